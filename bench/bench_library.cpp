@@ -29,6 +29,7 @@ public:
     void pause() override {}
     void stop() override {}
     bool isPaused() const override { return true; }
+    bool isStopped() const override { return true; }
     double position() const override { return 0; }
     double length() const override { return 0; }
     void seek(double) override {}

@@ -15,6 +15,8 @@ public:
     virtual void pause() = 0;
     virtual void stop() = 0;
     virtual bool isPaused() const = 0;
+    // No file is open: none was yet, or it was stopped or played to its end.
+    virtual bool isStopped() const = 0;
     // Seconds into the current file and its length; 0 when unknown.
     virtual double position() const = 0;
     virtual double length() const = 0;

@@ -5,6 +5,7 @@
 #include "common/stringutils.h"
 #include "library/audioplayer.h"
 #include "library/medialibrary.h"
+#include "library/musicsession.h"
 #include "library/playerbar.h"
 #include "platform/artwork.h"
 #include "platform/jpegimage.h"
@@ -110,6 +111,7 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     tmrPlay.setSingleShot(true);
     connect(&tmrPlay, &QTimer::timeout, this, &TfraMedia::tmrPlayTimer);
     connect(m_player.get(), &AudioPlayer::ended, this, &TfraMedia::wmpPlayerEnded);
+    m_session = new MusicSession(*this, *m_player, this);
 }
 
 TfraMedia::~TfraMedia() = default;
@@ -198,17 +200,32 @@ QList<int> TfraMedia::selectedRows() const
     return rows;
 }
 
-void TfraMedia::UpdateDetails()
+MediaSession& TfraMedia::Session()
+{
+    return *m_session;
+}
+
+QString TfraMedia::CoverFile(const QString& artist, const QString& album) const
 {
     const QString covers = m_host.AppPath() + QStringLiteral("/Covers/");
+    for (const QString& file : {covers + artist + QStringLiteral(" - ") + album + QStringLiteral(".jpg"),
+                                covers + QStringLiteral("defaultcover.jpg")}) {
+        if (QFile::exists(file))
+            return file;
+    }
+    return {};
+}
+
+void TfraMedia::UpdateDetails()
+{
     const QList<int> rows = selectedRows();
     if (rows.size() != 1) {
-        ShowCover(covers + QStringLiteral("defaultcover.jpg"));
+        ShowCover(m_host.AppPath() + QStringLiteral("/Covers/defaultcover.jpg"));
         ShowNoLyric();
         return;
     }
     const MediaRow& row = m_model->at(rows.front());
-    ShowCover(covers + row.artist + QStringLiteral(" - ") + row.album + QStringLiteral(".jpg"));
+    ShowCover(CoverFile(row.artist, row.album));
     ShowLyric(m_host.AppPath() + QStringLiteral("/Lyrics/") + row.artist + QStringLiteral(" - ") +
               row.title + QStringLiteral(".txt"));
 }

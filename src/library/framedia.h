@@ -11,6 +11,8 @@
 #include <memory>
 
 class AudioPlayer;
+class MediaSession;
+class MusicSession;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -38,6 +40,15 @@ public:
     void AddDownloadedFile(const QString& fileName, int32_t fileSize);
     // Plays one file at once, outside the play list.
     void PlayFile(const QString& path);
+    // The desktop's media controls: the next or the previous file of the running play list.
+    void SkipToNext();
+    void SkipToPrevious();
+    // The file opened last in the player, from the play list or by PlayFile.
+    const QString& CurrentFile() const { return m_currentFile; }
+    MediaSession& Session();
+    // The picture the view shows for an album: its cover file, else the default cover, else
+    // nothing.
+    QString CoverFile(const QString& artist, const QString& album) const;
 
     void ScanFolder(const QString& folder);
     void LoadList();
@@ -61,6 +72,11 @@ public:
 
     MediaListModel& model() { return *m_model; }
     TMyMediaDB& database() { return m_db; }
+    QList<int> selectedRows() const;
+
+signals:
+    // Another file was opened, or the same one again.
+    void CurrentFileChanged();
 
 private:
     void PlaySelected();
@@ -78,7 +94,7 @@ private:
     void popMediaPopup();
     void AddListItem(const MediaRecord& record);
     void setStatusText();
-    QList<int> selectedRows() const;
+    void openFile(const QString& path);
 
     ViewHost& m_host;
     std::unique_ptr<AudioPlayer> m_player;
@@ -87,4 +103,6 @@ private:
     QString m_musicFolder;
     QIcon m_playStates[2];
     QAction* m_popItems[6] = {};
+    QString m_currentFile;
+    MusicSession* m_session;
 };

@@ -72,8 +72,30 @@ void TfraMedia::PlayNext()
         return;
     }
     m_host.SetCaption(QStringLiteral("Tavrin - ") + FileTitle(path));
-    m_player->open(path);
+    openFile(path);
     tmrPlay.start();
+}
+
+void TfraMedia::openFile(const QString& path)
+{
+    m_currentFile = path;
+    // The new track is told before the player reports it playing.
+    emit CurrentFileChanged();
+    m_player->open(path);
+}
+
+void TfraMedia::SkipToNext()
+{
+    if (Playing)
+        PlayNext();
+}
+
+void TfraMedia::SkipToPrevious()
+{
+    if (!Playing)
+        return;
+    PlayList.StepBack();
+    PlayNext();
 }
 
 void TfraMedia::tmrPlayTimer()
@@ -106,7 +128,7 @@ void TfraMedia::PlayFile(const QString& path)
     Playing = false;
     StopPlaying();
     m_host.SetCaption(QStringLiteral("Tavrin - ") + FileTitle(path));
-    m_player->open(path);
+    openFile(path);
 }
 
 void TfraMedia::RenameSelected()

@@ -19,6 +19,7 @@ public:
     void stop() override;
     // Nothing playing counts as paused, so the transport offers to play.
     bool isPaused() const override { return m_paused || m_idle; }
+    bool isStopped() const override { return m_idle; }
     double position() const override { return m_position; }
     double length() const override { return m_length; }
     void seek(double seconds) override;

@@ -1,0 +1,138 @@
+#include "library/musicsession.h"
+
+#include "common/formatting.h"
+#include "library/audioplayer.h"
+#include "library/framedia.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr double kMicroseconds = 1e6;
+
+} // namespace
+
+MusicSession::MusicSession(TfraMedia& view, AudioPlayer& player, QObject* parent)
+    : MediaSession(parent), m_view(view), m_player(player)
+{
+    connect(&m_view, &TfraMedia::CurrentFileChanged, this, [this] {
+        ++m_trackNumber;
+        emit changed();
+    });
+    connect(&m_player, &AudioPlayer::progress, this, &MediaSession::changed);
+}
+
+MediaSession::Status MusicSession::status() const
+{
+    if (m_view.CurrentFile().isEmpty() || m_player.isStopped())
+        return Status::Stopped;
+    return m_player.isPaused() ? Status::Paused : Status::Playing;
+}
+
+MediaTrack MusicSession::track() const
+{
+    MediaTrack track;
+    track.number = m_trackNumber;
+    track.path = m_view.CurrentFile();
+    if (track.path.isEmpty())
+        return track;
+    const QFileInfo file(track.path);
+    std::vector<MediaRecord> found;
+    try {
+        found = m_view.database().FindMedia(file.absolutePath(), file.fileName());
+    } catch (const MediaDBError&) {
+        // Without the library the file is shown by its name.
+    }
+    if (!found.empty()) {
+        const MediaRecord& record = found.front();
+        track.title = record.fTitle;
+        track.artist = record.fArtist;
+        track.album = record.fAlbum;
+        track.lengthMicroseconds = qint64(record.fSeconds) * qint64(kMicroseconds);
+    }
+    if (track.title.isEmpty())
+        track.title = FileTitle(track.path);
+    // The player's own measure is finer than the library's whole seconds.
+    if (m_player.length() > 0)
+        track.lengthMicroseconds = qint64(m_player.length() * kMicroseconds);
+    track.coverFile = m_view.CoverFile(track.artist, track.album);
+    return track;
+}
+
+qint64 MusicSession::positionMicroseconds() const
+{
+    return status() == Status::Stopped ? 0 : qint64(m_player.position() * kMicroseconds);
+}
+
+bool MusicSession::canGoNext() const
+{
+    return m_view.Playing;
+}
+
+bool MusicSession::canGoPrevious() const
+{
+    return m_view.Playing;
+}
+
+bool MusicSession::canSeek() const
+{
+    return status() != Status::Stopped && m_player.length() > 0;
+}
+
+void MusicSession::play()
+{
+    switch (status()) {
+    case Status::Playing:
+        return;
+    case Status::Paused:
+        m_player.play();
+        return;
+    case Status::Stopped:
+        break;
+    }
+    if (!m_view.selectedRows().isEmpty()) {
+        if (m_view.Playing)
+            m_view.ToolCommand(0); // the running list stops first
+        m_view.ToolCommand(0);
+    } else if (!m_view.CurrentFile().isEmpty()) {
+        m_view.PlayFile(m_view.CurrentFile());
+    }
+}
+
+void MusicSession::pause()
+{
+    if (status() == Status::Playing)
+        m_player.pause();
+}
+
+void MusicSession::playPause()
+{
+    if (status() == Status::Playing)
+        pause();
+    else
+        play();
+}
+
+void MusicSession::stop()
+{
+    if (m_view.Playing)
+        m_view.ToolCommand(0);
+    else
+        m_player.stop();
+}
+
+void MusicSession::next()
+{
+    m_view.SkipToNext();
+}
+
+void MusicSession::previous()
+{
+    m_view.SkipToPrevious();
+}
+
+void MusicSession::seekTo(qint64 microseconds)
+{
+    m_player.seek(double(microseconds) / kMicroseconds);
+    emit seeked(microseconds);
+}

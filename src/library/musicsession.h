@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/mediasession.h"
+
+class AudioPlayer;
+class TfraMedia;
+
+// The Music view's player and play list as a media session: what the desktop's media keys
+// and media controls act on.
+class MusicSession final : public MediaSession {
+    Q_OBJECT
+public:
+    MusicSession(TfraMedia& view, AudioPlayer& player, QObject* parent);
+
+    Status status() const override;
+    MediaTrack track() const override;
+    qint64 positionMicroseconds() const override;
+    bool canGoNext() const override;
+    bool canGoPrevious() const override;
+    bool canSeek() const override;
+
+    // Resumes a paused file; when stopped, plays the selected rows as the Play command does,
+    // else the file played last.
+    void play() override;
+    void pause() override;
+    void playPause() override;
+    // Stops a running play list as the Play command does, or else the file playing.
+    void stop() override;
+    void next() override;
+    void previous() override;
+    void seekTo(qint64 microseconds) override;
+
+private:
+    TfraMedia& m_view;
+    AudioPlayer& m_player;
+    int m_trackNumber = 0;
+};
