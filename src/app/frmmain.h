@@ -171,6 +171,11 @@ public:
 signals:
     // The close was granted: the program's message loop ends.
     void Closed();
+    // For the desktop's notifications: a download finished, a connect began, the number of
+    // connected nodes changed (disconnecting: the user asked for the drop).
+    void DownloadCompleted(const QString& fileName);
+    void ConnectingStarted();
+    void NetworkNodesChanged(int nodes, bool disconnecting);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -112,6 +112,7 @@ void TfrmMain::ConnectNetwork()
     if (Engine.Core->call(8).toBool())
         return;
     Engine.Core->call(3);
+    emit ConnectingStarted();
     SetStatusText(0, QStringLiteral(" Connecting..."));
 }
 
@@ -127,6 +128,7 @@ void TfrmMain::DisconnectNetwork()
 void TfrmMain::dnaNetworkEventChange(int32_t)
 {
     const int32_t nodes = Engine.Network->call(15).toInt();
+    emit NetworkNodesChanged(nodes, tmrDisconnect.isActive());
     if (nodes <= 0)
         return;
     if (!NetworkUp) {
@@ -210,6 +212,7 @@ void TfrmMain::dnaDownloadEventUpdate(int32_t downloadId)
         const QString fileName = Engine.Download->call(4, {downloadId}).toString();
         const int32_t fileSize = Engine.Download->call(6, {downloadId}).toInt();
         fraMedia1->AddDownloadedFile(fileName, fileSize);
+        emit DownloadCompleted(fileName);
         Engine.Download->call(16);
         return;
     }

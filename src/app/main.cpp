@@ -1,5 +1,6 @@
 #include "app/applicationcontext.h"
 #include "app/connectionlimit.h"
+#include "app/desktopintegration.h"
 #include "app/frmmain.h"
 #include "app/frmsplash.h"
 #include "app/tavrinapplication.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
         QObject::connect(mainWindow.get(), &TfrmMain::Closed, &application, &QApplication::quit,
                          Qt::QueuedConnection);
         mainWindow->show();
+        // Gone before the options and the main window are.
+        DesktopIntegration desktop(*mainWindow, *context.Options, QDBusConnection::sessionBus());
         application.exec();
     }
     context.EndApplication();

@@ -77,6 +77,8 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     network->addWidget(new QLabel(QStringLiteral("KB"), gbxHeader03), 4, 2);
     network->setColumnStretch(0, 1);
 
+    chkDesktopNotifications = new QCheckBox(QStringLiteral("Show desktop notifications"), this);
+
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -89,6 +91,7 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     layout->addWidget(gbxHeader01);
     layout->addWidget(gbxHeader02);
     layout->addWidget(gbxHeader03);
+    layout->addWidget(chkDesktopNotifications);
     layout->addStretch();
     layout->addLayout(buttons);
     setMinimumSize(341, 334);
@@ -107,6 +110,7 @@ void TfrmOptions::LoadOptions(TOptions& options)
     chkUseSearchHistory->setChecked(options.UseSearchHistory);
     chkAutoConnect->setChecked(options.AutoConnect);
     chkClearCompleted->setChecked(options.ClearCompleted);
+    chkDesktopNotifications->setChecked(options.DesktopNotifications);
     // A stored value outside the arrows' range shows as the nearest end; a bandwidth between two
     // steps shows as the nearest step, so the arrows move on the steps they promise.
     updMaxDownloads->setValue(std::clamp(options.MaxDownloads, MaxDownloadsLow, MaxDownloadsHigh));
@@ -121,6 +125,7 @@ void TfrmOptions::StoreOptions()
     m_options->UseSearchHistory = chkUseSearchHistory->isChecked();
     m_options->AutoConnect = chkAutoConnect->isChecked();
     m_options->ClearCompleted = chkClearCompleted->isChecked();
+    m_options->DesktopNotifications = chkDesktopNotifications->isChecked();
     m_options->MaxDownloads = updMaxDownloads->value();
     m_options->MaxKbpsDownloads = updDownloadsKb->value();
 }

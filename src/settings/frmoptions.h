@@ -36,6 +36,7 @@ public:
     QCheckBox* chkClearCompleted;
     QSpinBox* updMaxDownloads;
     QSpinBox* updDownloadsKb;
+    QCheckBox* chkDesktopNotifications;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 

@@ -64,6 +64,7 @@ void TOptions::Load(const QString& productKey)
              m_appPath + QStringLiteral("/Partials"));
     loadNumber(*settings, QStringLiteral("MaxDownloads"), MaxDownloads, 30);
     loadNumber(*settings, QStringLiteral("MaxKbpsDownloads"), MaxKbpsDownloads, 1024);
+    loadFlag(*settings, QStringLiteral("DesktopNotifications"), DesktopNotifications, true);
 }
 
 void TOptions::Save(const QString& productKey) const
@@ -81,6 +82,7 @@ void TOptions::Save(const QString& productKey) const
     settings->setValue(QStringLiteral("PartialsPath"), PartialsPath);
     settings->setValue(QStringLiteral("MaxDownloads"), MaxDownloads);
     settings->setValue(QStringLiteral("MaxKbpsDownloads"), MaxKbpsDownloads);
+    settings->setValue(QStringLiteral("DesktopNotifications"), DesktopNotifications ? 1 : 0);
     settings->endGroup();
     settings->sync();
 }

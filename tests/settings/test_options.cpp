@@ -124,4 +124,17 @@ TEST_F(OptionsTest, UnusableStoreLeavesEverythingEmpty)
     options.Save(kKey); // silently skipped
 }
 
+TEST_F(OptionsTest, DesktopNotificationsAreOnUntilTurnedOff)
+{
+    TOptions options(QStringLiteral("/opt/tavrin"));
+    options.Load(kKey);
+    EXPECT_TRUE(options.DesktopNotifications);
+    options.DesktopNotifications = false;
+    options.Save(kKey);
+    EXPECT_EQ(stored(QStringLiteral("DesktopNotifications")).toString(), QStringLiteral("0"));
+    TOptions again(QStringLiteral("/opt/tavrin"));
+    again.Load(kKey);
+    EXPECT_FALSE(again.DesktopNotifications);
+}
+
 } // namespace

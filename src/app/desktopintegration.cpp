@@ -1,0 +1,22 @@
+#include "app/desktopintegration.h"
+
+#include "app/frmmain.h"
+#include "library/framedia.h"
+
+#include <QSystemTrayIcon>
+
+DesktopIntegration::DesktopIntegration(TfrmMain& window, const TOptions& options, const QDBusConnection& bus)
+    : m_mpris(window.fraMedia1->Session(), [&window] { window.RestoreFromTray(); }),
+      m_notifier(bus,
+                 [&window](const QString& summary, const QString& body) {
+                     if (window.TrayIcon->isVisible())
+                         window.TrayIcon->showMessage(summary, body, QSystemTrayIcon::Information);
+                 }),
+      m_notices(options, m_notifier)
+{
+    m_mpris.registerOn(bus);
+    QObject::connect(&window, &TfrmMain::DownloadCompleted, &m_notices, &DesktopNotices::DownloadComplete);
+    QObject::connect(&window, &TfrmMain::ConnectingStarted, &m_notices, &DesktopNotices::ConnectingStarted);
+    QObject::connect(&window, &TfrmMain::NetworkNodesChanged, &m_notices,
+                     &DesktopNotices::NetworkNodesChanged);
+}

@@ -1,0 +1,51 @@
+#include "app/desktopnotices.h"
+
+#include "platform/desktopnotifier.h"
+#include "settings/options.h"
+
+DesktopNotices::DesktopNotices(const TOptions& options, DesktopNotifier& notifier, QObject* parent)
+    : QObject(parent), m_options(options), m_notifier(notifier)
+{
+    tmrConnect.setInterval(ConnectTimeout);
+    tmrConnect.setSingleShot(true);
+    connect(&tmrConnect, &QTimer::timeout, this, &DesktopNotices::tmrConnectTimer);
+}
+
+void DesktopNotices::tell(const QString& summary, const QString& body)
+{
+    if (m_options.DesktopNotifications)
+        m_notifier.notify(summary, body);
+}
+
+void DesktopNotices::DownloadComplete(const QString& fileName)
+{
+    tell(QStringLiteral("Download Complete"), fileName);
+}
+
+void DesktopNotices::ConnectingStarted()
+{
+    m_connected = false;
+    tmrConnect.start();
+}
+
+void DesktopNotices::NetworkNodesChanged(int nodes, bool disconnecting)
+{
+    if (nodes > 0 && !m_connected) {
+        m_connected = true;
+        tmrConnect.stop();
+        tell(QStringLiteral("Connected"), QStringLiteral("Tavrin is connected to the Gnutella network."));
+    } else if (nodes <= 0 && m_connected) {
+        m_connected = false;
+        if (!disconnecting)
+            tell(QStringLiteral("Connection Lost"),
+                 QStringLiteral("Tavrin lost its connection to the Gnutella network."));
+    }
+}
+
+void DesktopNotices::tmrConnectTimer()
+{
+    tmrConnect.stop();
+    if (!m_connected)
+        tell(QStringLiteral("Not Connected"),
+             QStringLiteral("Tavrin could not connect to the Gnutella network yet; it keeps trying."));
+}

@@ -1,0 +1,187 @@
+// Desktop notifications of finished downloads and of the network's state, sent over a private
+// message bus to a notification server the test plays itself.
+
+#include "app/desktopintegration.h"
+#include "settings/frmoptions.h"
+#include "support/mainwindowfixture.h"
+#include "support/privatebus.h"
+#include "support/waituntil.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QVariantMap>
+
+namespace {
+
+// A notification server that writes down what it is asked to show.
+class RecordingNotificationServer final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Shown {
+        QString application, icon, summary, body;
+        QVariantMap hints;
+    };
+    QList<Shown> shown;
+
+public slots:
+    uint Notify(const QString& application, uint, const QString& icon, const QString& summary,
+                const QString& body, const QStringList&, const QVariantMap& hints, int)
+    {
+        shown.append({application, icon, summary, body, hints});
+        return uint(shown.size());
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+};
+
+struct NotificationTest : MainWindowFixture {
+    PrivateBus bus;
+    RecordingNotificationServer server;
+    std::unique_ptr<DesktopIntegration> desktop;
+
+    void SetUp() override
+    {
+        if (!bus.running())
+            GTEST_SKIP() << "no private message bus: " << bus.problem().toStdString();
+        MainWindowFixture::SetUp();
+        startEngine();
+    }
+
+    void TearDown() override { desktop.reset(); }
+
+    void serve()
+    {
+        QDBusConnection connection = bus.connect(QStringLiteral("server"));
+        ASSERT_TRUE(connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                                              QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    }
+
+    void integrate(const QDBusConnection& connection)
+    {
+        desktop = std::make_unique<DesktopIntegration>(*window, *options, connection);
+    }
+
+    void completeDownload(int id, const char* name)
+    {
+        const QString key = QStringLiteral("(%1)").arg(id);
+        engine.replies[QStringLiteral("Download#2") + key] = int32_t(9);
+        engine.replies[QStringLiteral("Download#4") + key] = QString::fromLatin1(name);
+        engine.replies[QStringLiteral("Download#6") + key] = int32_t(1000);
+        engine.Download->raise(1, {id});
+    }
+
+    void reportNodes(int nodes)
+    {
+        engine.nodes = nodes;
+        engine.Network->raise(1, {1});
+    }
+
+    QStringList summaries() const
+    {
+        QStringList texts;
+        for (const auto& shown : server.shown)
+            texts << shown.summary + QStringLiteral(": ") + shown.body;
+        return texts;
+    }
+};
+
+TEST_F(NotificationTest, DownloadsAndTheNetworkStateReachTheServer)
+{
+    serve();
+    integrate(bus.connect(QStringLiteral("tavrin")));
+    window->mnuFileConnectClick();
+    reportNodes(2);
+    reportNodes(5); // still connected: nothing new
+    completeDownload(4, "Artist - Song.mp3");
+    reportNodes(0);
+    const QStringList expected{
+        "Connected: Tavrin is connected to the Gnutella network.",
+        "Download Complete: Artist - Song.mp3",
+        "Connection Lost: Tavrin lost its connection to the Gnutella network.",
+    };
+    waitUntil([&] { return server.shown.size() >= expected.size(); });
+    EXPECT_EQ(summaries(), expected);
+    ASSERT_FALSE(server.shown.isEmpty());
+    EXPECT_EQ(server.shown.front().application, QStringLiteral("Tavrin"));
+    EXPECT_EQ(server.shown.front().hints.value(QStringLiteral("desktop-entry")).toString(),
+              QStringLiteral("tavrin"));
+}
+
+TEST_F(NotificationTest, ADisconnectTheUserAskedForIsNoLoss)
+{
+    serve();
+    integrate(bus.connect(QStringLiteral("tavrin")));
+    window->mnuFileConnectClick();
+    reportNodes(3);
+    window->mnuFileConnectClick(); // Disconnect
+    ASSERT_TRUE(window->tmrDisconnect.isActive());
+    reportNodes(0);
+    engine.connected = false;
+    window->tmrDisconnectTimer();
+    window->mnuFileConnectClick(); // Connect again
+    reportNodes(1);
+    waitUntil([&] { return server.shown.size() >= 2; });
+    EXPECT_EQ(summaries(), (QStringList{"Connected: Tavrin is connected to the Gnutella network.",
+                                        "Connected: Tavrin is connected to the Gnutella network."}));
+}
+
+TEST_F(NotificationTest, AConnectThatReachesNoNodeInTimeIsReported)
+{
+    serve();
+    integrate(bus.connect(QStringLiteral("tavrin")));
+    window->mnuFileConnectClick();
+    ASSERT_TRUE(desktop->notices().tmrConnect.isActive());
+    desktop->notices().tmrConnectTimer();
+    reportNodes(1);
+    waitUntil([&] { return server.shown.size() >= 2; });
+    EXPECT_EQ(
+        summaries(),
+        (QStringList{"Not Connected: Tavrin could not connect to the Gnutella network yet; it keeps trying.",
+                     "Connected: Tavrin is connected to the Gnutella network."}));
+    EXPECT_FALSE(desktop->notices().tmrConnect.isActive());
+}
+
+TEST_F(NotificationTest, TheControlPanelCheckBoxTurnsThemOff)
+{
+    serve();
+    integrate(bus.connect(QStringLiteral("tavrin")));
+    dialogs.modalScripts.push_back([](QDialog& dialog) {
+        auto& options = static_cast<TfrmOptions&>(dialog);
+        EXPECT_TRUE(options.chkDesktopNotifications->isChecked());
+        options.chkDesktopNotifications->setChecked(false);
+        options.cmdOK->click();
+    });
+    window->ShowControlPanel();
+    EXPECT_FALSE(options->DesktopNotifications);
+    completeDownload(4, "quiet.mp3");
+    window->mnuFileConnectClick();
+    reportNodes(2);
+    // Messages keep their order on the bus: any sent while off would arrive before this one.
+    options->DesktopNotifications = true;
+    completeDownload(5, "loud.mp3");
+    waitUntil([&] { return !server.shown.isEmpty(); });
+    EXPECT_EQ(summaries(), QStringList{"Download Complete: loud.mp3"});
+}
+
+TEST_F(NotificationTest, WithoutAServerTheTrayShowsTheMessage)
+{
+    std::vector<std::pair<QString, QString>> fallen;
+    // No server on the bus, and no bus at all.
+    for (const QDBusConnection& connection :
+         {bus.connect(QStringLiteral("tavrin")), QDBusConnection(QStringLiteral("no such bus"))}) {
+        fallen.clear();
+        DesktopNotifier notifier(connection, [&](const QString& summary, const QString& body) {
+            fallen.emplace_back(summary, body);
+        });
+        notifier.notify(QStringLiteral("Download Complete"), QStringLiteral("a.mp3"));
+        waitUntil([&] { return !fallen.empty(); });
+        ASSERT_EQ(fallen.size(), 1u) << connection.name().toStdString();
+        EXPECT_EQ(fallen.front(),
+                  std::make_pair(QStringLiteral("Download Complete"), QStringLiteral("a.mp3")));
+    }
+}
+
+} // namespace
+
+#include "test_notifications.moc"
