@@ -3,6 +3,7 @@
 #include "app/desktopintegration.h"
 #include "app/frmmain.h"
 #include "app/frmsplash.h"
+#include "app/installlayout.h"
 #include "app/tavrinapplication.h"
 #include "engine/engineloader.h"
 #include "library/mpvplayer.h"
@@ -24,7 +25,9 @@ int main(int argc, char** argv)
 
     // The main window outlives the shutdown steps: its destruction comes last.
     std::unique_ptr<TfrmMain> mainWindow;
-    if (context.StartApplication(QCoreApplication::applicationDirPath())) {
+    const InstallLayout layout =
+        InstallLayout::Prepare(QCoreApplication::applicationDirPath(), QStringLiteral(TAVRIN_ENGINE_FOLDER));
+    if (context.StartApplication(layout.AppPath)) {
         QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
         {
             TfrmSplash splash;
@@ -33,9 +36,7 @@ int main(int argc, char** argv)
         }
         mainWindow = std::make_unique<TfrmMain>(
             context.AppPath, *context.Options, ApplicationContext::ProductKey,
-            LibraryEngineFactory(context.AppPath + QLatin1Char('/') +
-                                 QLatin1String(kEngineLibraryName)),
-            std::make_unique<MpvPlayer>());
+            LibraryEngineFactory(layout.EngineLibrary), std::make_unique<MpvPlayer>());
         QApplication::setWindowIcon(mainWindow->windowIcon());
         QObject::connect(mainWindow.get(), &TfrmMain::Closed, &application, &QApplication::quit,
                          Qt::QueuedConnection);

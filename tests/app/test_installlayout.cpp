@@ -1,0 +1,48 @@
+#include "app/installlayout.h"
+#include "support/testfolder.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Points the XDG data folder at a test folder for the life of the object.
+class DataHome final {
+public:
+    explicit DataHome(const QString& path) : m_saved(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path));
+    }
+    ~DataHome() { qputenv("XDG_DATA_HOME", m_saved); }
+
+private:
+    QByteArray m_saved;
+};
+
+TEST(InstallLayout, DataBesideTheProgramKeepsEverythingThere)
+{
+    TestFolder program, data;
+    QDir(program.path()).mkdir(QStringLiteral("Data"));
+    DataHome home(data.path());
+    const InstallLayout layout = InstallLayout::Prepare(program.path(), QStringLiteral("../lib/tavrin"));
+    EXPECT_FALSE(layout.Installed);
+    EXPECT_EQ(layout.AppPath, program.path());
+    EXPECT_EQ(layout.EngineLibrary, program.file(QStringLiteral("libtavrin-gnutella.so")));
+    EXPECT_TRUE(QDir(data.path()).isEmpty()) << "nothing is made in the data folder";
+}
+
+TEST(InstallLayout, InstalledProgramKeepsTheUsersDataInTheXdgDataFolder)
+{
+    TestFolder prefix, data;
+    QDir(prefix.path()).mkpath(QStringLiteral("bin"));
+    DataHome home(data.path());
+    const InstallLayout layout =
+        InstallLayout::Prepare(prefix.file(QStringLiteral("bin")), QStringLiteral("../lib/tavrin"));
+    EXPECT_TRUE(layout.Installed);
+    EXPECT_EQ(layout.AppPath, data.file(QStringLiteral("tavrin")));
+    EXPECT_TRUE(QDir(data.file(QStringLiteral("tavrin/Data"))).exists());
+    EXPECT_EQ(layout.EngineLibrary, prefix.file(QStringLiteral("lib/tavrin/libtavrin-gnutella.so")));
+    EXPECT_FALSE(QDir(prefix.file(QStringLiteral("bin/Data"))).exists()) << "nothing beside the program";
+}
+
+} // namespace
