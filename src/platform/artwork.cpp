@@ -182,6 +182,11 @@ QIcon Artwork::programIcon()
     return icon;
 }
 
+QPixmap Artwork::programIcon(int side)
+{
+    return paintProgramIcon(side);
+}
+
 QIcon Artwork::glyph(Glyph glyph)
 {
     QIcon icon;

@@ -17,6 +17,8 @@ public:
     };
 
     static QIcon programIcon();
+    // The program icon painted for one size, as the desktop's icon theme takes it.
+    static QPixmap programIcon(int side);
     static QIcon glyph(Glyph glyph);
     // The cover shown when a file has none: a record sleeve with a note.
     static QPixmap defaultCover(int side);
