@@ -3,6 +3,7 @@
 #include "support/testfolder.h"
 
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,6 +25,28 @@ TEST(MpvPlayer, PlaysAFileToItsEndSilently)
     player.stop();
     EXPECT_FALSE(ended.wait(1500));
     EXPECT_EQ(ended.count(), 1);
+}
+
+TEST(MpvPlayer, TellsStoppedFromPaused)
+{
+    TestFolder folder;
+    const QString path = folder.write(QStringLiteral("long.mp3"), mp3::stream({}, 160000));
+    MpvPlayer player(QStringLiteral("null"));
+    ASSERT_TRUE(player.available());
+    EXPECT_TRUE(player.isStopped()) << "nothing opened yet";
+    QSignalSpy progress(&player, &AudioPlayer::progress);
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        for (int round = 0; round < 100 && !done(); ++round)
+            progress.wait(100);
+        return done();
+    };
+    player.open(path);
+    EXPECT_TRUE(waitFor([&] { return !player.isStopped() && !player.isPaused(); }));
+    player.pause();
+    EXPECT_TRUE(waitFor([&] { return player.isPaused(); }));
+    EXPECT_FALSE(player.isStopped()) << "paused is not stopped";
+    player.stop();
+    EXPECT_TRUE(waitFor([&] { return player.isStopped(); }));
 }
 
 } // namespace
