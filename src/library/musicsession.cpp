@@ -16,7 +16,9 @@ MusicSession::MusicSession(TfraMedia& view, AudioPlayer& player, QObject* parent
     : MediaSession(parent), m_view(view), m_player(player)
 {
     connect(&m_view, &TfraMedia::CurrentFileChanged, this, [this] {
-        ++m_trackNumber;
+        const int number = m_track.number + 1;
+        m_track = lookUp(m_view.CurrentFile());
+        m_track.number = number;
         emit changed();
     });
     connect(&m_player, &AudioPlayer::progress, this, &MediaSession::changed);
@@ -31,12 +33,20 @@ MediaSession::Status MusicSession::status() const
 
 MediaTrack MusicSession::track() const
 {
+    MediaTrack track = m_track;
+    // The player's own measure is finer than the library's whole seconds.
+    if (!track.path.isEmpty() && m_player.length() > 0)
+        track.lengthMicroseconds = qint64(m_player.length() * kMicroseconds);
+    return track;
+}
+
+MediaTrack MusicSession::lookUp(const QString& path) const
+{
     MediaTrack track;
-    track.number = m_trackNumber;
-    track.path = m_view.CurrentFile();
-    if (track.path.isEmpty())
+    track.path = path;
+    if (path.isEmpty())
         return track;
-    const QFileInfo file(track.path);
+    const QFileInfo file(path);
     std::vector<MediaRecord> found;
     try {
         found = m_view.database().FindMedia(file.absolutePath(), file.fileName());
@@ -51,10 +61,7 @@ MediaTrack MusicSession::track() const
         track.lengthMicroseconds = qint64(record.fSeconds) * qint64(kMicroseconds);
     }
     if (track.title.isEmpty())
-        track.title = FileTitle(track.path);
-    // The player's own measure is finer than the library's whole seconds.
-    if (m_player.length() > 0)
-        track.lengthMicroseconds = qint64(m_player.length() * kMicroseconds);
+        track.title = FileTitle(path);
     track.coverFile = m_view.CoverFile(track.artist, track.album);
     return track;
 }

@@ -31,7 +31,10 @@ public:
     void seekTo(qint64 microseconds) override;
 
 private:
+    // What the library knows of a file; asked once per opened file, not at every position tick.
+    MediaTrack lookUp(const QString& path) const;
+
     TfraMedia& m_view;
     AudioPlayer& m_player;
-    int m_trackNumber = 0;
+    MediaTrack m_track;
 };
