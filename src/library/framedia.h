@@ -5,13 +5,16 @@
 #include "library/playlist.h"
 #include "platform/viewframe.h"
 
+#include <QFileSystemWatcher>
 #include <QIcon>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
 
 class AudioPlayer;
+class MediaFilterModel;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QSplitter;
 class QTableView;
@@ -44,10 +47,15 @@ public:
 
     // The player's notification that the current file played to its end.
     void wmpPlayerEnded();
+    // The player could not open or play the current file: a notice, then the next file.
+    void wmpPlayerFailed();
+    // The music folder changed outside the program: scan it again, keeping the selection.
+    void tmrWatchTimer();
     void tmrPlayTimer();
     void lvwMediaColumnClick(int column);
     void UpdateDetails();
 
+    QLineEdit* txtFilter;
     QTableView* lvwMedia;
     QLabel* imgCover;
     QTextEdit* memLyric;
@@ -56,13 +64,23 @@ public:
     TPlayerBar* wmpPlayer;
     QMenu* popMedia;
     QTimer tmrPlay;
+    QTimer tmrNotice;
+    QTimer tmrWatch;
     TPlayList PlayList;
     bool Playing = false;
 
     MediaListModel& model() { return *m_model; }
+    MediaFilterModel& filter() { return *m_filter; }
     TMyMediaDB& database() { return m_db; }
 
 private:
+    // Counts a running scan or command for as long as it lasts, errors included.
+    struct BusyScope {
+        explicit BusyScope(int& count) : m_count(count) { ++m_count; }
+        ~BusyScope() { --m_count; }
+        int& m_count;
+    };
+
     void PlaySelected();
     void PlayNext();
     void StopPlaying();
@@ -75,6 +93,10 @@ private:
     void ShowCover(const QString& path);
     void ShowLyric(const QString& path);
     void ShowNoLyric();
+    void ShowDefaultCover();
+    void ShowNotice(const QString& text);
+    void WatchFolder(const QString& folder);
+    void ScanMusicFolder();
     void popMediaPopup();
     void AddListItem(const MediaRecord& record);
     void setStatusText();
@@ -84,7 +106,12 @@ private:
     std::unique_ptr<AudioPlayer> m_player;
     TMyMediaDB m_db;
     MediaListModel* m_model;
+    MediaFilterModel* m_filter;
     QString m_musicFolder;
+    QString m_currentFile;
+    QFileSystemWatcher m_watcher;
+    // A scan or a command is running: a change of the folder is taken up after it.
+    int m_busy = 0;
     QIcon m_playStates[2];
     QAction* m_popItems[6] = {};
 };

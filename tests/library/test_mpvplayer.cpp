@@ -26,4 +26,21 @@ TEST(MpvPlayer, PlaysAFileToItsEndSilently)
     EXPECT_EQ(ended.count(), 1);
 }
 
+TEST(MpvPlayer, AFileItCannotPlayFailsInsteadOfEnding)
+{
+    TestFolder folder;
+    MpvPlayer player(QStringLiteral("null"));
+    ASSERT_TRUE(player.available());
+    QSignalSpy ended(&player, &AudioPlayer::ended);
+    QSignalSpy failed(&player, &AudioPlayer::failed);
+    for (const QString& path : {folder.write(QStringLiteral("notes.mp3"), "just some words\n"),
+                                folder.file(QStringLiteral("missing.mp3"))}) {
+        failed.clear();
+        player.open(path);
+        player.play();
+        EXPECT_TRUE(failed.wait(15000)) << path.toStdString();
+    }
+    EXPECT_EQ(ended.count(), 0);
+}
+
 } // namespace

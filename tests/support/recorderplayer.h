@@ -5,7 +5,7 @@
 #include <QStringList>
 
 // A player for tests where playback itself is not the point: it records what it was asked
-// ("open <path>", "play", "stop") and ends a file when the test says so.
+// ("open <path>", "play", "stop") and ends a file, or fails on it, when the test says so.
 class RecorderPlayer final : public AudioPlayer {
     Q_OBJECT
 public:
@@ -22,4 +22,5 @@ public:
     void setVolume(int) override {}
 
     void finishFile() { emit ended(); }
+    void failFile() { emit failed(); }
 };
