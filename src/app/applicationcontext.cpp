@@ -28,8 +28,7 @@ bool ApplicationContext::StartApplication(const QString& appPath)
     const QString cover = AppPath + QStringLiteral("/Covers/defaultcover.jpg");
     QFile shipped(QStringLiteral(":/defaultcover.jpg"));
     QFile written(cover);
-    if (!QFile::exists(cover) && shipped.open(QIODevice::ReadOnly) &&
-        written.open(QIODevice::WriteOnly))
+    if (!QFile::exists(cover) && shipped.open(QIODevice::ReadOnly) && written.open(QIODevice::WriteOnly))
         written.write(shipped.readAll());
     Options = std::make_unique<TOptions>(AppPath);
     Options->Load(ProductKey);

@@ -23,8 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScrollBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTextEdit>
@@ -157,8 +157,7 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     tmrWatch.setSingleShot(true);
     connect(&tmrWatch, &QTimer::timeout, this, &TfraMedia::tmrWatchTimer);
     // Each change restarts the wait, so a burst of changes leads to one scan.
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &tmrWatch,
-            qOverload<>(&QTimer::start));
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &tmrWatch, qOverload<>(&QTimer::start));
 }
 
 TfraMedia::~TfraMedia() = default;
@@ -305,13 +304,13 @@ void TfraMedia::UpdateDetails()
     }
     const MediaRow& row = m_model->at(rows.front());
     if (coverNamePart(row.artist, artist) && coverNamePart(row.album, album))
-        ShowCover(m_host.AppPath() + QStringLiteral("/Covers/") + artist + QStringLiteral(" - ") +
-                  album + QStringLiteral(".jpg"));
+        ShowCover(m_host.AppPath() + QStringLiteral("/Covers/") + artist + QStringLiteral(" - ") + album +
+                  QStringLiteral(".jpg"));
     else
         ShowDefaultCover();
     if (coverNamePart(row.artist, artist) && coverNamePart(row.title, title))
-        ShowLyric(m_host.AppPath() + QStringLiteral("/Lyrics/") + artist + QStringLiteral(" - ") +
-                  title + QStringLiteral(".txt"));
+        ShowLyric(m_host.AppPath() + QStringLiteral("/Lyrics/") + artist + QStringLiteral(" - ") + title +
+                  QStringLiteral(".txt"));
     else
         ShowNoLyric();
 }

@@ -92,7 +92,8 @@ void TfraMedia::wmpPlayerEnded()
 void TfraMedia::wmpPlayerFailed()
 {
     // A file the player cannot open or play counts as played: the list goes on without it.
-    ShowNotice(QStringLiteral(" Could not play ") + m_currentFile.mid(m_currentFile.lastIndexOf(QLatin1Char('/')) + 1));
+    ShowNotice(QStringLiteral(" Could not play ") +
+               m_currentFile.mid(m_currentFile.lastIndexOf(QLatin1Char('/')) + 1));
     PlayNext();
 }
 

@@ -28,8 +28,7 @@ bool MediaFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
     const MediaRow& row = m_list.at(sourceRow);
     for (const QString& word : m_words)
         if (!row.title.contains(word, Qt::CaseInsensitive) &&
-            !row.artist.contains(word, Qt::CaseInsensitive) &&
-            !row.album.contains(word, Qt::CaseInsensitive))
+            !row.artist.contains(word, Qt::CaseInsensitive) && !row.album.contains(word, Qt::CaseInsensitive))
             return false;
     return true;
 }

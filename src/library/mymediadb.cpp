@@ -20,11 +20,13 @@ constexpr int kWhole = -1;
 
 const QHash<QString, int>& fieldWidths()
 {
-    static const QHash<QString, int> widths{
-        {QStringLiteral("fDirectory"), kWhole}, {QStringLiteral("fFileName"), 256},
-        {QStringLiteral("fTitle"), 256},     {QStringLiteral("fArtist"), 128},
-        {QStringLiteral("fAlbum"), 128},     {QStringLiteral("fGenre"), 128},
-        {QStringLiteral("fYear"), 4}};
+    static const QHash<QString, int> widths{{QStringLiteral("fDirectory"), kWhole},
+                                            {QStringLiteral("fFileName"), 256},
+                                            {QStringLiteral("fTitle"), 256},
+                                            {QStringLiteral("fArtist"), 128},
+                                            {QStringLiteral("fAlbum"), 128},
+                                            {QStringLiteral("fGenre"), 128},
+                                            {QStringLiteral("fYear"), 4}};
     return widths;
 }
 
@@ -44,7 +46,6 @@ QString columnText(sqlite3_stmt* statement, int column)
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
 }
-
 
 } // namespace
 
@@ -205,9 +206,9 @@ std::vector<MediaRecord> TMyMediaDB::FindMedia(const QString& folder, const QStr
 
 std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
 {
-    const Statement statement{prepare(m_exactNames
-                                          ? "SELECT * FROM tMedia WHERE fDirectory = ?1 ORDER BY fTitle"
-                                          : "SELECT * FROM tMedia WHERE LOWER(fDirectory) = ?1 ORDER BY fTitle")};
+    const Statement statement{
+        prepare(m_exactNames ? "SELECT * FROM tMedia WHERE fDirectory = ?1 ORDER BY fTitle"
+                             : "SELECT * FROM tMedia WHERE LOWER(fDirectory) = ?1 ORDER BY fTitle")};
     bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
     return records(statement);
 }
@@ -295,7 +296,8 @@ void TMyMediaDB::UpdateMediaDetails(const QString& folder, const QString& fileNa
                                     const QString& year)
 {
     const std::string sql = std::string("UPDATE tMedia SET fTitle = ?3, fArtist = ?4, fAlbum = ?5, "
-                                        "fGenre = ?6, fYear = ?7") + match();
+                                        "fGenre = ?6, fYear = ?7") +
+                            match();
     const Statement statement{prepare(sql.c_str())};
     bindPair(statement, folder, fileName);
     bindText(statement, 3, cut(title, "fTitle"));

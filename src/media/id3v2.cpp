@@ -69,8 +69,7 @@ QString utf16Text(const unsigned char* p, int pairs, bool bigEndianText)
 QString decodeText(const unsigned char* content, int length)
 {
     if (length == 0 || content[0] == 0)
-        return trimmedControls(
-            QString::fromLatin1(reinterpret_cast<const char*>(content), length));
+        return trimmedControls(QString::fromLatin1(reinterpret_cast<const char*>(content), length));
 
     const unsigned char* p = content + 1;
     if (content[0] == 3) {

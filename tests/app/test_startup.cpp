@@ -11,9 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QTableView>
 #include <QSettings>
 #include <QSysInfo>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,10 +96,10 @@ TEST_F(StartupTest, TheDefaultCoverIsShippedAndShownForASongWithoutCover)
     // The Music view shows it for a song without a cover, also after another song's cover.
     QDir(appFolder.path()).mkdir(QStringLiteral("Data"));
     TestFolder music;
-    music.write(QStringLiteral("a.mp3"),
-                mp3::id3v2(3, {{"TIT2", mp3::latin1Text("A")}, {"TPE1", mp3::latin1Text("Art")},
-                               {"TALB", mp3::latin1Text("Alb")}}) +
-                    mp3::stream({}, 32000));
+    music.write(QStringLiteral("a.mp3"), mp3::id3v2(3, {{"TIT2", mp3::latin1Text("A")},
+                                                        {"TPE1", mp3::latin1Text("Art")},
+                                                        {"TALB", mp3::latin1Text("Alb")}}) +
+                                             mp3::stream({}, 32000));
     music.write(QStringLiteral("b.mp3"), mp3::stream({}, 32000));
     QImage(16, 12, QImage::Format_RGB32).save(appFolder.file(QStringLiteral("Covers/Art - Alb.jpg")), "JPG");
     FakeHost host(appFolder.path());

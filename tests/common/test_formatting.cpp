@@ -55,12 +55,11 @@ TEST(FileTitle, DropsFolderAndLastExtension)
 
 TEST(LocalFileTitle, SplitsAtSlashOnly)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/music/AC\\DC - Thunder.mp3", "AC\\DC - Thunder"},
-        {"AC\\DC - Thunder.mp3", "AC\\DC - Thunder"},
-        {"/music/a.b/Song", "Song"},
-        {"/music/Song.tar.gz", "Song.tar"},
-        {"", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"/music/AC\\DC - Thunder.mp3", "AC\\DC - Thunder"},
+                                                         {"AC\\DC - Thunder.mp3", "AC\\DC - Thunder"},
+                                                         {"/music/a.b/Song", "Song"},
+                                                         {"/music/Song.tar.gz", "Song.tar"},
+                                                         {"", ""}};
     for (const auto& [path, title] : cases)
         EXPECT_EQ(LocalFileTitle(QString::fromLatin1(path)), QString::fromLatin1(title)) << path;
     EXPECT_EQ(FileTitle(QStringLiteral("AC\\DC - Thunder.mp3")), QStringLiteral("DC - Thunder"))

@@ -1,13 +1,13 @@
 #include "fakehost.h"
 #include "library/framedia.h"
 #include "library/mediafiltermodel.h"
+#include "platform/artwork.h"
 #include "support/mp3builder.h"
-#include "support/selectrows.h"
 #include "support/recorderplayer.h"
 #include "support/recordingdialogs.h"
+#include "support/selectrows.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
-#include "platform/artwork.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +15,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 

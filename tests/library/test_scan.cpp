@@ -80,8 +80,10 @@ TEST_F(ScanTest, RescanKeepsKnownRecordsAndForgetsRemovedFiles)
 TEST_F(ScanTest, NamesInOtherLetterCaseAreOtherFiles)
 {
     ASSERT_TRUE(MediaLibrary::NamesAreCaseSensitive(music.path()));
-    music.write(QStringLiteral("Song.mp3"), mp3::id3v1("Upper", "", "", "", 0).prepend(mp3::stream({}, 80000)));
-    music.write(QStringLiteral("song.mp3"), mp3::id3v1("Lower", "", "", "", 0).prepend(mp3::stream({}, 80000)));
+    music.write(QStringLiteral("Song.mp3"),
+                mp3::id3v1("Upper", "", "", "", 0).prepend(mp3::stream({}, 80000)));
+    music.write(QStringLiteral("song.mp3"),
+                mp3::id3v1("Lower", "", "", "", 0).prepend(mp3::stream({}, 80000)));
     for (int scan = 0; scan < 2; ++scan)
         MediaLibrary(db).ScanFolder(music.path());
     EXPECT_EQ(db.SelectAllMedia().size(), 2u);

@@ -85,9 +85,9 @@ TEST_F(Id3v2Test, GenreForms)
     // A bare genre number, in brackets or (as 2.4 taggers write it) alone, names the genre of
     // the ID3v1 table; every other text loses everything up to its last ')'.
     const std::pair<const char*, const char*> cases[] = {
-        {"(17)", "Rock"},       {"17", "Rock"},  {"(0)", "Blues"},          {"147", "Synthpop"},
-        {"(148)", ""},          {"255", ""},     {"(17)Rock", "Rock"},      {"Pop", "Pop"},
-        {"(1)(2)Folk", "Folk"}, {"(1)(2)", ""},  {"17 Again", "17 Again"}, {"(RX)", ""}};
+        {"(17)", "Rock"},       {"17", "Rock"}, {"(0)", "Blues"},         {"147", "Synthpop"},
+        {"(148)", ""},          {"255", ""},    {"(17)Rock", "Rock"},     {"Pop", "Pop"},
+        {"(1)(2)Folk", "Folk"}, {"(1)(2)", ""}, {"17 Again", "17 Again"}, {"(RX)", ""}};
     for (const auto& [stored, genre] : cases) {
         ASSERT_TRUE(loadTag(mp3::id3v2(3, {{"TCON", latin1Text(stored)}})));
         EXPECT_EQ(tag.Genre, QString::fromLatin1(genre)) << stored;
@@ -114,21 +114,21 @@ TEST_F(Id3v2Test, EveryTextEncoding)
     // Encoding 3 is UTF-8 and encoding 2 big-endian UTF-16 without a mark, in both versions.
     const QString other = QString::fromUtf8("Motörhead ∞ \U0001F3B8");
     for (uint8_t version : {3, 4}) {
-        ASSERT_TRUE(loadTag(mp3::id3v2(
-            version, {{"TPE1", mp3::utf8Text(QStringLiteral(" ") + other + QStringLiteral(" "))},
-                      {"TIT2", mp3::utf16BigEndianText(other)},
-                      {"TALB", mp3::utf8Text(QStringLiteral("Only ASCII"))}})));
+        ASSERT_TRUE(loadTag(
+            mp3::id3v2(version, {{"TPE1", mp3::utf8Text(QStringLiteral(" ") + other + QStringLiteral(" "))},
+                                 {"TIT2", mp3::utf16BigEndianText(other)},
+                                 {"TALB", mp3::utf8Text(QStringLiteral("Only ASCII"))}})));
         EXPECT_EQ(tag.Artist, other) << int(version);
         EXPECT_EQ(tag.Title, other) << int(version);
         EXPECT_EQ(tag.Album, QStringLiteral("Only ASCII")) << int(version);
     }
 
     // The main frame in UTF-8 wins over a Latin-1 fall-back; an unknown encoding counts as absent.
-    ASSERT_TRUE(loadTag(mp3::id3v2(3, {{"TPE1", mp3::utf8Text(QStringLiteral("Main"))},
-                                       {"TOPE", latin1Text("Original")}})));
+    ASSERT_TRUE(loadTag(
+        mp3::id3v2(3, {{"TPE1", mp3::utf8Text(QStringLiteral("Main"))}, {"TOPE", latin1Text("Original")}})));
     EXPECT_EQ(tag.Artist, QStringLiteral("Main"));
-    ASSERT_TRUE(loadTag(mp3::id3v2(3, {{"TPE1", QByteArray("\x04Unknown")},
-                                       {"TOPE", latin1Text("Original")}})));
+    ASSERT_TRUE(
+        loadTag(mp3::id3v2(3, {{"TPE1", QByteArray("\x04Unknown")}, {"TOPE", latin1Text("Original")}})));
     EXPECT_EQ(tag.Artist, QStringLiteral("Original"));
 
     // 500 bytes are kept, so a UTF-8 character cut at the area's end is dropped, not garbled.

@@ -40,9 +40,8 @@ std::vector<Tagging> taggings()
     return {
         {"ffmpeg's default: ID3v2.4 in UTF-8, a bare genre number",
          {"ffmpeg"},
-         {ffmpegTagged({"-metadata", "title=Ünïcode Title", "-metadata", "artist=AC/DC",
-                        "-metadata", "album=Plain", "-metadata", "genre=17", "-metadata",
-                        "date=2021"}),
+         {ffmpegTagged({"-metadata", "title=Ünïcode Title", "-metadata", "artist=AC/DC", "-metadata",
+                        "album=Plain", "-metadata", "genre=17", "-metadata", "date=2021"}),
           kMove},
          {"Ünïcode Title", "AC/DC", "Plain", "2021", "Rock"}},
         {"ffmpeg writing ID3v2.3: UTF-16 with a byte-order mark",
@@ -53,8 +52,7 @@ std::vector<Tagging> taggings()
          {"Ünïcode 東京", "Ärtist", "", "1999", ""}},
         {"mid3v2's default: ID3v2.4 in UTF-8",
          {"ffmpeg", "mid3v2"},
-         {{"mid3v2", "-t", "Tïtle", "-a", "Artist", "-A", "Album ∞", "-g", "Pop", "-y", "2020",
-           "song.mp3"}},
+         {{"mid3v2", "-t", "Tïtle", "-a", "Artist", "-A", "Album ∞", "-g", "Pop", "-y", "2020", "song.mp3"}},
          {"Tïtle", "Artist", "Album ∞", "2020", "Pop"}},
         {"eyeD3 writing ID3v2.4 with a genre number",
          {"ffmpeg", "eyeD3"},
@@ -63,33 +61,30 @@ std::vector<Tagging> taggings()
          {"Tïtle", "Ärtist", "Alb", "2004", "Pop"}},
         {"eyeD3 writing ID3v2.3 in UTF-16",
          {"ffmpeg", "eyeD3"},
-         {{"eyeD3", "-Q", "--to-v2.3", "--encoding", "utf16", "-t", "Sixteen", "-a", "Bändi",
-           "song.mp3"}},
+         {{"eyeD3", "-Q", "--to-v2.3", "--encoding", "utf16", "-t", "Sixteen", "-a", "Bändi", "song.mp3"}},
          {"Sixteen", "Bändi", "", "", ""}},
         {"id3v2's ID3v2.3 in Latin-1 with a bracketed genre number",
          {"ffmpeg", "id3v2"},
-         {{"id3v2", "-t", "Title", "-a", "Artist", "-A", "Album", "-g", "17", "-y", "1999",
-           "song.mp3"}},
+         {{"id3v2", "-t", "Title", "-a", "Artist", "-A", "Album", "-g", "17", "-y", "1999", "song.mp3"}},
          {"Title", "Artist", "Album", "1999", "Rock"}},
         {"a 300 KB cover in front of the audio",
          {"ffmpeg", "eyeD3"},
-         {{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-           "nullsrc=s=640x640,geq=random(1)*255:128:128", "-frames:v", "1", "-q:v", "2",
-           "cover.jpg"},
-          {"eyeD3", "-Q", "--to-v2.4", "-t", "Covered", "--add-image", "cover.jpg:FRONT_COVER",
-           "song.mp3"}},
+         {{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=640x640,geq=random(1)*255:128:128",
+           "-frames:v", "1", "-q:v", "2", "cover.jpg"},
+          {"eyeD3", "-Q", "--to-v2.4", "-t", "Covered", "--add-image", "cover.jpg:FRONT_COVER", "song.mp3"}},
          {"Covered", "", "", "", ""}},
     };
 }
 
 TEST(TaggersTest, TodaysTagsAreRead)
 {
+    QStringList skipped;
     for (const Tagging& tagging : taggings()) {
         SCOPED_TRACE(tagging.what);
         const QStringList absent = debiantools::missing(tagging.tools);
         if (!absent.isEmpty()) {
-            std::cout << "[  SKIPPED ] " << tagging.what << ": needs "
-                      << absent.join(QStringLiteral(", ")).toStdString() << "\n";
+            skipped << QString::fromUtf8(tagging.what) + QStringLiteral(": needs ") +
+                           absent.join(QStringLiteral(", "));
             continue;
         }
         TestFolder folder;
@@ -107,6 +102,8 @@ TEST(TaggersTest, TodaysTagsAreRead)
         EXPECT_EQ(info.BitRate, 128);
         EXPECT_EQ(info.Seconds, 3);
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "cases skipped: " << skipped.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST(TaggersTest, LameTagsAndItsOwnUntaggedStream)
@@ -114,17 +111,16 @@ TEST(TaggersTest, LameTagsAndItsOwnUntaggedStream)
     SKIP_WITHOUT_TOOLS(QStringLiteral("sox"), QStringLiteral("lame"));
     TestFolder folder;
     ASSERT_EQ(debiantools::run(folder.path(), QStringLiteral("sox"),
-                               {"-n", "-r", "44100", "-c", "2", "tone.wav", "synth", "3", "sine",
-                                "440"}),
+                               {"-n", "-r", "44100", "-c", "2", "tone.wav", "synth", "3", "sine", "440"}),
               QString());
     ASSERT_EQ(debiantools::run(folder.path(), QStringLiteral("lame"),
                                {"--silent", "-b", "192", "tone.wav", "plain.mp3"}),
               QString());
-    ASSERT_EQ(debiantools::run(folder.path(), QStringLiteral("lame"),
-                               {"--silent", "-b", "128", "--tt", "Tïtle", "--ta", "Ärtist", "--tl",
-                                "Album", "--ty", "2001", "--tg", "Rock", "--id3v2-only",
-                                "--id3v2-utf16", "tone.wav", "tagged.mp3"}),
-              QString());
+    ASSERT_EQ(
+        debiantools::run(folder.path(), QStringLiteral("lame"),
+                         {"--silent", "-b", "128", "--tt", "Tïtle", "--ta", "Ärtist", "--tl", "Album", "--ty",
+                          "2001", "--tg", "Rock", "--id3v2-only", "--id3v2-utf16", "tone.wav", "tagged.mp3"}),
+        QString());
     const FileInfo plain = ReadFileInfo(folder.file(QStringLiteral("plain.mp3")));
     EXPECT_EQ(plain.BitRate, 192);
     EXPECT_EQ(plain.Seconds, 3);

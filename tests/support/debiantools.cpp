@@ -18,8 +18,7 @@ QStringList missing(const QStringList& programs)
     QStringList absent;
     for (const QString& program : programs)
         if (QStandardPaths::findExecutable(program).isEmpty())
-            absent << QStringLiteral("%1 (Debian package %2)")
-                          .arg(program, packages.value(program, program));
+            absent << QStringLiteral("%1 (Debian package %2)").arg(program, packages.value(program, program));
     return absent;
 }
 
@@ -43,14 +42,13 @@ QString run(const QString& folder, const QString& program, const QStringList& ar
 
 QString untaggedMp3(const QString& folder, const QString& name)
 {
-    const QString failure = run(
-        folder, QStringLiteral("ffmpeg"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-c:a"),
-         QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"),
-         QStringLiteral("-id3v2_version"), QStringLiteral("0"), QStringLiteral("-map_metadata"),
-         QStringLiteral("-1"), name});
+    const QString failure =
+        run(folder, QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=3"),
+             QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+             QStringLiteral("128k"), QStringLiteral("-id3v2_version"), QStringLiteral("0"),
+             QStringLiteral("-map_metadata"), QStringLiteral("-1"), name});
     return failure;
 }
 

@@ -17,9 +17,9 @@ QString untaggedMp3(const QString& folder, const QString& name);
 } // namespace debiantools
 
 // Skips the running test, naming the packages that would let it run.
-#define SKIP_WITHOUT_TOOLS(...)                                                                    \
-    do {                                                                                           \
-        const QStringList absent = debiantools::missing({__VA_ARGS__});                           \
-        if (!absent.isEmpty())                                                                     \
-            GTEST_SKIP() << "needs " << absent.join(QStringLiteral(", ")).toStdString();          \
+#define SKIP_WITHOUT_TOOLS(...)                                                                              \
+    do {                                                                                                     \
+        const QStringList absent = debiantools::missing({__VA_ARGS__});                                      \
+        if (!absent.isEmpty())                                                                               \
+            GTEST_SKIP() << "needs " << absent.join(QStringLiteral(", ")).toStdString();                     \
     } while (false)
