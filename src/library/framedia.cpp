@@ -15,7 +15,9 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -43,6 +45,21 @@ constexpr int kProgressMilliseconds = 50;
 // made outside the program is taken up.
 constexpr int kNoticeMilliseconds = 5000;
 constexpr int kWatchMilliseconds = 1000;
+// A file written a moment ago may still be growing (a copy in progress), and a scan reads its
+// tags and length once only: the scan waits until the folder is still, but not for ever.
+constexpr int kMostWatchWaits = 30;
+
+bool writtenLately(const QString& folder)
+{
+    const QDateTime since = QDateTime::currentDateTime().addMSecs(-kWatchMilliseconds);
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        if (entries.fileInfo().lastModified() > since)
+            return true;
+    }
+    return false;
+}
 
 // A tag text as part of a cover or lyric file name: '/' becomes '_', so the name stays one file
 // of its folder whatever the tag says. A text with a ".." path element is refused outright.
@@ -221,6 +238,12 @@ void TfraMedia::tmrWatchTimer()
         tmrWatch.start();
         return;
     }
+    if (m_watchWaits < kMostWatchWaits && writtenLately(m_musicFolder)) {
+        ++m_watchWaits;
+        tmrWatch.start();
+        return;
+    }
+    m_watchWaits = 0;
     // A folder that was removed and made again is watched anew.
     WatchFolder(m_musicFolder);
     QStringList selected;

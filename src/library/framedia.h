@@ -112,6 +112,7 @@ private:
     QFileSystemWatcher m_watcher;
     // A scan or a command is running: a change of the folder is taken up after it.
     int m_busy = 0;
+    int m_watchWaits = 0;
     QIcon m_playStates[2];
     QAction* m_popItems[6] = {};
 };

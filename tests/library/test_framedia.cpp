@@ -9,6 +9,7 @@
 #include "support/testfolder.h"
 #include "support/waituntil.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -341,6 +342,22 @@ TEST_F(MusicViewTest, OutsideChangesToTheFolderAppearWithoutRefresh)
     waitUntil([&] { return names() == expected; });
     EXPECT_EQ(names(), expected);
     EXPECT_EQ(host.panels[3], QStringLiteral(" Music Files: 3"));
+}
+
+TEST_F(MusicViewTest, AFileStillBeingWrittenIsReadOnceTheFolderIsStill)
+{
+    music.write(QStringLiteral("4.mp3"), tagged("Delta", "D", "D"));
+    view->tmrWatchTimer();
+    EXPECT_EQ(view->model().rowCount(), 3) << "written a moment ago";
+    EXPECT_TRUE(view->tmrWatch.isActive()) << "looked at again later";
+    for (const QString& name : QDir(music.path()).entryList(QDir::Files)) {
+        QFile file(music.file(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-10),
+                                     QFileDevice::FileModificationTime));
+    }
+    view->tmrWatchTimer();
+    EXPECT_EQ(view->model().rowCount(), 4);
 }
 
 } // namespace
