@@ -1,9 +1,11 @@
 // bench_library [FOLDER] [COUNT]: the library's first scan of COUNT new files against a plain
 // baseline written for the purpose (TagLib reading each file, one autocommitted SQLite INSERT
-// per file), then a rescan of the unchanged folder and a list load, in one run.
+// per file), then a rescan of the unchanged folder, a list load, and the filter box narrowing
+// the loaded list as one types, against the 16.7 ms of one frame at 60 Hz, in one run.
 
 #include "library/audioplayer.h"
 #include "library/framedia.h"
+#include "library/mediafiltermodel.h"
 #include "library/medialibrary.h"
 #include "platform/viewhost.h"
 #include "support/mp3builder.h"
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 #include <taglib/audioproperties.h>
@@ -139,13 +143,36 @@ int main(int argc, char** argv)
     BenchHost host(base);
     TfraMedia view(host, std::make_unique<SilentPlayer>());
     view.Initialize();
+    view.SetMusicFolder(folder);
     clock.restart();
     view.LoadList();
     const double listLoad = clock.elapsed() / 1000.0;
+
+    // Typing into the filter box, one keystroke at a time, then clearing it.
+    const QString typed = QStringLiteral("artist 4 song 41");
+    double slowestKey = 0;
+    double allKeys = 0;
+    int shown = 0;
+    for (qsizetype length = 1; length <= typed.size() + 1; ++length) {
+        const QString text = length <= typed.size() ? typed.left(length) : QString();
+        QElapsedTimer key;
+        key.start();
+        view.txtFilter->setText(text);
+        const double ms = key.nsecsElapsed() / 1e6;
+        slowestKey = std::max(slowestKey, ms);
+        allKeys += ms;
+        if (length == typed.size())
+            shown = view.filter().rowCount();
+    }
+    constexpr double kFrameMs = 1000.0 / 60;
 
     std::printf("first scan: tavrin %.2f s, baseline (TagLib + autocommit INSERT) %.2f s, ratio %.1f\n",
                 firstScan, taglibSeconds, taglibSeconds / firstScan);
     std::printf("rescan of the unchanged folder: %.3f s\n", rescan);
     std::printf("list load of %d records: %.3f s\n", view.model().rowCount(), listLoad);
+    std::printf("filter of %d records as one types \"%s\" (%d shown): slowest keystroke %.2f ms, "
+                "mean %.2f ms; one frame %.1f ms, ratio frame / slowest %.1f\n",
+                view.model().rowCount(), qPrintable(typed), shown, slowestKey,
+                allKeys / double(typed.size() + 1), kFrameMs, kFrameMs / slowestKey);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 
 #include <QDir>
+#include <QFile>
 
 const QString ApplicationContext::ProductKey = QStringLiteral("Software\\Tavrin");
 
@@ -22,6 +23,13 @@ bool ApplicationContext::StartApplication(const QString& appPath)
         if (!QDir(path).exists())
             QDir().mkdir(path);
     }
+    // The default cover the program carries, for a folder laid out without it; a picture the
+    // user put there is kept.
+    const QString cover = AppPath + QStringLiteral("/Covers/defaultcover.jpg");
+    QFile shipped(QStringLiteral(":/defaultcover.jpg"));
+    QFile written(cover);
+    if (!QFile::exists(cover) && shipped.open(QIODevice::ReadOnly) && written.open(QIODevice::WriteOnly))
+        written.write(shipped.readAll());
     Options = std::make_unique<TOptions>(AppPath);
     Options->Load(ProductKey);
 

@@ -47,9 +47,22 @@ QString FileNameOf(const QString& path)
     return path.mid(cut + 1);
 }
 
-QString FileTitle(const QString& path)
+namespace {
+
+QString withoutExtension(const QString& name)
 {
-    const QString name = FileNameOf(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
+}
+
+} // namespace
+
+QString FileTitle(const QString& path)
+{
+    return withoutExtension(FileNameOf(path));
+}
+
+QString LocalFileTitle(const QString& path)
+{
+    return withoutExtension(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
 }

@@ -16,5 +16,9 @@ QString FormatDuration(int32_t seconds);
 // network may use '\' as their separator, so both '/' and '\' end a folder.
 QString FileTitle(const QString& path);
 
+// The title of a local file: as FileTitle, but split at '/' only, since '\' is an ordinary
+// character of Linux file names.
+QString LocalFileTitle(const QString& path);
+
 // The file name without its folder, split the same way as FileTitle.
 QString FileNameOf(const QString& path);

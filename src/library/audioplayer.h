@@ -26,6 +26,8 @@ public:
 signals:
     // The current file has played to its end (not stopped).
     void ended();
+    // The current file could not be opened or played.
+    void failed();
     // Position, length or pause state changed.
     void progress();
 };

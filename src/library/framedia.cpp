@@ -4,6 +4,7 @@
 #include "common/formatting.h"
 #include "common/stringutils.h"
 #include "library/audioplayer.h"
+#include "library/mediafiltermodel.h"
 #include "library/medialibrary.h"
 #include "library/musicsession.h"
 #include "library/playerbar.h"
@@ -15,12 +16,18 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTextEdit>
@@ -33,6 +40,41 @@ QString noLyric()
     return QStringLiteral("\nNo Lyric Available");
 }
 
+// How often a long scan shows its count and lets the window repaint.
+constexpr int kProgressMilliseconds = 50;
+// How long a notice stays in the status panel, and how quiet the folder must be before a change
+// made outside the program is taken up.
+constexpr int kNoticeMilliseconds = 5000;
+constexpr int kWatchMilliseconds = 1000;
+// A file written a moment ago may still be growing (a copy in progress), and a scan reads its
+// tags and length once only: the scan waits until the folder is still, but not for ever.
+constexpr int kMostWatchWaits = 30;
+
+bool writtenLately(const QString& folder)
+{
+    const QDateTime since = QDateTime::currentDateTime().addMSecs(-kWatchMilliseconds);
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        if (entries.fileInfo().lastModified() > since)
+            return true;
+    }
+    return false;
+}
+
+// A tag text as part of a cover or lyric file name: '/' becomes '_', so the name stays one file
+// of its folder whatever the tag says. A text with a ".." path element is refused outright.
+bool coverNamePart(const QString& text, QString& part)
+{
+    for (QStringView element : QStringView(text).split(QLatin1Char('/')))
+        if (element == QLatin1String(".."))
+            return false;
+    part = text;
+    part.replace(QLatin1Char('/'), QLatin1Char('_'));
+    part.remove(QChar(0));
+    return true;
+}
+
 } // namespace
 
 TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidget* parent)
@@ -41,9 +83,22 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     m_model = new MediaListModel(
         [](int index) { return QVariant(SystemIcons::shared().icon(index)); }, this);
 
-    lvwMedia = new QTableView(this);
+    m_filter = new MediaFilterModel(*m_model, this);
+
+    auto* pnlMedia = new QWidget(this);
+    txtFilter = new QLineEdit(pnlMedia);
+    txtFilter->setObjectName(QStringLiteral("txtFilter"));
+    txtFilter->setPlaceholderText(QStringLiteral("Filter by title, artist or album"));
+    txtFilter->setClearButtonEnabled(true);
+    connect(txtFilter, &QLineEdit::textChanged, m_filter, &MediaFilterModel::setFilterText);
+    lvwMedia = new QTableView(pnlMedia);
     lvwMedia->setObjectName(QStringLiteral("lvwMedia"));
-    lvwMedia->setModel(m_model);
+    lvwMedia->setModel(m_filter);
+    auto* mediaLayout = new QVBoxLayout(pnlMedia);
+    mediaLayout->setContentsMargins(0, 0, 0, 0);
+    mediaLayout->setSpacing(2);
+    mediaLayout->addWidget(txtFilter);
+    mediaLayout->addWidget(lvwMedia, 1);
     ConfigureReportList(lvwMedia, {20, 200, 100, 150, 75, 50, 75, 75, 75});
     connect(lvwMedia->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TfraMedia::lvwMediaColumnClick);
@@ -55,7 +110,7 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     imgCover = new QLabel(pnlMediaDetails);
     imgCover->setFixedSize(200, 200);
     imgCover->setScaledContents(true);
-    imgCover->setPixmap(Artwork::defaultCover(200));
+    ShowDefaultCover();
     memLyric = new QTextEdit(pnlMediaDetails);
     memLyric->setReadOnly(true);
     memLyric->setAlignment(Qt::AlignCenter);
@@ -73,9 +128,9 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     splMedia = new QSplitter(Qt::Vertical, this);
     splMedia->setChildrenCollapsible(false);
     splMedia->setHandleWidth(3);
-    splMedia->addWidget(lvwMedia);
+    splMedia->addWidget(pnlMedia);
     splMedia->addWidget(pnlMediaDetails);
-    lvwMedia->setMinimumHeight(100);
+    pnlMedia->setMinimumHeight(100);
     pnlMediaDetails->setMinimumHeight(60);
     splMedia->setStretchFactor(0, 1);
     splMedia->setStretchFactor(1, 0);
@@ -112,6 +167,16 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     connect(&tmrPlay, &QTimer::timeout, this, &TfraMedia::tmrPlayTimer);
     connect(m_player.get(), &AudioPlayer::ended, this, &TfraMedia::wmpPlayerEnded);
     m_session = new MusicSession(*this, *m_player, this);
+    connect(m_player.get(), &AudioPlayer::failed, this, &TfraMedia::wmpPlayerFailed);
+
+    tmrNotice.setInterval(kNoticeMilliseconds);
+    tmrNotice.setSingleShot(true);
+    connect(&tmrNotice, &QTimer::timeout, this, &TfraMedia::setStatusText);
+    tmrWatch.setInterval(kWatchMilliseconds);
+    tmrWatch.setSingleShot(true);
+    connect(&tmrWatch, &QTimer::timeout, this, &TfraMedia::tmrWatchTimer);
+    // Each change restarts the wait, so a burst of changes leads to one scan.
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &tmrWatch, qOverload<>(&QTimer::start));
 }
 
 TfraMedia::~TfraMedia() = default;
@@ -142,22 +207,75 @@ void TfraMedia::SetMusicFolder(const QString& folder)
 void TfraMedia::ScanFolder(const QString& folder)
 {
     m_musicFolder = folder;
-    MediaLibrary(m_db).ScanFolder(folder, [] {
+    WatchFolder(folder);
+    ScanMusicFolder();
+}
+
+void TfraMedia::ScanMusicFolder()
+{
+    const BusyScope busy(m_busy);
+    QElapsedTimer sinceShown;
+    MediaLibrary(m_db).ScanFolder(m_musicFolder, [&](int filesRead) {
+        if (sinceShown.isValid() && sinceShown.elapsed() < kProgressMilliseconds)
+            return;
+        sinceShown.start();
+        m_host.SetStatusText(3, QStringLiteral(" Reading music files: %1").arg(filesRead));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     LoadList();
 }
 
+void TfraMedia::WatchFolder(const QString& folder)
+{
+    if (!m_watcher.directories().isEmpty())
+        m_watcher.removePaths(m_watcher.directories());
+    if (!folder.isEmpty() && QDir(folder).exists())
+        m_watcher.addPath(folder);
+}
+
+void TfraMedia::tmrWatchTimer()
+{
+    // A change seen during a scan or a command is taken up once it is over.
+    if (m_busy) {
+        tmrWatch.start();
+        return;
+    }
+    if (m_watchWaits < kMostWatchWaits && writtenLately(m_musicFolder)) {
+        ++m_watchWaits;
+        tmrWatch.start();
+        return;
+    }
+    m_watchWaits = 0;
+    // A folder that was removed and made again is watched anew.
+    WatchFolder(m_musicFolder);
+    QStringList selected;
+    for (int row : selectedRows())
+        selected << m_model->at(row).path();
+    const int scrolled = lvwMedia->verticalScrollBar()->value();
+    ScanMusicFolder();
+    m_model->sortBy(m_model->sortState());
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const int shown = m_filter->shownRow(row);
+        if (shown >= 0 && selected.contains(m_model->at(row).path()))
+            lvwMedia->selectionModel()->select(m_filter->index(shown, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    lvwMedia->verticalScrollBar()->setValue(scrolled);
+}
+
 void TfraMedia::LoadList()
 {
     std::vector<MediaRow> rows;
-    const std::vector<MediaRecord> records = m_db.SelectAllMedia();
+    // Only the music folder's files: records of a former folder stay in the table, unlisted.
+    const std::vector<MediaRecord> records = m_db.SelectFolderMedia(m_musicFolder);
     rows.reserve(records.size());
     for (const MediaRecord& r : records)
         rows.push_back({r.fTitle, r.fArtist, r.fAlbum, r.fGenre, r.fYear, r.fQuality, r.fSeconds,
                         r.fFileSize, r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName)});
     m_model->setRows(std::move(rows));
     setStatusText();
+    // The reload dropped the selection without a change signal.
+    UpdateDetails();
 }
 
 void TfraMedia::AddListItem(const MediaRecord& r)
@@ -195,7 +313,7 @@ QList<int> TfraMedia::selectedRows() const
 {
     QList<int> rows;
     for (const QModelIndex& index : lvwMedia->selectionModel()->selectedRows())
-        rows << index.row();
+        rows << m_filter->listRow(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -207,39 +325,56 @@ MediaSession& TfraMedia::Session()
 
 QString TfraMedia::CoverFile(const QString& artist, const QString& album) const
 {
-    const QString covers = m_host.AppPath() + QStringLiteral("/Covers/");
-    for (const QString& file : {covers + artist + QStringLiteral(" - ") + album + QStringLiteral(".jpg"),
-                                covers + QStringLiteral("defaultcover.jpg")}) {
+    QString artistPart, albumPart;
+    if (coverNamePart(artist, artistPart) && coverNamePart(album, albumPart)) {
+        const QString file = m_host.AppPath() + QStringLiteral("/Covers/") + artistPart + QStringLiteral(" - ") +
+                             albumPart + QStringLiteral(".jpg");
         if (QFile::exists(file))
             return file;
     }
-    return {};
+    const QString fallback = m_host.AppPath() + QStringLiteral("/Covers/defaultcover.jpg");
+    return QFile::exists(fallback) ? fallback : QString();
 }
 
 void TfraMedia::UpdateDetails()
 {
     const QList<int> rows = selectedRows();
     if (rows.size() != 1) {
-        ShowCover(m_host.AppPath() + QStringLiteral("/Covers/defaultcover.jpg"));
+        ShowDefaultCover();
         ShowNoLyric();
         return;
     }
     const MediaRow& row = m_model->at(rows.front());
     ShowCover(CoverFile(row.artist, row.album));
-    ShowLyric(m_host.AppPath() + QStringLiteral("/Lyrics/") + row.artist + QStringLiteral(" - ") +
-              row.title + QStringLiteral(".txt"));
+    QString artist, title;
+    if (coverNamePart(row.artist, artist) && coverNamePart(row.title, title))
+        ShowLyric(m_host.AppPath() + QStringLiteral("/Lyrics/") + artist + QStringLiteral(" - ") + title +
+                  QStringLiteral(".txt"));
+    else
+        ShowNoLyric();
 }
 
 void TfraMedia::ShowCover(const QString& path)
 {
-    QString file = path;
-    if (!QFile::exists(file))
-        file = m_host.AppPath() + QStringLiteral("/Covers/defaultcover.jpg");
-    if (!QFile::exists(file))
-        return;
-    const QImage picture = LoadJpegFile(file);
-    if (!picture.isNull())
+    const QImage picture = QFile::exists(path) ? LoadJpegFile(path) : QImage();
+    if (picture.isNull())
+        ShowDefaultCover();
+    else
         imgCover->setPixmap(QPixmap::fromImage(picture));
+}
+
+void TfraMedia::ShowDefaultCover()
+{
+    // The default cover file, or the program's own picture when that file is missing or damaged.
+    const QString path = m_host.AppPath() + QStringLiteral("/Covers/defaultcover.jpg");
+    const QImage picture = QFile::exists(path) ? LoadJpegFile(path) : QImage();
+    imgCover->setPixmap(picture.isNull() ? Artwork::defaultCover(200) : QPixmap::fromImage(picture));
+}
+
+void TfraMedia::ShowNotice(const QString& text)
+{
+    m_host.SetStatusText(3, text);
+    tmrNotice.start();
 }
 
 void TfraMedia::ShowNoLyric()
@@ -261,7 +396,7 @@ void TfraMedia::ShowLyric(const QString& path)
     for (QString& line : lines)
         line = TStringUtils::TrimControls(line);
     const QString text = TStringUtils::TrimControls(lines.join(QLatin1Char('\n')));
-    memLyric->setPlainText(QLatin1Char('\n') + FileTitle(path) + QStringLiteral("\n\n") + text);
+    memLyric->setPlainText(QLatin1Char('\n') + LocalFileTitle(path) + QStringLiteral("\n\n") + text);
     memLyric->selectAll();
     memLyric->setAlignment(Qt::AlignCenter);
     memLyric->moveCursor(QTextCursor::Start);

@@ -5,6 +5,7 @@
 #include "library/playlist.h"
 #include "platform/viewframe.h"
 
+#include <QFileSystemWatcher>
 #include <QIcon>
 #include <QTimer>
 #include <cstdint>
@@ -13,7 +14,9 @@
 class AudioPlayer;
 class MediaSession;
 class MusicSession;
+class MediaFilterModel;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QSplitter;
 class QTableView;
@@ -55,10 +58,15 @@ public:
 
     // The player's notification that the current file played to its end.
     void wmpPlayerEnded();
+    // The player could not open or play the current file: a notice, then the next file.
+    void wmpPlayerFailed();
+    // The music folder changed outside the program: scan it again, keeping the selection.
+    void tmrWatchTimer();
     void tmrPlayTimer();
     void lvwMediaColumnClick(int column);
     void UpdateDetails();
 
+    QLineEdit* txtFilter;
     QTableView* lvwMedia;
     QLabel* imgCover;
     QTextEdit* memLyric;
@@ -67,10 +75,13 @@ public:
     TPlayerBar* wmpPlayer;
     QMenu* popMedia;
     QTimer tmrPlay;
+    QTimer tmrNotice;
+    QTimer tmrWatch;
     TPlayList PlayList;
     bool Playing = false;
 
     MediaListModel& model() { return *m_model; }
+    MediaFilterModel& filter() { return *m_filter; }
     TMyMediaDB& database() { return m_db; }
     QList<int> selectedRows() const;
 
@@ -79,6 +90,13 @@ signals:
     void CurrentFileChanged();
 
 private:
+    // Counts a running scan or command for as long as it lasts, errors included.
+    struct BusyScope {
+        explicit BusyScope(int& count) : m_count(count) { ++m_count; }
+        ~BusyScope() { --m_count; }
+        int& m_count;
+    };
+
     void PlaySelected();
     void PlayNext();
     void StopPlaying();
@@ -91,6 +109,10 @@ private:
     void ShowCover(const QString& path);
     void ShowLyric(const QString& path);
     void ShowNoLyric();
+    void ShowDefaultCover();
+    void ShowNotice(const QString& text);
+    void WatchFolder(const QString& folder);
+    void ScanMusicFolder();
     void popMediaPopup();
     void AddListItem(const MediaRecord& record);
     void setStatusText();
@@ -100,9 +122,14 @@ private:
     std::unique_ptr<AudioPlayer> m_player;
     TMyMediaDB m_db;
     MediaListModel* m_model;
+    MediaFilterModel* m_filter;
     QString m_musicFolder;
+    QString m_currentFile;
+    QFileSystemWatcher m_watcher;
+    // A scan or a command is running: a change of the folder is taken up after it.
+    int m_busy = 0;
+    int m_watchWaits = 0;
     QIcon m_playStates[2];
     QAction* m_popItems[6] = {};
-    QString m_currentFile;
     MusicSession* m_session;
 };

@@ -16,6 +16,7 @@
 
 void TfraMedia::ToolCommand(int number)
 {
+    const BusyScope busy(m_busy);
     switch (number) {
     case 0:
         if (Playing) {
@@ -71,7 +72,7 @@ void TfraMedia::PlayNext()
         Playing = false;
         return;
     }
-    m_host.SetCaption(QStringLiteral("Tavrin - ") + FileTitle(path));
+    m_host.SetCaption(QStringLiteral("Tavrin - ") + LocalFileTitle(path));
     openFile(path);
     tmrPlay.start();
 }
@@ -109,6 +110,14 @@ void TfraMedia::wmpPlayerEnded()
     PlayNext();
 }
 
+void TfraMedia::wmpPlayerFailed()
+{
+    // A file the player cannot open or play counts as played: the list goes on without it.
+    ShowNotice(QStringLiteral(" Could not play ") +
+               m_currentFile.mid(m_currentFile.lastIndexOf(QLatin1Char('/')) + 1));
+    PlayNext();
+}
+
 void TfraMedia::StopPlaying()
 {
     m_player->stop();
@@ -127,7 +136,7 @@ void TfraMedia::PlayFile(const QString& path)
 {
     Playing = false;
     StopPlaying();
-    m_host.SetCaption(QStringLiteral("Tavrin - ") + FileTitle(path));
+    m_host.SetCaption(QStringLiteral("Tavrin - ") + LocalFileTitle(path));
     openFile(path);
 }
 

@@ -11,15 +11,18 @@ class MediaLibrary final {
 public:
     explicit MediaLibrary(TMyMediaDB& db) : m_db(db) {}
 
-    // Scans folder, one level deep. pause is called now and then so that the window can
-    // repaint during long scans.
-    void ScanFolder(const QString& folder, const std::function<void()>& pause = {});
+    // Scans folder, one level deep. progress is called after each file whose tags were read,
+    // with the count read so far, so that the window can show it and repaint during long scans.
+    // Names are matched as the folder's file system matches them.
+    void ScanFolder(const QString& folder, const std::function<void(int)>& progress = {});
+    // False when the folder lies on a file system that ignores letter case (a FAT stick, say).
+    static bool NamesAreCaseSensitive(const QString& folder);
     void RemoveMissingFiles(const QString& folder);
     // The record a scan stores for a file of folder: its tags, or its name as title.
     static MediaRecord ReadRecord(const QString& folder, const QString& fileName, int32_t size);
 
 private:
-    void addNewFiles(const QString& folder, const std::function<void()>& pause);
+    void addNewFiles(const QString& folder, const std::function<void(int)>& progress);
 
     TMyMediaDB& m_db;
 };

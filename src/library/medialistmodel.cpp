@@ -26,7 +26,7 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const
         return {};
     const MediaRow& row = m_rows[size_t(index.row())];
     if (role == Qt::BackgroundRole)
-        return index.row() % 2 == 1 ? QVariant(kStripe) : QVariant();
+        return StripeAt(index.row());
     if (role == Qt::DecorationRole && index.column() == IconColumn)
         return m_icons ? m_icons(row.icon) : QVariant();
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
@@ -51,6 +51,11 @@ QVariant MediaListModel::headerData(int section, Qt::Orientation orientation, in
     static const char* const captions[ColumnCount] = {"",     "Title",   "Artist",   "Album", "Genre",
                                                       "Year", "Quality", "Duration", "Size"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
+}
+
+QVariant MediaListModel::StripeAt(int position)
+{
+    return position % 2 == 1 ? QVariant(kStripe) : QVariant();
 }
 
 int MediaListModel::compare(const MediaRow& a, const MediaRow& b, int state)

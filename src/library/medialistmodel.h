@@ -46,6 +46,9 @@ public:
     int sortState() const { return m_sortState; }
     void sortBy(int state);
 
+    // The background of the row shown at a position: odd positions are striped.
+    static QVariant StripeAt(int position);
+
     // Compares two rows under a sort state; negative, zero or positive.
     static int compare(const MediaRow& a, const MediaRow& b, int state);
 

@@ -119,6 +119,8 @@ void MpvPlayer::drainEvents()
             const auto* end = static_cast<mpv_event_end_file*>(event->data);
             if (end->reason == MPV_END_FILE_REASON_EOF)
                 emit ended();
+            else if (end->reason == MPV_END_FILE_REASON_ERROR)
+                emit failed();
         } else if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
             const auto* property = static_cast<mpv_event_property*>(event->data);
             const bool known = property->format != MPV_FORMAT_NONE && property->data;

@@ -15,13 +15,18 @@ struct Statement {
     operator sqlite3_stmt*() const { return handle; }
 };
 
+// A folder is stored whole: a cut path names another folder, or none.
+constexpr int kWhole = -1;
+
 const QHash<QString, int>& fieldWidths()
 {
-    static const QHash<QString, int> widths{
-        {QStringLiteral("fDirectory"), 256}, {QStringLiteral("fFileName"), 256},
-        {QStringLiteral("fTitle"), 256},     {QStringLiteral("fArtist"), 128},
-        {QStringLiteral("fAlbum"), 128},     {QStringLiteral("fGenre"), 128},
-        {QStringLiteral("fYear"), 4}};
+    static const QHash<QString, int> widths{{QStringLiteral("fDirectory"), kWhole},
+                                            {QStringLiteral("fFileName"), 256},
+                                            {QStringLiteral("fTitle"), 256},
+                                            {QStringLiteral("fArtist"), 128},
+                                            {QStringLiteral("fAlbum"), 128},
+                                            {QStringLiteral("fGenre"), 128},
+                                            {QStringLiteral("fYear"), 4}};
     return widths;
 }
 
@@ -42,8 +47,6 @@ QString columnText(sqlite3_stmt* statement, int column)
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
 }
 
-const char* const kMatch = " WHERE LOWER(fDirectory) = ?1 AND LOWER(fFileName) = ?2";
-
 } // namespace
 
 TMyMediaDB::TMyMediaDB() = default;
@@ -51,6 +54,18 @@ TMyMediaDB::TMyMediaDB() = default;
 TMyMediaDB::~TMyMediaDB()
 {
     close();
+}
+
+std::string TMyMediaDB::match() const
+{
+    return m_exactNames ? " WHERE fDirectory = ?1 AND fFileName = ?2"
+                        : " WHERE LOWER(fDirectory) = ?1 AND LOWER(fFileName) = ?2";
+}
+
+void TMyMediaDB::bindPair(sqlite3_stmt* statement, const QString& folder, const QString& fileName) const
+{
+    bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
+    bindText(statement, 2, m_exactNames ? fileName : LowerAscii(fileName));
 }
 
 int TMyMediaDB::FieldWidth(const QString& field)
@@ -127,7 +142,14 @@ void TMyMediaDB::OpenDatabase(const QString& fileName)
     exec("CREATE TABLE IF NOT EXISTS tMedia (fDirectory TEXT, fFileName TEXT, fFileSize INTEGER, "
          "fTitle TEXT, fArtist TEXT, fAlbum TEXT, fGenre TEXT, fYear TEXT, fQuality INTEGER, "
          "fSeconds INTEGER)");
+    createIndexes();
+}
+
+void TMyMediaDB::createIndexes()
+{
+    // The lookup by folder and file name runs once per file of every scan, in either matching.
     exec("CREATE INDEX IF NOT EXISTS tMediaFile ON tMedia (LOWER(fDirectory), LOWER(fFileName))");
+    exec("CREATE INDEX IF NOT EXISTS tMediaPath ON tMedia (fDirectory, fFileName)");
 }
 
 void TMyMediaDB::CreateMediaTable()
@@ -137,8 +159,7 @@ void TMyMediaDB::CreateMediaTable()
     open();
     exec("CREATE TABLE tMedia (fDirectory TEXT, fFileName TEXT, fFileSize INTEGER, fTitle TEXT, "
          "fArtist TEXT, fAlbum TEXT, fGenre TEXT, fYear TEXT, fQuality INTEGER, fSeconds INTEGER)");
-    // The lookup by folder and file name runs once per file of every scan.
-    exec("CREATE INDEX tMediaFile ON tMedia (LOWER(fDirectory), LOWER(fFileName))");
+    createIndexes();
 }
 
 void TMyMediaDB::BeginBatch()
@@ -178,9 +199,17 @@ std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement)
 
 std::vector<MediaRecord> TMyMediaDB::FindMedia(const QString& folder, const QString& fileName)
 {
-    const Statement statement{prepare((std::string("SELECT * FROM tMedia") + kMatch).c_str())};
-    bindText(statement, 1, LowerAscii(folder));
-    bindText(statement, 2, LowerAscii(fileName));
+    const Statement statement{prepare(("SELECT * FROM tMedia" + match()).c_str())};
+    bindPair(statement, folder, fileName);
+    return records(statement);
+}
+
+std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
+{
+    const Statement statement{
+        prepare(m_exactNames ? "SELECT * FROM tMedia WHERE fDirectory = ?1 ORDER BY fTitle"
+                             : "SELECT * FROM tMedia WHERE LOWER(fDirectory) = ?1 ORDER BY fTitle")};
+    bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
     return records(statement);
 }
 
@@ -240,9 +269,8 @@ bool TMyMediaDB::AddMedia(const MediaRecord& r)
 
 void TMyMediaDB::DeleteMedia(const QString& folder, const QString& fileName)
 {
-    const Statement statement{prepare((std::string("DELETE FROM tMedia") + kMatch).c_str())};
-    bindText(statement, 1, LowerAscii(folder));
-    bindText(statement, 2, LowerAscii(fileName));
+    const Statement statement{prepare(("DELETE FROM tMedia" + match()).c_str())};
+    bindPair(statement, folder, fileName);
     if (sqlite3_step(statement) != SQLITE_DONE)
         fail("deleting from the library");
 }
@@ -254,10 +282,9 @@ void TMyMediaDB::UpdateMediaField(const QString& folder, const QString& fileName
     const int width = FieldWidth(field);
     if (width == 0)
         throw MediaDBError("not a text field of the library: " + field.toStdString());
-    const std::string sql = "UPDATE tMedia SET " + field.toStdString() + " = ?3" + kMatch;
+    const std::string sql = "UPDATE tMedia SET " + field.toStdString() + " = ?3" + match();
     const Statement statement{prepare(sql.c_str())};
-    bindText(statement, 1, LowerAscii(folder));
-    bindText(statement, 2, LowerAscii(fileName));
+    bindPair(statement, folder, fileName);
     bindText(statement, 3, value.left(width));
     if (sqlite3_step(statement) != SQLITE_DONE)
         fail("updating the library");
@@ -269,10 +296,10 @@ void TMyMediaDB::UpdateMediaDetails(const QString& folder, const QString& fileNa
                                     const QString& year)
 {
     const std::string sql = std::string("UPDATE tMedia SET fTitle = ?3, fArtist = ?4, fAlbum = ?5, "
-                                        "fGenre = ?6, fYear = ?7") + kMatch;
+                                        "fGenre = ?6, fYear = ?7") +
+                            match();
     const Statement statement{prepare(sql.c_str())};
-    bindText(statement, 1, LowerAscii(folder));
-    bindText(statement, 2, LowerAscii(fileName));
+    bindPair(statement, folder, fileName);
     bindText(statement, 3, cut(title, "fTitle"));
     bindText(statement, 4, cut(artist, "fArtist"));
     bindText(statement, 5, cut(album, "fAlbum"));

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -30,9 +31,10 @@ public:
 };
 
 // The music library: the table tMedia in one SQLite file, one record per (folder, file name),
-// the pair compared without regard to the letter case of A to Z. Texts longer than their field
-// are cut to its width (in characters), when appended and when updated. Every value is bound
-// as a parameter. Store errors throw MediaDBError.
+// the pair compared exactly, or without regard to the letter case of A to Z for a folder on a
+// case-insensitive file system. Texts longer than their field are cut to its width (in
+// characters), when appended and when updated; folders are kept whole. Every value is bound as
+// a parameter. Store errors throw MediaDBError.
 class TMyMediaDB final {
 public:
     TMyMediaDB();
@@ -57,6 +59,8 @@ public:
     std::vector<MediaRecord> FindMedia(const QString& folder, const QString& fileName);
     // Every record, ordered by title.
     std::vector<MediaRecord> SelectAllMedia();
+    // The records of one folder, ordered by title.
+    std::vector<MediaRecord> SelectFolderMedia(const QString& folder);
     QStringList SelectArtists();
     QStringList SelectAlbums();
     QStringList SelectGenres();
@@ -66,10 +70,16 @@ public:
     void BeginBatch();
     void EndBatch();
 
-    // The width of a text field in characters, or 0 for a field that is not text.
+    // The width of a text field in characters, -1 for a field kept whole (the folder), or 0
+    // for a field that is not text.
     static int FieldWidth(const QString& field);
 
     QString fileName() const { return m_fileName; }
+
+    // Whether folder and file names match exactly (case-sensitive file systems, the default) or
+    // without regard to the letter case of A to Z.
+    void SetCaseSensitiveNames(bool exact) { m_exactNames = exact; }
+    bool CaseSensitiveNames() const { return m_exactNames; }
 
 private:
     void open();
@@ -78,9 +88,14 @@ private:
     sqlite3_stmt* prepare(const char* sql);
     [[noreturn]] void fail(const char* what);
     std::vector<MediaRecord> records(sqlite3_stmt* statement);
+    void createIndexes();
+    // The condition naming one (folder, file name) pair as ?1 and ?2, and their binding.
+    std::string match() const;
+    void bindPair(sqlite3_stmt* statement, const QString& folder, const QString& fileName) const;
     QStringList distinct(const char* field);
 
     sqlite3* m_db = nullptr;
     QString m_fileName;
     int m_batchDepth = 0;
+    bool m_exactNames = true;
 };

@@ -1,7 +1,9 @@
 #include "media/id3v2.h"
 
 #include "media/filereader.h"
+#include "media/genres.h"
 
+#include <QStringDecoder>
 #include <cstring>
 
 namespace {
@@ -47,27 +49,12 @@ QString trimmedControls(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-// One raw content: encoding byte then text, zero bytes behind it.
-QString decodeText(const unsigned char* content, int length)
+// UTF-16 code units from p, two bytes each, up to the first zero character.
+QString utf16Text(const unsigned char* p, int pairs, bool bigEndianText)
 {
-    if (length == 0 || content[0] != 1)
-        return trimmedControls(
-            QString::fromLatin1(reinterpret_cast<const char*>(content), length));
-
-    // UTF-16 with a byte-order mark; without a mark the text is taken as little-endian.
-    const int pairs = (length - 1) / 2;
-    const unsigned char* p = content + 1;
-    int first = 0;
-    bool bigEndianText = false;
-    if (pairs > 0 && p[0] == 0xFE && p[1] == 0xFF) {
-        bigEndianText = true;
-        first = 1;
-    } else if (pairs > 0 && p[0] == 0xFF && p[1] == 0xFE) {
-        first = 1;
-    }
     QString text;
-    text.reserve(pairs - first);
-    for (int i = first; i < pairs; ++i) {
+    text.reserve(pairs);
+    for (int i = 0; i < pairs; ++i) {
         const unsigned char a = p[2 * i];
         const unsigned char b = p[2 * i + 1];
         const char16_t code = bigEndianText ? char16_t((a << 8) | b) : char16_t((b << 8) | a);
@@ -75,7 +62,51 @@ QString decodeText(const unsigned char* content, int length)
             break;
         text.append(QChar(code));
     }
-    return trimmedControls(text);
+    return text;
+}
+
+// One raw content: encoding byte then text, zero bytes behind it.
+QString decodeText(const unsigned char* content, int length)
+{
+    if (length == 0 || content[0] == 0)
+        return trimmedControls(QString::fromLatin1(reinterpret_cast<const char*>(content), length));
+
+    const unsigned char* p = content + 1;
+    if (content[0] == 3) {
+        // UTF-8 up to its zero byte. A character cut at the end of the kept area is left out
+        // rather than shown as a replacement character.
+        const auto end = static_cast<const unsigned char*>(std::memchr(p, 0, size_t(length - 1)));
+        const qsizetype bytes = end ? end - p : length - 1;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        return trimmedControls(utf8.decode(QByteArrayView(p, bytes)));
+    }
+
+    const int pairs = (length - 1) / 2;
+    // Encoding 2 is big-endian UTF-16 without a mark.
+    if (content[0] == 2)
+        return trimmedControls(utf16Text(p, pairs, true));
+    // Encoding 1 is UTF-16 with a byte-order mark; without a mark it is taken as little-endian.
+    if (pairs > 0 && p[0] == 0xFE && p[1] == 0xFF)
+        return trimmedControls(utf16Text(p + 2, pairs - 1, true));
+    if (pairs > 0 && p[0] == 0xFF && p[1] == 0xFE)
+        return trimmedControls(utf16Text(p + 2, pairs - 1, false));
+    return trimmedControls(utf16Text(p, pairs, false));
+}
+
+// A genre that is only a number, "(17)" or (as 2.4 taggers write it) "17", names a genre of
+// the ID3v1 table; any other text loses everything up to its last ')'.
+QString genreOf(const QString& text)
+{
+    QStringView number(text);
+    if (number.size() > 2 && number.front() == QLatin1Char('(') && number.back() == QLatin1Char(')'))
+        number = number.mid(1, number.size() - 2);
+    bool isNumber = !number.isEmpty() && number.size() <= 3;
+    for (QChar c : number)
+        isNumber = isNumber && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (isNumber)
+        return GenreNameOf(number.toInt());
+    const qsizetype bracket = text.lastIndexOf(QLatin1Char(')'));
+    return bracket >= 0 ? text.mid(bracket + 1) : text;
 }
 
 } // namespace
@@ -119,7 +150,7 @@ bool TID3v2::LoadFromReader(FileReader& file)
 
     std::array<Content, SlotCount> contents{};
     std::array<bool, SlotCount> seen{};
-    collectFrames(file, contents, seen);
+    collectFrames(file, header[5], contents, seen);
 
     const auto text = [&](Slot slot) {
         return seen[slot] ? decodeText(contents[slot].data(), kContentArea) : QString();
@@ -134,10 +165,7 @@ bool TID3v2::LoadFromReader(FileReader& file)
     Year = text(SlotYear);
     if (Year.isEmpty())
         Year = text(SlotYearAlt).left(4);
-    Genre = text(SlotGenre);
-    const qsizetype bracket = Genre.lastIndexOf(QLatin1Char(')'));
-    if (bracket >= 0)
-        Genre.remove(0, bracket + 1);
+    Genre = genreOf(text(SlotGenre));
     return true;
 }
 
@@ -152,7 +180,7 @@ int TID3v2::slotOf(const unsigned char* id) const
     return -1;
 }
 
-void TID3v2::collectFrames(FileReader& file, std::array<Content, SlotCount>& contents,
+void TID3v2::collectFrames(FileReader& file, uint8_t flags, std::array<Content, SlotCount>& contents,
                            std::array<bool, SlotCount>& seen) const
 {
     const bool v2 = Version == 2;
@@ -160,6 +188,20 @@ void TID3v2::collectFrames(FileReader& file, std::array<Content, SlotCount>& con
     const int64_t tagEnd = TagSize;
     // Offsets are 64-bit: a frame size near 4 GiB moves past the tag's end instead of wrapping.
     int64_t offset = kHeaderLength;
+    // Flag bit 6 of a 2.3 or 2.4 tag announces an extended header in front of the frames. Its
+    // size is a plain number that leaves out its own four bytes in 2.3, and a synchsafe number
+    // of the whole extended header in 2.4.
+    if (!v2 && (flags & 0x40)) {
+        unsigned char size[4];
+        if (file.read(offset, size, 4) != 4)
+            return;
+        uint32_t length = 0;
+        if (Version == 3)
+            length = bigEndian(size, 4) + 4;
+        else if (!synchsafe(size, length))
+            return;
+        offset += length;
+    }
     // A frame size in a 2.4 tag is right when it leads to another frame header, to padding or
     // to the end of the frames.
     const auto leadsToFrame = [&](int64_t next) {
@@ -195,7 +237,7 @@ void TID3v2::collectFrames(FileReader& file, std::array<Content, SlotCount>& con
             return;
         const bool compressed = !v2 && (header[9] & 0x80);
         const int slot = compressed ? -1 : slotOf(header);
-        if (slot >= 0 && content[0] <= 1) {
+        if (slot >= 0 && content[0] <= 3) {
             contents[size_t(slot)] = content;
             seen[size_t(slot)] = true;
         }

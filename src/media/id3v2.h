@@ -7,9 +7,10 @@
 class FileReader;
 
 // Reads title, artist, album, year and genre from an ID3v2 tag (versions 2.2, 2.3 and 2.4) at
-// the start of a file, and how many bytes the tag occupies. Text frames in ISO-8859-1 and in
-// UTF-16 (either byte order) are decoded; frames in other encodings count as absent. At most
-// the first 500 bytes of a frame's content are kept. Only reads.
+// the start of a file, and how many bytes the tag occupies. Text frames in every encoding of
+// 2.4 are decoded (ISO-8859-1, UTF-16 with or without a byte-order mark, UTF-8); frames in
+// other encodings count as absent. An extended header is skipped. At most the first 500 bytes
+// of a frame's content are kept. Only reads.
 class TID3v2 final {
 public:
     TID3v2() { Reset(); }
@@ -38,7 +39,7 @@ private:
                 SlotYear, SlotYearAlt, SlotGenre, SlotCount };
     using Content = std::array<unsigned char, kContentArea>;
 
-    void collectFrames(FileReader& file, std::array<Content, SlotCount>& contents,
+    void collectFrames(FileReader& file, uint8_t flags, std::array<Content, SlotCount>& contents,
                        std::array<bool, SlotCount>& seen) const;
     int slotOf(const unsigned char* id) const;
 };

@@ -122,7 +122,8 @@ bool TMPEGaudio::readAudio(FileReader& file)
     if (searchWindow(window) || got < kWindow)
         return true;
     std::memset(window, 0, sizeof window);
-    return file.read((FileSize - m_v2.TagSize) / 2, window, kWindow) >= 0 &&
+    // The second window is the middle of the audio, behind the tag however large it is.
+    return file.read(m_v2.TagSize + (FileSize - m_v2.TagSize) / 2, window, kWindow) >= 0 &&
            (searchWindow(window), true);
 }
 

@@ -1,10 +1,19 @@
 #include "app/applicationcontext.h"
+#include "library/fakehost.h"
+#include "library/framedia.h"
+#include "platform/jpegimage.h"
+#include "support/mp3builder.h"
+#include "support/recorderplayer.h"
 #include "support/recordingdialogs.h"
+#include "support/selectrows.h"
 #include "support/testfolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QSettings>
 #include <QSysInfo>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +72,55 @@ TEST_F(StartupTest, LockOfAVanishedProcessDoesNotBlock)
     ApplicationContext context(dialogs, recorder(), lockFolder.path());
     EXPECT_TRUE(context.StartApplication(appFolder.path()));
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(StartupTest, TheDefaultCoverIsShippedAndShownForASongWithoutCover)
+{
+    // The build lays the picture beside the program, as it lays Data.
+    const QString built = QStringLiteral(TAVRIN_BUILD_DIR "/Covers/defaultcover.jpg");
+    const QImage shipped = LoadJpegFile(built);
+    ASSERT_FALSE(shipped.isNull()) << built.toStdString();
+
+    // A start without it writes the same picture.
+    ApplicationContext context(dialogs, recorder(), lockFolder.path());
+    ASSERT_TRUE(context.StartApplication(appFolder.path()));
+    const QString written = appFolder.file(QStringLiteral("Covers/defaultcover.jpg"));
+    EXPECT_EQ(contentsOf(written), contentsOf(built));
+
+    // The Music view shows it for a song without a cover, also after another song's cover.
+    QDir(appFolder.path()).mkdir(QStringLiteral("Data"));
+    TestFolder music;
+    music.write(QStringLiteral("a.mp3"), mp3::id3v2(3, {{"TIT2", mp3::latin1Text("A")},
+                                                        {"TPE1", mp3::latin1Text("Art")},
+                                                        {"TALB", mp3::latin1Text("Alb")}}) +
+                                             mp3::stream({}, 32000));
+    music.write(QStringLiteral("b.mp3"), mp3::stream({}, 32000));
+    QImage(16, 12, QImage::Format_RGB32).save(appFolder.file(QStringLiteral("Covers/Art - Alb.jpg")), "JPG");
+    FakeHost host(appFolder.path());
+    TfraMedia view(host, std::make_unique<RecorderPlayer>());
+    view.Initialize();
+    view.SetMusicFolder(music.path());
+    ASSERT_EQ(view.model().rowCount(), 2);
+    SelectRows(view.lvwMedia, {0});
+    ASSERT_EQ(view.imgCover->pixmap().size(), QSize(16, 12));
+    SelectRows(view.lvwMedia, {1});
+    EXPECT_EQ(view.imgCover->pixmap().toImage(), QPixmap::fromImage(shipped).toImage());
+    context.EndApplication();
+}
+
+TEST_F(StartupTest, AUsersOwnDefaultCoverIsKept)
+{
+    appFolder.write(QStringLiteral("Covers/defaultcover.jpg"), "mine");
+    ApplicationContext context(dialogs, recorder(), lockFolder.path());
+    ASSERT_TRUE(context.StartApplication(appFolder.path()));
+    EXPECT_EQ(contentsOf(appFolder.file(QStringLiteral("Covers/defaultcover.jpg"))), QByteArray("mine"));
+    context.EndApplication();
 }
 
 TEST_F(StartupTest, UnusableLockFolderLetsTheProgramStart)

@@ -53,6 +53,19 @@ TEST(FileTitle, DropsFolderAndLastExtension)
         EXPECT_EQ(FileTitle(QString::fromLatin1(path)), QString::fromLatin1(title)) << path;
 }
 
+TEST(LocalFileTitle, SplitsAtSlashOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {{"/music/AC\\DC - Thunder.mp3", "AC\\DC - Thunder"},
+                                                         {"AC\\DC - Thunder.mp3", "AC\\DC - Thunder"},
+                                                         {"/music/a.b/Song", "Song"},
+                                                         {"/music/Song.tar.gz", "Song.tar"},
+                                                         {"", ""}};
+    for (const auto& [path, title] : cases)
+        EXPECT_EQ(LocalFileTitle(QString::fromLatin1(path)), QString::fromLatin1(title)) << path;
+    EXPECT_EQ(FileTitle(QStringLiteral("AC\\DC - Thunder.mp3")), QStringLiteral("DC - Thunder"))
+        << "names from the network still split at a backslash";
+}
+
 TEST(MediaTypeOf, OnlyMp3IsAudioInAnyCase)
 {
     EXPECT_EQ(MediaTypeOf(QStringLiteral("SONG.MP3")), QStringLiteral("Audio"));

@@ -122,6 +122,14 @@ int main(int argc, char** argv)
     Frame plain{"APIC", QByteArray(300, '\x01')};
     plain.plainSizeInV4 = true;
     put(dir, "v24_plain.mp3", id3v2(4, {plain, {"TIT2", latin1Text("x")}}, 10) + stream({}, 3000));
+    const QList<Frame> wide = {{"TIT2", utf8Text(QString::fromUtf8("Tïtle ∞"))},
+                               {"TPE1", utf16BigEndianText(QStringLiteral("Artist"))},
+                               {"TCON", utf8Text(QStringLiteral("17"))}};
+    put(dir, "v24_utf8_extended.mp3",
+        id3v2(4, wide, 10, 0, QByteArray("\0\0\0\x0C\x01\x20\x05\x01\x02\x03\x04\x05", 12)) +
+            stream({}, 3000));
+    put(dir, "v23_extended.mp3",
+        id3v2(3, frames, 10, 0, QByteArray("\0\0\0\x06\0\0\0\0\0\0", 10)) + stream({}, 3000));
     put(dir, "v1_only.bin", v1);
     put(dir, "tiny.bin", QByteArray("ID3\x03\0\0\0\0\0\x7F", 10));
     return 0;

@@ -1,16 +1,23 @@
 #include "fakehost.h"
 #include "library/framedia.h"
+#include "library/mediafiltermodel.h"
+#include "platform/artwork.h"
 #include "support/mp3builder.h"
-#include "support/selectrows.h"
 #include "support/recorderplayer.h"
 #include "support/recordingdialogs.h"
+#include "support/selectrows.h"
 #include "support/testfolder.h"
+#include "support/waituntil.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -156,6 +163,201 @@ TEST_F(MusicViewTest, DownloadedFilesJoinOnlyWithSafeNames)
     }
     EXPECT_EQ(view->model().rowCount(), 4);
     EXPECT_EQ(view->database().SelectAllMedia().size(), 4u);
+}
+
+TEST_F(MusicViewTest, ReloadingTheListShowsTheFallbackDetails)
+{
+    QImage(16, 12, QImage::Format_RGB32).save(app.file(QStringLiteral("Covers/Art - Alb.jpg")), "JPG");
+    QImage(8, 8, QImage::Format_RGB32).save(app.file(QStringLiteral("Covers/defaultcover.jpg")), "JPG");
+    app.write(QStringLiteral("Lyrics/Art - Alpha.txt"), "words");
+    select({0});
+    ASSERT_EQ(view->imgCover->pixmap().size(), QSize(16, 12));
+    view->ToolCommand(5);
+    EXPECT_TRUE(view->lvwMedia->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(view->imgCover->pixmap().size(), QSize(8, 8));
+    EXPECT_EQ(view->memLyric->toPlainText(), QStringLiteral("\nNo Lyric Available"));
+}
+
+TEST_F(MusicViewTest, EveryFallbackShowsTheDefaultCover)
+{
+    QImage(16, 12, QImage::Format_RGB32).save(app.file(QStringLiteral("Covers/Art - Alb.jpg")), "JPG");
+    app.write(QStringLiteral("Covers/Art - Other.jpg"), "not a picture");
+    QImage(8, 8, QImage::Format_RGB32).save(app.file(QStringLiteral("Covers/defaultcover.jpg")), "JPG");
+    select({0});
+    ASSERT_EQ(view->imgCover->pixmap().size(), QSize(16, 12));
+    select({1});
+    EXPECT_EQ(view->imgCover->pixmap().size(), QSize(8, 8)) << "a cover that cannot be decoded";
+
+    // Without a default cover file the program's own picture stands in.
+    QFile::remove(app.file(QStringLiteral("Covers/defaultcover.jpg")));
+    select({0});
+    select({0, 1});
+    EXPECT_EQ(view->imgCover->pixmap().toImage(), Artwork::defaultCover(200).toImage());
+}
+
+TEST_F(MusicViewTest, TagTextsCannotSteerCoverAndLyricPaths)
+{
+    music.write(QStringLiteral("4.mp3"), tagged("Thunder", "AC/DC", "Back"));
+    music.write(QStringLiteral("5.mp3"), tagged("Song", "../outside", "x"));
+    view->ToolCommand(5);
+    QImage(16, 12, QImage::Format_RGB32).save(app.file(QStringLiteral("Covers/AC_DC - Back.jpg")), "JPG");
+    app.write(QStringLiteral("Lyrics/AC_DC - Thunder.txt"), "lyric");
+    QImage(20, 20, QImage::Format_RGB32).save(app.file(QStringLiteral("outside - x.jpg")), "JPG");
+    app.write(QStringLiteral("outside - Song.txt"), "not for this program");
+    QImage(8, 8, QImage::Format_RGB32).save(app.file(QStringLiteral("Covers/defaultcover.jpg")), "JPG");
+
+    const auto rowOf = [&](const QString& title) {
+        for (int row = 0; row < view->model().rowCount(); ++row)
+            if (view->model().at(row).title == title)
+                return row;
+        return -1;
+    };
+    SelectRows(view->lvwMedia, {rowOf(QStringLiteral("Thunder"))});
+    EXPECT_EQ(view->imgCover->pixmap().size(), QSize(16, 12)) << "'/' becomes '_'";
+    EXPECT_EQ(view->memLyric->toPlainText(), QStringLiteral("\nAC_DC - Thunder\n\nlyric"));
+    SelectRows(view->lvwMedia, {rowOf(QStringLiteral("Song"))});
+    EXPECT_EQ(view->imgCover->pixmap().size(), QSize(8, 8));
+    EXPECT_EQ(view->memLyric->toPlainText(), QStringLiteral("\nNo Lyric Available"));
+}
+
+TEST_F(MusicViewTest, AFileThatCannotBePlayedIsSkippedWithANotice)
+{
+    select({0, 1, 2});
+    view->ToolCommand(0);
+    player->failFile();
+    EXPECT_EQ(player->log.last(), QStringLiteral("open ") + pathOf(1)) << "the list moves on";
+    EXPECT_EQ(host.panels[3], QStringLiteral(" Could not play 1.mp3"));
+    EXPECT_TRUE(view->Playing);
+    player->finishFile();
+    player->failFile();
+    EXPECT_FALSE(view->Playing);
+    EXPECT_EQ(host.caption, QStringLiteral("Tavrin"));
+    EXPECT_EQ(host.playButton.toolTip(), QStringLiteral("Play Selected Files"));
+    EXPECT_EQ(host.panels[3], QStringLiteral(" Could not play 3.mp3"));
+    // The notice gives way to the count again.
+    view->tmrNotice.setInterval(0);
+    waitUntil([&] { return host.panels[3] == QStringLiteral(" Music Files: 3"); }, 2000);
+    EXPECT_EQ(host.panels[3], QStringLiteral(" Music Files: 3"));
+}
+
+TEST_F(MusicViewTest, OnlyTheCurrentFolderIsListed)
+{
+    TestFolder other;
+    other.write(QStringLiteral("x.mp3"), tagged("Elsewhere", "O", "O"));
+    view->SetMusicFolder(other.path());
+    ASSERT_EQ(view->model().rowCount(), 1);
+    EXPECT_EQ(view->model().at(0).title, QStringLiteral("Elsewhere"));
+    EXPECT_EQ(host.panels[3], QStringLiteral(" Music Files: 1"));
+    view->ToolCommand(5);
+    EXPECT_EQ(view->model().rowCount(), 1);
+    EXPECT_EQ(view->database().SelectAllMedia().size(), 4u) << "the other folder's records stay";
+    view->SetMusicFolder(music.path());
+    EXPECT_EQ(view->model().rowCount(), 3);
+}
+
+TEST_F(MusicViewTest, DownloadInOtherLetterCaseKeepsTheFirstFile)
+{
+    music.write(QStringLiteral("Song.mp3"), tagged("Upper", "A", "B"));
+    view->ToolCommand(5);
+    music.write(QStringLiteral("song.mp3"), tagged("Lower", "A", "B"));
+    view->AddDownloadedFile(QStringLiteral("song.mp3"), 1000);
+    EXPECT_EQ(view->database().FindMedia(music.path(), QStringLiteral("Song.mp3")).size(), 1u);
+    EXPECT_EQ(view->database().FindMedia(music.path(), QStringLiteral("song.mp3")).size(), 1u);
+    view->ToolCommand(5);
+    EXPECT_EQ(view->model().rowCount(), 5);
+}
+
+TEST_F(MusicViewTest, LocalTitlesKeepBackslashes)
+{
+    music.write(QStringLiteral("AC\\DC - Thunder.mp3"), mp3::stream({}, 32000));
+    view->ToolCommand(5);
+    ASSERT_EQ(view->model().rowCount(), 4);
+    const int row = view->model().at(0).title == QStringLiteral("AC\\DC - Thunder") ? 0 : -1;
+    ASSERT_EQ(row, 0) << "the file name, as it is, sorts first";
+    select({row});
+    view->ToolCommand(0);
+    EXPECT_EQ(host.caption, QStringLiteral("Tavrin - AC\\DC - Thunder"));
+}
+
+TEST_F(MusicViewTest, FirstScanShowsItsProgress)
+{
+    TestFolder big;
+    for (int i = 0; i < 30; ++i)
+        big.write(QStringLiteral("%1.mp3").arg(i), mp3::stream({}, 8000));
+    host.statusLog.clear();
+    view->SetMusicFolder(big.path());
+    ASSERT_FALSE(host.statusLog.isEmpty());
+    EXPECT_EQ(host.statusLog.first(), QStringLiteral(" Reading music files: 1"));
+    EXPECT_EQ(host.statusLog.last(), QStringLiteral(" Music Files: 30"));
+}
+
+TEST_F(MusicViewTest, FilterBoxNarrowsTheShownRowsOnly)
+{
+    QAbstractItemModel* shown = view->lvwMedia->model();
+    QTest::keyClicks(view->txtFilter, QStringLiteral("ALB"));
+    ASSERT_EQ(shown->rowCount(), 2) << "album Alb: Alpha and Gamma";
+    EXPECT_EQ(shown->index(1, MediaListModel::TitleColumn).data().toString(), QStringLiteral("Gamma"));
+    EXPECT_EQ(view->model().rowCount(), 3) << "the list keeps every row";
+    EXPECT_FALSE(shown->index(0, 1).data(Qt::BackgroundRole).isValid());
+    EXPECT_TRUE(shown->index(1, 1).data(Qt::BackgroundRole).isValid()) << "stripes follow shown rows";
+
+    // Commands act on the row shown, not on the list's row of the same number.
+    select({1});
+    view->ToolCommand(0);
+    EXPECT_EQ(player->log.last(), QStringLiteral("open ") + pathOf(2));
+    view->ToolCommand(0);
+
+    // Every word must match one of title, artist and album.
+    view->txtFilter->setText(QStringLiteral("art alb"));
+    ASSERT_EQ(shown->rowCount(), 1);
+    EXPECT_EQ(shown->index(0, MediaListModel::TitleColumn).data().toString(), QStringLiteral("Alpha"));
+    view->txtFilter->setText(QStringLiteral("nothing like it"));
+    EXPECT_EQ(shown->rowCount(), 0);
+    view->txtFilter->clear();
+    EXPECT_EQ(shown->rowCount(), 3);
+    EXPECT_EQ(view->database().SelectAllMedia().size(), 3u);
+}
+
+TEST_F(MusicViewTest, OutsideChangesToTheFolderAppearWithoutRefresh)
+{
+    select({1});
+    music.write(QStringLiteral("4.mp3"), tagged("Delta", "D", "D"));
+    waitUntil([&] { return view->model().rowCount() == 4; });
+    ASSERT_EQ(view->model().rowCount(), 4);
+    const QList<QModelIndex> selected = view->lvwMedia->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1) << "the selection stays";
+    EXPECT_EQ(selected.front().data().toString(), QString()) << "the icon column";
+    EXPECT_EQ(view->model().at(view->filter().listRow(selected.front().row())).title, QStringLiteral("Beta"));
+
+    QFile::rename(music.file(QStringLiteral("1.mp3")), music.file(QStringLiteral("renamed.mp3")));
+    QFile::remove(music.file(QStringLiteral("3.mp3")));
+    const auto names = [&] {
+        QStringList list;
+        for (int row = 0; row < view->model().rowCount(); ++row)
+            list << view->model().at(row).fileName;
+        list.sort();
+        return list;
+    };
+    const QStringList expected{"2.mp3", "4.mp3", "renamed.mp3"};
+    waitUntil([&] { return names() == expected; });
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(host.panels[3], QStringLiteral(" Music Files: 3"));
+}
+
+TEST_F(MusicViewTest, AFileStillBeingWrittenIsReadOnceTheFolderIsStill)
+{
+    music.write(QStringLiteral("4.mp3"), tagged("Delta", "D", "D"));
+    view->tmrWatchTimer();
+    EXPECT_EQ(view->model().rowCount(), 3) << "written a moment ago";
+    EXPECT_TRUE(view->tmrWatch.isActive()) << "looked at again later";
+    for (const QString& name : QDir(music.path()).entryList(QDir::Files)) {
+        QFile file(music.file(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-10),
+                                     QFileDevice::FileModificationTime));
+    }
+    view->tmrWatchTimer();
+    EXPECT_EQ(view->model().rowCount(), 4);
 }
 
 } // namespace

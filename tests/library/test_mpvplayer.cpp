@@ -49,4 +49,21 @@ TEST(MpvPlayer, TellsStoppedFromPaused)
     EXPECT_TRUE(waitFor([&] { return player.isStopped(); }));
 }
 
+TEST(MpvPlayer, AFileItCannotPlayFailsInsteadOfEnding)
+{
+    TestFolder folder;
+    MpvPlayer player(QStringLiteral("null"));
+    ASSERT_TRUE(player.available());
+    QSignalSpy ended(&player, &AudioPlayer::ended);
+    QSignalSpy failed(&player, &AudioPlayer::failed);
+    for (const QString& path : {folder.write(QStringLiteral("notes.mp3"), "just some words\n"),
+                                folder.file(QStringLiteral("missing.mp3"))}) {
+        failed.clear();
+        player.open(path);
+        player.play();
+        EXPECT_TRUE(failed.wait(15000)) << path.toStdString();
+    }
+    EXPECT_EQ(ended.count(), 0);
+}
+
 } // namespace

@@ -37,8 +37,26 @@ TEST_F(MediaDBTest, CreatedWhenMissingAndKeptWhenPresent)
     EXPECT_EQ(again.SelectAllMedia().size(), 1u);
 }
 
-TEST_F(MediaDBTest, OneRecordPerFileWhateverTheLetterCase)
+TEST_F(MediaDBTest, NamesMatchExactlyOnCaseSensitiveFileSystems)
 {
+    // Linux file names are case-sensitive: Song.MP3 and song.mp3 are two files.
+    EXPECT_TRUE(db.AddMedia(record("/Music", "Song.MP3")));
+    EXPECT_TRUE(db.AddMedia(record("/Music", "song.mp3", "Other")));
+    EXPECT_TRUE(db.AddMedia(record("/music", "song.mp3", "Third")));
+    EXPECT_FALSE(db.AddMedia(record("/Music", "Song.MP3", "Again")));
+    EXPECT_EQ(db.FindMedia("/Music", "Song.MP3").size(), 1u);
+    EXPECT_TRUE(db.FindMedia("/MUSIC", "SONG.mp3").empty());
+    db.DeleteMedia("/Music", "song.mp3");
+    db.UpdateMediaDetails("/music", "song.mp3", "Changed", "", "", "", "");
+    QStringList titles;
+    for (const auto& r : db.SelectAllMedia())
+        titles << r.fTitle;
+    EXPECT_EQ(titles, (QStringList{"Changed", "Song.MP3"}));
+}
+
+TEST_F(MediaDBTest, NamesFoldLetterCaseOnCaseInsensitiveFileSystems)
+{
+    db.SetCaseSensitiveNames(false);
     EXPECT_TRUE(db.AddMedia(record("/Music", "Song.MP3")));
     EXPECT_FALSE(db.AddMedia(record("/music", "song.mp3", "Other")));
     EXPECT_EQ(db.FindMedia("/MUSIC", "SONG.mp3").size(), 1u);
@@ -47,6 +65,23 @@ TEST_F(MediaDBTest, OneRecordPerFileWhateverTheLetterCase)
     EXPECT_TRUE(db.AddMedia(record("/music", "Ärger.mp3")));
     EXPECT_TRUE(db.AddMedia(record("/music", "ärger.mp3")));
     EXPECT_EQ(db.SelectAllMedia().size(), 3u);
+}
+
+TEST_F(MediaDBTest, FoldersAreStoredWholeAndListedOneAtATime)
+{
+    // A folder is a path, and a cut path names another folder.
+    const QString deep = QStringLiteral("/music") + QStringLiteral("/a-long-folder-name").repeated(30);
+    ASSERT_TRUE(db.AddMedia(record(deep, "b.mp3")));
+    ASSERT_TRUE(db.AddMedia(record(deep, "a.mp3")));
+    ASSERT_TRUE(db.AddMedia(record("/elsewhere", "c.mp3")));
+    EXPECT_FALSE(db.AddMedia(record(deep, "a.mp3")));
+    const auto found = db.FindMedia(deep, "a.mp3");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front().fDirectory, deep);
+    QStringList names;
+    for (const auto& r : db.SelectFolderMedia(deep))
+        names << r.fFileName;
+    EXPECT_EQ(names, (QStringList{"a.mp3", "b.mp3"})) << "ordered by title";
 }
 
 TEST_F(MediaDBTest, WidthsAreCutOnAppendAndUpdate)
@@ -81,6 +116,7 @@ TEST_F(MediaDBTest, ChangesToMissingRecordsChangeNothing)
 
 TEST_F(MediaDBTest, QuotesAndBackslashesAreStoredAsTyped)
 {
+    db.SetCaseSensitiveNames(false);
     const QString odd = QStringLiteral("It's \"quoted\" \\ -- ; DROP TABLE tMedia");
     ASSERT_TRUE(db.AddMedia(record("/mu\"sic's", "it's \"a\".mp3", odd)));
     db.UpdateMediaDetails("/mu\"sic's", "IT'S \"A\".MP3", odd, odd, odd, odd, "19\"9");

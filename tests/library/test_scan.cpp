@@ -77,6 +77,58 @@ TEST_F(ScanTest, RescanKeepsKnownRecordsAndForgetsRemovedFiles)
     EXPECT_EQ(db.FindMedia(QStringLiteral("/elsewhere"), QStringLiteral("a.mp3")).size(), 1u);
 }
 
+TEST_F(ScanTest, NamesInOtherLetterCaseAreOtherFiles)
+{
+    ASSERT_TRUE(MediaLibrary::NamesAreCaseSensitive(music.path()));
+    music.write(QStringLiteral("Song.mp3"),
+                mp3::id3v1("Upper", "", "", "", 0).prepend(mp3::stream({}, 80000)));
+    music.write(QStringLiteral("song.mp3"),
+                mp3::id3v1("Lower", "", "", "", 0).prepend(mp3::stream({}, 80000)));
+    for (int scan = 0; scan < 2; ++scan)
+        MediaLibrary(db).ScanFolder(music.path());
+    EXPECT_EQ(db.SelectAllMedia().size(), 2u);
+    EXPECT_EQ(stored(QStringLiteral("Song.mp3")).fTitle, QStringLiteral("Upper"));
+    EXPECT_EQ(stored(QStringLiteral("song.mp3")).fTitle, QStringLiteral("Lower"));
+    QFile::remove(music.file(QStringLiteral("song.mp3")));
+    MediaLibrary(db).ScanFolder(music.path());
+    ASSERT_EQ(db.SelectAllMedia().size(), 1u);
+    EXPECT_EQ(db.SelectAllMedia().front().fFileName, QStringLiteral("Song.mp3"));
+}
+
+TEST_F(ScanTest, LongFolderIsScannedIntoOneRecordPerFile)
+{
+    QString relative = QStringLiteral("music");
+    while (music.file(relative).size() <= 300)
+        relative += QStringLiteral("/a-rather-long-folder-name");
+    const QString deep = music.file(relative);
+    music.write(relative + QStringLiteral("/x.mp3"), mp3::stream({}, 80000));
+    for (int start = 0; start < 3; ++start)
+        MediaLibrary(db).ScanFolder(deep);
+    const auto all = db.SelectAllMedia();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all.front().fDirectory, deep);
+    EXPECT_TRUE(QFile::exists(all.front().fDirectory + QLatin1Char('/') + all.front().fFileName));
+}
+
+TEST_F(ScanTest, BackslashIsPartOfALocalFileName)
+{
+    music.write(QStringLiteral("AC\\DC - Thunder.mp3"), mp3::stream({}, 80000));
+    MediaLibrary(db).ScanFolder(music.path());
+    EXPECT_EQ(stored(QStringLiteral("AC\\DC - Thunder.mp3")).fTitle, QStringLiteral("AC\\DC - Thunder"));
+}
+
+TEST_F(ScanTest, ProgressCountsTheFilesRead)
+{
+    for (int i = 0; i < 5; ++i)
+        music.write(QStringLiteral("%1.mp3").arg(i), mp3::stream({}, 8000));
+    QList<int> counts;
+    MediaLibrary(db).ScanFolder(music.path(), [&](int read) { counts << read; });
+    EXPECT_EQ(counts, (QList<int>{1, 2, 3, 4, 5}));
+    counts.clear();
+    MediaLibrary(db).ScanFolder(music.path(), [&](int read) { counts << read; });
+    EXPECT_TRUE(counts.isEmpty()) << "known files are not read again";
+}
+
 TEST_F(ScanTest, MissingFolderForgetsItsRecords)
 {
     music.write(QStringLiteral("a.mp3"), mp3::stream({}, 80000));

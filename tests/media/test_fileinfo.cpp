@@ -20,7 +20,7 @@ TEST(ReadFileInfo, Id3v2WinsEvenWithEmptyTexts)
     EXPECT_TRUE(info.Artist.isEmpty());
     EXPECT_TRUE(info.Album.isEmpty());
     EXPECT_TRUE(info.Year.isEmpty());
-    EXPECT_TRUE(info.Genre.isEmpty());
+    EXPECT_EQ(info.Genre, QStringLiteral("Pop")) << "the ID3v2 genre number, not the ID3v1 one";
     EXPECT_EQ(info.BitRate, 128);
     EXPECT_EQ(info.Seconds, 10);
 }

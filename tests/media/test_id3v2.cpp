@@ -82,15 +82,21 @@ TEST_F(Id3v2Test, TextsFallBacksAndVersions)
 
 TEST_F(Id3v2Test, GenreForms)
 {
+    // A bare genre number, in brackets or (as 2.4 taggers write it) alone, names the genre of
+    // the ID3v1 table; every other text loses everything up to its last ')'.
     const std::pair<const char*, const char*> cases[] = {
-        {"(17)", ""}, {"(17)Rock", "Rock"}, {"Pop", "Pop"}, {"(1)(2)Folk", "Folk"}};
+        {"(17)", "Rock"},       {"17", "Rock"}, {"(0)", "Blues"},         {"147", "Synthpop"},
+        {"(148)", ""},          {"255", ""},    {"(17)Rock", "Rock"},     {"Pop", "Pop"},
+        {"(1)(2)Folk", "Folk"}, {"(1)(2)", ""}, {"17 Again", "17 Again"}, {"(RX)", ""}};
     for (const auto& [stored, genre] : cases) {
         ASSERT_TRUE(loadTag(mp3::id3v2(3, {{"TCON", latin1Text(stored)}})));
         EXPECT_EQ(tag.Genre, QString::fromLatin1(genre)) << stored;
     }
+    ASSERT_TRUE(loadTag(mp3::id3v2(4, {{"TCON", mp3::utf8Text(QStringLiteral("13"))}})));
+    EXPECT_EQ(tag.Genre, QStringLiteral("Pop"));
 }
 
-TEST_F(Id3v2Test, EncodingsUtf16BothOrdersAndOthersIgnored)
+TEST_F(Id3v2Test, EveryTextEncoding)
 {
     const QString name = QString::fromUtf8("Björk 東京 \U0001F3B5");
     ASSERT_TRUE(loadTag(mp3::id3v2(3, {{"TPE1", mp3::utf16Text(name, false)},
@@ -105,12 +111,51 @@ TEST_F(Id3v2Test, EncodingsUtf16BothOrdersAndOthersIgnored)
     ASSERT_TRUE(loadTag(mp3::id3v2(3, {{"TIT2", mp3::utf16Text(y, false)}})));
     EXPECT_EQ(tag.Title, y);
 
-    QByteArray utf8("\x03");
-    utf8.append("Artist in UTF-8");
-    ASSERT_TRUE(loadTag(mp3::id3v2(3, {{"TPE1", utf8}, {"TOPE", latin1Text("Original")}})));
+    // Encoding 3 is UTF-8 and encoding 2 big-endian UTF-16 without a mark, in both versions.
+    const QString other = QString::fromUtf8("Motörhead ∞ \U0001F3B8");
+    for (uint8_t version : {3, 4}) {
+        ASSERT_TRUE(loadTag(
+            mp3::id3v2(version, {{"TPE1", mp3::utf8Text(QStringLiteral(" ") + other + QStringLiteral(" "))},
+                                 {"TIT2", mp3::utf16BigEndianText(other)},
+                                 {"TALB", mp3::utf8Text(QStringLiteral("Only ASCII"))}})));
+        EXPECT_EQ(tag.Artist, other) << int(version);
+        EXPECT_EQ(tag.Title, other) << int(version);
+        EXPECT_EQ(tag.Album, QStringLiteral("Only ASCII")) << int(version);
+    }
+
+    // The main frame in UTF-8 wins over a Latin-1 fall-back; an unknown encoding counts as absent.
+    ASSERT_TRUE(loadTag(
+        mp3::id3v2(3, {{"TPE1", mp3::utf8Text(QStringLiteral("Main"))}, {"TOPE", latin1Text("Original")}})));
+    EXPECT_EQ(tag.Artist, QStringLiteral("Main"));
+    ASSERT_TRUE(
+        loadTag(mp3::id3v2(3, {{"TPE1", QByteArray("\x04Unknown")}, {"TOPE", latin1Text("Original")}})));
     EXPECT_EQ(tag.Artist, QStringLiteral("Original"));
-    ASSERT_TRUE(loadTag(mp3::id3v2(3, {{"TPE1", utf8}})));
-    EXPECT_TRUE(tag.Artist.isEmpty());
+
+    // 500 bytes are kept, so a UTF-8 character cut at the area's end is dropped, not garbled.
+    const QString accents(249, QChar(0x00E9));
+    ASSERT_TRUE(loadTag(mp3::id3v2(4, {{"TIT2", mp3::utf8Text(QStringLiteral("ab") + accents)}})));
+    EXPECT_EQ(tag.Title, QStringLiteral("ab") + accents.left(248));
+}
+
+TEST_F(Id3v2Test, ExtendedHeaderIsSkipped)
+{
+    const QList<Frame> frames{{"TIT2", latin1Text("Behind")}, {"TPE1", latin1Text("Extended")}};
+    // 2.3: a plain size that leaves out its own four bytes; 2.4: a synchsafe size of the whole.
+    const std::pair<uint8_t, QByteArray> cases[] = {
+        {3, QByteArray("\0\0\0\x06\0\0\0\0\0\0", 10)},
+        {3, QByteArray("\0\0\0\x0A\x80\0\0\0\0\0\x12\x34\x56\x78", 14)},
+        {4, QByteArray("\0\0\0\x06\x01\0", 6)},
+        {4, QByteArray("\0\0\0\x0C\x01\x20\x05\x01\x02\x03\x04\x05", 12)}};
+    for (const auto& [version, extended] : cases) {
+        ASSERT_TRUE(loadTag(mp3::id3v2(version, frames, 20, 0, extended)));
+        EXPECT_EQ(tag.Title, QStringLiteral("Behind")) << int(version) << " " << extended.size();
+        EXPECT_EQ(tag.Artist, QStringLiteral("Extended")) << int(version);
+    }
+    // An extended header claiming more than the tag holds leaves no texts.
+    ASSERT_TRUE(loadTag(mp3::id3v2(3, frames, 0, 0, QByteArray("\x7F\xFF\xFF\xFF\0\0\0\0\0\0", 10))));
+    EXPECT_TRUE(tag.Title.isEmpty());
+    ASSERT_TRUE(loadTag(mp3::id3v2(4, frames, 0, 0, QByteArray("\x7F\x7F\x7F\x7F\x01\0", 6))));
+    EXPECT_TRUE(tag.Title.isEmpty());
 }
 
 TEST_F(Id3v2Test, LongFramesKeepFiveHundredBytesAndTheWalkGoesOn)

@@ -151,6 +151,23 @@ TEST_F(MpegTest, FrameFoundOnlyInTheSecondWindow)
     EXPECT_DOUBLE_EQ(audio.Duration(), (200000.0 - 10) / 128 / 1000 * 8);
 }
 
+TEST_F(MpegTest, SecondWindowLiesInTheAudioBehindALargeTag)
+{
+    // A 200 KB cover, then more than a window of bytes that are not audio, then the stream:
+    // the second window is the middle of the audio, not a point inside the tag.
+    const QByteArray cover = QByteArray("\0image/jpeg\0\x03\0", 15) + QByteArray(200000, '\x7F');
+    const QByteArray tag = mp3::id3v2(3, {{"APIC", cover}, {"TIT2", mp3::latin1Text("Big Cover")}});
+    const QByteArray audioBytes = QByteArray(4000, '\0') + mp3::stream({}, 100000);
+    ASSERT_TRUE(analyse(tag + audioBytes));
+    EXPECT_TRUE(audio.IsValid());
+    EXPECT_EQ(audio.BitRate(), 128);
+    EXPECT_EQ(audio.V2Tag().Title, QStringLiteral("Big Cover"));
+    // The window starts halfway into the audio; the first whole frame lies some bytes into it.
+    const int64_t intoStream = audioBytes.size() / 2 - 4000;
+    EXPECT_EQ(audio.Frame.Offset, (417 - intoStream % 417) % 417);
+    EXPECT_DOUBLE_EQ(audio.Duration(), double(audioBytes.size() - audio.Frame.Offset) / 128 / 1000 * 8);
+}
+
 TEST_F(MpegTest, ShortFirstWindowIsNotFollowedBySecond)
 {
     // 3400 bytes without a frame: the first read is short, so the search ends there.

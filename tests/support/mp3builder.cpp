@@ -141,9 +141,28 @@ QByteArray utf16Text(const QString& text, bool bigEndianOrder)
     return bytes;
 }
 
-QByteArray id3v2(uint8_t version, const QList<Frame>& frames, int padding, uint8_t flags)
+QByteArray utf16BigEndianText(const QString& text)
 {
-    QByteArray body;
+    QByteArray bytes(1, '\2');
+    for (QChar c : text) {
+        bytes.append(char(c.unicode() >> 8));
+        bytes.append(char(c.unicode() & 0xFF));
+    }
+    bytes.append(2, '\0');
+    return bytes;
+}
+
+QByteArray utf8Text(const QString& text)
+{
+    return QByteArray(1, '\3') + text.toUtf8() + QByteArray(1, '\0');
+}
+
+QByteArray id3v2(uint8_t version, const QList<Frame>& frames, int padding, uint8_t flags,
+                 const QByteArray& extendedHeader)
+{
+    if (!extendedHeader.isEmpty())
+        flags |= 0x40;
+    QByteArray body = extendedHeader;
     for (const Frame& frame : frames) {
         body.append(frame.id);
         const auto size = uint32_t(frame.content.size());

@@ -44,8 +44,14 @@ struct Frame {
 QByteArray latin1Text(const QByteArray& text);
 // UTF-16 text frame content with the byte-order mark of the given order.
 QByteArray utf16Text(const QString& text, bool bigEndian);
+// Encoding 2: big-endian UTF-16 without a byte-order mark, ended by a zero character.
+QByteArray utf16BigEndianText(const QString& text);
+// Encoding 3: UTF-8, ended by a zero byte.
+QByteArray utf8Text(const QString& text);
 
-// A whole tag: header (version, flags) and frames, padded with padding zero bytes.
-QByteArray id3v2(uint8_t version, const QList<Frame>& frames, int padding = 0, uint8_t flags = 0);
+// A whole tag: header (version, flags) and frames, padded with padding zero bytes. A non-empty
+// extendedHeader is placed behind the header as it is, and sets the header's flag bit 6.
+QByteArray id3v2(uint8_t version, const QList<Frame>& frames, int padding = 0, uint8_t flags = 0,
+                 const QByteArray& extendedHeader = {});
 
 } // namespace mp3

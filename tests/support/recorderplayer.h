@@ -6,7 +6,7 @@
 
 // A player for tests where playback itself is not the point: it records what it was asked
 // ("open <path>", "play", "pause", "stop"), keeps the playing/paused/stopped state a real
-// player would, and ends a file when the test says so.
+// player would, and ends a file, or fails on it, when the test says so.
 class RecorderPlayer final : public AudioPlayer {
     Q_OBJECT
 public:
@@ -56,6 +56,11 @@ public:
     {
         m_open = false;
         emit ended();
+    }
+    void failFile()
+    {
+        m_open = false;
+        emit failed();
     }
 
 private:
