@@ -49,12 +49,14 @@ TEST_F(DownloadListTest, ProgressSpeedTimeAndHosts)
 
     view->UpdateDownload(7, 2000000, 90061, 2560, 7, 2);
     EXPECT_EQ(row(0).eta, QStringLiteral("25:01:01"));
-    EXPECT_EQ(row(0).speed, QStringLiteral("2 kbps"));
+    EXPECT_EQ(row(0).speed, QStringLiteral("2 KB/s"));
     EXPECT_EQ(row(0).hosts, QStringLiteral("2 of 7"));
     EXPECT_EQ(row(0).progress, 50);
     EXPECT_EQ(row(0).status, QStringLiteral("Receiving"));
-    const std::pair<int, const char*> speeds[] = {{1023, "1023 bps"}, {1024, "1 kbps"},
-                                                   {2048, "2 kbps"}, {3584, "4 kbps"}, {0, "0 bps"}};
+    // The rate is in bytes a second, and says so.
+    const std::pair<int, const char*> speeds[] = {{1023, "1023 B/s"}, {1024, "1 KB/s"}, {2560, "2 KB/s"},
+                                                   {2048, "2 KB/s"}, {3584, "4 KB/s"}, {0, "0 B/s"},
+                                                   {32768, "32 KB/s"}};
     for (const auto& [rate, text] : speeds)
         EXPECT_EQ(DownloadsModel::SpeedText(rate), QString::fromLatin1(text)) << rate;
     view->UpdateDownload(99, 1, 1, 1, 1, 1); // unknown: ignored
@@ -65,8 +67,8 @@ TEST_F(DownloadListTest, PausedRowTurnsReceivingAndSpeedSortsEmptyFirst)
     view->AddDownload(1, QStringLiteral("a.mp3"), 1000, 0);
     view->AddDownload(2, QStringLiteral("b.mp3"), 1000, 0);
     view->AddDownload(3, QStringLiteral("c.mp3"), 1000, 0);
-    view->UpdateDownload(1, 10, 5, 1024, 1, 1); // 1 kbps
-    view->UpdateDownload(2, 10, 5, 900, 1, 1);  // 900 bps
+    view->UpdateDownload(1, 10, 5, 1024, 1, 1); // 1 KB/s
+    view->UpdateDownload(2, 10, 5, 900, 1, 1);  // 900 B/s
     select({0});
     view->PauseDownloads(true);
     EXPECT_EQ(row(0).status, QStringLiteral("Paused"));
