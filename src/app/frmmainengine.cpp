@@ -213,6 +213,14 @@ void TfrmMain::dnaDownloadEventUpdate(int32_t downloadId)
         Engine.Download->call(16);
         return;
     }
+    // States the engine adds to the contract: waiting for a slot or a source, and a file that
+    // could not be written.
+    switch (state) {
+    case 3: fraDownloads1->DownloadQueued(downloadId); return;
+    case 4: fraDownloads1->DownloadFailed(downloadId, TfraDownloads::Failure::DiskFull); return;
+    case 5: fraDownloads1->DownloadFailed(downloadId, TfraDownloads::Failure::FolderNotWritable); return;
+    default: break;
+    }
     const int32_t received = Engine.Download->call(5, {downloadId}).toInt();
     const int32_t secondsLeft = Engine.Download->call(14, {downloadId}).toInt();
     const int32_t rate = Engine.Download->call(13, {downloadId}).toInt();

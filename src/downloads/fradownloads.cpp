@@ -22,6 +22,20 @@ const QString kReceiving = QStringLiteral("Receiving");
 const QString kPaused = QStringLiteral("Paused");
 const QString kComplete = QStringLiteral("Complete");
 const QString kCancelled = QStringLiteral("Cancelled");
+const QString kQueued = QStringLiteral("Queued");
+const QString kDiskFull = QStringLiteral("Failed: disk full");
+const QString kNotWritable = QStringLiteral("Failed: folder not writable");
+
+// A row whose transfer the engine is working on or waiting to work on.
+bool isLive(const QString& status)
+{
+    return status == kPending || status == kReceiving || status == kQueued;
+}
+
+bool isFailed(const QString& status)
+{
+    return status == kDiskFull || status == kNotWritable;
+}
 
 } // namespace
 
@@ -146,6 +160,28 @@ void TfraDownloads::DownloadComplete(int32_t downloadId)
         ClearCompletedAndCancelled();
 }
 
+void TfraDownloads::setIdle(int32_t downloadId, const QString& status)
+{
+    const int row = m_model->find(downloadId);
+    if (row >= 0)
+        setRow(row, [&](DownloadRow& r) {
+            r.status = status;
+            r.eta.clear();
+            r.speed.clear();
+            r.hosts.clear();
+        });
+}
+
+void TfraDownloads::DownloadQueued(int32_t downloadId)
+{
+    setIdle(downloadId, kQueued);
+}
+
+void TfraDownloads::DownloadFailed(int32_t downloadId, Failure failure)
+{
+    setIdle(downloadId, failure == Failure::DiskFull ? kDiskFull : kNotWritable);
+}
+
 void TfraDownloads::ClearCompletedAndCancelled()
 {
     std::vector<DownloadRow> kept;
@@ -185,8 +221,7 @@ void TfraDownloads::PreviewSelected()
 void TfraDownloads::PauseDownloads(bool selectedOnly)
 {
     for (int row : rowsFor(selectedOnly)) {
-        const QString status = m_model->at(row).status;
-        if (status != kPending && status != kReceiving)
+        if (!isLive(m_model->at(row).status))
             continue;
         setRow(row, [](DownloadRow& r) {
             r.status = kPaused;
@@ -201,7 +236,8 @@ void TfraDownloads::PauseDownloads(bool selectedOnly)
 void TfraDownloads::ResumeDownloads(bool selectedOnly)
 {
     for (int row : rowsFor(selectedOnly)) {
-        if (m_model->at(row).status != kPaused)
+        const QString status = m_model->at(row).status;
+        if (status != kPaused && !isFailed(status))
             continue;
         setRow(row, [](DownloadRow& r) { r.status = kPending; });
         m_host.DownloadResume(m_model->at(row).downloadId);
@@ -249,8 +285,7 @@ void TfraDownloads::CancelDownloads(bool selectedOnly)
 void TfraDownloads::FindMoreHosts()
 {
     for (int row : rowsFor(true)) {
-        const QString status = m_model->at(row).status;
-        if (status == kPending || status == kReceiving)
+        if (isLive(m_model->at(row).status))
             m_host.DownloadFindMoreHosts(m_model->at(row).downloadId);
     }
 }

@@ -27,6 +27,11 @@ public:
     void UpdateDownload(int32_t downloadId, int32_t received, int32_t secondsLeft, int32_t rate,
                         int32_t hostsKnown, int32_t hostsActive);
     void DownloadComplete(int32_t downloadId);
+    // The engine waits for a free slot or a source.
+    void DownloadQueued(int32_t downloadId);
+    // The engine could not write the file; the partial is kept and Resume tries again.
+    enum class Failure { DiskFull, FolderNotWritable };
+    void DownloadFailed(int32_t downloadId, Failure failure);
 
     // Commands.
     void ClearCompletedAndCancelled();
@@ -60,6 +65,8 @@ private:
     // The rows a command walks, first to last: all, or the selected ones.
     QList<int> rowsFor(bool selectedOnly) const;
     void setRow(int row, const std::function<void(DownloadRow&)>& change);
+    // Sets the status of the download's row and empties its ETA, Speed and Hosts.
+    void setIdle(int32_t downloadId, const QString& status);
     void setStatusText();
 
     DownloadsHost& m_host;

@@ -148,6 +148,39 @@ TEST_F(DownloadListTest, CompletionHandsTheFileToTheLibrary)
     EXPECT_EQ(window->fraMedia1->model().at(0).title, QStringLiteral("Artist - Song"));
 }
 
+// Engine states beyond the design's: a download waiting for a slot or a source, and one that
+// could not be written, as the main window hears of them.
+TEST_F(DownloadListTest, QueuedAndFailedDownloadsSaySoAndFailedOnesResume)
+{
+    view->AddDownload(1, QStringLiteral("a.mp3"), 1000, 0);
+    view->AddDownload(2, QStringLiteral("b.mp3"), 1000, 0);
+    view->AddDownload(3, QStringLiteral("c.mp3"), 1000, 0);
+    view->UpdateDownload(1, 500, 5, 100, 3, 1);
+    const struct {
+        int32_t id;
+        int32_t state;
+        const char* status;
+    } cases[] = {{1, 3, "Queued"}, {2, 4, "Failed: disk full"}, {3, 5, "Failed: folder not writable"}};
+    for (const auto& c : cases) {
+        engine.replies[QStringLiteral("Download#2(%1)").arg(c.id)] = c.state;
+        engine.Download->raise(1, {c.id});
+        EXPECT_EQ(row(c.id - 1).status, QString::fromLatin1(c.status));
+        EXPECT_TRUE(row(c.id - 1).speed.isEmpty() && row(c.id - 1).eta.isEmpty() && row(c.id - 1).hosts.isEmpty());
+    }
+    EXPECT_EQ(row(0).received, 500) << "what arrived stays shown";
+
+    engine.calls.clear();
+    view->ResumeDownloads(false);
+    EXPECT_EQ(engine.calls, (QStringList{"Download#17(2)", "Download#17(3)"})) << "failed rows are tried again";
+    EXPECT_EQ(row(1).status, QStringLiteral("Pending"));
+    engine.calls.clear();
+    select({0});
+    view->FindMoreHosts();
+    view->PauseDownloads(true);
+    EXPECT_EQ(engine.calls, (QStringList{"Download#21(1)", "Download#18(1)"})) << "a queued row is a live one";
+    EXPECT_EQ(row(0).status, QStringLiteral("Paused"));
+}
+
 TEST_F(DownloadListTest, PreviewRules)
 {
     view->AddDownload(1, QStringLiteral("a.mp3"), 1000, 0);
