@@ -158,6 +158,9 @@ void TfrmMain::tmrDisconnectTimer()
 void TfrmMain::LoadEngineDownloads()
 {
     Engine.Download->call(16);
+    // Every download was paused for the exit; those the user had paused stay paused, the others
+    // are restarted.
+    const QSet<int32_t> paused = fraDownloads1->PausedLastTime();
     try {
         const QList<int32_t> ids = Engine.Download->call(1).toIntArray();
         for (int32_t id : ids) {
@@ -165,7 +168,10 @@ void TfrmMain::LoadEngineDownloads()
             const int32_t size = Engine.Download->call(6, {id}).toInt();
             const int32_t received = Engine.Download->call(5, {id}).toInt();
             fraDownloads1->AddDownload(id, name, size, received);
-            Engine.Download->call(17, {id});
+            if (paused.contains(id))
+                fraDownloads1->KeepPaused(id);
+            else
+                Engine.Download->call(17, {id});
         }
     } catch (const AutomationError&) {
         // The listing ends quietly; the rows added so far stay.

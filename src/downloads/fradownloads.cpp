@@ -1,5 +1,6 @@
 #include "downloads/fradownloads.h"
 
+#include "common/fileutils.h"
 #include "common/formatting.h"
 #include "common/mediatypes.h"
 #include "downloads/progressdelegate.h"
@@ -86,7 +87,36 @@ TfraDownloads::TfraDownloads(DownloadsHost& host, TOptions& options, QWidget* pa
 
 void TfraDownloads::Initialize() {}
 
-void TfraDownloads::Finalize() {}
+void TfraDownloads::Finalize()
+{
+    QByteArray text;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (m_model->at(row).status == kPaused)
+            text += QByteArray::number(m_model->at(row).downloadId) + "\r\n";
+    TFileUtils::SaveFileText(pausedPath(), text);
+}
+
+QString TfraDownloads::pausedPath() const
+{
+    return m_host.AppPath() + QStringLiteral("/Data/paused.dat");
+}
+
+QSet<int32_t> TfraDownloads::PausedLastTime() const
+{
+    QSet<int32_t> ids;
+    for (const QByteArray& line : TFileUtils::LoadFileText(pausedPath()).split('\n')) {
+        bool ok = false;
+        const int32_t id = line.trimmed().toInt(&ok);
+        if (ok)
+            ids.insert(id);
+    }
+    return ids;
+}
+
+void TfraDownloads::KeepPaused(int32_t downloadId)
+{
+    setIdle(downloadId, kPaused);
+}
 
 void TfraDownloads::ToolCommand(int number)
 {

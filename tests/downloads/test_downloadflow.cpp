@@ -192,6 +192,22 @@ TEST_F(DownloadFlowTest, ReceivedNeverGoesBackAcrossAPauseAndARestart)
     ASSERT_EQ(list().rowCount(), 1);
     EXPECT_EQ(list().at(0).downloadId, id);
     EXPECT_GE(list().at(0).received, paused) << "a restart keeps what reached the disk";
+    QString status = list().at(0).status;
+    watch(0, 1500, &status);
+    EXPECT_EQ(status, QStringLiteral("Paused")) << "paused by the user, it stays paused";
+    EXPECT_EQ(engineReceived(id), paused);
+
+    options->MaxKbpsDownloads = 0;
+    window->PushPreferences();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    bool fellBack = false;
+    window->fraDownloads1->ResumeDownloads(false);
+    waitUntil([&] {
+        fellBack |= list().at(0).received < paused;
+        return list().at(0).status == QStringLiteral("Complete");
+    }, 20000);
+    EXPECT_EQ(list().at(0).status, QStringLiteral("Complete"));
+    EXPECT_FALSE(fellBack);
 }
 
 // A music folder that cannot be made (a file stands where its parent should be): the

@@ -181,6 +181,33 @@ TEST_F(DownloadListTest, QueuedAndFailedDownloadsSaySoAndFailedOnesResume)
     EXPECT_EQ(row(0).status, QStringLiteral("Paused"));
 }
 
+// The engine pauses every download at exit; only those the user paused come back paused.
+TEST_F(DownloadListTest, DownloadsTheUserPausedStayPausedAfterARestart)
+{
+    view->AddDownload(7, QStringLiteral("a.mp3"), 1000, 10);
+    view->AddDownload(8, QStringLiteral("b.mp3"), 1000, 20);
+    select({0});
+    view->PauseDownloads(true);
+    window->StopAllDownloads();
+    window.reset();
+
+    engine.replies[QStringLiteral("Download#1")] = QList<int32_t>{7, 8};
+    engine.calls.clear();
+    window = std::make_unique<TfrmMain>(appFolder.path(), *options, ProductKey, engine.factory(),
+                                        std::make_unique<RecorderPlayer>());
+    window->tmrInitGnucDNATimer();
+    view = window->fraDownloads1;
+    ASSERT_EQ(view->downloads().rowCount(), 2);
+    EXPECT_EQ(row(0).status, QStringLiteral("Paused"));
+    EXPECT_EQ(row(1).status, QStringLiteral("Pending"));
+    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Download#17")), QStringList{QStringLiteral("Download#17(8)")})
+        << "the design's restart for the others";
+    engine.calls.clear();
+    select({0});
+    view->ResumeDownloads(true);
+    EXPECT_EQ(engine.calls, QStringList{QStringLiteral("Download#17(7)")});
+}
+
 TEST_F(DownloadListTest, PreviewRules)
 {
     view->AddDownload(1, QStringLiteral("a.mp3"), 1000, 0);
