@@ -566,6 +566,37 @@ TEST_F(DownloadsTest, AMusicFolderThatCannotBeMadeFailsTheDownload)
     EXPECT_EQ(QFileInfo(reports.last().partialPath).size(), data.size());
 }
 
+// A download without a free slot, or whose every source keeps it waiting, says it is queued.
+TEST_F(DownloadsTest, DownloadsWaitingForASlotOrASourceSayTheyAreQueued)
+{
+    const QByteArray data = content(600 * 1024);
+    TestHttpServer source(serving(data, false, 300));
+    TestHttpServer busy([](const QByteArray&, const auto& write, const auto&) {
+        write("HTTP/1.1 503 Busy\r\nRetry-After: 60\r\nContent-Length: 0\r\n\r\n");
+    });
+    manager.setLimits(1, 0);
+    manager.add(transferOf(41, QStringLiteral("first.mp3"), data, {sourceAt(source)}));
+    manager.add(transferOf(42, QStringLiteral("second.mp3"), data, {sourceAt(source)}));
+    const auto queued = [&](int32_t id) {
+        for (const TransferFigures& f : manager.figures())
+            if (f.id == id)
+                return f.queued;
+        return false;
+    };
+    EXPECT_FALSE(queued(41));
+    EXPECT_TRUE(queued(42)) << "no free slot";
+    waitUntil([&] { return !queued(42); }, 20000);
+    EXPECT_FALSE(queued(42)) << "its turn came";
+
+    manager.setLimits(30, 0);
+    manager.add(transferOf(43, QStringLiteral("third.mp3"), data, {sourceAt(busy)}));
+    waitUntil([&] { return queued(43); }, 10000);
+    EXPECT_TRUE(queued(43)) << "its only source is busy";
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const TransferFigures& f) {
+        return f.id == 43 && f.queued;
+    })) << "and it was reported so";
+}
+
 TEST(HttpHeads, QueuePlaces)
 {
     struct Case {

@@ -219,6 +219,41 @@ TEST(LocalNetwork, CompletionsThatArriveTogetherAreAllRead)
     EXPECT_TRUE(client.download->call(1).toIntArray().isEmpty()) << "each forgotten once read";
 }
 
+// After Download#18 or #19 the engine says nothing more of a download until Download#17.
+TEST(LocalNetwork, APausedOrRemovedDownloadRaisesNothingUntilResumed)
+{
+    LocalNetwork network(QStringLiteral(TAVRIN_PEER_PROGRAM));
+    const QMap<QString, QByteArray> files =
+        songs({QStringLiteral("Quiet - One.mp3"), QStringLiteral("Quiet - Two.mp3")}, 40);
+    ASSERT_GE(network.addUltrapeer(files), 0);
+    DownloadingClient client(network, 0);
+    client.prefs->put(49, 8.0f);
+    const int32_t id = client.search->call(1, {QStringLiteral("quiet")}).toInt();
+    waitUntil([&] { return client.results.size() == files.size(); });
+    ASSERT_EQ(client.results.size(), files.size());
+    QList<int32_t> heard;
+    client.downloadSink.OnUpdate = [&](auto*, int32_t transfer) { heard << transfer; };
+    const int32_t paused = client.search->call(16, {id, client.results[0]}).toInt();
+    const int32_t removed = client.search->call(16, {id, client.results[1]}).toInt();
+    waitUntil([&] { return heard.contains(paused) && heard.contains(removed); });
+    ASSERT_TRUE(heard.contains(paused) && heard.contains(removed)) << "bytes arrived for both";
+    for (int32_t transfer : {paused, removed})
+        client.download->call(18, {transfer});
+    client.download->call(19, {removed});
+    heard.clear();
+    waitUntil([] { return false; }, 2000);
+    EXPECT_TRUE(heard.isEmpty());
+    EXPECT_EQ(client.download->call(2, {paused}).toInt(), 2);
+    EXPECT_EQ(client.download->call(1).toIntArray(), QList<int32_t>{paused});
+
+    client.prefs->put(49, 0.0f);
+    client.download->call(17, {paused});
+    waitUntil([&] { return client.download->call(2, {paused}).toInt() == 9; }, 20000);
+    EXPECT_EQ(client.download->call(2, {paused}).toInt(), 9);
+    EXPECT_TRUE(heard.contains(paused));
+    EXPECT_FALSE(heard.contains(removed));
+}
+
 TEST(LocalNetwork, AFirewalledLeafThreeHopsAwayIsFoundAndPushed)
 {
     LocalNetwork network(QStringLiteral(TAVRIN_PEER_PROGRAM));
