@@ -24,8 +24,8 @@ const QString kPaused = QStringLiteral("Paused");
 const QString kComplete = QStringLiteral("Complete");
 const QString kCancelled = QStringLiteral("Cancelled");
 const QString kQueued = QStringLiteral("Queued");
-const QString kDiskFull = QStringLiteral("Failed: disk full");
-const QString kNotWritable = QStringLiteral("Failed: folder not writable");
+const QString kDiskFull = QStringLiteral("Disk full");
+const QString kNotWritable = QStringLiteral("Can't write");
 
 // A row whose transfer the engine is working on or waiting to work on.
 bool isLive(const QString& status)

@@ -221,14 +221,14 @@ TEST_F(DownloadFlowTest, AnUnwritableMusicFolderFailsTheDownloadUntilTheCauseIsG
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_NO_FATAL_FAILURE(downloadAll());
-    waitUntil([&] { return list().at(0).status.startsWith(QStringLiteral("Failed")); }, 20000);
-    EXPECT_EQ(list().at(0).status, QStringLiteral("Failed: folder not writable"));
+    waitUntil([&] { return list().at(0).status == QStringLiteral("Can't write"); }, 20000);
+    EXPECT_EQ(list().at(0).status, QStringLiteral("Can't write"));
     const QStringList partials = QDir(options->PartialsPath).entryList({QStringLiteral("*.mp3")}, QDir::Files);
     ASSERT_EQ(partials.size(), 1) << "the partial is kept";
     EXPECT_EQ(QFileInfo(options->PartialsPath + QLatin1Char('/') + partials.first()).size(), files.first().size());
     QString status = list().at(0).status;
     watch(0, 1500, &status);
-    EXPECT_EQ(status, QStringLiteral("Failed: folder not writable")) << "it waits for the user";
+    EXPECT_EQ(status, QStringLiteral("Can't write")) << "it waits for the user";
 
     QFile::remove(app.file(QStringLiteral("blocked")));
     window->fraDownloads1->ResumeDownloads(false);

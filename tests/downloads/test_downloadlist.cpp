@@ -160,7 +160,7 @@ TEST_F(DownloadListTest, QueuedAndFailedDownloadsSaySoAndFailedOnesResume)
         int32_t id;
         int32_t state;
         const char* status;
-    } cases[] = {{1, 3, "Queued"}, {2, 4, "Failed: disk full"}, {3, 5, "Failed: folder not writable"}};
+    } cases[] = {{1, 3, "Queued"}, {2, 4, "Disk full"}, {3, 5, "Can't write"}};
     for (const auto& c : cases) {
         engine.replies[QStringLiteral("Download#2(%1)").arg(c.id)] = c.state;
         engine.Download->raise(1, {c.id});
