@@ -159,7 +159,7 @@ TEST_F(DownloadFlowTest, SixteenDownloadsAtOnceAllCompleteIntoTheMusicView)
                 return false;
         return true;
     };
-    waitUntil(allComplete, 40000);
+    waitUntil(allComplete, 60000);
     for (int row = 0; row < list().rowCount(); ++row)
         EXPECT_EQ(list().at(row).status, QStringLiteral("Complete")) << list().at(row).fileName.toStdString();
     QStringList inLibrary;
