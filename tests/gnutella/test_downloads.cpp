@@ -597,6 +597,20 @@ TEST_F(DownloadsTest, DownloadsWaitingForASlotOrASourceSayTheyAreQueued)
     })) << "and it was reported so";
 }
 
+// A download whose every source proved wrong waits for a source; one found later finishes it.
+TEST_F(DownloadsTest, ADownloadLeftWithoutSourcesGoesOnWhenNewOnesAreFound)
+{
+    const QByteArray data = content(300 * 1024);
+    TestHttpServer bad(serving(data, true));
+    TestHttpServer good(serving(data));
+    const Transfer t = transferOf(44, QStringLiteral("song.mp3"), data, {sourceAt(bad)});
+    manager.add(t);
+    waitUntil([&] { return lastState() == Transfer::Failed; }, 15000);
+    ASSERT_EQ(lastState(), Transfer::Failed);
+    manager.addSources(t.urn, {sourceAt(good)});
+    ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 15000));
+}
+
 TEST(HttpHeads, QueuePlaces)
 {
     struct Case {

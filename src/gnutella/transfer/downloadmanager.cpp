@@ -147,6 +147,10 @@ void DownloadManager::addSources(const QByteArray& urn, const std::vector<Transf
             if (!known && int(t.sources.size()) < MostSources)
                 t.sources.push_back(source);
         }
+        // A download that had run out of sources goes on with the new ones.
+        if (t.state == Transfer::Failed &&
+            std::any_of(t.sources.begin(), t.sources.end(), [](const TransferSource& s) { return !s.banned; }))
+            t.state = Transfer::Pending;
         report(*run);
     }
 }
