@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QTcpSocket>
 #include <QThread>
+#include <cerrno>
 #include <unistd.h>
 
 namespace gnutella {
