@@ -89,6 +89,8 @@ void TfraDownloads::Initialize() {}
 
 void TfraDownloads::Finalize()
 {
+    if (!m_listed)
+        return;
     QByteArray text;
     for (int row = 0; row < m_model->rowCount(); ++row)
         if (m_model->at(row).status == kPaused)
@@ -101,8 +103,9 @@ QString TfraDownloads::pausedPath() const
     return m_host.AppPath() + QStringLiteral("/Data/paused.dat");
 }
 
-QSet<int32_t> TfraDownloads::PausedLastTime() const
+QSet<int32_t> TfraDownloads::PausedLastTime()
 {
+    m_listed = true;
     QSet<int32_t> ids;
     for (const QByteArray& line : TFileUtils::LoadFileText(pausedPath()).split('\n')) {
         bool ok = false;

@@ -18,7 +18,8 @@ public:
     TfraDownloads(DownloadsHost& host, TOptions& options, QWidget* parent = nullptr);
 
     void Initialize() override;
-    // Notes which downloads the user left paused (Data/paused.dat).
+    // Notes which downloads the user left paused (Data/paused.dat), once the engine's downloads
+    // were listed.
     void Finalize() override;
     // 0 preview, 1 find more hosts, 2 clear completed and cancelled.
     void ToolCommand(int number) override;
@@ -31,7 +32,7 @@ public:
     void DownloadComplete(int32_t downloadId);
     // The downloads the user left paused at the last exit: the engine pauses every download
     // when the program ends, so only this note tells them from the others.
-    QSet<int32_t> PausedLastTime() const;
+    QSet<int32_t> PausedLastTime();
     // Shows a listed download as paused; it is not restarted.
     void KeepPaused(int32_t downloadId);
     // The engine waits for a free slot or a source.
@@ -80,4 +81,5 @@ private:
     DownloadsHost& m_host;
     TOptions& m_options;
     DownloadsModel* m_model;
+    bool m_listed = false; // the engine's downloads were listed, so the rows stand for them all
 };

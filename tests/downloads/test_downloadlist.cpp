@@ -190,6 +190,10 @@ TEST_F(DownloadListTest, DownloadsTheUserPausedStayPausedAfterARestart)
     view->PauseDownloads(true);
     window->StopAllDownloads();
     window.reset();
+    // A window closed before its engine started lists nothing and forgets nothing.
+    std::make_unique<TfrmMain>(appFolder.path(), *options, ProductKey, engine.factory(),
+                               std::make_unique<RecorderPlayer>())
+        .reset();
 
     engine.replies[QStringLiteral("Download#1")] = QList<int32_t>{7, 8};
     engine.calls.clear();
