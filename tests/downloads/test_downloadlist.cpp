@@ -148,7 +148,7 @@ TEST_F(DownloadListTest, CompletionHandsTheFileToTheLibrary)
     EXPECT_EQ(window->fraMedia1->model().at(0).title, QStringLiteral("Artist - Song"));
 }
 
-// Engine states beyond the design's: a download waiting for a slot or a source, and one that
+// Engine states beyond 9: a download waiting for a slot or a source, and one that
 // could not be written, as the main window hears of them.
 TEST_F(DownloadListTest, QueuedAndFailedDownloadsSaySoAndFailedOnesResume)
 {
@@ -205,7 +205,7 @@ TEST_F(DownloadListTest, DownloadsTheUserPausedStayPausedAfterARestart)
     EXPECT_EQ(row(0).status, QStringLiteral("Paused"));
     EXPECT_EQ(row(1).status, QStringLiteral("Pending"));
     EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Download#17")), QStringList{QStringLiteral("Download#17(8)")})
-        << "the design's restart for the others";
+        << "the others are restarted as ever";
     engine.calls.clear();
     select({0});
     view->ResumeDownloads(true);
