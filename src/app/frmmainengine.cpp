@@ -160,6 +160,9 @@ void TfrmMain::tmrDisconnectTimer()
 void TfrmMain::LoadEngineDownloads()
 {
     Engine.Download->call(16);
+    // Every download was paused for the exit; those the user had paused stay paused, the others
+    // are restarted.
+    const QSet<int32_t> paused = fraDownloads1->PausedLastTime();
     try {
         const QList<int32_t> ids = Engine.Download->call(1).toIntArray();
         for (int32_t id : ids) {
@@ -167,7 +170,10 @@ void TfrmMain::LoadEngineDownloads()
             const int32_t size = Engine.Download->call(6, {id}).toInt();
             const int32_t received = Engine.Download->call(5, {id}).toInt();
             fraDownloads1->AddDownload(id, name, size, received);
-            Engine.Download->call(17, {id});
+            if (paused.contains(id))
+                fraDownloads1->KeepPaused(id);
+            else
+                Engine.Download->call(17, {id});
         }
     } catch (const AutomationError&) {
         // The listing ends quietly; the rows added so far stay.
@@ -215,6 +221,14 @@ void TfrmMain::dnaDownloadEventUpdate(int32_t downloadId)
         emit DownloadCompleted(fileName);
         Engine.Download->call(16);
         return;
+    }
+    // States the engine adds to the contract: waiting for a slot or a source, and a file that
+    // could not be written.
+    switch (state) {
+    case 3: fraDownloads1->DownloadQueued(downloadId); return;
+    case 4: fraDownloads1->DownloadFailed(downloadId, TfraDownloads::Failure::DiskFull); return;
+    case 5: fraDownloads1->DownloadFailed(downloadId, TfraDownloads::Failure::FolderNotWritable); return;
+    default: break;
     }
     const int32_t received = Engine.Download->call(5, {downloadId}).toInt();
     const int32_t secondsLeft = Engine.Download->call(14, {downloadId}).toInt();

@@ -12,12 +12,14 @@ namespace {
 
 const QColor kStripe(238, 250, 255);
 
-// The number before the first blank, times 1024 for "kbps"; 0 for an empty cell.
+const QString kBytes = QStringLiteral("B/s");
+const QString kKilobytes = QStringLiteral("KB/s");
+
+// The number before the first blank, times 1024 for "KB/s"; 0 for an empty cell.
 int64_t speedValue(const QString& text)
 {
     const int64_t number = TStringUtils::GetToken(text, QStringLiteral(" "), 1).toLongLong();
-    return TStringUtils::GetToken(text, QStringLiteral(" "), 2) == QLatin1String("kbps") ? number * 1024
-                                                                                        : number;
+    return TStringUtils::GetToken(text, QStringLiteral(" "), 2) == kKilobytes ? number * 1024 : number;
 }
 
 int64_t leadingNumber(const QString& text)
@@ -47,8 +49,8 @@ int32_t DownloadsModel::ProgressOf(int32_t received, int32_t size)
 QString DownloadsModel::SpeedText(int32_t rate)
 {
     if (rate < 1024)
-        return QString::number(rate) + QStringLiteral(" bps");
-    return QString::number(int64_t(std::nearbyint(rate / 1024.0))) + QStringLiteral(" kbps");
+        return QString::number(rate) + QLatin1Char(' ') + kBytes;
+    return QString::number(int64_t(std::nearbyint(rate / 1024.0))) + QLatin1Char(' ') + kKilobytes;
 }
 
 QVariant DownloadsModel::data(const QModelIndex& index, int role) const

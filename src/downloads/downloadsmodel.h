@@ -36,7 +36,8 @@ public:
     int find(int32_t downloadId) const;
     // Received / (size / 100), truncated; 0 while the size is not known.
     static int32_t ProgressOf(int32_t received, int32_t size);
-    // "1023 bps", or kbit/s rounded with halves to even: "2 kbps" for 2560.
+    // The rate in bytes a second: "1023 B/s", or KB/s rounded with halves to even: "2 KB/s"
+    // for 2560.
     static QString SpeedText(int32_t rate);
 
     void columnClicked(int column);

@@ -1,5 +1,6 @@
 #include "downloads/fradownloads.h"
 
+#include "common/fileutils.h"
 #include "common/formatting.h"
 #include "common/mediatypes.h"
 #include "downloads/progressdelegate.h"
@@ -22,6 +23,20 @@ const QString kReceiving = QStringLiteral("Receiving");
 const QString kPaused = QStringLiteral("Paused");
 const QString kComplete = QStringLiteral("Complete");
 const QString kCancelled = QStringLiteral("Cancelled");
+const QString kQueued = QStringLiteral("Queued");
+const QString kDiskFull = QStringLiteral("Disk full");
+const QString kNotWritable = QStringLiteral("Can't write");
+
+// A row whose transfer the engine is working on or waiting to work on.
+bool isLive(const QString& status)
+{
+    return status == kPending || status == kReceiving || status == kQueued;
+}
+
+bool isFailed(const QString& status)
+{
+    return status == kDiskFull || status == kNotWritable;
+}
 
 } // namespace
 
@@ -72,7 +87,39 @@ TfraDownloads::TfraDownloads(DownloadsHost& host, TOptions& options, QWidget* pa
 
 void TfraDownloads::Initialize() {}
 
-void TfraDownloads::Finalize() {}
+void TfraDownloads::Finalize()
+{
+    if (!m_listed)
+        return;
+    QByteArray text;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (m_model->at(row).status == kPaused)
+            text += QByteArray::number(m_model->at(row).downloadId) + "\r\n";
+    TFileUtils::SaveFileText(pausedPath(), text);
+}
+
+QString TfraDownloads::pausedPath() const
+{
+    return m_host.AppPath() + QStringLiteral("/Data/paused.dat");
+}
+
+QSet<int32_t> TfraDownloads::PausedLastTime()
+{
+    m_listed = true;
+    QSet<int32_t> ids;
+    for (const QByteArray& line : TFileUtils::LoadFileText(pausedPath()).split('\n')) {
+        bool ok = false;
+        const int32_t id = line.trimmed().toInt(&ok);
+        if (ok)
+            ids.insert(id);
+    }
+    return ids;
+}
+
+void TfraDownloads::KeepPaused(int32_t downloadId)
+{
+    setIdle(downloadId, kPaused);
+}
 
 void TfraDownloads::ToolCommand(int number)
 {
@@ -146,6 +193,28 @@ void TfraDownloads::DownloadComplete(int32_t downloadId)
         ClearCompletedAndCancelled();
 }
 
+void TfraDownloads::setIdle(int32_t downloadId, const QString& status)
+{
+    const int row = m_model->find(downloadId);
+    if (row >= 0)
+        setRow(row, [&](DownloadRow& r) {
+            r.status = status;
+            r.eta.clear();
+            r.speed.clear();
+            r.hosts.clear();
+        });
+}
+
+void TfraDownloads::DownloadQueued(int32_t downloadId)
+{
+    setIdle(downloadId, kQueued);
+}
+
+void TfraDownloads::DownloadFailed(int32_t downloadId, Failure failure)
+{
+    setIdle(downloadId, failure == Failure::DiskFull ? kDiskFull : kNotWritable);
+}
+
 void TfraDownloads::ClearCompletedAndCancelled()
 {
     std::vector<DownloadRow> kept;
@@ -185,8 +254,7 @@ void TfraDownloads::PreviewSelected()
 void TfraDownloads::PauseDownloads(bool selectedOnly)
 {
     for (int row : rowsFor(selectedOnly)) {
-        const QString status = m_model->at(row).status;
-        if (status != kPending && status != kReceiving)
+        if (!isLive(m_model->at(row).status))
             continue;
         setRow(row, [](DownloadRow& r) {
             r.status = kPaused;
@@ -201,7 +269,8 @@ void TfraDownloads::PauseDownloads(bool selectedOnly)
 void TfraDownloads::ResumeDownloads(bool selectedOnly)
 {
     for (int row : rowsFor(selectedOnly)) {
-        if (m_model->at(row).status != kPaused)
+        const QString status = m_model->at(row).status;
+        if (status != kPaused && !isFailed(status))
             continue;
         setRow(row, [](DownloadRow& r) { r.status = kPending; });
         m_host.DownloadResume(m_model->at(row).downloadId);
@@ -249,8 +318,7 @@ void TfraDownloads::CancelDownloads(bool selectedOnly)
 void TfraDownloads::FindMoreHosts()
 {
     for (int row : rowsFor(true)) {
-        const QString status = m_model->at(row).status;
-        if (status == kPending || status == kReceiving)
+        if (isLive(m_model->at(row).status))
             m_host.DownloadFindMoreHosts(m_model->at(row).downloadId);
     }
 }

@@ -3,6 +3,7 @@
 #include "downloads/downloadsmodel.h"
 #include "platform/viewframe.h"
 
+#include <QSet>
 #include <cstdint>
 
 class DownloadsHost;
@@ -17,6 +18,8 @@ public:
     TfraDownloads(DownloadsHost& host, TOptions& options, QWidget* parent = nullptr);
 
     void Initialize() override;
+    // Notes which downloads the user left paused (Data/paused.dat), once the engine's downloads
+    // were listed.
     void Finalize() override;
     // 0 preview, 1 find more hosts, 2 clear completed and cancelled.
     void ToolCommand(int number) override;
@@ -27,6 +30,16 @@ public:
     void UpdateDownload(int32_t downloadId, int32_t received, int32_t secondsLeft, int32_t rate,
                         int32_t hostsKnown, int32_t hostsActive);
     void DownloadComplete(int32_t downloadId);
+    // The downloads the user left paused at the last exit: the engine pauses every download
+    // when the program ends, so only this note tells them from the others.
+    QSet<int32_t> PausedLastTime();
+    // Shows a listed download as paused; it is not restarted.
+    void KeepPaused(int32_t downloadId);
+    // The engine waits for a free slot or a source.
+    void DownloadQueued(int32_t downloadId);
+    // The engine could not write the file; the partial is kept and Resume tries again.
+    enum class Failure { DiskFull, FolderNotWritable };
+    void DownloadFailed(int32_t downloadId, Failure failure);
 
     // Commands.
     void ClearCompletedAndCancelled();
@@ -60,9 +73,13 @@ private:
     // The rows a command walks, first to last: all, or the selected ones.
     QList<int> rowsFor(bool selectedOnly) const;
     void setRow(int row, const std::function<void(DownloadRow&)>& change);
+    // Sets the status of the download's row and empties its ETA, Speed and Hosts.
+    void setIdle(int32_t downloadId, const QString& status);
     void setStatusText();
+    QString pausedPath() const;
 
     DownloadsHost& m_host;
     TOptions& m_options;
     DownloadsModel* m_model;
+    bool m_listed = false; // the engine's downloads were listed, so the rows stand for them all
 };

@@ -58,6 +58,15 @@ bool TGnucDNA::CreateEngine(const EngineFactory& factory, int minimumVersion)
     }
 }
 
+bool TGnucDNA::ready() const
+{
+    for (const auto* reference : {&Prefs, &Network, &Cache, &Core7, &Search, &Download, &Core12,
+                                  &Core21, &Core23})
+        if (!*reference)
+            return false;
+    return true;
+}
+
 void TGnucDNA::ReleaseEngine()
 {
     for (auto* reference : {&Prefs, &Network, &Cache, &Core7, &Search, &Download, &Core12,

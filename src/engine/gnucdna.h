@@ -25,9 +25,10 @@ public:
     std::shared_ptr<Dispatch> Core21;
     std::shared_ptr<Dispatch> Core23;
 
-    // The engine exists once Core does; its sub-objects once they were fetched.
+    // The engine exists once Core does; it is ready once every sub-object was fetched (a start
+    // that failed half-way leaves some of them missing).
     bool exists() const { return Core != nullptr; }
-    bool ready() const { return Prefs != nullptr; }
+    bool ready() const;
 
     // Creates Core and, when its version is at least minimumVersion, fetches the sub-objects.
     // False when the engine is missing, refuses, or is too old; references already obtained

@@ -5,11 +5,28 @@
 namespace {
 
 using gnutella::DownloadManager;
+using gnutella::Transfer;
 
-// A failed transfer waits for sources: to the client it is still pending.
+// The state the client reads for a transfer's figures.
+int32_t clientState(const gnutella::TransferFigures& f)
+{
+    switch (f.state) {
+    case Transfer::Complete: return EngineState::Complete;
+    case Transfer::Paused: return EngineState::Paused;
+    case Transfer::DiskFull: return EngineState::DiskFull;
+    case Transfer::NotWritable: return EngineState::NotWritable;
+    // Every source failed: it waits for new ones.
+    case Transfer::Failed: return EngineState::Queued;
+    default: break;
+    }
+    if (f.queued)
+        return EngineState::Queued;
+    return f.state == Transfer::Receiving ? EngineState::Receiving : EngineState::Pending;
+}
+
 void applyFigures(EngineState::DownloadRecord& record, const gnutella::TransferFigures& f)
 {
-    record.state = f.state == gnutella::Transfer::Failed ? EngineState::Pending : f.state;
+    record.state = clientState(f);
     record.size = int32_t(std::min<int64_t>(f.size, INT32_MAX));
     record.received = int32_t(std::min<int64_t>(f.received, INT32_MAX));
     record.hostsKnown = f.hostsKnown;
@@ -31,7 +48,14 @@ Download::Download(std::shared_ptr<EngineState> state)
             ids << id;
         return Variant(ids);
     });
-    method(2, 1, [this](const Args& a) { return Variant(download(a[0].toInt()).state); });
+    method(2, 1, [this](const Args& a) {
+        auto& record = download(a[0].toInt());
+        if (record.state == EngineState::Complete) {
+            record.completionRead = true;
+            return Variant(record.state);
+        }
+        return Variant(record.paused ? int32_t(EngineState::Paused) : record.state);
+    });
     method(4, 1, [this](const Args& a) {
         const auto& record = download(a[0].toInt());
         return Variant(record.finalName.isEmpty() ? record.fileName : record.finalName);
@@ -43,11 +67,12 @@ Download::Download(std::shared_ptr<EngineState> state)
     method(11, 1, [this](const Args& a) { return Variant(download(a[0].toInt()).hostsActive); });
     method(13, 1, [this](const Args& a) { return Variant(download(a[0].toInt()).rate); });
     method(14, 1, [this](const Args& a) { return Variant(download(a[0].toInt()).secondsLeft); });
-    // Housekeeping after the client took a completed file: completed downloads are forgotten
-    // here and in the transfers' state file.
+    // Housekeeping after the client took a completed file: completed downloads whose completion
+    // the client has read are forgotten here and in the transfers' state file. One it has not
+    // read yet stays, so an event still on its way finds it.
     method(16, 0, [this](const Args&) {
         for (auto it = m_state->downloads.begin(); it != m_state->downloads.end();) {
-            if (it->second.state == EngineState::Complete) {
+            if (it->second.state == EngineState::Complete && it->second.completionRead) {
                 m_state->network->post([id = it->first](DownloadManager& m) { m.remove(id); });
                 it = m_state->downloads.erase(it);
             } else {
@@ -56,24 +81,34 @@ Download::Download(std::shared_ptr<EngineState> state)
         }
         return Variant();
     });
+    // Resumes a paused download, or tries a failed one again. The client hears of it again
+    // with its next progress; one that completed while paused is reported at once.
     method(17, 1, [this](const Args& a) {
         const int32_t id = a[0].toInt();
-        if (download(id).state == EngineState::Paused) {
-            download(id).state = EngineState::Pending;
-            m_state->network->post([id](DownloadManager& m) { m.resume(id); });
+        auto& record = download(id);
+        const bool failed = record.state == EngineState::DiskFull || record.state == EngineState::NotWritable;
+        if (!record.paused && !failed)
+            return Variant();
+        record.paused = false;
+        if (record.state == EngineState::Complete) {
             raiseUpdate(id);
+            return Variant();
         }
+        record.state = EngineState::Pending;
+        record.hostsActive = 0;
+        record.rate = 0;
+        m_state->network->post([id](DownloadManager& m) { m.resume(id); });
         return Variant();
     });
+    // Pauses it: the client set the row itself and hears nothing more of it until #17.
     method(18, 1, [this](const Args& a) {
         const int32_t id = a[0].toInt();
         auto& record = download(id);
-        if (record.state != EngineState::Complete) {
-            record.state = EngineState::Paused;
+        if (record.state != EngineState::Complete && !record.paused) {
+            record.paused = true;
             record.hostsActive = 0;
             record.rate = 0;
             m_state->network->post([id](DownloadManager& m) { m.pause(id); });
-            raiseUpdate(id);
         }
         return Variant();
     });
@@ -113,12 +148,24 @@ void Download::figuresArrived(const gnutella::TransferFigures& f)
     if (found == m_state->downloads.end())
         return;
     EngineState::DownloadRecord& record = found->second;
-    // A pause or resume asked for on this thread stands until the transfers have seen it.
-    if (record.state == EngineState::Paused && f.state != gnutella::Transfer::Paused &&
-        f.state != gnutella::Transfer::Complete)
+    // Figures sent before a resume reached the transfers still say paused.
+    if (!record.paused && f.state == Transfer::Paused)
         return;
+    const EngineState::DownloadRecord before = record;
     applyFigures(record, f);
-    raiseUpdate(f.id);
+    if (record.paused)
+        return; // kept quietly until the client resumes it
+    // Progress is reported when bytes arrive, and figures of a receiving download when they
+    // change; a state the client shows by itself is reported when it is entered. A download
+    // that is only waiting or connecting is not reported, so its row stays as it is.
+    const bool moved = record.received != before.received;
+    const bool entered = record.state != before.state && record.state != EngineState::Pending &&
+                         record.state != EngineState::Receiving;
+    const bool receiving = record.state == EngineState::Receiving && before.state == EngineState::Receiving &&
+                           (record.rate != before.rate || record.hostsActive != before.hostsActive ||
+                            record.hostsKnown != before.hostsKnown || record.secondsLeft != before.secondsLeft);
+    if (moved || entered || receiving)
+        raiseUpdate(f.id);
 }
 
 int32_t Download::start(const EngineState::ResultRecord& result)
@@ -136,7 +183,6 @@ int32_t Download::start(const EngineState::ResultRecord& result)
     transfer.urn = result.sha1Urn;
     transfer.sources = result.offers;
     m_state->network->post([transfer](DownloadManager& m) { m.add(transfer); });
-    raiseUpdate(id);
     return id;
 }
 
@@ -158,8 +204,11 @@ void Download::adoptKept()
         record.fileName = about.first;
         record.urn = about.second;
     }
-    for (const auto& f : kept)
-        applyFigures(m_state->downloads[f.id], f);
+    for (const auto& f : kept) {
+        auto& record = m_state->downloads[f.id];
+        applyFigures(record, f);
+        record.paused = f.state == Transfer::Paused;
+    }
 }
 
 EngineState::DownloadRecord& Download::download(int32_t downloadId)
@@ -174,7 +223,13 @@ void Download::raiseUpdate(int32_t downloadId)
 {
     const std::weak_ptr<Download> self = weak_from_this();
     m_state->post([self, downloadId] {
-        if (const auto alive = self.lock())
-            alive->m_events.fire(1, {downloadId});
+        const auto alive = self.lock();
+        if (!alive)
+            return;
+        // Paused or removed since the event was queued: the client hears nothing of it.
+        const auto found = alive->m_state->downloads.find(downloadId);
+        if (found == alive->m_state->downloads.end() || found->second.paused)
+            return;
+        alive->m_events.fire(1, {downloadId});
     });
 }

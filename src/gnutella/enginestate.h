@@ -64,7 +64,17 @@ public:
     };
     std::map<int32_t, SearchRecord> searches;
 
-    enum DownloadState : int32_t { Pending = 0, Receiving = 1, Paused = 2, Complete = 9 };
+    // The states the client reads: 9 is complete; Queued waits for a slot or a source; DiskFull
+    // and NotWritable could not write the file and wait for a resume.
+    enum DownloadState : int32_t {
+        Pending = 0,
+        Receiving = 1,
+        Paused = 2,
+        Queued = 3,
+        DiskFull = 4,
+        NotWritable = 5,
+        Complete = 9
+    };
     struct DownloadRecord {
         QString fileName;
         int32_t size = 0;
@@ -77,6 +87,9 @@ public:
         QString partialPath;
         QString finalName; // in the downloads folder, once complete
         QByteArray urn;
+        // Paused or removed by the client: no event is raised for it until it is resumed.
+        bool paused = false;
+        bool completionRead = false; // the client has read state 9
     };
     std::map<int32_t, DownloadRecord> downloads;
 

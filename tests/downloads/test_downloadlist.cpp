@@ -49,12 +49,14 @@ TEST_F(DownloadListTest, ProgressSpeedTimeAndHosts)
 
     view->UpdateDownload(7, 2000000, 90061, 2560, 7, 2);
     EXPECT_EQ(row(0).eta, QStringLiteral("25:01:01"));
-    EXPECT_EQ(row(0).speed, QStringLiteral("2 kbps"));
+    EXPECT_EQ(row(0).speed, QStringLiteral("2 KB/s"));
     EXPECT_EQ(row(0).hosts, QStringLiteral("2 of 7"));
     EXPECT_EQ(row(0).progress, 50);
     EXPECT_EQ(row(0).status, QStringLiteral("Receiving"));
-    const std::pair<int, const char*> speeds[] = {{1023, "1023 bps"}, {1024, "1 kbps"},
-                                                   {2048, "2 kbps"}, {3584, "4 kbps"}, {0, "0 bps"}};
+    // The rate is in bytes a second, and says so.
+    const std::pair<int, const char*> speeds[] = {{1023, "1023 B/s"}, {1024, "1 KB/s"}, {2560, "2 KB/s"},
+                                                   {2048, "2 KB/s"}, {3584, "4 KB/s"}, {0, "0 B/s"},
+                                                   {32768, "32 KB/s"}};
     for (const auto& [rate, text] : speeds)
         EXPECT_EQ(DownloadsModel::SpeedText(rate), QString::fromLatin1(text)) << rate;
     view->UpdateDownload(99, 1, 1, 1, 1, 1); // unknown: ignored
@@ -65,8 +67,8 @@ TEST_F(DownloadListTest, PausedRowTurnsReceivingAndSpeedSortsEmptyFirst)
     view->AddDownload(1, QStringLiteral("a.mp3"), 1000, 0);
     view->AddDownload(2, QStringLiteral("b.mp3"), 1000, 0);
     view->AddDownload(3, QStringLiteral("c.mp3"), 1000, 0);
-    view->UpdateDownload(1, 10, 5, 1024, 1, 1); // 1 kbps
-    view->UpdateDownload(2, 10, 5, 900, 1, 1);  // 900 bps
+    view->UpdateDownload(1, 10, 5, 1024, 1, 1); // 1 KB/s
+    view->UpdateDownload(2, 10, 5, 900, 1, 1);  // 900 B/s
     select({0});
     view->PauseDownloads(true);
     EXPECT_EQ(row(0).status, QStringLiteral("Paused"));
@@ -144,6 +146,70 @@ TEST_F(DownloadListTest, CompletionHandsTheFileToTheLibrary)
     EXPECT_EQ(row(0).received, 200000);
     EXPECT_EQ(window->fraMedia1->model().rowCount(), 1);
     EXPECT_EQ(window->fraMedia1->model().at(0).title, QStringLiteral("Artist - Song"));
+}
+
+// Engine states beyond 9: a download waiting for a slot or a source, and one that
+// could not be written, as the main window hears of them.
+TEST_F(DownloadListTest, QueuedAndFailedDownloadsSaySoAndFailedOnesResume)
+{
+    view->AddDownload(1, QStringLiteral("a.mp3"), 1000, 0);
+    view->AddDownload(2, QStringLiteral("b.mp3"), 1000, 0);
+    view->AddDownload(3, QStringLiteral("c.mp3"), 1000, 0);
+    view->UpdateDownload(1, 500, 5, 100, 3, 1);
+    const struct {
+        int32_t id;
+        int32_t state;
+        const char* status;
+    } cases[] = {{1, 3, "Queued"}, {2, 4, "Disk full"}, {3, 5, "Can't write"}};
+    for (const auto& c : cases) {
+        engine.replies[QStringLiteral("Download#2(%1)").arg(c.id)] = c.state;
+        engine.Download->raise(1, {c.id});
+        EXPECT_EQ(row(c.id - 1).status, QString::fromLatin1(c.status));
+        EXPECT_TRUE(row(c.id - 1).speed.isEmpty() && row(c.id - 1).eta.isEmpty() && row(c.id - 1).hosts.isEmpty());
+    }
+    EXPECT_EQ(row(0).received, 500) << "what arrived stays shown";
+
+    engine.calls.clear();
+    view->ResumeDownloads(false);
+    EXPECT_EQ(engine.calls, (QStringList{"Download#17(2)", "Download#17(3)"})) << "failed rows are tried again";
+    EXPECT_EQ(row(1).status, QStringLiteral("Pending"));
+    engine.calls.clear();
+    select({0});
+    view->FindMoreHosts();
+    view->PauseDownloads(true);
+    EXPECT_EQ(engine.calls, (QStringList{"Download#21(1)", "Download#18(1)"})) << "a queued row is a live one";
+    EXPECT_EQ(row(0).status, QStringLiteral("Paused"));
+}
+
+// The engine pauses every download at exit; only those the user paused come back paused.
+TEST_F(DownloadListTest, DownloadsTheUserPausedStayPausedAfterARestart)
+{
+    view->AddDownload(7, QStringLiteral("a.mp3"), 1000, 10);
+    view->AddDownload(8, QStringLiteral("b.mp3"), 1000, 20);
+    select({0});
+    view->PauseDownloads(true);
+    window->StopAllDownloads();
+    window.reset();
+    // A window closed before its engine started lists nothing and forgets nothing.
+    std::make_unique<TfrmMain>(appFolder.path(), *options, ProductKey, engine.factory(),
+                               std::make_unique<RecorderPlayer>())
+        .reset();
+
+    engine.replies[QStringLiteral("Download#1")] = QList<int32_t>{7, 8};
+    engine.calls.clear();
+    window = std::make_unique<TfrmMain>(appFolder.path(), *options, ProductKey, engine.factory(),
+                                        std::make_unique<RecorderPlayer>());
+    window->tmrInitGnucDNATimer();
+    view = window->fraDownloads1;
+    ASSERT_EQ(view->downloads().rowCount(), 2);
+    EXPECT_EQ(row(0).status, QStringLiteral("Paused"));
+    EXPECT_EQ(row(1).status, QStringLiteral("Pending"));
+    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Download#17")), QStringList{QStringLiteral("Download#17(8)")})
+        << "the others are restarted as ever";
+    engine.calls.clear();
+    select({0});
+    view->ResumeDownloads(true);
+    EXPECT_EQ(engine.calls, QStringList{QStringLiteral("Download#17(7)")});
 }
 
 TEST_F(DownloadListTest, PreviewRules)

@@ -93,6 +93,24 @@ TEST_F(LifecycleTest, MissingOrOldEngineEndsTheProgramWithTheWarning)
     refused([](ScriptedEngine& e) { e.failing.insert(QStringLiteral("Core#18")); });
 }
 
+// An engine that gives Prefs but no Cache fails to start; the window's destruction then calls
+// nothing the engine never gave.
+TEST_F(LifecycleTest, AnEngineWithoutSomeSubObjectsIsStoppedWithoutCallingThem)
+{
+    for (const char* missing : {"Core#5", "Core#6", "Core#10", "Core#11"}) {
+        ScriptedEngine other;
+        other.replies[QString::fromLatin1(missing)] = Variant();
+        RecordingDialogs recorder;
+        auto main = std::make_unique<TfrmMain>(appFolder.path(), *options, ProductKey, other.factory(),
+                                               std::make_unique<RecorderPlayer>());
+        main->tmrInitGnucDNATimer();
+        EXPECT_TRUE(main->ExitRequested) << missing;
+        other.calls.clear();
+        main.reset();
+        EXPECT_TRUE(other.callsStartingWith(QStringLiteral("Cache#")).isEmpty()) << missing;
+    }
+}
+
 TEST_F(LifecycleTest, NodeReportsSetTheConnectionState)
 {
     window->tmrInitGnucDNATimer();

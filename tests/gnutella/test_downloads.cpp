@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
@@ -447,6 +448,167 @@ TEST_F(DownloadsTest, AtMostMaxDownloadsRunAtOnce)
     for (const TransferFigures& f : manager.figures())
         EXPECT_EQ(f.state, Transfer::Complete);
     EXPECT_FALSE(overlapped);
+}
+
+TEST_F(DownloadsTest, PausingKeepsTheBytesOfChunksInFlightAcrossARestart)
+{
+    const QByteArray data = content(700 * 1024);
+    TestHttpServer source(serving(data));
+    const Transfer t = transferOf(31, QStringLiteral("song.mp3"), data, {sourceAt(source)});
+    int64_t paused = 0;
+    {
+        DownloadManager first;
+        first.setFolders(partials.path(), music.path());
+        first.setLimits(30, 64);
+        int64_t most = 0;
+        QObject::connect(&first, &DownloadManager::changed,
+                         [&](const TransferFigures& f) { most = std::max<int64_t>(most, f.received); });
+        first.add(t);
+        // Inside the second chunk, with bytes of it on disk.
+        waitUntil([&] { return most > Transfer::ChunkSize + 20000; }, 20000);
+        ASSERT_GT(most, Transfer::ChunkSize + 20000);
+        first.pause(31);
+        paused = first.figures().front().received;
+        EXPECT_GE(paused, most) << "nothing that reached the disk is dropped";
+    }
+    DownloadManager second;
+    QList<TransferFigures> seen;
+    QObject::connect(&second, &DownloadManager::changed, [&](const TransferFigures& f) { seen << f; });
+    second.setFolders(partials.path(), music.path());
+    ASSERT_EQ(second.figures().size(), 1u);
+    EXPECT_EQ(second.figures().front().received, paused) << "a restart keeps them too";
+    const qsizetype asked = source.requests().size();
+    second.resume(31);
+    ASSERT_NO_FATAL_FAILURE(expectDelivered(seen, music, data, 30000));
+    for (const TransferFigures& f : seen)
+        EXPECT_GE(f.received, paused);
+    const auto resumedAt = requestedRange(source.requests().at(asked), data.size());
+    ASSERT_TRUE(resumedAt);
+    EXPECT_EQ(resumedAt->first, paused) << "the fetch goes on where the bytes end";
+}
+
+// Writes that a full disk refuses, for files whose path starts with prefix while armed.
+struct FullDisk {
+    QString prefix;
+    std::shared_ptr<std::atomic<bool>> armed = std::make_shared<std::atomic<bool>>(true);
+
+    DiskCalls::WriteAt writeAt() const
+    {
+        return [prefix = prefix, armed = armed](int fd, const void* bytes, size_t length, off_t offset) -> ssize_t {
+            const QString path = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
+            if (*armed && path.startsWith(prefix) && offset + off_t(length) > 100000) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::pwrite(fd, bytes, length, offset);
+        };
+    }
+};
+
+TEST_F(DownloadsTest, AFullPartialsDiskFailsTheDownloadWithoutBlamingTheSourceUntilResumed)
+{
+    const QByteArray data = content(600 * 1024);
+    TestHttpServer source(serving(data));
+    FullDisk full{partials.path()};
+    manager.disk.writeAt = full.writeAt();
+    manager.add(transferOf(32, QStringLiteral("song.mp3"), data, {sourceAt(source)}));
+    waitUntil([&] { return lastState() == Transfer::DiskFull; }, 15000);
+    ASSERT_EQ(lastState(), Transfer::DiskFull);
+    EXPECT_EQ(reports.last().hostsKnown, 1) << "the source is not to blame";
+    EXPECT_TRUE(QDir(music.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    const qsizetype asked = source.requests().size();
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(source.requests().size(), asked) << "a failed download waits for the user";
+
+    *full.armed = false;
+    manager.resume(32);
+    ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 20000));
+}
+
+TEST_F(DownloadsTest, AFullMusicDiskLeavesNothingThereKeepsThePartialAndResumes)
+{
+    const QByteArray data = content(600 * 1024);
+    TestHttpServer source(serving(data));
+    FullDisk full{music.path()};
+    manager.disk.writeAt = full.writeAt();
+    // As when the partials and the music live on different file systems.
+    manager.disk.renameFile = [plain = DiskCalls().renameFile, from = partials.path()](const char* a, const char* b) {
+        if (QFile::decodeName(a).startsWith(from)) {
+            errno = EXDEV;
+            return -1;
+        }
+        return plain(a, b);
+    };
+    manager.add(transferOf(33, QStringLiteral("song.mp3"), data, {sourceAt(source)}));
+    waitUntil([&] { return lastState() == Transfer::DiskFull; }, 15000);
+    ASSERT_EQ(lastState(), Transfer::DiskFull);
+    EXPECT_TRUE(QDir(music.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no cut-off file";
+    const QString partial = reports.last().partialPath;
+    EXPECT_EQ(QFileInfo(partial).size(), data.size()) << "the whole partial is kept";
+
+    *full.armed = false;
+    manager.resume(33);
+    ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 20000));
+    EXPECT_EQ(QDir(music.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_FALSE(QFile::exists(partial));
+}
+
+// A music folder that cannot be made fails the download the same way, with its own state.
+TEST_F(DownloadsTest, AMusicFolderThatCannotBeMadeFailsTheDownload)
+{
+    const QByteArray data = content(300 * 1024);
+    TestHttpServer source(serving(data));
+    music.write(QStringLiteral("blocked"), "a file");
+    manager.setFolders(partials.path(), music.file(QStringLiteral("blocked/inside")));
+    manager.add(transferOf(34, QStringLiteral("song.mp3"), data, {sourceAt(source)}));
+    waitUntil([&] { return lastState() == Transfer::NotWritable; }, 15000);
+    ASSERT_EQ(lastState(), Transfer::NotWritable);
+    EXPECT_EQ(QFileInfo(reports.last().partialPath).size(), data.size());
+}
+
+// A download without a free slot, or whose every source keeps it waiting, says it is queued.
+TEST_F(DownloadsTest, DownloadsWaitingForASlotOrASourceSayTheyAreQueued)
+{
+    const QByteArray data = content(600 * 1024);
+    TestHttpServer source(serving(data, false, 300));
+    TestHttpServer busy([](const QByteArray&, const auto& write, const auto&) {
+        write("HTTP/1.1 503 Busy\r\nRetry-After: 60\r\nContent-Length: 0\r\n\r\n");
+    });
+    manager.setLimits(1, 0);
+    manager.add(transferOf(41, QStringLiteral("first.mp3"), data, {sourceAt(source)}));
+    manager.add(transferOf(42, QStringLiteral("second.mp3"), data, {sourceAt(source)}));
+    const auto queued = [&](int32_t id) {
+        for (const TransferFigures& f : manager.figures())
+            if (f.id == id)
+                return f.queued;
+        return false;
+    };
+    EXPECT_FALSE(queued(41));
+    EXPECT_TRUE(queued(42)) << "no free slot";
+    waitUntil([&] { return !queued(42); }, 20000);
+    EXPECT_FALSE(queued(42)) << "its turn came";
+
+    manager.setLimits(30, 0);
+    manager.add(transferOf(43, QStringLiteral("third.mp3"), data, {sourceAt(busy)}));
+    waitUntil([&] { return queued(43); }, 10000);
+    EXPECT_TRUE(queued(43)) << "its only source is busy";
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const TransferFigures& f) {
+        return f.id == 43 && f.queued;
+    })) << "and it was reported so";
+}
+
+// A download whose every source proved wrong waits for a source; one found later finishes it.
+TEST_F(DownloadsTest, ADownloadLeftWithoutSourcesGoesOnWhenNewOnesAreFound)
+{
+    const QByteArray data = content(300 * 1024);
+    TestHttpServer bad(serving(data, true));
+    TestHttpServer good(serving(data));
+    const Transfer t = transferOf(44, QStringLiteral("song.mp3"), data, {sourceAt(bad)});
+    manager.add(t);
+    waitUntil([&] { return lastState() == Transfer::Failed; }, 15000);
+    ASSERT_EQ(lastState(), Transfer::Failed);
+    manager.addSources(t.urn, {sourceAt(good)});
+    ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 15000));
 }
 
 TEST(HttpHeads, QueuePlaces)

@@ -6,6 +6,8 @@
 #include "support/localnetwork.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -106,7 +108,10 @@ struct DownloadingClient {
         prefs->put(103, false);
         prefs->put(33, music.path());
         prefs->put(62, partials.path());
-        searchSink.OnResult = [this](auto*, int32_t, int32_t result) { found = result; };
+        searchSink.OnResult = [this](auto*, int32_t, int32_t result) {
+            found = result;
+            results << result;
+        };
         downloadSink.OnUpdate = [this](auto*, int32_t) { ++updates; };
         searchSink.ConnectSink(search);
         downloadSink.ConnectSink(download);
@@ -135,6 +140,7 @@ struct DownloadingClient {
     TGnucDNAISearchEvent searchSink{QStringLiteral("dnaSearchEvent"), nullptr};
     TGnucDNAIDownloadEvent downloadSink{QStringLiteral("dnaDownloadEvent"), nullptr};
     int32_t found = -1;
+    QList<int32_t> results;
     int updates = 0;
 };
 
@@ -165,6 +171,87 @@ TEST(LocalNetwork, ResultDownloadsFromEveryNodeIntoTheMusicFolder)
     EXPECT_EQ(client.download->call(5, {transfer}).toInt(), files.first().size());
     client.download->call(16);
     EXPECT_TRUE(client.download->call(1).toIntArray().isEmpty()) << "housekeeping forgets it";
+}
+
+// Two downloads complete before the client hears of either: the first event's housekeeping
+// must not forget the second completion before its own event is read.
+TEST(LocalNetwork, CompletionsThatArriveTogetherAreAllRead)
+{
+    LocalNetwork network(QStringLiteral(TAVRIN_PEER_PROGRAM));
+    const QMap<QString, QByteArray> files = songs({QStringLiteral("Burst - One.mp3"), QStringLiteral("Burst - Two.mp3"),
+                                                   QStringLiteral("Burst - Three.mp3")}, 3);
+    ASSERT_GE(network.addUltrapeer(files), 0);
+    DownloadingClient client(network, 0);
+    const int32_t id = client.search->call(1, {QStringLiteral("burst")}).toInt();
+    waitUntil([&] { return client.results.size() == files.size(); });
+    ASSERT_EQ(client.results.size(), files.size());
+
+    QList<int32_t> completed;
+    int lost = 0;
+    // As the main window handles the event.
+    client.downloadSink.OnUpdate = [&](auto*, int32_t transfer) {
+        try {
+            if (client.download->call(2, {transfer}).toInt() == 9) {
+                completed << transfer;
+                client.download->call(4, {transfer});
+                client.download->call(6, {transfer});
+                client.download->call(16);
+            } else {
+                client.download->call(5, {transfer});
+            }
+        } catch (const AutomationError&) {
+            ++lost;
+        }
+    };
+    QList<int32_t> transfers;
+    for (int32_t result : client.results)
+        transfers << client.search->call(16, {id, result}).toInt();
+    // The transfers finish on the engine's threads while this thread hears nothing.
+    QElapsedTimer clock;
+    clock.start();
+    while (QDir(client.music.path()).entryList(QDir::Files).size() < files.size() && clock.elapsed() < 20000)
+        QThread::msleep(20);
+    ASSERT_EQ(QDir(client.music.path()).entryList(QDir::Files).size(), files.size());
+    waitUntil([&] { return completed.size() + lost >= transfers.size(); }, 5000);
+    EXPECT_EQ(lost, 0);
+    std::sort(completed.begin(), completed.end());
+    EXPECT_EQ(completed, transfers);
+    EXPECT_TRUE(client.download->call(1).toIntArray().isEmpty()) << "each forgotten once read";
+}
+
+// After Download#18 or #19 the engine says nothing more of a download until Download#17.
+TEST(LocalNetwork, APausedOrRemovedDownloadRaisesNothingUntilResumed)
+{
+    LocalNetwork network(QStringLiteral(TAVRIN_PEER_PROGRAM));
+    const QMap<QString, QByteArray> files =
+        songs({QStringLiteral("Quiet - One.mp3"), QStringLiteral("Quiet - Two.mp3")}, 40);
+    ASSERT_GE(network.addUltrapeer(files), 0);
+    DownloadingClient client(network, 0);
+    client.prefs->put(49, 8.0f);
+    const int32_t id = client.search->call(1, {QStringLiteral("quiet")}).toInt();
+    waitUntil([&] { return client.results.size() == files.size(); });
+    ASSERT_EQ(client.results.size(), files.size());
+    QList<int32_t> heard;
+    client.downloadSink.OnUpdate = [&](auto*, int32_t transfer) { heard << transfer; };
+    const int32_t paused = client.search->call(16, {id, client.results[0]}).toInt();
+    const int32_t removed = client.search->call(16, {id, client.results[1]}).toInt();
+    waitUntil([&] { return heard.contains(paused) && heard.contains(removed); });
+    ASSERT_TRUE(heard.contains(paused) && heard.contains(removed)) << "bytes arrived for both";
+    for (int32_t transfer : {paused, removed})
+        client.download->call(18, {transfer});
+    client.download->call(19, {removed});
+    heard.clear();
+    waitUntil([] { return false; }, 2000);
+    EXPECT_TRUE(heard.isEmpty());
+    EXPECT_EQ(client.download->call(2, {paused}).toInt(), 2);
+    EXPECT_EQ(client.download->call(1).toIntArray(), QList<int32_t>{paused});
+
+    client.prefs->put(49, 0.0f);
+    client.download->call(17, {paused});
+    waitUntil([&] { return client.download->call(2, {paused}).toInt() == 9; }, 20000);
+    EXPECT_EQ(client.download->call(2, {paused}).toInt(), 9);
+    EXPECT_TRUE(heard.contains(paused));
+    EXPECT_FALSE(heard.contains(removed));
 }
 
 TEST(LocalNetwork, AFirewalledLeafThreeHopsAwayIsFoundAndPushed)

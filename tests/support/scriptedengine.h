@@ -35,7 +35,9 @@ private:
 
 // A stand-in for the network engine that keeps the same contract: it records every call as
 // text ("Core#18", "Prefs#29=4", "Download#18(3)", "Search#1(\"query\")"), answers from a script,
-// and raises events when a test asks.
+// and raises events when a test asks. Like the real engine it raises nothing of its own after
+// Download#16, #17, #18 or #19: the real one reports a download again only when bytes arrive
+// after a resume (or, at once, one that completed while paused), which a test raises itself.
 class ScriptedEngine final {
 public:
     ScriptedEngine();

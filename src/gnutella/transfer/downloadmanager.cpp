@@ -1,6 +1,7 @@
 #include "gnutella/transfer/downloadmanager.h"
 
 #include "gnutella/transfer/filehasher.h"
+#include "gnutella/transfer/filemover.h"
 #include "gnutella/transfer/safename.h"
 
 #include <QDateTime>
@@ -12,7 +13,7 @@
 #include <QSaveFile>
 #include <QTcpSocket>
 #include <QThread>
-#include <numeric>
+#include <cerrno>
 #include <unistd.h>
 
 namespace gnutella {
@@ -34,10 +35,25 @@ int64_t Transfer::received() const
 {
     int64_t bytes = 0;
     for (int c = 0; c < int(chunks.size()); ++c)
-        if (chunks[size_t(c)] == 2)
-            bytes += chunkLength(c);
+        bytes += chunks[size_t(c)] == 2 ? chunkLength(c) : filled[size_t(c)];
     return bytes;
 }
+
+void Transfer::clearChunks()
+{
+    chunks.assign(size_t(chunkCount()), 0);
+    filled.assign(chunks.size(), 0);
+}
+
+namespace {
+
+// A write the disk refused for want of room, rather than for want of permission.
+bool diskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+} // namespace
 
 bool SameHost(const TransferSource& a, const TransferSource& b)
 {
@@ -108,15 +124,15 @@ void DownloadManager::add(const Transfer& transfer)
     auto run = std::make_unique<Running>();
     run->transfer = transfer;
     Transfer& t = run->transfer;
-    t.chunks.assign(size_t(t.chunkCount()), 0);
-    run->filling.assign(t.chunks.size(), 0);
+    t.clearChunks();
     t.partialPath = m_partials + QStringLiteral("/%1 - %2").arg(t.id).arg(SafeFileName(t.name));
     run->rateClock.start();
     Running& added = *run;
     m_downloads[t.id] = std::move(run);
+    // Its sources are asked before it is first reported, so it is reported waiting only when it is.
+    schedule();
     report(added);
     saveState();
-    schedule();
 }
 
 void DownloadManager::addSources(const QByteArray& urn, const std::vector<TransferSource>& sources)
@@ -132,6 +148,10 @@ void DownloadManager::addSources(const QByteArray& urn, const std::vector<Transf
             if (!known && int(t.sources.size()) < MostSources)
                 t.sources.push_back(source);
         }
+        // A download that had run out of sources goes on with the new ones.
+        if (t.state == Transfer::Failed &&
+            std::any_of(t.sources.begin(), t.sources.end(), [](const TransferSource& s) { return !s.banned; }))
+            t.state = Transfer::Pending;
         report(*run);
     }
 }
@@ -157,10 +177,15 @@ void DownloadManager::pause(int32_t id)
 void DownloadManager::resume(int32_t id)
 {
     const auto found = m_downloads.find(id);
-    if (found == m_downloads.end() || found->second->transfer.state != Transfer::Paused)
+    if (found == m_downloads.end())
         return;
-    found->second->transfer.state = Transfer::Pending;
-    report(*found->second);
+    Running& run = *found->second;
+    const int state = run.transfer.state;
+    if (state != Transfer::Paused && state != Transfer::DiskFull && state != Transfer::NotWritable)
+        return;
+    run.transfer.state = Transfer::Pending;
+    run.writeError = 0;
+    report(run);
     saveState();
     schedule();
 }
@@ -194,13 +219,14 @@ TransferFigures DownloadManager::figuresOf(const Running& run) const
     TransferFigures f;
     f.id = t.id;
     f.state = t.state;
-    f.received = t.received() + std::accumulate(run.filling.begin(), run.filling.end(), int64_t(0));
+    f.received = t.received();
     f.size = t.size;
     f.hostsKnown = int(std::count_if(t.sources.begin(), t.sources.end(),
                                      [](const TransferSource& s) { return !s.banned; }));
     f.hostsActive = int(run.workers.size());
     f.rate = run.rate;
     f.secondsLeft = run.rate > 0 ? int32_t(std::min<int64_t>((t.size - f.received) / run.rate, INT32_MAX)) : 0;
+    f.queued = run.queued;
     f.finalName = t.finalName;
     f.partialPath = t.partialPath;
     return f;
@@ -224,13 +250,52 @@ bool DownloadManager::openPartial(Running& run)
     if (run.file.isOpen())
         return true;
     run.file.setFileName(run.transfer.partialPath);
-    if (!run.file.open(QIODevice::ReadWrite))
+    errno = 0;
+    if (!run.file.open(QIODevice::ReadWrite)) {
+        failOnDisk(run, errno != 0 ? errno : EACCES);
         return false;
+    }
     // The partial file has the final size from the start: chunks land where they belong, and a
     // player reads what has arrived from the beginning.
-    if (run.file.size() != run.transfer.size)
-        run.file.resize(run.transfer.size);
+    if (run.file.size() != run.transfer.size && !run.file.resize(run.transfer.size)) {
+        run.file.close();
+        failOnDisk(run, errno != 0 ? errno : ENOSPC);
+        return false;
+    }
     return true;
+}
+
+void DownloadManager::failOnDisk(Running& run, int error)
+{
+    Transfer& t = run.transfer;
+    for (auto& worker : run.workers)
+        worker->stop();
+    run.workers.clear();
+    for (TransferSource& s : t.sources) {
+        s.busy = false;
+        s.pushedAtMs = 0;
+    }
+    run.file.close();
+    run.writeError = 0;
+    run.queued = false;
+    t.state = diskFull(error) ? Transfer::DiskFull : Transfer::NotWritable;
+    report(run);
+    saveState();
+}
+
+bool DownloadManager::waiting(const Running& run) const
+{
+    const Transfer& t = run.transfer;
+    if (t.state != Transfer::Pending && t.state != Transfer::Receiving)
+        return false;
+    if (!run.hasSlot)
+        return true;
+    if (run.verifying || std::find(t.chunks.begin(), t.chunks.end(), 0) == t.chunks.end())
+        return false;
+    // A source asked to connect to us may still come.
+    if (std::any_of(t.sources.begin(), t.sources.end(), [](const TransferSource& s) { return s.pushedAtMs != 0; }))
+        return false;
+    return std::all_of(run.workers.begin(), run.workers.end(), [](const auto& w) { return w->queued(); });
 }
 
 void DownloadManager::schedule()
@@ -238,15 +303,20 @@ void DownloadManager::schedule()
     int active = 0;
     for (auto& [id, run] : m_downloads) {
         Transfer& t = run->transfer;
+        run->hasSlot = false;
         if (t.state != Transfer::Pending && t.state != Transfer::Receiving)
             continue;
         if (active >= m_maxDownloads)
-            break;
+            continue;
         ++active;
+        run->hasSlot = true;
         // The rate over the last seconds.
         if (run->rateClock.elapsed() >= 1000) {
             run->rate = int32_t(run->rateBytes * 1000 / std::max<qint64>(run->rateClock.restart(), 1));
             run->rateBytes = 0;
+            // Bytes of chunks not yet whole are noted too, so a crash loses at most a second's.
+            if (t.received() != run->savedReceived)
+                m_stateDirty = true;
             report(*run);
         }
         const bool missing = std::find(t.chunks.begin(), t.chunks.end(), 0) != t.chunks.end();
@@ -283,6 +353,13 @@ void DownloadManager::schedule()
                 pushTo(source);
             else
                 startWorker(*run, s);
+        }
+    }
+    for (auto& [id, run] : m_downloads) {
+        const bool queued = waiting(*run);
+        if (queued != run->queued) {
+            run->queued = queued;
+            report(*run);
         }
     }
     if (m_stateDirty)
@@ -361,17 +438,39 @@ void DownloadManager::startWorker(Running& run, int source, QTcpSocket* pushed)
             *c = 1;
         return {int(first - chunks.begin()), count};
     };
-    callbacks.allowance = [this](qint64 wanted) { return allowance(wanted); };
-    callbacks.write = [running](int64_t offset, const char* bytes, qint64 length) {
+    callbacks.alreadyHeld = [running](int chunk) -> int64_t {
         Running* r = running();
-        if (!r || ::pwrite(r->file.handle(), bytes, size_t(length), offset) != length)
+        if (!r)
+            return 0;
+        // At least the chunk's last byte is asked for, so the chunk ends with a write.
+        const Transfer& tr = r->transfer;
+        return std::min(tr.filled[size_t(chunk)], tr.chunkLength(chunk) - 1);
+    };
+    callbacks.allowance = [this](qint64 wanted) { return allowance(wanted); };
+    callbacks.write = [this, running](int64_t offset, const char* bytes, qint64 length) {
+        Running* r = running();
+        if (!r)
             return false;
+        for (qint64 done = 0; done < length;) {
+            const ssize_t wrote = disk.writeAt(r->file.handle(), bytes + done, size_t(length - done), off_t(offset + done));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0) {
+                r->writeError = wrote < 0 ? errno : ENOSPC;
+                return false;
+            }
+            done += wrote;
+        }
         r->rateBytes += length;
-        // Bytes of chunks still being fetched count as received, so progress moves within a chunk.
+        Transfer& tr = r->transfer;
+        if (tr.state == Transfer::Pending)
+            tr.state = Transfer::Receiving;
+        // Bytes of chunks still being fetched count as received, so progress moves within a
+        // chunk; a run's writes are in order, so each chunk's bytes run on from its start.
         for (int64_t at = offset; at < offset + length;) {
             const auto chunk = size_t(at / Transfer::ChunkSize);
             const int64_t upTo = std::min<int64_t>(offset + length, int64_t(chunk + 1) * Transfer::ChunkSize);
-            r->filling[chunk] += upTo - at;
+            tr.filled[chunk] = std::max(tr.filled[chunk], upTo - int64_t(chunk) * Transfer::ChunkSize);
             at = upTo;
         }
         return true;
@@ -382,9 +481,9 @@ void DownloadManager::startWorker(Running& run, int source, QTcpSocket* pushed)
             return;
         Transfer& tr = r->transfer;
         tr.chunks[size_t(chunk)] = whole ? 2 : 0;
-        r->filling[size_t(chunk)] = 0;
         if (!whole)
             return;
+        tr.filled[size_t(chunk)] = 0;
         tr.state = Transfer::Receiving;
         followHeld(*r);
         m_stateDirty = true;
@@ -428,6 +527,13 @@ void DownloadManager::workerFinished(Running& run, SourceWorker* worker, SourceW
         return;
     TransferSource& source = run.transfer.sources[size_t(worker->source())];
     source.busy = false;
+    if (run.writeError != 0) {
+        // The disk, not the source, failed.
+        found->release()->deleteLater();
+        run.workers.erase(found);
+        failOnDisk(run, run.writeError);
+        return;
+    }
     switch (outcome) {
     case SourceWorker::Outcome::Done:
         source.failures = 0;
@@ -511,7 +617,7 @@ void DownloadManager::finishVerified(Running& run, bool good)
         t.checkFailed = true;
         t.exclusiveSource = -1;
         run.heldTo = 0;
-        std::fill(t.chunks.begin(), t.chunks.end(), 0);
+        t.clearChunks();
         t.state = Transfer::Pending;
         if (std::none_of(t.sources.begin(), t.sources.end(), [](const TransferSource& s) { return !s.banned; }))
             t.state = Transfer::Failed;
@@ -519,15 +625,12 @@ void DownloadManager::finishVerified(Running& run, bool good)
         saveState();
         return;
     }
-    QDir().mkpath(m_downloadsFolder);
-    const QString target = UniquePath(m_downloadsFolder, SafeFileName(t.name));
-    if (!QFile::rename(t.partialPath, target) &&
-        !(QFile::copy(t.partialPath, target) && QFile::remove(t.partialPath))) {
-        t.state = Transfer::Failed;
-        report(run);
+    const FileMover::Moved moved = FileMover(disk).move(t.partialPath, m_downloadsFolder, SafeFileName(t.name));
+    if (moved.error != 0) {
+        failOnDisk(run, moved.error);
         return;
     }
-    t.finalName = QFileInfo(target).fileName();
+    t.finalName = QFileInfo(moved.path).fileName();
     t.state = Transfer::Complete;
     for (auto& worker : run.workers)
         worker->stop();
@@ -547,10 +650,15 @@ void DownloadManager::saveState()
         // The chunks are on disk before the state says they are.
         if (run->file.isOpen())
             ::fdatasync(run->file.handle());
+        run->savedReceived = t.received();
         QByteArray held((t.chunks.size() + 7) / 8, '\0');
-        for (size_t c = 0; c < t.chunks.size(); ++c)
+        QJsonArray filled; // [chunk, bytes] of the chunks partly on disk
+        for (size_t c = 0; c < t.chunks.size(); ++c) {
             if (t.chunks[c] == 2)
                 held[qsizetype(c / 8)] = char(held[qsizetype(c / 8)] | (1 << (c % 8)));
+            else if (t.filled[c] > 0)
+                filled.append(QJsonArray{qint64(c), qint64(t.filled[c])});
+        }
         QJsonArray sources;
         for (const TransferSource& s : t.sources)
             if (!s.banned)
@@ -567,6 +675,7 @@ void DownloadManager::saveState()
                                 {"partial", QFileInfo(t.partialPath).fileName()},
                                 {"final", t.finalName},
                                 {"held", QString::fromLatin1(held.toBase64())},
+                                {"filled", filled},
                                 {"sources", sources}});
     }
     QSaveFile file(m_partials + QLatin1String(kStateFile));
@@ -598,14 +707,21 @@ void DownloadManager::loadState()
             continue;
         if (t.state == Transfer::Complete)
             continue; // handed over already
-        t.chunks.assign(size_t(t.chunkCount()), 0);
-            run->filling.assign(t.chunks.size(), 0);
-            const QByteArray held = QByteArray::fromBase64(o.value("held").toString().toLatin1());
+        t.clearChunks();
+        const QByteArray held = QByteArray::fromBase64(o.value("held").toString().toLatin1());
         // Chunks count only where the partial file is whole.
-        if (QFileInfo(t.partialPath).size() == t.size)
+        if (QFileInfo(t.partialPath).size() == t.size) {
             for (size_t c = 0; c < t.chunks.size() && c / 8 < size_t(held.size()); ++c)
                 if (held[qsizetype(c / 8)] & (1 << (c % 8)))
                     t.chunks[c] = 2;
+            const QJsonArray filled = o.value("filled").toArray();
+            for (qsizetype i = 0; i < filled.size() && i < qsizetype(t.chunks.size()); ++i) {
+                const QJsonArray entry = filled.at(i).toArray();
+                const qint64 c = entry.at(0).toInteger(-1);
+                if (c >= 0 && c < qint64(t.chunks.size()) && t.chunks[size_t(c)] == 0)
+                    t.filled[size_t(c)] = std::clamp<int64_t>(entry.at(1).toInteger(), 0, t.chunkLength(int(c)) - 1);
+            }
+        }
         for (const QJsonValue& sv : o.value("sources").toArray()) {
             const QJsonObject so = sv.toObject();
             // A host without a usable address can still be pushed by its servent GUID.
@@ -624,6 +740,7 @@ void DownloadManager::loadState()
         if (t.state != Transfer::Paused && t.state != Transfer::Failed)
             t.state = Transfer::Pending;
         run->rateClock.start();
+        run->savedReceived = t.received();
         m_downloads[t.id] = std::move(run);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gnutella/protocol/push.h"
+#include "gnutella/transfer/diskcalls.h"
 #include "gnutella/transfer/sourceworker.h"
 #include "gnutella/transfer/transfer.h"
 
@@ -27,6 +28,7 @@ struct TransferFigures {
     int hostsActive = 0;
     int32_t rate = 0;        // bytes a second
     int32_t secondsLeft = 0;
+    bool queued = false; // waiting for a free slot or a source
     QString finalName;
     QString partialPath;
 };
@@ -35,10 +37,12 @@ struct TransferFigures {
 // sources at once, lowest chunks first so a player can read the partial file from its start;
 // a source that is busy, gone or failing waits or is dropped; a complete file is checked
 // against its SHA-1 URN (a source whose data proves wrong is banned and the chunks are fetched
-// again) and moved to the downloads folder under a safe name that replaces nothing. The list
-// and each file's held chunks are written to a state file in the partials folder after every
-// change (data first, then the state, both flushed), so a restart or a crash loses no more than
-// the chunks in flight.
+// again) and moved to the downloads folder under a safe name that replaces nothing. The list,
+// each file's held chunks and the bytes on disk of the chunks not yet whole are written to a
+// state file in the partials folder after every chunk, every pause and every second of
+// progress (data first, then the state, both flushed), so a pause or a restart keeps every byte
+// that reached the disk. A disk that is full or refuses writes stops the download with a state
+// that says so, keeps the partial, and leaves nothing in the downloads folder.
 class DownloadManager final : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +59,7 @@ public:
     QByteArray userAgent = "Tavrin/1.0.0";
     // How long a source may take over one chunk, not counting time held back by the limit.
     int chunkDeadlineMs = 30000;
+    DiskCalls disk;
 
     // Sends a push to a firewalled source; false when it cannot go out now.
     std::function<bool(const QByteArray& serventGuid, uint32_t index)> requestPush;
@@ -84,7 +89,10 @@ private:
         int32_t rate = 0;
         bool verifying = false; // the hasher is finishing the file's hash
         int64_t heldTo = 0;     // the file's held start, as the hasher was told
-        std::vector<int64_t> filling; // bytes on disk of each chunk being fetched
+        bool hasSlot = false;   // among the downloads allowed to run at once
+        bool queued = false;    // as last reported
+        int64_t savedReceived = 0; // as the state file last said
+        int writeError = 0;     // errno of a write the disk refused
     };
 
     void schedule();
@@ -97,6 +105,10 @@ private:
     void hashed(qint32 id, const QByteArray& urn);
     void finishVerified(Running& run, bool good);
     bool openPartial(Running& run);
+    // Stops a download the disk refused to write, with the state the error calls for.
+    void failOnDisk(Running& run, int error);
+    // Whether it waits for a free slot or a source rather than fetching.
+    bool waiting(const Running& run) const;
     void report(Running& run);
     void saveState();
     void loadState();

@@ -109,7 +109,7 @@ void SourceWorker::requestNext()
     }
     m_chunk = first_chunk;
     m_lastChunk = first_chunk + count - 1;
-    const int64_t first = int64_t(m_chunk) * Transfer::ChunkSize;
+    const int64_t first = int64_t(m_chunk) * Transfer::ChunkSize + m_callbacks.alreadyHeld(m_chunk);
     const int64_t last = std::min(int64_t(m_lastChunk + 1) * Transfer::ChunkSize, m_size) - 1;
     const QByteArray target =
         m_byName ? "/get/" + QByteArray::number(m_index) + '/' + QUrl::toPercentEncoding(m_name)
@@ -216,7 +216,7 @@ void SourceWorker::readAvailable()
                 finish(m_byName ? Outcome::Gone : Outcome::UnknownUrn);
                 return;
             }
-            const int64_t first = int64_t(m_chunk) * Transfer::ChunkSize;
+            const int64_t first = m_runStart;
             const int64_t last = std::min(int64_t(m_lastChunk + 1) * Transfer::ChunkSize, m_size) - 1;
             if (status == 206) {
                 const auto range = ParseContentRange(head.header("Content-Range"));

@@ -27,6 +27,8 @@ public:
         // Claims the next run of at most `most` neighbouring chunks: its first chunk (-1 when
         // nothing is left) and its length.
         std::function<std::pair<int, int>(int most)> nextRun;
+        // Bytes of a chunk already on disk from its start: a run asks from there on.
+        std::function<int64_t(int chunk)> alreadyHeld;
         // Bytes the bandwidth limit lets through now (at most wanted).
         std::function<qint64(qint64 wanted)> allowance;
         // Bytes of the file at an offset; false when they cannot be written.
@@ -45,6 +47,8 @@ public:
     ~SourceWorker() override;
 
     int source() const { return m_source; }
+    // Waiting in the source's queue.
+    bool queued() const { return m_queued; }
     void stop();
 
 private:

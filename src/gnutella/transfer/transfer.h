@@ -30,7 +30,9 @@ bool SameHost(const TransferSource& a, const TransferSource& b);
 // One download as the engine's network thread keeps it: its sources and which 256 KiB chunks
 // of the partial file hold data.
 struct Transfer {
-    enum State { Pending = 0, Receiving = 1, Paused = 2, Failed = 3, Complete = 9 };
+    // Failed: no source is left. DiskFull, NotWritable: the partial or the finished file could
+    // not be written; the download waits for a resume.
+    enum State { Pending = 0, Receiving = 1, Paused = 2, Failed = 3, DiskFull = 4, NotWritable = 5, Complete = 9 };
     static constexpr int64_t ChunkSize = 256 * 1024;
 
     int32_t id = 0;
@@ -39,6 +41,9 @@ struct Transfer {
     QByteArray urn;  // "urn:sha1:..." or empty
     std::vector<TransferSource> sources;
     std::vector<uint8_t> chunks; // 0 missing, 1 being fetched, 2 held
+    // Of each chunk not held, the bytes on disk from its start: a fetch goes on from there, and
+    // they count as received, so a pause or a restart never takes them back.
+    std::vector<int64_t> filled;
     int state = Pending;
     QString partialPath;
     QString finalName; // the file's name in the downloads folder, once complete
@@ -47,6 +52,8 @@ struct Transfer {
     int exclusiveSource = -1;
     bool checkFailed = false;
     int64_t received() const;
+    // Sizes chunks and filled for the size, nothing held.
+    void clearChunks();
     // Every chunk is on disk.
     bool allHeld() const;
     int chunkCount() const { return int((size + ChunkSize - 1) / ChunkSize); }

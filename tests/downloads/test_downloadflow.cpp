@@ -1,0 +1,243 @@
+// The download list driven against the real engine on a local network of tavrin-peer nodes:
+// what the user sees while pausing, resuming, restarting and downloading many files at once.
+
+#include "app/frmmain.h"
+#include "downloads/fradownloads.h"
+#include "engine/engineloader.h"
+#include "library/framedia.h"
+#include "search/frasearch.h"
+#include "settings/options.h"
+#include "support/localnetwork.h"
+#include "support/recorderplayer.h"
+#include "support/recordingdialogs.h"
+#include "support/selectrows.h"
+#include "support/testfolder.h"
+#include "support/waituntil.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kProductKey = QStringLiteral("Software\\TavrinDownloadFlow");
+
+struct DownloadFlowTest : ::testing::Test {
+    LocalNetwork network{QStringLiteral(TAVRIN_PEER_PROGRAM)};
+    QMap<QString, QByteArray> files;
+    int node = -1;
+    TestFolder settings;
+    TestFolder app;
+    RecordingDialogs dialogs;
+    std::unique_ptr<TOptions> options;
+    std::unique_ptr<TfrmMain> window;
+
+    // Shares count songs on two connected nodes.
+    void share(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            files.insert(QStringLiteral("Flow Band - Song %1.mp3").arg(i + 1, 2, 10, QLatin1Char('0')),
+                         LocalNetwork::musicFile(QStringLiteral("Flow Band"), QStringLiteral("Song %1").arg(i + 1),
+                                                 10 + i));
+        const int first = network.addUltrapeer(files);
+        node = network.addUltrapeer(files, {first});
+        ASSERT_GE(node, 0);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+        QDir(app.path()).mkdir(QStringLiteral("Data"));
+        app.write(QStringLiteral("Data/cache.net"), network.address(node).toLatin1() + "\r\n");
+        options = std::make_unique<TOptions>(app.path());
+        options->Load(kProductKey);
+        options->AutoConnect = false;
+        options->UpdateCaches = false;
+        options->ShowLegalNotice = false;
+    }
+
+    // Opens the window on the real engine; the engine lists the downloads it kept.
+    void open()
+    {
+        window = std::make_unique<TfrmMain>(app.path(), *options, kProductKey,
+                                            LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY)),
+                                            std::make_unique<RecorderPlayer>());
+        window->show();
+        window->tmrInitGnucDNATimer();
+        ASSERT_TRUE(window->Engine.ready());
+        // The public bootstrap hosts are never asked in tests.
+        window->Engine.Prefs->put(103, false);
+    }
+
+    void connect()
+    {
+        window->ConnectNetwork();
+        waitUntil([&] { return window->NetworkUp; }, 10000);
+        ASSERT_TRUE(window->NetworkUp);
+    }
+
+    // Searches for every shared song and downloads each result.
+    void downloadAll()
+    {
+        TfraSearch* search = window->fraSearch1;
+        search->cmbKeywords->setEditText(QStringLiteral("flow band"));
+        search->StartSearch();
+        waitUntil([&] { return search->results().rowCount() == files.size(); }, 15000);
+        ASSERT_EQ(search->results().rowCount(), files.size());
+        search->lvwResults->selectAll();
+        search->DownloadSelected();
+        ASSERT_EQ(list().rowCount(), files.size());
+    }
+
+    DownloadsModel& list() { return window->fraDownloads1->downloads(); }
+    int32_t engineReceived(int32_t id) { return window->Engine.Download->call(5, {id}).toInt(); }
+
+    // Runs events for a while; returns the least and the most Received the row showed.
+    std::pair<int32_t, int32_t> watch(int row, int milliseconds, QString* status = nullptr)
+    {
+        int32_t least = list().at(row).received, most = least;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            least = std::min(least, list().at(row).received);
+            most = std::max(most, list().at(row).received);
+            if (status && list().at(row).status != *status)
+                *status = list().at(row).status;
+        }
+        return {least, most};
+    }
+};
+
+TEST_F(DownloadFlowTest, APausedDownloadStaysPausedMovesNoBytesAndResumesToTheEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(share(1));
+    options->MaxKbpsDownloads = 16;
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(downloadAll());
+    TfraDownloads* view = window->fraDownloads1;
+    bool idleReceiving = false;
+    waitUntil([&] {
+        idleReceiving |= list().at(0).status == QStringLiteral("Receiving") && list().at(0).received == 0;
+        return list().at(0).received > 0;
+    }, 15000);
+    EXPECT_FALSE(idleReceiving) << "the row stays Pending until bytes arrive";
+    ASSERT_EQ(list().at(0).status, QStringLiteral("Receiving"));
+
+    SelectRows(view->lvwDownloads, {0});
+    view->PauseDownloads(true);
+    const int32_t id = list().at(0).downloadId;
+    QString status = QStringLiteral("Paused");
+    watch(0, 700); // the bytes already in flight settle
+    const int32_t kept = engineReceived(id);
+    const auto [least, most] = watch(0, 2500, &status);
+    EXPECT_EQ(status, QStringLiteral("Paused")) << "the engine's events leave a paused row alone";
+    EXPECT_EQ(list().at(0).status, QStringLiteral("Paused"));
+    EXPECT_EQ(engineReceived(id), kept) << "no bytes move while paused";
+    EXPECT_GT(kept, 0) << "the bytes that reached the disk are kept";
+    EXPECT_EQ(most, least);
+
+    window->Engine.Prefs->put(49, 0.0f); // no limit: the rest comes at once
+    view->ResumeDownloads(true);
+    EXPECT_EQ(list().at(0).status, QStringLiteral("Pending"));
+    waitUntil([&] { return list().at(0).status == QStringLiteral("Complete"); }, 20000);
+    ASSERT_EQ(list().at(0).status, QStringLiteral("Complete"));
+    QFile landed(app.file(QStringLiteral("My Music/") + list().at(0).fileName));
+    ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(landed.readAll(), files.first()) << "verified whole";
+}
+
+TEST_F(DownloadFlowTest, SixteenDownloadsAtOnceAllCompleteIntoTheMusicView)
+{
+    ASSERT_NO_FATAL_FAILURE(share(16));
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(downloadAll());
+    const auto allComplete = [&] {
+        for (int row = 0; row < list().rowCount(); ++row)
+            if (list().at(row).status != QStringLiteral("Complete"))
+                return false;
+        return true;
+    };
+    waitUntil(allComplete, 60000);
+    for (int row = 0; row < list().rowCount(); ++row)
+        EXPECT_EQ(list().at(row).status, QStringLiteral("Complete")) << list().at(row).fileName.toStdString();
+    QStringList inLibrary;
+    for (int row = 0; row < window->fraMedia1->model().rowCount(); ++row)
+        inLibrary << window->fraMedia1->model().at(row).fileName;
+    for (const QString& name : files.keys())
+        EXPECT_TRUE(inLibrary.contains(name)) << name.toStdString();
+}
+
+TEST_F(DownloadFlowTest, ReceivedNeverGoesBackAcrossAPauseAndARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(share(1));
+    options->MaxKbpsDownloads = 16;
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(downloadAll());
+    // Bytes of a chunk still in flight are at stake.
+    waitUntil([&] { return list().at(0).received > 20000; }, 15000);
+    const int32_t id = list().at(0).downloadId;
+    SelectRows(window->fraDownloads1->lvwDownloads, {0});
+    window->fraDownloads1->PauseDownloads(true);
+    const int32_t shown = list().at(0).received;
+    ASSERT_GT(shown, 0);
+    watch(0, 700);
+    const int32_t paused = engineReceived(id);
+    EXPECT_GE(paused, shown) << "pausing keeps the bytes of chunks in flight";
+
+    window.reset();
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_EQ(list().rowCount(), 1);
+    EXPECT_EQ(list().at(0).downloadId, id);
+    EXPECT_GE(list().at(0).received, paused) << "a restart keeps what reached the disk";
+    QString status = list().at(0).status;
+    watch(0, 1500, &status);
+    EXPECT_EQ(status, QStringLiteral("Paused")) << "paused by the user, it stays paused";
+    EXPECT_EQ(engineReceived(id), paused);
+
+    options->MaxKbpsDownloads = 0;
+    window->PushPreferences();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    bool fellBack = false;
+    window->fraDownloads1->ResumeDownloads(false);
+    waitUntil([&] {
+        fellBack |= list().at(0).received < paused;
+        return list().at(0).status == QStringLiteral("Complete");
+    }, 20000);
+    EXPECT_EQ(list().at(0).status, QStringLiteral("Complete"));
+    EXPECT_FALSE(fellBack);
+}
+
+// A music folder that cannot be made (a file stands where its parent should be): the
+// download fails and says why, nothing lands anywhere, the partial stays; once the cause is
+// gone, Resume finishes it.
+TEST_F(DownloadFlowTest, AnUnwritableMusicFolderFailsTheDownloadUntilTheCauseIsGone)
+{
+    ASSERT_NO_FATAL_FAILURE(share(1));
+    app.write(QStringLiteral("blocked"), "a file where a folder should be");
+    options->DownloadsPath = app.file(QStringLiteral("blocked/My Music"));
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(downloadAll());
+    waitUntil([&] { return list().at(0).status == QStringLiteral("Can't write"); }, 20000);
+    EXPECT_EQ(list().at(0).status, QStringLiteral("Can't write"));
+    const QStringList partials = QDir(options->PartialsPath).entryList({QStringLiteral("*.mp3")}, QDir::Files);
+    ASSERT_EQ(partials.size(), 1) << "the partial is kept";
+    EXPECT_EQ(QFileInfo(options->PartialsPath + QLatin1Char('/') + partials.first()).size(), files.first().size());
+    QString status = list().at(0).status;
+    watch(0, 1500, &status);
+    EXPECT_EQ(status, QStringLiteral("Can't write")) << "it waits for the user";
+
+    QFile::remove(app.file(QStringLiteral("blocked")));
+    window->fraDownloads1->ResumeDownloads(false);
+    waitUntil([&] { return list().at(0).status == QStringLiteral("Complete"); }, 20000);
+    ASSERT_EQ(list().at(0).status, QStringLiteral("Complete"));
+    QFile landed(options->DownloadsPath + QLatin1Char('/') + list().at(0).fileName);
+    ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(landed.readAll(), files.first());
+    EXPECT_TRUE(QDir(options->PartialsPath).entryList({QStringLiteral("*.mp3")}, QDir::Files).isEmpty());
+}
+
+} // namespace
