@@ -118,6 +118,19 @@ void expectDelivered(const QList<TransferFigures>& reports, const TestFolder& mu
     EXPECT_EQ(done.readAll(), data);
 }
 
+// Waits for download id to complete; then the music folder holds data under its final name.
+void expectFinished(const DownloadManager& manager, int32_t id, const TestFolder& music, const QByteArray& data,
+                    int milliseconds)
+{
+    waitUntil([&] { return manager.find(id) && manager.find(id)->state == Transfer::Complete; }, milliseconds);
+    const Transfer* t = manager.find(id);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->state, Transfer::Complete);
+    QFile done(music.file(t->finalName));
+    ASSERT_TRUE(done.open(QIODevice::ReadOnly));
+    EXPECT_EQ(done.readAll(), data);
+}
+
 TEST_F(DownloadsTest, TwoSourcesDeliverAVerifiedFileUnderASafeName)
 {
     const QByteArray data = content(900 * 1024);
@@ -381,7 +394,7 @@ TEST_F(DownloadsTest, AQueuedDownloadAsksAgainOnTheSameConnectionWhenTheSourceSa
                 requestTimes << clock.elapsed();
                 if (requestTimes.size() == 1) {
                     EXPECT_TRUE(request.contains("X-Queue: 0.1")) << "the downloader says it can wait in a queue";
-                    socket->write("HTTP/1.1 503 Queued\r\nX-Queue: position=2,length=3,pollMin=1,pollMax=3\r\n"
+                    socket->write("HTTP/1.1 503 Queued\r\nX-Queue: position=2,length=3,pollMin=5,pollMax=8\r\n"
                                   "Content-Length: 6\r\n\r\nqueued");
                     continue;
                 }
@@ -397,8 +410,41 @@ TEST_F(DownloadsTest, AQueuedDownloadAsksAgainOnTheSameConnectionWhenTheSourceSa
     ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 20000));
     EXPECT_EQ(connections, 1);
     ASSERT_GE(requestTimes.size(), 2);
-    EXPECT_GE(requestTimes[1] - requestTimes[0], 1000) << "not before pollMin";
-    EXPECT_LE(requestTimes[1] - requestTimes[0], 3000) << "not after pollMax";
+    EXPECT_GE(requestTimes[1] - requestTimes[0], 5000) << "not before pollMin";
+    EXPECT_LE(requestTimes[1] - requestTimes[0], 8000) << "not after pollMax";
+}
+
+TEST_F(DownloadsTest, AQueueThatAsksToBePolledAtOnceIsNotStormed)
+{
+    const QByteArray data = content(600 * 1024);
+    // A hostile source keeps every connection and answers every request with a queue place
+    // that asks for the next request at once.
+    QTcpServer hostile;
+    ASSERT_TRUE(hostile.listen(QHostAddress::LocalHost, 0));
+    int requests = 0;
+    QObject::connect(&hostile, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = hostile.nextPendingConnection();
+        auto pending = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket, pending] {
+            *pending += socket->readAll();
+            qsizetype end;
+            while ((end = pending->indexOf("\r\n\r\n")) >= 0) {
+                pending->remove(0, end + 4);
+                ++requests;
+                socket->write("HTTP/1.1 503 Queued\r\nX-Queue: position=1,pollMin=0,pollMax=0\r\n"
+                              "Content-Length: 0\r\n\r\n");
+            }
+        });
+    });
+    manager.add(transferOf(31, QStringLiteral("queued.mp3"), content(300 * 1024),
+                           {{HostAddress{(127u << 24) | 1u, hostile.serverPort()}, 1, QStringLiteral("queued.mp3")}}));
+    // Meanwhile another download from a good source goes through.
+    TestHttpServer good(serving(data));
+    manager.add(transferOf(32, QStringLiteral("probe.mp3"), data, {sourceAt(good)}));
+    ASSERT_NO_FATAL_FAILURE(expectFinished(manager, 32, music, data, 20000));
+    waitUntil([] { return false; }, 3000);
+    EXPECT_GE(requests, 1);
+    EXPECT_LE(requests, 2) << "no sooner than the floor, however soon the source asks";
 }
 
 TEST_F(DownloadsTest, TimeHeldBackByTheLimitIsNotASlowSource)
