@@ -528,4 +528,63 @@ TEST(SafeNames, PeerNamesBecomePlainFileNames)
         EXPECT_EQ(SafeFileName(name), safe);
 }
 
+TEST(SafeNames, InvisibleCharactersThatChangeHowANameReadsAreRemoved)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("song\u202e3pm.exe"), QStringLiteral("song3pm.exe")},
+        {QStringLiteral("a\u202ab\u202dc\u2066d\u2069e\u200ff\u200bg\ufeffh\u2028i.mp3"), QStringLiteral("abcdefghi.mp3")},
+        {QStringLiteral("\u202e\u200e"), QStringLiteral("download")},
+        {QStringLiteral("Caf\u00e9 \u65e5\u672c.mp3"), QStringLiteral("Caf\u00e9 \u65e5\u672c.mp3")}};
+    for (const auto& [name, safe] : cases) {
+        EXPECT_EQ(SafeFileName(name), safe);
+        EXPECT_EQ(PlainName(name), safe == QStringLiteral("download") ? QString() : safe);
+    }
+}
+
+TEST(SafeNames, LongNamesAreCutByBytesBetweenCharacters)
+{
+    const QString cjk = QString(90, QChar(0x65E5));
+    const QString accented = QString(5000, QChar(0xE9));
+    QString emoji;
+    for (int i = 0; i < 100; ++i)
+        emoji += QString::fromUcs4(U"\U0001F600", 1);
+    QString combining;
+    for (int i = 0; i < 100; ++i)
+        combining += QStringLiteral("e\u0301");
+    for (const QString& stem : {cjk, accented, emoji, combining, QString(300, QLatin1Char('a'))}) {
+        const QString safe = SafeFileName(stem + QStringLiteral(".mp3"));
+        const QByteArray bytes = QFile::encodeName(safe);
+        EXPECT_LE(bytes.size(), MaxFileNameBytes);
+        EXPECT_GT(bytes.size(), MaxFileNameBytes - 8) << "cut no shorter than a character needs";
+        EXPECT_TRUE(safe.endsWith(QStringLiteral(".mp3")));
+        EXPECT_TRUE(stem.startsWith(safe.chopped(4))) << "a start of the name";
+        EXPECT_EQ(QString::fromUtf8(bytes), safe) << "whole characters only";
+        EXPECT_FALSE(safe.chopped(4).endsWith(QLatin1Char('e')) && stem == combining) << "accents stay with their letter";
+    }
+}
+
+TEST_F(DownloadsTest, NamesOfManyNonAsciiCharactersDownload)
+{
+    const QByteArray data = content(300 * 1024);
+    TestHttpServer source(serving(data));
+    const QString name = QString(90, QChar(0x65E5)) + QStringLiteral(".mp3");
+    manager.add(transferOf(33, name, data, {sourceAt(source)}));
+    ASSERT_NO_FATAL_FAILURE(expectFinished(manager, 33, music, data, 20000));
+    EXPECT_LE(QFile::encodeName(manager.find(33)->finalName).size(), 255);
+}
+
+TEST_F(DownloadsTest, APartialFileThatCannotBeCreatedFailsTheDownload)
+{
+    const QByteArray data = content(300 * 1024);
+    TestFolder partialsHere;
+    DownloadManager blocked;
+    blocked.setFolders(partialsHere.path(), music.path());
+    // A folder stands where the partial file should be: not even root can open it as a file.
+    ASSERT_TRUE(QDir().mkpath(partialsHere.file(QStringLiteral("34 - song.mp3"))));
+    TestHttpServer source(serving(data));
+    blocked.add(transferOf(34, QStringLiteral("song.mp3"), data, {sourceAt(source)}));
+    waitUntil([&] { return blocked.find(34)->state == Transfer::Failed; }, 5000);
+    EXPECT_EQ(blocked.find(34)->state, Transfer::Failed);
+}
+
 } // namespace

@@ -233,6 +233,14 @@ bool DownloadManager::openPartial(Running& run)
     return true;
 }
 
+void DownloadManager::cannotCreate(Running& run)
+{
+    // A partial file the file system refuses is not waited for in silence.
+    run.transfer.state = Transfer::Failed;
+    report(run);
+    saveState();
+}
+
 void DownloadManager::schedule()
 {
     int active = 0;
@@ -276,8 +284,10 @@ void DownloadManager::schedule()
                     continue;
                 t.exclusiveSource = s;
             }
-            if (!openPartial(*run))
+            if (!openPartial(*run)) {
+                cannotCreate(*run);
                 break;
+            }
             ++engaged;
             if (source.push)
                 pushTo(source);
@@ -323,8 +333,10 @@ void DownloadManager::takeGiv(const GivLine& giv, QTcpSocket* socket)
             if (source.pushedAtMs == 0 || source.busy || source.serventGuid != giv.serventGuid)
                 continue;
             source.pushedAtMs = 0;
-            if (!openPartial(*run))
+            if (!openPartial(*run)) {
+                cannotCreate(*run);
                 break;
+            }
             startWorker(*run, s, socket);
             return;
         }

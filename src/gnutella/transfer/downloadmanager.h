@@ -97,6 +97,7 @@ private:
     void hashed(qint32 id, const QByteArray& urn);
     void finishVerified(Running& run, bool good);
     bool openPartial(Running& run);
+    void cannotCreate(Running& run);
     void report(Running& run);
     void saveState();
     void loadState();
