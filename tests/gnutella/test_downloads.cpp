@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
@@ -493,6 +496,45 @@ TEST_F(DownloadsTest, AtMostMaxDownloadsRunAtOnce)
     for (const TransferFigures& f : manager.figures())
         EXPECT_EQ(f.state, Transfer::Complete);
     EXPECT_FALSE(overlapped);
+}
+
+TEST(DownloadState, AStateFileIsHeldToTheLimitsOfALiveDownload)
+{
+    TestFolder partials;
+    TestFolder music;
+    QJsonArray sources;
+    for (int i = 0; i < 64536; ++i)
+        sources.append(QJsonObject{{"address", QStringLiteral("127.0.0.1:%1").arg(i + 1)},
+                                   {"index", 1},
+                                   {"name", "song.mp3"}});
+    // The same host again, under another name.
+    sources.prepend(QJsonObject{{"address", "127.0.0.1:1"}, {"index", 2}, {"name", "again.mp3"}});
+    // Paused: nothing is fetched from these made-up sources.
+    const auto download = [&](int id, qint64 size) {
+        return QJsonObject{{"id", id}, {"name", "song.mp3"}, {"size", size}, {"state", Transfer::Paused},
+                           {"partial", QStringLiteral("%1 - song.mp3").arg(id)}, {"held", ""}, {"sources", sources}};
+    };
+    QFile state(partials.file(QStringLiteral("tavrin-downloads.json")));
+    ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+    state.write(QJsonDocument(QJsonObject{{"version", 1},
+                                          {"downloads", QJsonArray{download(41, 1 << 20), download(42, qint64(1) << 40),
+                                                                   download(43, Transfer::MaxSize + 1)}}})
+                    .toJson(QJsonDocument::Compact));
+    state.close();
+
+    DownloadManager manager;
+    manager.setFolders(partials.path(), music.path());
+    const Transfer* kept = manager.find(41);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(int(kept->sources.size()), DownloadManager::MostSources);
+    EXPECT_EQ(std::count_if(kept->sources.begin(), kept->sources.end(),
+                            [](const TransferSource& s) { return s.address.port == 1; }),
+              1)
+        << "each host once";
+    EXPECT_FALSE(manager.find(42)) << "no size a hit could not state";
+    EXPECT_FALSE(manager.find(43));
+    for (const QFileInfo& file : QDir(partials.path()).entryInfoList(QDir::Files))
+        EXPECT_LE(file.size(), 16 * 1024 * 1024) << file.fileName().toStdString();
 }
 
 TEST(HttpHeads, QueuePlaces)
