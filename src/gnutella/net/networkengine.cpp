@@ -120,6 +120,8 @@ void NetworkEngine::serveUploads(QTcpSocket* socket)
     s.uploadSlots = &m_uploadSlots;
     s.pollMinSeconds = settings.queuePollMinSeconds;
     s.pollMaxSeconds = settings.queuePollMaxSeconds;
+    s.rateFloorBytesPerSecond = settings.uploadRateFloorBytesPerSecond;
+    s.rateWindowMilliseconds = settings.uploadRateWindowMilliseconds;
     auto* upload = new UploadSession(socket, m_shares, s, this);
     connect(upload, &UploadSession::finished, upload, &QObject::deleteLater);
 }

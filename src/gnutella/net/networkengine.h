@@ -51,6 +51,15 @@ public:
         // How soon and how late a downloader waiting for an upload slot is to ask again.
         int queuePollMinSeconds = 10;
         int queuePollMaxSeconds = 60;
+        // An upload slower than this over a whole window loses its slot.
+        int uploadRateFloorBytesPerSecond = 1024;
+        int uploadRateWindowMilliseconds = 20000;
+        // Connections accepted that have not yet said what they want or finished their
+        // handshake; at the cap, or with fewer free descriptors than the reserve (kept for our
+        // own connections and files), no more are accepted until there is room.
+        int mostPendingConnections = 64;
+        int descriptorReserve = 64;
+        int firstBytesMilliseconds = 10000; // for a new connection to say what it wants
     };
 
     explicit NetworkEngine(HostCache& cache, QObject* parent = nullptr);
