@@ -108,9 +108,16 @@ private:
         QueryRouteTable table;
         QElapsedTimer lastHeard; // since the last message from the peer
         QElapsedTimer lastPing;  // since our last keep-alive ping
+        // Route table updates in the current window, which bound what a leaf's table costs.
+        QElapsedTimer routeWindow;
+        int routeResets = 0;
+        qint64 routeEntriesBefore = 0;
     };
 
     void maintain();
+    void acceptPending();
+    void pauseAccepting();
+    int pendingConnections() const;
     void dispatch(QTcpSocket* socket);
     // Waits a while for more of what a new connection sends, calling next as it arrives.
     void awaitMore(QTcpSocket* socket, void (NetworkEngine::*next)(QTcpSocket*));
@@ -120,11 +127,15 @@ private:
     void onEstablished(Connection* connection);
     void onClosed(Connection* connection);
     void onMessage(Connection* connection, const Message& message);
+    // False when the update is malformed or the peer updates far more than any leaf needs.
+    bool applyRouteTable(Peer& peer, const QByteArray& payload);
     void answerPing(Peer& peer, const Message& message);
     void handleQuery(Peer& from, const Message& message);
     void handleHit(Connection* from, const Message& message);
     void handlePush(Connection* from, const Message& message);
-    void answerPush(const PushPayload& push);
+    // Connects to the push's requester and offers the file, within the limits.
+    void answerPush(const PushPayload& push, uint32_t ownAddress);
+    bool pushAllowed(uint32_t requester);
     void readGiv(QTcpSocket* socket);
     void serveUploads(QTcpSocket* socket);
     Peer* peerOf(Connection* connection);
@@ -134,6 +145,8 @@ private:
 
     HostCache& m_cache;
     std::unique_ptr<QTcpServer> m_server;
+    QTimer m_acceptResume;
+    QSet<QTcpSocket*> m_awaiting; // accepted, first bytes not yet read
     std::vector<std::unique_ptr<Peer>> m_peers;
     QTimer m_maintenance;
     std::unique_ptr<Bootstrap> m_bootstrap;
@@ -150,6 +163,9 @@ private:
     // When each address was last connected to for a push: a flood of pushes is not obeyed.
     QHash<quint64, qint64> m_pushedTo;
     int m_pushedConnections = 0;
+    QElapsedTimer m_pushWindow;
+    int m_pushesAnswered = 0;        // in the window
+    QHash<uint32_t, int> m_pushesBy; // in the window, by requesting address
 };
 
 } // namespace gnutella

@@ -1,5 +1,7 @@
 #include "gnutella/transfer/sourceworker.h"
 
+#include "gnutella/net/addresspolicy.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QUrl>
@@ -207,7 +209,11 @@ void SourceWorker::readAvailable()
             if (result == HttpHeadReader::Result::NeedMore)
                 continue;
             const int status = head.status();
-            const QList<HostAddress> alternates = ParseTryHosts(head.header("X-Alt"), kMostAlternates);
+            // Other hosts a source names are asked only where a stranger's word may send us.
+            QList<HostAddress> alternates = ParseTryHosts(head.header("X-Alt"), kMostAlternates);
+            alternates.removeIf([own = m_socket->localAddress().toIPv4Address()](const HostAddress& host) {
+                return !MayConnectOnPeersWord(host, own);
+            });
             if (!alternates.isEmpty() && m_callbacks.alternates)
                 m_callbacks.alternates(alternates);
             if (status == 503) {
