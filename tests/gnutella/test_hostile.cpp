@@ -173,7 +173,6 @@ TEST(HostilePeers, ConnectionsThatSayNothingAreCappedAndGoodPeersStillGetIn)
 {
     Victim victim;
     victim.engine.settings.mostPendingConnections = 20;
-    victim.engine.settings.firstBytesMilliseconds = 1000;
     // A hundred connections that never say a word, opened as fast as the victim takes them.
     std::vector<std::unique_ptr<QTcpSocket>> silent;
     for (int i = 0; i < 100; ++i) {
@@ -181,11 +180,16 @@ TEST(HostilePeers, ConnectionsThatSayNothingAreCappedAndGoodPeersStillGetIn)
         silent.back()->connectToHost(QHostAddress::LocalHost, victim.engine.listenPort());
     }
     int most = 0;
+    // The victim's connections still waiting for their first bytes (those it dropped go later).
     const auto count = [&] {
-        most = std::max(most, int(victim.engine.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).size()));
+        const auto waiting = victim.engine.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
+        most = std::max(most, int(std::count_if(waiting.begin(), waiting.end(), [](const QTcpSocket* s) {
+                                  return s->state() == QAbstractSocket::ConnectedState;
+                              })));
     };
     waitUntil([&] { count(); return false; }, 1000);
-    // A good peer joins meanwhile, and is answered once the silent ones have timed out.
+    // A good peer joins meanwhile: at the cap, connections silent for a second make room, long
+    // before their ten seconds to speak are up.
     Prober probe(victim.engine.listenPort());
     waitUntil([&] { count(); return probe.engine.nodeCount() == 1; }, 15000);
     EXPECT_EQ(probe.engine.nodeCount(), 1);

@@ -29,6 +29,7 @@ constexpr int kMostPushesPerWindow = 20;
 constexpr int kMostPushesPerRequester = 4;
 constexpr int kConnectTimeoutMs = 10000;
 constexpr int kAcceptRetryMs = 500;
+constexpr qint64 kSilentUnderPressureMs = 1000;
 constexpr int kMostAcceptedAtOnce = 16; // taken from the kernel before we look at them
 constexpr qint64 kRouteWindowMs = 60 * 1000;
 constexpr int kMostRouteResets = 4;  // in the window
@@ -41,7 +42,7 @@ qint64 now()
 } // namespace
 
 NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
-    : QObject(parent), m_cache(cache), m_maintenance(this), m_serventGuid(NewGuid()), m_routes(kMaxRoutes),
+    : QObject(parent), m_cache(cache), m_maintenance(this), m_acceptResume(this), m_serventGuid(NewGuid()), m_routes(kMaxRoutes),
       m_pushRoutes(kMaxRoutes)
 {
     m_maintenance.setInterval(kMaintenanceMs);
@@ -51,6 +52,8 @@ NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
     connect(&m_acceptResume, &QTimer::timeout, this, [this] {
         if (!m_server)
             return;
+        if (pendingConnections() >= settings.mostPendingConnections)
+            dropSilentConnections();
         if (pendingConnections() >= settings.mostPendingConnections ||
             FreeDescriptors() < settings.descriptorReserve) {
             m_acceptResume.start();
@@ -98,6 +101,8 @@ void NetworkEngine::acceptPending()
     if (!m_server)
         return;
     int free = FreeDescriptors();
+    if (pendingConnections() >= settings.mostPendingConnections)
+        dropSilentConnections();
     int room = settings.mostPendingConnections - pendingConnections();
     while (m_server->hasPendingConnections()) {
         if (room <= 0 || free < settings.descriptorReserve) {
@@ -107,6 +112,21 @@ void NetworkEngine::acceptPending()
         dispatch(m_server->nextPendingConnection());
         --room;
         --free;
+    }
+}
+
+void NetworkEngine::dropSilentConnections()
+{
+    // A peer that means to talk says so as soon as it connects; whoever holds a connection open
+    // in silence while others wait behind it loses it.
+    std::vector<QTcpSocket*> silent;
+    for (auto it = m_awaiting.constBegin(); it != m_awaiting.constEnd(); ++it)
+        if (now() - it.value() >= kSilentUnderPressureMs)
+            silent.push_back(it.key());
+    for (QTcpSocket* socket : silent) {
+        stopAwaiting(socket);
+        socket->abort();
+        socket->deleteLater();
     }
 }
 
@@ -122,7 +142,8 @@ void NetworkEngine::awaitMore(QTcpSocket* socket, void (NetworkEngine::*next)(QT
     if (socket->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
         return; // waiting already
     socket->setParent(this);
-    m_awaiting.insert(socket);
+    if (!m_awaiting.contains(socket))
+        m_awaiting.insert(socket, now());
     connect(socket, &QObject::destroyed, this, [this, socket] { m_awaiting.remove(socket); });
     auto* timeout = new QTimer(socket);
     timeout->setSingleShot(true);

@@ -118,6 +118,8 @@ private:
     void acceptPending();
     void pauseAccepting();
     int pendingConnections() const;
+    // At the cap, connections that have said nothing for a while make room for new ones.
+    void dropSilentConnections();
     void dispatch(QTcpSocket* socket);
     // Waits a while for more of what a new connection sends, calling next as it arrives.
     void awaitMore(QTcpSocket* socket, void (NetworkEngine::*next)(QTcpSocket*));
@@ -145,10 +147,10 @@ private:
 
     HostCache& m_cache;
     std::unique_ptr<QTcpServer> m_server;
-    QTimer m_acceptResume;
-    QSet<QTcpSocket*> m_awaiting; // accepted, first bytes not yet read
+    QHash<QTcpSocket*, qint64> m_awaiting; // accepted, first bytes not yet read: since when
     std::vector<std::unique_ptr<Peer>> m_peers;
     QTimer m_maintenance;
+    QTimer m_acceptResume; // while accepting is paused
     std::unique_ptr<Bootstrap> m_bootstrap;
     UploadSlots m_uploadSlots{4};
     bool m_running = false;
