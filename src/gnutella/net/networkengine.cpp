@@ -32,8 +32,8 @@ constexpr int kAcceptRetryMs = 500;
 constexpr qint64 kSilentUnderPressureMs = 1000;
 constexpr int kMostAcceptedAtOnce = 16; // taken from the kernel before we look at them
 constexpr qint64 kRouteWindowMs = 60 * 1000;
-constexpr int kMostRouteResets = 4;  // in the window
-constexpr int kMostRouteTables = 4;  // tables' worth of patch entries in the window
+constexpr int kMostRouteResets = 2; // in the window
+constexpr int kMostRouteTables = 2; // tables' worth of patch entries in the window
 
 qint64 now()
 {
