@@ -125,8 +125,9 @@ TEST(HostilePeers, PushesAreAnsweredAFewTimesAMinute)
         QObject::connect(attacker, &Connection::messageReceived, [&](const Message& m) { received << m; });
     });
     victim.engine.connectTo(loopback(ultrapeer.serverPort()));
-    waitUntil([&] { return victim.engine.nodeCount() == 1; });
+    waitUntil([&] { return victim.engine.nodeCount() == 1 && attacker && attacker->isEstablished(); });
     ASSERT_EQ(victim.engine.nodeCount(), 1);
+    ASSERT_TRUE(attacker && attacker->isEstablished());
     QueryPayload query;
     query.text = QStringLiteral("band song");
     attacker->send(Message{{NewGuid(), Query, 1, 0, 0}, query.encode()});
