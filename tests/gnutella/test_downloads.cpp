@@ -289,7 +289,8 @@ TEST_F(DownloadsTest, HostsNamedInXAltBecomeSources)
     // Answers its first request, naming the other host and a few that are not hosts at all, then
     // is busy for ten minutes.
     std::atomic<int> asked{0};
-    const QByteArray alternates = "127.0.0.1:" + QByteArray::number(other.port()) + ", 999.1.1.1:5, x, 127.0.0.1:0";
+    // A well-known port of this host (another service) is never asked.
+    const QByteArray alternates = "127.0.0.1:" + QByteArray::number(other.port()) + ", 999.1.1.1:5, x, 127.0.0.1:0, 127.0.0.1:25";
     TestHttpServer first([&](const QByteArray& request, const auto& write, const auto& stopping) {
         if (asked++ > 0) {
             write("HTTP/1.1 503 Busy\r\nRetry-After: 600\r\nContent-Length: 0\r\n\r\n");
@@ -305,6 +306,8 @@ TEST_F(DownloadsTest, HostsNamedInXAltBecomeSources)
     manager.add(t);
     ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 20000));
     EXPECT_FALSE(other.requests().isEmpty());
+    const auto& sources = manager.find(13)->sources;
+    EXPECT_TRUE(std::none_of(sources.begin(), sources.end(), [](const TransferSource& s) { return s.address.port < 1024; }));
 }
 
 TEST_F(DownloadsTest, ATricklingSourceGivesItsChunkToAFastOne)
