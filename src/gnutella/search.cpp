@@ -2,6 +2,7 @@
 
 #include "gnutella/download.h"
 #include "gnutella/protocol/messageheader.h"
+#include "gnutella/transfer/safename.h"
 
 namespace {
 
@@ -128,9 +129,8 @@ void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload&
         return;
     const QString source = sourceOf(hit);
     for (const gnutella::HitResult& item : hit.results) {
-        // Names come from peers: shown as text only, with no control characters.
-        QString name = item.name;
-        name.removeIf([](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
+        // Names come from peers: shown as text only, with nothing invisible that changes how it reads.
+        const QString name = gnutella::PlainName(item.name);
         if (name.isEmpty())
             continue;
         const QString key = item.sha1Urn.isEmpty()

@@ -40,8 +40,16 @@ void TLiveUpdate::Request(const QString& name, const QString& url)
 void TLiveUpdate::pieceArrived(const QString& name, const QByteArray& piece)
 {
     const auto body = m_bodies.find(name);
-    if (body != m_bodies.end())
-        body->second += piece;
+    if (body == m_bodies.end() || m_tooLong.count(name))
+        return;
+    if (body->second.size() + piece.size() > MaxBodyBytes) {
+        m_tooLong.insert(name);
+        body->second.clear();
+        if (const auto worker = m_running.find(name); worker != m_running.end())
+            worker->second->Stop();
+        return;
+    }
+    body->second += piece;
 }
 
 void TLiveUpdate::fetchEnded(const QString& name, bool complete)
@@ -50,6 +58,8 @@ void TLiveUpdate::fetchEnded(const QString& name, bool complete)
     m_running.erase(name);
     const QByteArray body = m_bodies[name];
     m_bodies.erase(name);
+    if (m_tooLong.erase(name) > 0)
+        complete = false;
     if (complete) {
         if (OnComplete)
             OnComplete(name, body);

@@ -6,16 +6,20 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 class TInet;
 
 // Runs named HTTP fetches and collects their bodies. The workers' notifications are handed to
 // this object's thread (the user-interface thread) and run there in the order raised. When the
 // updater is destroyed, running fetches are stopped and waited for; notifications still queued
-// are dropped with it.
+// are dropped with it. A body longer than MaxBodyBytes stops its fetch, which then fails: the
+// lists fetched are small, and a server that sends more is not kept in memory.
 class TLiveUpdate final : public QObject {
     Q_OBJECT
 public:
+    static constexpr qsizetype MaxBodyBytes = 64 * 1024;
+
     explicit TLiveUpdate(QObject* parent = nullptr);
     ~TLiveUpdate() override;
 
@@ -35,4 +39,5 @@ private:
 
     std::map<QString, std::unique_ptr<TInet>> m_running;
     std::map<QString, QByteArray> m_bodies;
+    std::set<QString> m_tooLong;
 };

@@ -1,9 +1,11 @@
 // make_seeds DIR: writes the seed corpora of the fuzz targets: DIR/mp3 holds small files of
 // every shape the MP3 readers know, DIR/gnutella message streams and GGEP blocks, and
 // DIR/handshake handshake groups and host lists, DIR/http HTTP request and answer heads and GIV
-// lines.
+// lines, DIR/link deflated message streams, DIR/state download state files, DIR/hostcache host
+// lists and cache answers, DIR/answer source answers and DIR/request upload requests.
 
 #include "gnutella/protocol/ggep.h"
+#include "gnutella/protocol/linkcompression.h"
 #include "gnutella/protocol/messageheader.h"
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/push.h"
@@ -14,6 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdio>
 
 namespace {
@@ -78,6 +83,61 @@ void writeGnutellaSeeds(const QDir& root)
                          "Content-Range: bytes 100-199/5000\r\nX-Alt: 1.2.3.4:6346, 5.6.7.8\r\n\r\nbody");
     put(http, "giv", GivLine{1, QByteArray(16, '\x11'), QStringLiteral("Artist - Song.mp3")}.encode());
     put(http, "busy", "HTTP/1.1 503 Busy\r\nRetry-After: 60\r\nRange: bytes=-500\r\n\r\n");
+
+    const QDir link(root.filePath(QStringLiteral("link")));
+    QDir().mkpath(link.path());
+    const QByteArray plainStream = message(Ping, {}) + message(Query, query.encode()) + message(QueryHit, hit.encode());
+    Deflater deflater;
+    put(link, "deflated", deflater.compress(plainStream) + deflater.compress(message(Bye, "\xc8\x00ok")));
+    put(link, "zeros", Deflater().compress(message(Ping, QByteArray(60000, '\0')).repeated(4)));
+
+    const QDir answers(root.filePath(QStringLiteral("answer")));
+    QDir().mkpath(answers.path());
+    const QByteArray body(3 * 256 * 1024, 'x');
+    put(answers, "partial", "HTTP/1.1 206 Partial Content\r\nContent-Length: 614400\r\n"
+                            "Content-Range: bytes 0-614399/614400\r\nX-Alt: 127.0.0.1:6346, 10.0.0.1:80\r\n\r\n" +
+                                body.left(1000));
+    put(answers, "whole", "HTTP/1.1 200 OK\r\nContent-Length: 614400\r\nConnection: close\r\n\r\n" + body.left(600));
+    put(answers, "queued", "HTTP/1.1 503 Queued\r\nX-Queue: position=2,length=5,pollMin=0,pollMax=0\r\n"
+                           "Content-Length: 6\r\n\r\nqueued");
+    put(answers, "busy", "HTTP/1.0 503 Busy\r\nRetry-After: 5\r\n\r\n");
+    put(answers, "gone", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+
+    const QDir requests(root.filePath(QStringLiteral("request")));
+    QDir().mkpath(requests.path());
+    put(requests, "pipelined", "GET /get/1/Band%20-%20Song.mp3 HTTP/1.1\r\nRange: bytes=0-99\r\n\r\n"
+                               "HEAD /uri-res/N2R?urn:sha1:3I42H3S6NNFQ2MSVX7XZKYAYSCX5QBYJ HTTP/1.1\r\n\r\n"
+                               "GET /get/1/x HTTP/1.0\r\nRange: bytes=-10\r\nConnection: keep-alive\r\n\r\n");
+    put(requests, "queued", "GET /get/1/a HTTP/1.1\r\nX-Queue: 0.1\r\nRange: bytes=2990-\r\n\r\n");
+    put(requests, "odd", "GET /get/4294967296/../../etc HTTP/1.1\r\nRange: bytes=5-1\r\n\r\nHEAD / HTTP/2\r\n\r\n");
+}
+
+void writeStateSeeds(const QDir& root)
+{
+    const QDir states(root.filePath(QStringLiteral("state")));
+    QDir().mkpath(states.path());
+    const QJsonArray sources{QJsonObject{{"address", "127.0.0.1:6346"}, {"index", 1}, {"name", "Band - Song.mp3"}},
+                             QJsonObject{{"address", ""}, {"guid", "00112233445566778899aabbccddeeff"}, {"push", true}}};
+    const QJsonArray downloads{
+        QJsonObject{{"id", 7}, {"name", "Band - Song.mp3"}, {"size", 600000}, {"urn", "urn:sha1:3I42H3S6NNFQ2MSVX7XZKYAYSCX5QBYJ"},
+                    {"state", 2}, {"partial", "7 - Band - Song.mp3"}, {"held", "Aw=="}, {"sources", sources}},
+        QJsonObject{{"id", 8}, {"name", "../x"}, {"size", qint64(1) << 40}, {"state", 0}, {"partial", "../../x"}}};
+    put(states, "two", QJsonDocument(QJsonObject{{"version", 1}, {"downloads", downloads}}).toJson());
+}
+
+void writeHostCacheSeeds(const QDir& root)
+{
+    using namespace gnutella;
+    const QDir caches(root.filePath(QStringLiteral("hostcache")));
+    QDir().mkpath(caches.path());
+    put(caches, "hosts", "10.1.1.1:6346 2004-12-18T23:47Z\r\n10.1.1.2:6347\r\njunk\n999.1.1.1:5\r\n");
+    put(caches, "webcaches", "http://cache.example.org/gwc.php\r\nHTTP://Other.example.org/\r\nftp://no/\r\n");
+    put(caches, "gwc2", "H|10.1.1.1:6346|3600\nU|http://cache.example.org/gwc.php|100\rI|pong|Cache 1.0|gnutella\n");
+    PongPayload pong;
+    pong.ip = 0x0A000009;
+    pong.port = 4876;
+    pong.ggep = {{"IPP", QByteArray::fromHex("0a000001ca180a000002cb18")}, {"UDPHC", {}}};
+    put(caches, "udp_pong", Message{{QByteArray(16, '\x33'), Pong, 1, 0, 0}, pong.encode()}.encode());
 }
 
 } // namespace
@@ -92,6 +152,8 @@ int main(int argc, char** argv)
     const QDir dir(root.filePath(QStringLiteral("mp3")));
     QDir().mkpath(dir.path());
     writeGnutellaSeeds(root);
+    writeStateSeeds(root);
+    writeHostCacheSeeds(root);
     using namespace mp3;
     Header mono;
     mono.mode = 3;

@@ -3,6 +3,10 @@
 #include "gnutella/protocol/messageheader.h"
 #include "gnutella/protocol/pong.h"
 
+#include "support/testhttpserver.h"
+#include "support/waituntil.h"
+
+#include <QUdpSocket>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +45,45 @@ TEST(Bootstrap, UdpPongsWithPackedHosts)
     Bootstrap::ReadUdpPong(Message{{NewGuid(), Ping, 1, 0, 0}, {}}.encode(), untouched);
     EXPECT_TRUE(untouched.hosts(HostCache::Ultrapeers).isEmpty());
     EXPECT_TRUE(untouched.hosts(HostCache::Hosts).isEmpty());
+}
+
+TEST(Bootstrap, UdpPongsAreTakenOnlyFromTheCachesAsked)
+{
+    QUdpSocket asked;
+    QUdpSocket stranger;
+    ASSERT_TRUE(asked.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+    // A web cache of our own, so that no built-in one is asked.
+    TestHttpServer webCache([](const QByteArray&, const auto& write, const auto&) {
+        write(TestHttpServer::answer(200, "I|pong|test\n"));
+    });
+    HostCache cache;
+    cache.addWebCache(QStringLiteral("http://127.0.0.1:%1/gwc.php").arg(webCache.port()));
+    Bootstrap bootstrap(cache, "TVRN", "1.0.0");
+    bootstrap.udpCaches = {QStringLiteral("127.0.0.1:%1").arg(asked.localPort())};
+    bootstrap.run();
+    waitUntil([&] { return asked.hasPendingDatagrams(); }, 5000);
+    ASSERT_TRUE(asked.hasPendingDatagrams());
+    QHostAddress ours;
+    quint16 ourPort = 0;
+    QByteArray ping(int(asked.pendingDatagramSize()), '\0');
+    asked.readDatagram(ping.data(), ping.size(), &ours, &ourPort);
+
+    const auto pongWith = [](quint16 port) {
+        PongPayload pong;
+        QByteArray packed = QByteArray::fromHex("7f000001");
+        packed.append(char(port & 0xFF)).append(char(port >> 8));
+        pong.ggep = {{"IPP", packed}};
+        return Message{{NewGuid(), Pong, 1, 0, 0}, pong.encode()}.encode();
+    };
+    for (int i = 0; i < 50; ++i)
+        stranger.writeDatagram(pongWith(quint16(1000 + i)), ours, ourPort);
+    asked.writeDatagram(pongWith(2222), ours, ourPort);
+    waitUntil([&] { return !cache.hosts(HostCache::Ultrapeers).isEmpty(); }, 5000);
+    waitUntil([] { return false; }, 200);
+    const QList<HostAddress> hosts = cache.hosts(HostCache::Ultrapeers);
+    ASSERT_EQ(hosts.size(), 1) << "pongs from a host never asked are dropped";
+    EXPECT_EQ(hosts[0].port, 2222);
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
@@ -115,6 +118,19 @@ void expectDelivered(const QList<TransferFigures>& reports, const TestFolder& mu
     ASSERT_FALSE(reports.isEmpty());
     ASSERT_EQ(reports.last().state, Transfer::Complete);
     QFile done(music.file(reports.last().finalName));
+    ASSERT_TRUE(done.open(QIODevice::ReadOnly));
+    EXPECT_EQ(done.readAll(), data);
+}
+
+// Waits for download id to complete; then the music folder holds data under its final name.
+void expectFinished(const DownloadManager& manager, int32_t id, const TestFolder& music, const QByteArray& data,
+                    int milliseconds)
+{
+    waitUntil([&] { return manager.find(id) && manager.find(id)->state == Transfer::Complete; }, milliseconds);
+    const Transfer* t = manager.find(id);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->state, Transfer::Complete);
+    QFile done(music.file(t->finalName));
     ASSERT_TRUE(done.open(QIODevice::ReadOnly));
     EXPECT_EQ(done.readAll(), data);
 }
@@ -274,7 +290,8 @@ TEST_F(DownloadsTest, HostsNamedInXAltBecomeSources)
     // Answers its first request, naming the other host and a few that are not hosts at all, then
     // is busy for ten minutes.
     std::atomic<int> asked{0};
-    const QByteArray alternates = "127.0.0.1:" + QByteArray::number(other.port()) + ", 999.1.1.1:5, x, 127.0.0.1:0";
+    // A well-known port of this host (another service) is never asked.
+    const QByteArray alternates = "127.0.0.1:" + QByteArray::number(other.port()) + ", 999.1.1.1:5, x, 127.0.0.1:0, 127.0.0.1:25";
     TestHttpServer first([&](const QByteArray& request, const auto& write, const auto& stopping) {
         if (asked++ > 0) {
             write("HTTP/1.1 503 Busy\r\nRetry-After: 600\r\nContent-Length: 0\r\n\r\n");
@@ -290,6 +307,8 @@ TEST_F(DownloadsTest, HostsNamedInXAltBecomeSources)
     manager.add(t);
     ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 20000));
     EXPECT_FALSE(other.requests().isEmpty());
+    const auto& sources = manager.find(13)->sources;
+    EXPECT_TRUE(std::none_of(sources.begin(), sources.end(), [](const TransferSource& s) { return s.address.port < 1024; }));
 }
 
 TEST_F(DownloadsTest, ATricklingSourceGivesItsChunkToAFastOne)
@@ -382,7 +401,7 @@ TEST_F(DownloadsTest, AQueuedDownloadAsksAgainOnTheSameConnectionWhenTheSourceSa
                 requestTimes << clock.elapsed();
                 if (requestTimes.size() == 1) {
                     EXPECT_TRUE(request.contains("X-Queue: 0.1")) << "the downloader says it can wait in a queue";
-                    socket->write("HTTP/1.1 503 Queued\r\nX-Queue: position=2,length=3,pollMin=1,pollMax=3\r\n"
+                    socket->write("HTTP/1.1 503 Queued\r\nX-Queue: position=2,length=3,pollMin=5,pollMax=8\r\n"
                                   "Content-Length: 6\r\n\r\nqueued");
                     continue;
                 }
@@ -398,8 +417,41 @@ TEST_F(DownloadsTest, AQueuedDownloadAsksAgainOnTheSameConnectionWhenTheSourceSa
     ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 20000));
     EXPECT_EQ(connections, 1);
     ASSERT_GE(requestTimes.size(), 2);
-    EXPECT_GE(requestTimes[1] - requestTimes[0], 1000) << "not before pollMin";
-    EXPECT_LE(requestTimes[1] - requestTimes[0], 3000) << "not after pollMax";
+    EXPECT_GE(requestTimes[1] - requestTimes[0], 5000) << "not before pollMin";
+    EXPECT_LE(requestTimes[1] - requestTimes[0], 8000) << "not after pollMax";
+}
+
+TEST_F(DownloadsTest, AQueueThatAsksToBePolledAtOnceIsNotStormed)
+{
+    const QByteArray data = content(600 * 1024);
+    // A hostile source keeps every connection and answers every request with a queue place
+    // that asks for the next request at once.
+    QTcpServer hostile;
+    ASSERT_TRUE(hostile.listen(QHostAddress::LocalHost, 0));
+    int requests = 0;
+    QObject::connect(&hostile, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = hostile.nextPendingConnection();
+        auto pending = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket, pending] {
+            *pending += socket->readAll();
+            qsizetype end;
+            while ((end = pending->indexOf("\r\n\r\n")) >= 0) {
+                pending->remove(0, end + 4);
+                ++requests;
+                socket->write("HTTP/1.1 503 Queued\r\nX-Queue: position=1,pollMin=0,pollMax=0\r\n"
+                              "Content-Length: 0\r\n\r\n");
+            }
+        });
+    });
+    manager.add(transferOf(31, QStringLiteral("queued.mp3"), content(300 * 1024),
+                           {{HostAddress{(127u << 24) | 1u, hostile.serverPort()}, 1, QStringLiteral("queued.mp3")}}));
+    // Meanwhile another download from a good source goes through.
+    TestHttpServer good(serving(data));
+    manager.add(transferOf(32, QStringLiteral("probe.mp3"), data, {sourceAt(good)}));
+    ASSERT_NO_FATAL_FAILURE(expectFinished(manager, 32, music, data, 20000));
+    waitUntil([] { return false; }, 3000);
+    EXPECT_GE(requests, 1);
+    EXPECT_LE(requests, 2) << "no sooner than the floor, however soon the source asks";
 }
 
 TEST_F(DownloadsTest, TimeHeldBackByTheLimitIsNotASlowSource)
@@ -611,6 +663,45 @@ TEST_F(DownloadsTest, ADownloadLeftWithoutSourcesGoesOnWhenNewOnesAreFound)
     ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 15000));
 }
 
+TEST(DownloadState, AStateFileIsHeldToTheLimitsOfALiveDownload)
+{
+    TestFolder partials;
+    TestFolder music;
+    QJsonArray sources;
+    for (int i = 0; i < 64536; ++i)
+        sources.append(QJsonObject{{"address", QStringLiteral("127.0.0.1:%1").arg(i + 1)},
+                                   {"index", 1},
+                                   {"name", "song.mp3"}});
+    // The same host again, under another name.
+    sources.prepend(QJsonObject{{"address", "127.0.0.1:1"}, {"index", 2}, {"name", "again.mp3"}});
+    // Paused: nothing is fetched from these made-up sources.
+    const auto download = [&](int id, qint64 size) {
+        return QJsonObject{{"id", id}, {"name", "song.mp3"}, {"size", size}, {"state", Transfer::Paused},
+                           {"partial", QStringLiteral("%1 - song.mp3").arg(id)}, {"held", ""}, {"sources", sources}};
+    };
+    QFile state(partials.file(QStringLiteral("tavrin-downloads.json")));
+    ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+    state.write(QJsonDocument(QJsonObject{{"version", 1},
+                                          {"downloads", QJsonArray{download(41, 1 << 20), download(42, qint64(1) << 40),
+                                                                   download(43, Transfer::MaxSize + 1)}}})
+                    .toJson(QJsonDocument::Compact));
+    state.close();
+
+    DownloadManager manager;
+    manager.setFolders(partials.path(), music.path());
+    const Transfer* kept = manager.find(41);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(int(kept->sources.size()), DownloadManager::MostSources);
+    EXPECT_EQ(std::count_if(kept->sources.begin(), kept->sources.end(),
+                            [](const TransferSource& s) { return s.address.port == 1; }),
+              1)
+        << "each host once";
+    EXPECT_FALSE(manager.find(42)) << "no size a hit could not state";
+    EXPECT_FALSE(manager.find(43));
+    for (const QFileInfo& file : QDir(partials.path()).entryInfoList(QDir::Files))
+        EXPECT_LE(file.size(), 16 * 1024 * 1024) << file.fileName().toStdString();
+}
+
 TEST(HttpHeads, QueuePlaces)
 {
     struct Case {
@@ -642,6 +733,65 @@ TEST(SafeNames, PeerNamesBecomePlainFileNames)
         {QString(10000, QLatin1Char('a')) + QStringLiteral(".mp3"), QString(196, QLatin1Char('a')) + QStringLiteral(".mp3")}};
     for (const auto& [name, safe] : cases)
         EXPECT_EQ(SafeFileName(name), safe);
+}
+
+TEST(SafeNames, InvisibleCharactersThatChangeHowANameReadsAreRemoved)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("song\u202e3pm.exe"), QStringLiteral("song3pm.exe")},
+        {QStringLiteral("a\u202ab\u202dc\u2066d\u2069e\u200ff\u200bg\ufeffh\u2028i.mp3"), QStringLiteral("abcdefghi.mp3")},
+        {QStringLiteral("\u202e\u200e"), QStringLiteral("download")},
+        {QStringLiteral("Caf\u00e9 \u65e5\u672c.mp3"), QStringLiteral("Caf\u00e9 \u65e5\u672c.mp3")}};
+    for (const auto& [name, safe] : cases) {
+        EXPECT_EQ(SafeFileName(name), safe);
+        EXPECT_EQ(PlainName(name), safe == QStringLiteral("download") ? QString() : safe);
+    }
+}
+
+TEST(SafeNames, LongNamesAreCutByBytesBetweenCharacters)
+{
+    const QString cjk = QString(90, QChar(0x65E5));
+    const QString accented = QString(5000, QChar(0xE9));
+    QString emoji;
+    for (int i = 0; i < 100; ++i)
+        emoji += QString::fromUcs4(U"\U0001F600", 1);
+    QString combining;
+    for (int i = 0; i < 100; ++i)
+        combining += QStringLiteral("e\u0301");
+    for (const QString& stem : {cjk, accented, emoji, combining, QString(300, QLatin1Char('a'))}) {
+        const QString safe = SafeFileName(stem + QStringLiteral(".mp3"));
+        const QByteArray bytes = QFile::encodeName(safe);
+        EXPECT_LE(bytes.size(), MaxFileNameBytes);
+        EXPECT_GT(bytes.size(), MaxFileNameBytes - 8) << "cut no shorter than a character needs";
+        EXPECT_TRUE(safe.endsWith(QStringLiteral(".mp3")));
+        EXPECT_TRUE(stem.startsWith(safe.chopped(4))) << "a start of the name";
+        EXPECT_EQ(QString::fromUtf8(bytes), safe) << "whole characters only";
+        EXPECT_FALSE(safe.chopped(4).endsWith(QLatin1Char('e')) && stem == combining) << "accents stay with their letter";
+    }
+}
+
+TEST_F(DownloadsTest, NamesOfManyNonAsciiCharactersDownload)
+{
+    const QByteArray data = content(300 * 1024);
+    TestHttpServer source(serving(data));
+    const QString name = QString(90, QChar(0x65E5)) + QStringLiteral(".mp3");
+    manager.add(transferOf(33, name, data, {sourceAt(source)}));
+    ASSERT_NO_FATAL_FAILURE(expectFinished(manager, 33, music, data, 20000));
+    EXPECT_LE(QFile::encodeName(manager.find(33)->finalName).size(), 255);
+}
+
+TEST_F(DownloadsTest, APartialFileThatCannotBeCreatedFailsTheDownload)
+{
+    const QByteArray data = content(300 * 1024);
+    TestFolder partialsHere;
+    DownloadManager blocked;
+    blocked.setFolders(partialsHere.path(), music.path());
+    // A folder stands where the partial file should be: not even root can open it as a file.
+    ASSERT_TRUE(QDir().mkpath(partialsHere.file(QStringLiteral("34 - song.mp3"))));
+    TestHttpServer source(serving(data));
+    blocked.add(transferOf(34, QStringLiteral("song.mp3"), data, {sourceAt(source)}));
+    waitUntil([&] { return blocked.find(34)->state == Transfer::NotWritable; }, 5000);
+    EXPECT_EQ(blocked.find(34)->state, Transfer::NotWritable);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "support/testfolder.h"
 #include "support/waituntil.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -184,6 +185,109 @@ TEST_F(UploadsTest, WhenEverySlotIsTakenDownloadersThatCanWaitAreQueued)
     ASSERT_TRUE(served);
     EXPECT_EQ(served->head.status(), 206);
     EXPECT_EQ(served->body, song.mid(10, 10));
+}
+
+// A downloader that reads nothing, or next to nothing: its side of the connection takes few
+// bytes at a time.
+std::unique_ptr<QTcpSocket> stingyReader(quint16 port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->setReadBufferSize(16);
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    socket->waitForConnected(5000);
+    return socket;
+}
+
+// The most any of the node's connections has waiting to be sent.
+qint64 mostUnsent(const QObject& node)
+{
+    qint64 most = 0;
+    for (const QTcpSocket* socket : node.findChildren<QTcpSocket*>())
+        most = std::max(most, socket->bytesToWrite());
+    return most;
+}
+
+TEST_F(UploadsTest, ADownloaderThatNeverReadsCannotPileUpAnswers)
+{
+    const auto attacker = stingyReader(node.listenPort());
+    const QByteArray requests = ("HEAD " + urn + " HTTP/1.1\r\n\r\n").repeated(100);
+    qint64 most = 0;
+    for (int i = 0; i < 200; ++i) {
+        attacker->write(requests);
+        waitUntil([] { return false; }, 10);
+        most = std::max(most, mostUnsent(node));
+    }
+    EXPECT_LE(most, 64 * 1024) << "answers wait for the downloader to read, not in memory";
+    // A downloader that reads is served meanwhile.
+    Downloader probe(node.listenPort());
+    probe.send(get(urn));
+    attacker->write(requests);
+    const auto answer = probe.next();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->head.status(), 200);
+    EXPECT_EQ(answer->body, song);
+}
+
+TEST_F(UploadsTest, SlowReadersLoseTheirSlotAndOneAddressHoldsOne)
+{
+    // A file far larger than what the kernel buffers of a connection hold.
+    folder.write(QStringLiteral("Big - File.mp3"), QByteArray(16 * 1024 * 1024, 'b'));
+    node.rescanShares();
+    node.settings.uploadRateWindowMilliseconds = 1000;
+    QByteArray big;
+    for (int index = 1; index <= 2 && big.isEmpty(); ++index) {
+        Downloader probe(node.listenPort());
+        probe.send("HEAD /get/" + QByteArray::number(index) + "/x HTTP/1.1\r\n\r\n");
+        const auto answer = probe.next(true);
+        if (answer && answer->head.header("Content-Length") == QByteArray::number(16 * 1024 * 1024))
+            big = "/get/" + QByteArray::number(index) + "/Big%20-%20File.mp3";
+    }
+    ASSERT_FALSE(big.isEmpty());
+
+    // Four downloaders from one address that each read a byte now and then.
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < 4; ++i) {
+        slow.push_back(stingyReader(node.listenPort()));
+        slow.back()->write(get(big));
+    }
+    QList<QByteArray> statusLines;
+    for (const auto& reader : slow) {
+        waitUntil([&] { return reader->bytesAvailable() >= 12; }, 5000);
+        statusLines << reader->read(12);
+    }
+    EXPECT_EQ(statusLines.count("HTTP/1.1 200"), 1) << "one slot for the address, though four are free";
+    EXPECT_EQ(statusLines.count("HTTP/1.1 503"), 3);
+
+    // The one served reads a byte now and then: it loses its slot, and a good downloader is served.
+    QElapsedTimer sinceRead;
+    sinceRead.start();
+    waitUntil([&] {
+        if (sinceRead.elapsed() >= 100) {
+            sinceRead.restart();
+            for (const auto& reader : slow)
+                reader->read(1);
+        }
+        return false;
+    }, 3000);
+    Downloader probe(node.listenPort());
+    probe.send(get(urn));
+    const auto answer = probe.next();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->head.status(), 200);
+    EXPECT_EQ(answer->body, song);
+    // What reached the slow reader before it was cut off is a small part of the file.
+    const int served = int(statusLines.indexOf("HTTP/1.1 200"));
+    ASSERT_GE(served, 0);
+    QTcpSocket& reader = *slow[size_t(served)];
+    reader.setReadBufferSize(0);
+    qint64 received = 0;
+    waitUntil([&] {
+        received += reader.readAll().size();
+        return reader.state() == QAbstractSocket::UnconnectedState;
+    }, 5000);
+    EXPECT_EQ(reader.state(), QAbstractSocket::UnconnectedState) << "the slow upload was dropped";
+    EXPECT_LT(received, 8 * 1024 * 1024);
 }
 
 } // namespace

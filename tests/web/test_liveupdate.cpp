@@ -37,6 +37,27 @@ TEST(LiveUpdate, BodiesArriveWholeOnTheOwnersThread)
     EXPECT_EQ(server.requests().size(), 2) << "an ended name can be requested anew";
 }
 
+TEST(LiveUpdate, ABodyOverTheCapFailsAndIsNotKept)
+{
+    // A server that answers a host list with far more than any list needs.
+    TestHttpServer server([&](const QByteArray&, const auto& write, const auto& stopping) {
+        const QByteArray lines = QByteArray("10.1.2.3:6346\r\n").repeated(1024);
+        write("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(lines.size() * 1024) + "\r\n\r\n");
+        for (int i = 0; i < 1024 && !stopping(); ++i)
+            write(lines);
+    });
+    TLiveUpdate updater;
+    updater.Port = server.port();
+    bool completed = false;
+    QString failed;
+    updater.OnComplete = [&](const QString&, const QByteArray&) { completed = true; };
+    updater.OnFailure = [&](const QString& name) { failed = name; };
+    updater.Request(QStringLiteral("defaultcache"), QStringLiteral("http://127.0.0.1/caches/cache.txt"));
+    waitUntil([&] { return completed || !failed.isEmpty(); }, 20000);
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(failed, QStringLiteral("defaultcache"));
+}
+
 TEST(LiveUpdate, ShutdownWhileFetchingStopsAndWaits)
 {
     TestHttpServer server([](const QByteArray&, const auto& write, const auto& stopping) {

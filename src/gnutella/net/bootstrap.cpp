@@ -5,6 +5,7 @@
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/wire.h"
 
+#include <QDateTime>
 #include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -46,21 +47,31 @@ void Bootstrap::run()
     if (!m_udp) {
         m_udp = std::make_unique<QUdpSocket>();
         m_udp->bind(QHostAddress::AnyIPv4, 0);
-        connect(m_udp.get(), &QUdpSocket::readyRead, this, [this] {
-            while (m_udp->hasPendingDatagrams()) {
-                QByteArray datagram(qsizetype(std::min<qint64>(m_udp->pendingDatagramSize(), 65536)), '\0');
-                m_udp->readDatagram(datagram.data(), datagram.size());
-                ReadUdpPong(datagram, m_cache);
-            }
-        });
+        connect(m_udp.get(), &QUdpSocket::readyRead, this, &Bootstrap::readDatagrams);
     }
-    for (const QString& cache : SeedUdpCaches)
+    for (const QString& cache : udpCaches)
         pingUdpCache(cache);
     QStringList webCaches = m_cache.webCaches();
     if (webCaches.isEmpty())
         webCaches = SeedWebCaches;
     for (const QString& url : webCaches.mid(0, kMaxWebCachesPerRound))
         askWebCache(url);
+}
+
+void Bootstrap::readDatagrams()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_asked.removeIf([now](QHash<quint64, qint64>::iterator asked) { return now - asked.value() > AnswerWindowMs; });
+    while (m_udp->hasPendingDatagrams()) {
+        QByteArray datagram(qsizetype(std::clamp<qint64>(m_udp->pendingDatagramSize(), 0, 65536)), '\0');
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        m_udp->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
+        // Only the caches we asked lately answer; anyone else's pongs would fill the cache
+        // with hosts of the sender's choosing.
+        if (m_asked.contains(quint64(sender.toIPv4Address()) << 16 | senderPort))
+            ReadUdpPong(datagram, m_cache);
+    }
 }
 
 void Bootstrap::done()
@@ -81,6 +92,7 @@ void Bootstrap::pingUdpCache(const QString& hostPort)
             // A ping asking for cached pongs (GGEP "SCP"), one datagram.
             const QByteArray payload = EncodeGgep({{"SCP", QByteArray(1, '\x01')}});
             m_udp->writeDatagram(Message{{NewGuid(), Ping, 1, 0, 0}, payload}.encode(), address, port);
+            m_asked.insert(quint64(address.toIPv4Address()) << 16 | port, QDateTime::currentMSecsSinceEpoch());
             break;
         }
         done();

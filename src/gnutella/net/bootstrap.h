@@ -3,6 +3,7 @@
 #include "gnutella/net/hostcache.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <memory>
@@ -27,6 +28,12 @@ public:
     Bootstrap(HostCache& cache, QByteArray vendor, QByteArray version, QObject* parent = nullptr);
     ~Bootstrap() override;
 
+    // The UDP host caches pinged each round ("host:port").
+    QStringList udpCaches = SeedUdpCaches;
+    // How long a UDP host cache's answer is awaited: datagrams from hosts not asked in that
+    // time are dropped unread.
+    static constexpr qint64 AnswerWindowMs = 60 * 1000;
+
     // Starts a round unless one ran lately.
     void run();
     bool running() const { return m_pending > 0; }
@@ -41,6 +48,7 @@ signals:
 
 private:
     void pingUdpCache(const QString& hostPort);
+    void readDatagrams();
     void askWebCache(const QString& url);
     void done();
 
@@ -50,6 +58,8 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_web;
     std::unique_ptr<QUdpSocket> m_udp;
     QElapsedTimer m_lastRound;
+    // When each UDP host cache (IPv4 << 16 | port) was last pinged.
+    QHash<quint64, qint64> m_asked;
     int m_pending = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "gnutella/net/networkengine.h"
 
+#include "gnutella/net/addresspolicy.h"
 #include "gnutella/net/bootstrap.h"
+#include "gnutella/net/descriptors.h"
 #include "gnutella/transfer/uploadsession.h"
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/query.h"
@@ -22,8 +24,16 @@ constexpr qint64 kPingAfterMs = 30 * 1000;
 constexpr qint64 kSilentLimitMs = 120 * 1000;
 constexpr int kMostPushedConnections = 8; // connections out for pushes, still connecting
 constexpr qint64 kPushRepeatMs = 5000;
+constexpr qint64 kPushWindowMs = 60 * 1000;
+constexpr int kMostPushesPerWindow = 20;
+constexpr int kMostPushesPerRequester = 4;
 constexpr int kConnectTimeoutMs = 10000;
-constexpr int kFirstBytesMs = 10000; // for a new connection to say what it wants
+constexpr int kAcceptRetryMs = 500;
+constexpr qint64 kSilentUnderPressureMs = 1000;
+constexpr int kMostAcceptedAtOnce = 16; // taken from the kernel before we look at them
+constexpr qint64 kRouteWindowMs = 60 * 1000;
+constexpr int kMostRouteResets = 2; // in the window
+constexpr int kMostRouteTables = 2; // tables' worth of patch entries in the window
 
 qint64 now()
 {
@@ -32,11 +42,26 @@ qint64 now()
 } // namespace
 
 NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
-    : QObject(parent), m_cache(cache), m_maintenance(this), m_serventGuid(NewGuid()), m_routes(kMaxRoutes),
+    : QObject(parent), m_cache(cache), m_maintenance(this), m_acceptResume(this), m_serventGuid(NewGuid()), m_routes(kMaxRoutes),
       m_pushRoutes(kMaxRoutes)
 {
     m_maintenance.setInterval(kMaintenanceMs);
     connect(&m_maintenance, &QTimer::timeout, this, &NetworkEngine::maintain);
+    m_acceptResume.setSingleShot(true);
+    m_acceptResume.setInterval(kAcceptRetryMs);
+    connect(&m_acceptResume, &QTimer::timeout, this, [this] {
+        if (!m_server)
+            return;
+        if (pendingConnections() >= settings.mostPendingConnections)
+            dropSilentConnections();
+        if (pendingConnections() >= settings.mostPendingConnections ||
+            FreeDescriptors() < settings.descriptorReserve) {
+            m_acceptResume.start();
+            return;
+        }
+        m_server->resumeAccepting();
+        acceptPending();
+    });
 }
 
 NetworkEngine::~NetworkEngine()
@@ -54,12 +79,62 @@ bool NetworkEngine::listen(const QHostAddress& address, quint16 port)
         m_server.reset(); // not listening: hits, pongs and queries say so
         return false;
     }
-    connect(m_server.get(), &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = m_server->nextPendingConnection())
-            dispatch(socket);
-    });
+    m_server->setMaxPendingConnections(kMostAcceptedAtOnce);
+    connect(m_server.get(), &QTcpServer::newConnection, this, &NetworkEngine::acceptPending);
+    // Out of descriptors, most likely: try again a little later rather than spin.
+    connect(m_server.get(), &QTcpServer::acceptError, this, &NetworkEngine::pauseAccepting);
     m_maintenance.start();
     return true;
+}
+
+int NetworkEngine::pendingConnections() const
+{
+    int pending = int(m_awaiting.size());
+    for (const auto& peer : m_peers)
+        if (!peer->outgoing && !peer->connection->isEstablished())
+            ++pending;
+    return pending;
+}
+
+void NetworkEngine::acceptPending()
+{
+    if (!m_server)
+        return;
+    int free = FreeDescriptors();
+    if (pendingConnections() >= settings.mostPendingConnections)
+        dropSilentConnections();
+    int room = settings.mostPendingConnections - pendingConnections();
+    while (m_server->hasPendingConnections()) {
+        if (room <= 0 || free < settings.descriptorReserve) {
+            pauseAccepting();
+            return;
+        }
+        dispatch(m_server->nextPendingConnection());
+        --room;
+        --free;
+    }
+}
+
+void NetworkEngine::dropSilentConnections()
+{
+    // A peer that means to talk says so as soon as it connects; whoever holds a connection open
+    // in silence while others wait behind it loses it.
+    std::vector<QTcpSocket*> silent;
+    for (auto it = m_awaiting.constBegin(); it != m_awaiting.constEnd(); ++it)
+        if (now() - it.value() >= kSilentUnderPressureMs)
+            silent.push_back(it.key());
+    for (QTcpSocket* socket : silent) {
+        stopAwaiting(socket);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void NetworkEngine::pauseAccepting()
+{
+    // New connections wait in the kernel's backlog meanwhile.
+    m_server->pauseAccepting();
+    m_acceptResume.start();
 }
 
 void NetworkEngine::awaitMore(QTcpSocket* socket, void (NetworkEngine::*next)(QTcpSocket*))
@@ -67,16 +142,20 @@ void NetworkEngine::awaitMore(QTcpSocket* socket, void (NetworkEngine::*next)(QT
     if (socket->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
         return; // waiting already
     socket->setParent(this);
+    if (!m_awaiting.contains(socket))
+        m_awaiting.insert(socket, now());
+    connect(socket, &QObject::destroyed, this, [this, socket] { m_awaiting.remove(socket); });
     auto* timeout = new QTimer(socket);
     timeout->setSingleShot(true);
     connect(timeout, &QTimer::timeout, socket, &QTcpSocket::deleteLater);
-    timeout->start(kFirstBytesMs);
+    timeout->start(settings.firstBytesMilliseconds);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, next] { (this->*next)(socket); });
     connect(socket, &QTcpSocket::disconnected, socket, &QTcpSocket::deleteLater);
 }
 
 void NetworkEngine::stopAwaiting(QTcpSocket* socket)
 {
+    m_awaiting.remove(socket);
     socket->disconnect();
     qDeleteAll(socket->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly));
 }
@@ -120,6 +199,8 @@ void NetworkEngine::serveUploads(QTcpSocket* socket)
     s.uploadSlots = &m_uploadSlots;
     s.pollMinSeconds = settings.queuePollMinSeconds;
     s.pollMaxSeconds = settings.queuePollMaxSeconds;
+    s.rateFloorBytesPerSecond = settings.uploadRateFloorBytesPerSecond;
+    s.rateWindowMilliseconds = settings.uploadRateWindowMilliseconds;
     auto* upload = new UploadSession(socket, m_shares, s, this);
     connect(upload, &UploadSession::finished, upload, &QObject::deleteLater);
 }
@@ -181,7 +262,7 @@ void NetworkEngine::handlePush(Connection* from, const Message& message)
     if (!push)
         return;
     if (push->serventGuid == m_serventGuid) {
-        answerPush(*push);
+        answerPush(*push, from->socket()->localAddress().toIPv4Address());
         return;
     }
     Connection* route = m_pushRoutes.route(push->serventGuid);
@@ -193,15 +274,35 @@ void NetworkEngine::handlePush(Connection* from, const Message& message)
     route->send(forward);
 }
 
-void NetworkEngine::answerPush(const PushPayload& push)
+bool NetworkEngine::pushAllowed(uint32_t requester)
+{
+    // Pushes name our servent GUID, which any hit shows: a few a minute are answered, fewer
+    // still for any one requesting address.
+    if (!m_pushWindow.isValid() || m_pushWindow.hasExpired(kPushWindowMs)) {
+        m_pushWindow.start();
+        m_pushesAnswered = 0;
+        m_pushesBy.clear();
+    }
+    int& byRequester = m_pushesBy[requester];
+    if (m_pushesAnswered >= kMostPushesPerWindow || byRequester >= kMostPushesPerRequester)
+        return false;
+    ++m_pushesAnswered;
+    ++byRequester;
+    return true;
+}
+
+void NetworkEngine::answerPush(const PushPayload& push, uint32_t ownAddress)
 {
     const SharedIndex::File* file = m_shares.byIndex(push.index);
-    if (!file || push.ip == 0 || push.port == 0 || m_pushedConnections >= kMostPushedConnections)
+    if (!file || m_pushedConnections >= kMostPushedConnections ||
+        !MayConnectOnPeersWord(HostAddress{push.ip, push.port}, ownAddress))
         return;
     // One connection a few seconds to any one address, however many pushes name it.
     const quint64 target = quint64(push.ip) << 16 | push.port;
     const auto last = m_pushedTo.constFind(target);
     if (last != m_pushedTo.constEnd() && now() - *last < kPushRepeatMs)
+        return;
+    if (!pushAllowed(push.ip))
         return;
     if (m_pushedTo.size() > kMaxRoutes)
         m_pushedTo.clear();
@@ -462,8 +563,9 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
         handlePush(connection, message);
         break;
     case RouteTable:
-        if (!peer->table.apply(message.payload))
-            connection->close();
+        // Only a leaf's table decides what reaches it; from anyone else it means nothing.
+        if (settings.ultrapeer && !peer->ultrapeer && !applyRouteTable(*peer, message.payload))
+            connection->close("Too many route table updates");
         break;
     case Bye:
         connection->close();
@@ -471,6 +573,23 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
     default:
         break; // unknown types are skipped
     }
+}
+
+bool NetworkEngine::applyRouteTable(Peer& peer, const QByteArray& payload)
+{
+    // A leaf sends its table when it connects and again now and then as its files change: a
+    // few resets and a few tables' worth of patch entries a minute are plenty.
+    if (!peer.routeWindow.isValid() || peer.routeWindow.hasExpired(kRouteWindowMs)) {
+        peer.routeWindow.start();
+        peer.routeResets = 0;
+        peer.routeEntriesBefore = peer.table.entriesApplied();
+    }
+    if (!payload.isEmpty() && payload[0] == 0 && ++peer.routeResets > kMostRouteResets)
+        return false;
+    if (!peer.table.apply(payload))
+        return false;
+    return peer.table.entriesApplied() - peer.routeEntriesBefore <=
+           qint64(kMostRouteTables) * std::max<qint64>(peer.table.size(), QueryRouteTable::DefaultSize);
 }
 
 void NetworkEngine::answerPing(Peer& peer, const Message& message)

@@ -51,6 +51,15 @@ public:
         // How soon and how late a downloader waiting for an upload slot is to ask again.
         int queuePollMinSeconds = 10;
         int queuePollMaxSeconds = 60;
+        // An upload slower than this over a whole window loses its slot.
+        int uploadRateFloorBytesPerSecond = 1024;
+        int uploadRateWindowMilliseconds = 20000;
+        // Connections accepted that have not yet said what they want or finished their
+        // handshake; at the cap, or with fewer free descriptors than the reserve (kept for our
+        // own connections and files), no more are accepted until there is room.
+        int mostPendingConnections = 64;
+        int descriptorReserve = 64;
+        int firstBytesMilliseconds = 10000; // for a new connection to say what it wants
     };
 
     explicit NetworkEngine(HostCache& cache, QObject* parent = nullptr);
@@ -99,9 +108,18 @@ private:
         QueryRouteTable table;
         QElapsedTimer lastHeard; // since the last message from the peer
         QElapsedTimer lastPing;  // since our last keep-alive ping
+        // Route table updates in the current window, which bound what a leaf's table costs.
+        QElapsedTimer routeWindow;
+        int routeResets = 0;
+        qint64 routeEntriesBefore = 0;
     };
 
     void maintain();
+    void acceptPending();
+    void pauseAccepting();
+    int pendingConnections() const;
+    // At the cap, connections that have said nothing for a while make room for new ones.
+    void dropSilentConnections();
     void dispatch(QTcpSocket* socket);
     // Waits a while for more of what a new connection sends, calling next as it arrives.
     void awaitMore(QTcpSocket* socket, void (NetworkEngine::*next)(QTcpSocket*));
@@ -111,11 +129,15 @@ private:
     void onEstablished(Connection* connection);
     void onClosed(Connection* connection);
     void onMessage(Connection* connection, const Message& message);
+    // False when the update is malformed or the peer updates far more than any leaf needs.
+    bool applyRouteTable(Peer& peer, const QByteArray& payload);
     void answerPing(Peer& peer, const Message& message);
     void handleQuery(Peer& from, const Message& message);
     void handleHit(Connection* from, const Message& message);
     void handlePush(Connection* from, const Message& message);
-    void answerPush(const PushPayload& push);
+    // Connects to the push's requester and offers the file, within the limits.
+    void answerPush(const PushPayload& push, uint32_t ownAddress);
+    bool pushAllowed(uint32_t requester);
     void readGiv(QTcpSocket* socket);
     void serveUploads(QTcpSocket* socket);
     Peer* peerOf(Connection* connection);
@@ -125,8 +147,10 @@ private:
 
     HostCache& m_cache;
     std::unique_ptr<QTcpServer> m_server;
+    QHash<QTcpSocket*, qint64> m_awaiting; // accepted, first bytes not yet read: since when
     std::vector<std::unique_ptr<Peer>> m_peers;
     QTimer m_maintenance;
+    QTimer m_acceptResume; // while accepting is paused
     std::unique_ptr<Bootstrap> m_bootstrap;
     UploadSlots m_uploadSlots{4};
     bool m_running = false;
@@ -141,6 +165,9 @@ private:
     // When each address was last connected to for a push: a flood of pushes is not obeyed.
     QHash<quint64, qint64> m_pushedTo;
     int m_pushedConnections = 0;
+    QElapsedTimer m_pushWindow;
+    int m_pushesAnswered = 0;        // in the window
+    QHash<uint32_t, int> m_pushesBy; // in the window, by requesting address
 };
 
 } // namespace gnutella

@@ -41,7 +41,16 @@ QStringList QrpKeywords(const QString& name)
     return keywords;
 }
 
+struct QueryRouteTable::Inflation {
+    z_stream stream{};
+    Inflation() { inflateInit(&stream); }
+    ~Inflation() { inflateEnd(&stream); }
+};
+
 QueryRouteTable::QueryRouteTable(uint32_t size) : m_size(size), m_present(size, false) {}
+QueryRouteTable::~QueryRouteTable() = default;
+QueryRouteTable::QueryRouteTable(QueryRouteTable&&) noexcept = default;
+QueryRouteTable& QueryRouteTable::operator=(QueryRouteTable&&) noexcept = default;
 
 int QueryRouteTable::bits() const
 {
@@ -106,7 +115,7 @@ bool QueryRouteTable::apply(const QByteArray& payload)
             return false;
         m_size = size;
         m_present.assign(size, false);
-        m_patch.clear();
+        m_inflation.reset();
         m_expectedSequence = 1;
         m_received = true;
         return true;
@@ -121,50 +130,70 @@ bool QueryRouteTable::apply(const QByteArray& payload)
         (entryBits != 4 && entryBits != 8))
         return false;
     if (sequence == 1) {
-        m_patch.clear();
         m_entryBits = entryBits;
         m_compressed = compressor == 1;
-    }
-    m_patch += payload.mid(5);
-    // The patch, whole or compressed, can never be longer than the table needs.
-    const qsizetype needed = (qsizetype(m_size) * m_entryBits + 7) / 8;
-    if (m_patch.size() > needed + 1024)
+        m_nextSlot = 0;
+        m_inflation = m_compressed ? std::make_unique<Inflation>() : nullptr;
+    } else if (entryBits != m_entryBits || (compressor == 1) != m_compressed) {
         return false;
-    if (sequence < total) {
-        ++m_expectedSequence;
-        return true;
     }
-    m_expectedSequence = 1;
-    QByteArray entries;
-    if (m_compressed) {
-        // The table's size bounds what the patch may inflate to.
-        entries = QByteArray(needed, '\0');
-        uLongf size = uLongf(needed);
-        if (uncompress(reinterpret_cast<Bytef*>(entries.data()), &size,
-                       reinterpret_cast<const Bytef*>(m_patch.constData()), uLong(m_patch.size())) != Z_OK ||
-            qsizetype(size) != needed)
-            return false;
+    const bool last = sequence == total;
+    m_expectedSequence = last ? 1 : sequence + 1;
+    const char* data = b + 5;
+    const qsizetype length = payload.size() - 5;
+    bool good = true;
+    if (!m_compressed) {
+        good = applyEntries(data, length);
     } else {
-        entries = m_patch;
-    }
-    m_patch.clear();
-    if (entries.size() != needed)
-        return false;
-    // Signed deltas: below zero the slot is now present, above zero absent.
-    for (uint32_t slot = 0; slot < m_size; ++slot) {
-        int delta;
-        if (m_entryBits == 8) {
-            delta = static_cast<signed char>(entries[slot]);
-        } else {
-            const auto byte = static_cast<unsigned char>(entries[slot / 2]);
-            const int nibble = slot % 2 == 0 ? byte >> 4 : byte & 0x0F;
-            delta = nibble >= 8 ? nibble - 16 : nibble;
+        // Inflated a piece at a time and applied at once: a patch costs what it touches, and
+        // inflating ends where the table does.
+        z_stream& z = m_inflation->stream;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        z.avail_in = uInt(length);
+        char piece[16384];
+        int status = Z_OK;
+        while (good && status == Z_OK && (z.avail_in > 0 || z.avail_out == 0)) {
+            z.next_out = reinterpret_cast<Bytef*>(piece);
+            z.avail_out = sizeof piece;
+            status = ::inflate(&z, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+                good = false;
+            else
+                good = applyEntries(piece, qsizetype(sizeof piece - z.avail_out));
         }
-        if (delta < 0)
-            m_present[slot] = true;
-        else if (delta > 0)
-            m_present[slot] = false;
+        if (status == Z_STREAM_END && z.avail_in > 0)
+            good = false; // bytes after the end of the stream
     }
+    if (last)
+        m_inflation.reset();
+    // A patch that does not cover the table exactly is malformed.
+    return good && (!last || m_nextSlot == m_size);
+}
+
+bool QueryRouteTable::applyEntries(const char* bytes, qsizetype length)
+{
+    const qsizetype entries = m_entryBits == 8 ? length : length * 2;
+    if (entries > qsizetype(m_size - m_nextSlot))
+        return false;
+    // Signed deltas: below zero the slot is now present, above zero absent; most are zero.
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == 0)
+            continue;
+        const uint32_t slot = m_nextSlot + uint32_t(m_entryBits == 8 ? i : i * 2);
+        if (m_entryBits == 8) {
+            m_present[slot] = static_cast<signed char>(byte) < 0;
+            continue;
+        }
+        const int high = byte >> 4;
+        const int low = byte & 0x0F;
+        if (high != 0)
+            m_present[slot] = high >= 8;
+        if (low != 0)
+            m_present[slot + 1] = low >= 8;
+    }
+    m_nextSlot += uint32_t(entries);
+    m_entriesApplied += entries;
     return true;
 }
 

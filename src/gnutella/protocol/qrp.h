@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace gnutella {
@@ -25,9 +26,13 @@ class QueryRouteTable final {
 public:
     static constexpr uint32_t DefaultSize = 65536;
     static constexpr uint32_t MinSize = 64;
-    static constexpr uint32_t MaxSize = 1u << 21;
+    // The largest table a peer may announce: a leaf's table is commonly 64 Ki slots.
+    static constexpr uint32_t MaxSize = 1u << 20;
 
     explicit QueryRouteTable(uint32_t size = DefaultSize);
+    ~QueryRouteTable();
+    QueryRouteTable(QueryRouteTable&&) noexcept;
+    QueryRouteTable& operator=(QueryRouteTable&&) noexcept;
 
     void addKeywords(const QString& name);
     void addUrn(const QByteArray& urn);
@@ -41,17 +46,25 @@ public:
     // yet patched holds nothing.
     bool mayMatch(const QString& query, const QList<QByteArray>& urns) const;
     bool received() const { return m_received; }
+    uint32_t size() const { return m_size; }
+    // Patch entries applied since the table was made (what a peer's patches have cost us).
+    qint64 entriesApplied() const { return m_entriesApplied; }
 
 private:
+    struct Inflation;
     int bits() const;
+    bool applyEntries(const char* bytes, qsizetype length);
     uint32_t m_size;
     std::vector<bool> m_present;
     bool m_received = false;
-    // Patch data collected until the last message of a sequence.
-    QByteArray m_patch;
+    // A patch is applied as its messages arrive: where the next entry goes, and the zlib stream
+    // of a compressed patch, open until its last message.
+    uint32_t m_nextSlot = 0;
+    std::unique_ptr<Inflation> m_inflation;
     int m_expectedSequence = 1;
     int m_entryBits = 4;
     bool m_compressed = false;
+    qint64 m_entriesApplied = 0;
 };
 
 } // namespace gnutella

@@ -124,7 +124,11 @@ void DownloadManager::add(const Transfer& transfer)
     auto run = std::make_unique<Running>();
     run->transfer = transfer;
     Transfer& t = run->transfer;
-    t.clearChunks();
+    // No size a hit could not have stated: the partial file is made as large as the size.
+    if (t.size < 0 || t.size > Transfer::MaxSize)
+        t.state = Transfer::Failed;
+    else
+        t.clearChunks();
     t.partialPath = m_partials + QStringLiteral("/%1 - %2").arg(t.id).arg(SafeFileName(t.name));
     run->rateClock.start();
     Running& added = *run;
@@ -703,7 +707,7 @@ void DownloadManager::loadState()
         t.finalName = o.value("final").toString();
         // Only a plain file name of the partials folder is taken from the state file.
         t.partialPath = m_partials + QLatin1Char('/') + SafeFileName(o.value("partial").toString());
-        if (t.id <= 0 || t.size <= 0 || t.size > (int64_t(1) << 40) || m_downloads.count(t.id))
+        if (t.id <= 0 || t.size <= 0 || t.size > Transfer::MaxSize || m_downloads.count(t.id))
             continue;
         if (t.state == Transfer::Complete)
             continue; // handed over already
@@ -729,13 +733,18 @@ void DownloadManager::loadState()
             const QByteArray guid = QByteArray::fromHex(so.value("guid").toString().toLatin1());
             if (!address && guid.size() != 16)
                 continue;
+            // As many sources as a live download keeps, each host once.
+            if (int(t.sources.size()) >= MostSources)
+                break;
             TransferSource source{address.value_or(HostAddress{}), uint32_t(so.value("index").toInteger()),
                                   so.value("name").toString()};
             if (guid.size() == 16) {
                 source.serventGuid = guid;
                 source.push = !address || so.value("push").toBool();
             }
-            t.sources.push_back(source);
+            if (std::none_of(t.sources.begin(), t.sources.end(),
+                             [&](const TransferSource& s) { return SameHost(s, source); }))
+                t.sources.push_back(source);
         }
         if (t.state != Transfer::Paused && t.state != Transfer::Failed)
             t.state = Transfer::Pending;

@@ -1,20 +1,66 @@
 #include "gnutella/transfer/safename.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 
 namespace gnutella {
 
+namespace {
+
+bool unwanted(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The longest start of text, ending between two characters as the reader sees them (a base
+// letter keeps its accents, a surrogate pair stays whole), that takes at most maxBytes in the
+// file system's encoding.
+QString leftBytes(const QString& text, qsizetype maxBytes)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype bytes = 0;
+    qsizetype cut = 0;
+    for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary()) {
+        bytes += QFile::encodeName(text.mid(cut, at - cut)).size();
+        if (bytes > maxBytes)
+            break;
+        cut = at;
+    }
+    return text.left(cut);
+}
+
+} // namespace
+
+QString PlainName(const QString& name)
+{
+    QList<uint> kept = name.toUcs4();
+    kept.removeIf([](uint c) { return unwanted(char32_t(c)); });
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size());
+}
+
 QString SafeFileName(const QString& name)
 {
-    QString plain = name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
-    plain.removeIf([](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
+    QString plain = PlainName(name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1));
     plain = plain.trimmed();
     while (plain.startsWith(QLatin1Char('.')))
         plain.remove(0, 1);
-    if (plain.size() > 200) {
+    if (QFile::encodeName(plain).size() > MaxFileNameBytes) {
         const qsizetype dot = plain.lastIndexOf(QLatin1Char('.'));
-        const QString extension = dot > 0 && plain.size() - dot <= 10 ? plain.mid(dot) : QString();
-        plain = plain.left(200 - extension.size()) + extension;
+        QString extension = dot > 0 && plain.size() - dot <= 10 ? plain.mid(dot) : QString();
+        if (QFile::encodeName(extension).size() > MaxFileNameBytes / 4)
+            extension.clear();
+        const QString stem = plain.left(plain.size() - extension.size());
+        plain = leftBytes(stem, MaxFileNameBytes - QFile::encodeName(extension).size()) + extension;
     }
     return plain.isEmpty() ? QStringLiteral("download") : plain;
 }

@@ -1,5 +1,7 @@
 #include "gnutella/transfer/sourceworker.h"
 
+#include "gnutella/net/addresspolicy.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QUrl>
@@ -12,6 +14,10 @@ constexpr int kMostAlternates = 20;    // read from one answer
 constexpr int kMostRun = 16;           // chunks in one request
 constexpr qint64 kRunMs = 250;         // a run should take about this long at the source's pace
 constexpr int kLongestQueuePoll = 600; // seconds
+// However soon a source's queue asks to hear from us again, we ask no sooner than this; a source
+// whose window lies below it is asked less and less often, up to the longest backoff.
+constexpr int kShortestQueuePoll = 5;    // seconds
+constexpr int kLongestQueueBackoff = 120; // seconds
 } // namespace
 
 SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray userAgent, int deadlineMs,
@@ -173,8 +179,15 @@ void SourceWorker::waitInQueue(const QueuePlace& place)
     giveBackRun();
     m_timeout.stop();
     m_queued = true;
-    const qint64 earliest = qint64(place.pollMinSeconds) * 1000;
-    m_poll.start(std::min(earliest + 1000, std::max<qint64>(qint64(place.pollMaxSeconds) * 1000, earliest)));
+    ++m_queueAnswers;
+    const qint64 earliest = qint64(std::max(place.pollMinSeconds, kShortestQueuePoll)) * 1000;
+    const qint64 latest = qint64(place.pollMaxSeconds) * 1000;
+    if (latest >= earliest) {
+        m_poll.start(std::min(earliest + 1000, latest));
+        return;
+    }
+    const int doublings = std::min(m_queueAnswers - 1, 5);
+    m_poll.start(std::min(earliest << doublings, qint64(kLongestQueueBackoff) * 1000));
 }
 
 void SourceWorker::readAvailable()
@@ -196,7 +209,11 @@ void SourceWorker::readAvailable()
             if (result == HttpHeadReader::Result::NeedMore)
                 continue;
             const int status = head.status();
-            const QList<HostAddress> alternates = ParseTryHosts(head.header("X-Alt"), kMostAlternates);
+            // Other hosts a source names are asked only where a stranger's word may send us.
+            QList<HostAddress> alternates = ParseTryHosts(head.header("X-Alt"), kMostAlternates);
+            alternates.removeIf([own = m_socket->localAddress().toIPv4Address()](const HostAddress& host) {
+                return !MayConnectOnPeersWord(host, own);
+            });
             if (!alternates.isEmpty() && m_callbacks.alternates)
                 m_callbacks.alternates(alternates);
             if (status == 503) {
@@ -236,6 +253,7 @@ void SourceWorker::readAvailable()
                 return;
             }
             m_inBody = true;
+            m_queueAnswers = 0;
             m_remaining = last - first + 1;
             // The rest of a whole file sent for a run that ends before the file does would
             // arrive where the next answer is expected.

@@ -85,6 +85,7 @@ private:
     bool m_done = false;
     bool m_connected = false;
     bool m_queued = false; // waiting in the source's queue
+    int m_queueAnswers = 0; // queue answers in a row, without a chunk served between them
     bool m_answered = false;  // a whole answer came on this connection
     bool m_closeAfter = false; // the server closes after this answer
     bool m_closing = false;    // the server has closed; what it sent is still being read

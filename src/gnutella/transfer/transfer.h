@@ -34,6 +34,8 @@ struct Transfer {
     // not be written; the download waits for a resume.
     enum State { Pending = 0, Receiving = 1, Paused = 2, Failed = 3, DiskFull = 4, NotWritable = 5, Complete = 9 };
     static constexpr int64_t ChunkSize = 256 * 1024;
+    // The largest size a hit can state (its size field has 32 bits).
+    static constexpr int64_t MaxSize = 0xFFFFFFFFLL;
 
     int32_t id = 0;
     QString name;    // as the peer gave it; shown only

@@ -9,6 +9,8 @@ namespace {
 constexpr qint64 kChunk = 64 * 1024;
 constexpr qint64 kMaxQueued = 256 * 1024;
 constexpr qsizetype kMaxPending = 64 * 1024;
+// Answers unsent beyond this: no further request is read until they have gone out.
+constexpr qint64 kMaxUnsentAnswers = 16 * 1024;
 constexpr int kClosingMs = 10000;
 } // namespace
 
@@ -17,8 +19,13 @@ UploadSession::UploadSession(QTcpSocket* socket, const SharedIndex& shares, Sett
     : QObject(parent), m_socket(socket), m_shares(shares), m_settings(std::move(settings))
 {
     m_socket->setParent(this);
+    // What the downloader sends while we do not read it waits in the kernel, not with us.
+    m_socket->setReadBufferSize(kMaxPending);
     connect(m_socket, &QTcpSocket::readyRead, this, &UploadSession::readRequests);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) { m_windowBytes += bytes; });
     connect(m_socket, &QTcpSocket::bytesWritten, this, &UploadSession::sendBody);
+    m_rateWindow.setInterval(m_settings.rateWindowMilliseconds);
+    connect(&m_rateWindow, &QTimer::timeout, this, &UploadSession::checkRate);
     connect(m_socket, &QTcpSocket::disconnected, this, &UploadSession::end);
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, &UploadSession::end);
@@ -32,7 +39,7 @@ UploadSession::~UploadSession()
     if (m_settings.uploadSlots) {
         m_settings.uploadSlots->leave(this);
         if (m_holdsSlot)
-            m_settings.uploadSlots->give();
+            m_settings.uploadSlots->give(this);
     }
 }
 
@@ -45,9 +52,10 @@ void UploadSession::end()
     if (m_settings.uploadSlots) {
         m_settings.uploadSlots->leave(this);
         if (m_holdsSlot)
-            m_settings.uploadSlots->give();
+            m_settings.uploadSlots->give(this);
     }
     m_holdsSlot = false;
+    m_rateWindow.stop();
     // What is written still goes out before the session is let go (a last answer, such as a
     // 400), unless the downloader will not take it.
     connect(m_socket, &QTcpSocket::disconnected, this, &UploadSession::release);
@@ -64,6 +72,19 @@ void UploadSession::end()
     m_idle.start(kClosingMs);
 }
 
+void UploadSession::checkRate()
+{
+    // A slot is for taking a file, not for holding: one that stays too slow goes to the next.
+    if (m_holdsSlot && m_windowBytes < qint64(m_settings.rateFloorBytesPerSecond) *
+                                           m_settings.rateWindowMilliseconds / 1000) {
+        // What is still unsent would go out at the same crawl: the connection goes at once.
+        m_socket->abort();
+        end();
+        return;
+    }
+    m_windowBytes = 0;
+}
+
 void UploadSession::release()
 {
     if (m_released)
@@ -74,8 +95,8 @@ void UploadSession::release()
 
 void UploadSession::readRequests()
 {
-    if (m_ended)
-        return;
+    if (m_ended || m_socket->bytesToWrite() > kMaxUnsentAnswers)
+        return; // taken up again once the answers have gone out
     m_pending += m_socket->readAll();
     // A downloader that sends far ahead of what it is served is not waited for.
     if (m_pending.size() > kMaxPending) {
@@ -83,7 +104,7 @@ void UploadSession::readRequests()
         return;
     }
     // A new request is answered only when the body before it has gone out.
-    while (!m_ended && m_remaining == 0 && !m_pending.isEmpty()) {
+    while (!m_ended && m_remaining == 0 && !m_pending.isEmpty() && m_socket->bytesToWrite() <= kMaxUnsentAnswers) {
         HttpHead head;
         QByteArray rest;
         const auto result = m_reader.feed(m_pending, head, rest);
@@ -171,12 +192,14 @@ void UploadSession::answer(const HttpHead& request)
         return;
     }
     if (!head && !m_holdsSlot && m_settings.uploadSlots) {
-        if (!m_settings.uploadSlots->take(this)) {
+        if (!m_settings.uploadSlots->take(this, m_socket->peerAddress().toIPv4Address())) {
             if (request.header("X-Queue").isEmpty() || !m_keepAlive || !queue(urn))
                 reply(503, "Busy", urn + "Retry-After: 30\r\n");
             return;
         }
         m_holdsSlot = true;
+        m_windowBytes = 0;
+        m_rateWindow.start();
     }
     m_file.close();
     m_file.setFileName(file->path);

@@ -17,7 +17,8 @@ namespace gnutella {
 // /uri-res/N2R?urn:sha1:... and /get/<index>/<name>, one byte range a request, several requests
 // a connection. While no upload slot is free it answers 503: with its place in the line
 // ("X-Queue") to a downloader that said it can wait and keeps the connection, with Retry-After
-// to others.
+// to others. Requests that arrive while answers are still unsent wait unread, so a downloader
+// that never reads cannot pile answers up, and what is waiting to be sent stays bounded.
 class UploadSession final : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +30,10 @@ public:
         // When a downloader in line is to ask again.
         int pollMinSeconds = 10;
         int pollMaxSeconds = 60;
+        // A downloader that holds a slot and takes less than this many bytes a second over a
+        // whole window loses the slot with its connection.
+        int rateFloorBytesPerSecond = 1024;
+        int rateWindowMilliseconds = 20000;
     };
 
     UploadSession(QTcpSocket* socket, const SharedIndex& shares, Settings settings,
@@ -47,6 +52,7 @@ private:
     bool queue(const QByteArray& headers);
     void end();
     void release();
+    void checkRate();
 
     QTcpSocket* m_socket;
     const SharedIndex& m_shares;
@@ -61,6 +67,8 @@ private:
     bool m_released = false; // finished() was emitted
     QTimer m_idle;
     QElapsedTimer m_queued; // since the downloader was last told its place
+    QTimer m_rateWindow;
+    qint64 m_windowBytes = 0; // handed to the connection in the current window
 };
 
 } // namespace gnutella

@@ -4,10 +4,12 @@
 
 namespace gnutella {
 
-bool UploadSlots::take(const void* who)
+bool UploadSlots::take(const void* who, uint32_t address)
 {
-    const int free = m_count - m_used;
+    const int free = m_count - int(m_holders.size());
     if (free <= 0)
+        return false;
+    if (std::any_of(m_holders.begin(), m_holders.end(), [&](const Holder& h) { return h.address == address; }))
         return false;
     const auto place = std::find(m_line.begin(), m_line.end(), who);
     // Those ahead in line come first: a free slot is who's if fewer wait before it.
@@ -16,13 +18,13 @@ bool UploadSlots::take(const void* who)
         return false;
     if (place != m_line.end())
         m_line.erase(place);
-    ++m_used;
+    m_holders.push_back({who, address});
     return true;
 }
 
-void UploadSlots::give()
+void UploadSlots::give(const void* who)
 {
-    m_used = std::max(m_used - 1, 0);
+    std::erase_if(m_holders, [who](const Holder& h) { return h.who == who; });
 }
 
 int UploadSlots::wait(const void* who)

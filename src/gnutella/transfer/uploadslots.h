@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace gnutella {
 
 // The upload slots of a node and the queue of downloaders waiting for one. A downloader that
 // waits keeps its place by asking again now and then; a freed slot goes to the first in line
-// who asks, and to newcomers only while it is more than the line needs.
+// who asks, and to newcomers only while it is more than the line needs. One address holds at
+// most one slot, so that one host cannot keep everyone else out.
 class UploadSlots {
 public:
     static constexpr int MostWaiting = 20;
@@ -14,9 +17,9 @@ public:
     explicit UploadSlots(int count) : m_count(count) {}
     void setCount(int count) { m_count = count; }
 
-    // A slot for who, when one is free for it; who leaves the line.
-    bool take(const void* who);
-    void give();
+    // A slot for who, downloading from address, when one is free for it; who leaves the line.
+    bool take(const void* who, uint32_t address);
+    void give(const void* who);
     // Puts who in line (at the end, the first time); its place from 1, or 0 when the line is full.
     int wait(const void* who);
     void leave(const void* who);
@@ -24,8 +27,12 @@ public:
     int count() const { return m_count; }
 
 private:
+    struct Holder {
+        const void* who;
+        uint32_t address;
+    };
     int m_count;
-    int m_used = 0;
+    std::vector<Holder> m_holders;
     std::deque<const void*> m_line;
 };
 

@@ -1,0 +1,37 @@
+#include "gnutella/net/addresspolicy.h"
+
+namespace gnutella {
+
+namespace {
+
+struct Range {
+    uint32_t first;
+    int bits;
+    bool contains(uint32_t ip) const { return bits == 0 || (ip >> (32 - bits)) == (first >> (32 - bits)); }
+};
+
+constexpr uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    return a << 24 | b << 16 | c << 8 | d;
+}
+
+constexpr Range kNever[] = {{ip(0, 0, 0, 0), 8}, {ip(224, 0, 0, 0), 4}, {ip(240, 0, 0, 0), 4}};
+constexpr Range kLocal[] = {{ip(127, 0, 0, 0), 8},    {ip(10, 0, 0, 0), 8},     {ip(172, 16, 0, 0), 12},
+                            {ip(192, 168, 0, 0), 16}, {ip(169, 254, 0, 0), 16}, {ip(100, 64, 0, 0), 10}};
+
+} // namespace
+
+bool MayConnectOnPeersWord(const HostAddress& host, uint32_t ownAddress)
+{
+    if (host.port < 1024)
+        return false;
+    for (const Range& range : kNever)
+        if (range.contains(host.ip))
+            return false;
+    for (const Range& range : kLocal)
+        if (range.contains(host.ip))
+            return range.contains(ownAddress);
+    return true;
+}
+
+} // namespace gnutella

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "gnutella/protocol/handshake.h"
+
+namespace gnutella {
+
+// Whether the engine may connect to host because a stranger named it (a push's requester, an
+// alternate location), when the connection that brought the word has ownAddress (IPv4) as its
+// own end. Never to a port below 1024, nor to an unspecified, multicast, reserved or broadcast
+// address; to a loopback, private, link-local or shared address only from inside that same
+// range, as our own address there shows we are on that network ourselves.
+bool MayConnectOnPeersWord(const HostAddress& host, uint32_t ownAddress);
+
+} // namespace gnutella

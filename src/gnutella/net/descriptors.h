@@ -1,0 +1,8 @@
+#pragma once
+
+namespace gnutella {
+
+// How many more files and sockets the process may open before it reaches its limit.
+int FreeDescriptors();
+
+} // namespace gnutella

@@ -1,0 +1,227 @@
+#include "gnutella/net/addresspolicy.h"
+#include "gnutella/net/networkengine.h"
+#include "gnutella/protocol/query.h"
+#include "gnutella/transfer/httphead.h"
+#include "support/testfolder.h"
+#include "support/waituntil.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+// Peers that attack a node: each test keeps a well-behaved peer searching or downloading from
+// the node while the attack runs, and checks that the attack's work stays bounded.
+
+namespace {
+
+using namespace gnutella;
+
+HostAddress loopback(quint16 port)
+{
+    return HostAddress{(127u << 24) | 1u, port};
+}
+
+// A node sharing a few files, listening on 127.0.0.1 (as an ultrapeer unless told otherwise).
+struct Victim {
+    HostCache cache;
+    TestFolder folder;
+    NetworkEngine engine{cache};
+
+    explicit Victim(bool ultrapeer = true)
+    {
+        folder.write(QStringLiteral("Band - Song.mp3"), QByteArray(200 * 1024, 's'));
+        engine.settings.ultrapeer = ultrapeer;
+        engine.settings.sharedFolder = folder.path();
+        engine.rescanShares();
+        engine.listen(QHostAddress::LocalHost, 0);
+    }
+};
+
+// A well-behaved leaf that searches the victim.
+struct Prober {
+    HostCache cache;
+    NetworkEngine engine{cache};
+    QList<QueryHitPayload> hits;
+
+    explicit Prober(quint16 port)
+    {
+        QObject::connect(&engine, &NetworkEngine::hitReceived,
+                         [this](const QByteArray&, const QueryHitPayload& hit) { hits << hit; });
+        engine.connectTo(loopback(port));
+    }
+    // Searches for the victim's song and says whether it was found.
+    bool finds()
+    {
+        hits.clear();
+        waitUntil([&] { return engine.nodeCount() == 1; });
+        engine.query(QStringLiteral("band song"));
+        waitUntil([&] { return !hits.isEmpty(); }, 5000);
+        return !hits.isEmpty();
+    }
+};
+
+// A peer of our own making that joins the victim as a leaf and then sends what it likes.
+struct Attacker {
+    Connection* connection;
+    bool dropped = false;
+    QList<Message> received;
+
+    explicit Attacker(quint16 port)
+    {
+        auto* socket = new QTcpSocket;
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        connection = new Connection(socket, Connection::Role::Initiator, Connection::Settings{});
+        QObject::connect(connection, &Connection::closed, [this] { dropped = true; });
+        QObject::connect(connection, &Connection::messageReceived, [this](const Message& m) { received << m; });
+        waitUntil([&] { return connection->isEstablished() || dropped; });
+    }
+    ~Attacker() { delete connection; }
+};
+
+TEST(HostilePeers, ALeafFloodingRouteTableUpdatesIsDropped)
+{
+    // The largest table a leaf may announce, all of it present: every patch inflates to the
+    // whole table.
+    QueryRouteTable largest(QueryRouteTable::MaxSize);
+    for (int i = 0; i < 5000; ++i)
+        largest.addKeywords(QStringLiteral("word%1").arg(i));
+    const QList<Message> table = largest.messages();
+    struct Case {
+        const char* what;
+        bool resets; // each update starts with a RESET, or is PATCH messages only
+    };
+    for (const Case& c : {Case{"resets and patches", true}, Case{"patches only", false}}) {
+        Victim victim;
+        Prober probe(victim.engine.listenPort());
+        Attacker attacker(victim.engine.listenPort());
+        ASSERT_TRUE(attacker.connection->isEstablished()) << c.what;
+        ASSERT_TRUE(probe.finds()) << c.what;
+        int sent = 0;
+        for (; sent < 200 && !attacker.dropped; ++sent) {
+            for (int m = sent == 0 || c.resets ? 0 : 1; m < table.size(); ++m)
+                attacker.connection->send(table[m]);
+            waitUntil([] { return false; }, 5);
+        }
+        waitUntil([&] { return attacker.dropped; }, 5000);
+        EXPECT_TRUE(attacker.dropped) << c.what;
+        EXPECT_LT(sent, 20) << c.what << ": dropped after a few updates";
+        EXPECT_TRUE(probe.finds()) << c.what << ": the other leaf is served as before";
+    }
+}
+
+TEST(HostilePeers, PushesAreAnsweredAFewTimesAMinute)
+{
+    Victim victim(false);
+    // The victim is a leaf; its ultrapeer floods it with pushes naming its servent GUID, each
+    // asking it to connect to another of many listening ports.
+    QTcpServer ultrapeer;
+    ASSERT_TRUE(ultrapeer.listen(QHostAddress::LocalHost, 0));
+    Connection* attacker = nullptr;
+    QList<Message> received;
+    QObject::connect(&ultrapeer, &QTcpServer::newConnection, [&] {
+        Connection::Settings up;
+        up.ultrapeer = true;
+        attacker = new Connection(ultrapeer.nextPendingConnection(), Connection::Role::Acceptor, up, &ultrapeer);
+        QObject::connect(attacker, &Connection::messageReceived, [&](const Message& m) { received << m; });
+    });
+    victim.engine.connectTo(loopback(ultrapeer.serverPort()));
+    waitUntil([&] { return victim.engine.nodeCount() == 1 && attacker && attacker->isEstablished(); });
+    ASSERT_EQ(victim.engine.nodeCount(), 1);
+    ASSERT_TRUE(attacker && attacker->isEstablished());
+    QueryPayload query;
+    query.text = QStringLiteral("band song");
+    attacker->send(Message{{NewGuid(), Query, 1, 0, 0}, query.encode()});
+    waitUntil([&] { return std::any_of(received.begin(), received.end(), [](const Message& m) { return m.header.type == QueryHit; }); });
+    QByteArray guid;
+    for (const Message& m : received)
+        if (m.header.type == QueryHit)
+            guid = m.payload.right(16);
+    ASSERT_EQ(guid.size(), 16) << "the probe search was answered";
+
+    std::vector<std::unique_ptr<QTcpServer>> targets;
+    int connections = 0;
+    for (int i = 0; i < 40; ++i) {
+        targets.push_back(std::make_unique<QTcpServer>());
+        ASSERT_TRUE(targets.back()->listen(QHostAddress::LocalHost, 0));
+        QObject::connect(targets.back().get(), &QTcpServer::newConnection, [&, server = targets.back().get()] {
+            while (QTcpSocket* socket = server->nextPendingConnection()) {
+                ++connections;
+                socket->deleteLater();
+            }
+        });
+    }
+    for (int round = 0; round < 3; ++round)
+        for (const auto& target : targets) {
+            PushPayload push;
+            push.serventGuid = guid;
+            push.index = 1;
+            push.ip = (127u << 24) | 1u;
+            push.port = target->serverPort();
+            attacker->send(Message{{NewGuid(), Push, 1, 0, 0}, push.encode()});
+        }
+    waitUntil([] { return false; }, 2000);
+    EXPECT_GE(connections, 1) << "a push is still answered";
+    EXPECT_LE(connections, 4) << "a few a minute from one requester";
+
+    // A search still reaches the victim and is answered.
+    received.clear();
+    attacker->send(Message{{NewGuid(), Query, 1, 0, 0}, query.encode()});
+    waitUntil([&] { return !received.isEmpty(); });
+    EXPECT_FALSE(received.isEmpty());
+}
+
+TEST(HostilePeers, ConnectionsThatSayNothingAreCappedAndGoodPeersStillGetIn)
+{
+    Victim victim;
+    victim.engine.settings.mostPendingConnections = 20;
+    // A hundred connections that never say a word, opened as fast as the victim takes them.
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < 100; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->connectToHost(QHostAddress::LocalHost, victim.engine.listenPort());
+    }
+    int most = 0;
+    // The victim's connections still waiting for their first bytes (those it dropped go later).
+    const auto count = [&] {
+        const auto waiting = victim.engine.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
+        most = std::max(most, int(std::count_if(waiting.begin(), waiting.end(), [](const QTcpSocket* s) {
+                                  return s->state() == QAbstractSocket::ConnectedState;
+                              })));
+    };
+    waitUntil([&] { count(); return false; }, 1000);
+    // A good peer joins meanwhile: at the cap, connections silent for a second make room, long
+    // before their ten seconds to speak are up.
+    Prober probe(victim.engine.listenPort());
+    waitUntil([&] { count(); return probe.engine.nodeCount() == 1; }, 15000);
+    EXPECT_EQ(probe.engine.nodeCount(), 1);
+    EXPECT_TRUE(probe.finds());
+    EXPECT_LE(most, 20) << "no more connections waiting to speak than the cap";
+}
+
+TEST(AddressPolicy, WhereAStrangersWordMaySendUs)
+{
+    constexpr uint32_t onLoopback = (127u << 24) | 1u;
+    constexpr uint32_t onHomeNetwork = (192u << 24) | (168u << 16) | (1u << 8) | 20u;
+    constexpr uint32_t onInternet = (203u << 24) | (0u << 16) | (113u << 8) | 5u;
+    struct Case {
+        const char* host;
+        uint32_t own;
+        bool allowed;
+    };
+    for (const Case& c : {Case{"203.0.113.9:6346", onInternet, true}, Case{"203.0.113.9:6346", onLoopback, true},
+                          Case{"203.0.113.9:80", onInternet, false}, Case{"203.0.113.9:1023", onInternet, false},
+                          Case{"203.0.113.9:1024", onInternet, true}, Case{"127.0.0.1:6346", onLoopback, true},
+                          Case{"127.0.0.1:22", onLoopback, false}, Case{"127.0.0.1:6346", onInternet, false},
+                          Case{"127.0.0.1:6346", onHomeNetwork, false}, Case{"192.168.7.7:6346", onHomeNetwork, true},
+                          Case{"192.168.7.7:6346", onInternet, false}, Case{"10.1.2.3:6346", onHomeNetwork, false},
+                          Case{"172.20.0.1:6346", onInternet, false}, Case{"169.254.1.1:6346", onInternet, false},
+                          Case{"100.64.0.1:6346", onInternet, false}, Case{"0.0.0.1:6346", onInternet, false},
+                          Case{"224.0.0.251:6346", onInternet, false}, Case{"239.255.255.250:6346", onInternet, false},
+                          Case{"255.255.255.255:6346", onInternet, false}, Case{"240.0.0.1:6346", onInternet, false}}) {
+        const auto host = ParseHostAddress(c.host);
+        ASSERT_TRUE(host) << c.host;
+        EXPECT_EQ(MayConnectOnPeersWord(*host, c.own), c.allowed) << c.host << " from " << c.own;
+    }
+}
+
+} // namespace
