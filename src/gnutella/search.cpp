@@ -3,6 +3,7 @@
 #include "gnutella/download.h"
 #include "gnutella/protocol/messageheader.h"
 
+
 namespace {
 
 bool firewalled(const gnutella::QueryHitPayload& hit)
@@ -139,6 +140,8 @@ void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload&
         const auto known = record.byKey.constFind(key);
         if (known != record.byKey.constEnd()) {
             EngineState::ResultRecord& result = record.results[*known];
+            if (result.tigerRoot.isEmpty())
+                result.tigerRoot = item.tigerRoot;
             if (!result.sources.contains(source)) {
                 result.sources.insert(source);
                 result.offers.push_back(offerOf(hit, item));
@@ -154,6 +157,7 @@ void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload&
         result.fileName = name;
         result.size = int32_t(std::min<uint32_t>(item.size, INT32_MAX));
         result.sha1Urn = item.sha1Urn;
+        result.tigerRoot = item.tigerRoot;
         result.sources.insert(source);
         result.offers.push_back(offerOf(hit, item));
         result.hosts = 1;

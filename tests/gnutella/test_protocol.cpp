@@ -187,6 +187,77 @@ TEST(Protocol, QueryHits)
     EXPECT_FALSE(QueryHitPayload::decode(hit.encode().left(40)));
 }
 
+// COBS as GGEP uses it, so that data with NUL bytes can sit in a NUL-terminated area.
+QByteArray cobs(const QByteArray& data)
+{
+    QByteArray out;
+    QByteArray run;
+    for (const char c : data + QByteArray(1, '\0')) {
+        if (c == '\0' || run.size() == 254) {
+            out += char(run.size() + 1) + run;
+            run.clear();
+            if (c != '\0')
+                run += c;
+        } else {
+            run += c;
+        }
+    }
+    return out;
+}
+
+// One record of a query hit whose extension area is the given bytes, with a trailer and a
+// servent GUID, as another servent sends it.
+QByteArray hitWithArea(const QByteArray& area)
+{
+    return hex("01 ca18 64400001 e8030000") + hex("07000000 00093d00") + "Artist - Song.mp3" +
+           QByteArray(1, '\0') + area + QByteArray(1, '\0') + "LIME" + hex("02 1c 01") +
+           QByteArray(16, '\x5a');
+}
+
+TEST(Protocol, QueryHitHashes)
+{
+    // A SHA-1 and a Tiger root that hold NUL bytes, so the "H" data must be COBS-encoded.
+    const QByteArray sha1 = QCryptographicHash::hash("song", QCryptographicHash::Sha1);
+    QByteArray tiger = QCryptographicHash::hash("tree", QCryptographicHash::Sha3_256).left(24);
+    tiger[3] = '\0';
+    tiger[17] = '\0';
+    const QByteArray urn = "urn:sha1:" + Base32Encode(sha1);
+    const QByteArray bitprint = QByteArray(1, '\2') + sha1 + tiger;
+    // One extension "H", flagged last (0x80) and COBS-encoded (0x40), id length 1.
+    const auto ggepH = [](const QByteArray& data) {
+        const QByteArray coded = cobs(data);
+        return hex("c3 c1") + "H" + char(0x80 | (coded.size() >> 6)) + char(0x40 | (coded.size() & 0x3F)) +
+               coded;
+    };
+    struct Case {
+        const char* what;
+        QByteArray area;
+        QByteArray sha1Urn;
+        QByteArray tigerRoot;
+    };
+    const Case cases[] = {
+        {"type 2: SHA-1 then Tiger root", ggepH(bitprint), urn, tiger},
+        {"type 1: SHA-1 alone", ggepH(QByteArray(1, '\1') + sha1), urn, {}},
+        {"type 2 after a text part", "urn:\x1C" + ggepH(bitprint), urn, tiger},
+        {"text bitprint", "urn:bitprint:" + Base32Encode(sha1) + "." + Base32Encode(tiger), urn, tiger},
+        {"text SHA-1", urn.toLower(), urn, {}},
+        {"unknown hash type", ggepH(QByteArray(1, '\3') + sha1 + tiger), {}, {}},
+        {"type 2 cut short", ggepH(bitprint.left(10)), {}, {}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray payload = hitWithArea(c.area);
+        ASSERT_FALSE(c.area.contains('\0')) << c.what;
+        const auto hit = QueryHitPayload::decode(payload);
+        ASSERT_TRUE(hit) << c.what;
+        ASSERT_EQ(hit->results.size(), 1u) << c.what;
+        EXPECT_EQ(hit->results[0].sha1Urn, c.sha1Urn) << c.what;
+        EXPECT_EQ(hit->results[0].tigerRoot, c.tigerRoot) << c.what;
+        EXPECT_EQ(hit->results[0].index, 7u) << c.what;
+        EXPECT_EQ(hit->results[0].size, 4000000u) << c.what;
+        EXPECT_EQ(hit->vendor, QByteArray("LIME")) << c.what;
+    }
+}
+
 TEST(Protocol, PushAndGiv)
 {
     const QByteArray wire = hex("0123456789abcdef0123456789abcdef 2a000000 c0000207 ca18");
