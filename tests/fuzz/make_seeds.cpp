@@ -10,6 +10,7 @@
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/qrp.h"
 #include "gnutella/protocol/queryhit.h"
+#include "gnutella/protocol/vendormessage.h"
 #include "support/mp3builder.h"
 
 #include <QDir>
@@ -55,6 +56,10 @@ void writeGnutellaSeeds(const QDir& root)
     put(messages, "hit", message(QueryHit, hit.encode()));
     put(messages, "stream", message(Ping, {}) + message(QueryHit, hit.encode()) + message(Bye, "\xc8\x00ok"));
     put(messages, "push", message(Push, PushPayload{QByteArray(16, '\x11'), 1, 0x7F000001, 6346}.encode()));
+    put(messages, "vendor_supported", message(Vendor, VendorMessage::supported(VendorMessage::understood()).encode()));
+    put(messages, "vendor_status",
+        message(Vendor, VendorMessage::queryStatusRequest().encode()) +
+            message(Vendor, VendorMessage::queryStatusResponse(42).encode()));
     put(messages, "ggep", EncodeGgep({{"H", QByteArray(21, '\x01')}, {"ALT", QByteArray(12, '\x02')}}));
     const QDir tables(root.filePath(QStringLiteral("qrp")));
     QDir().mkpath(tables.path());

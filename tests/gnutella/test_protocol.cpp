@@ -6,6 +6,7 @@
 #include "gnutella/protocol/push.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/queryhit.h"
+#include "gnutella/protocol/vendormessage.h"
 
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
@@ -256,6 +257,40 @@ TEST(Protocol, QueryHitHashes)
         EXPECT_EQ(hit->results[0].size, 4000000u) << c.what;
         EXPECT_EQ(hit->vendor, QByteArray("LIME")) << c.what;
     }
+}
+
+TEST(Protocol, VendorMessages)
+{
+    // Messages Supported listing BEAR/4 version 1 and LIME/21 version 2.
+    const QByteArray supported = hex("00000000 0000 0000 0200 42454152 0400 0100 4c494d45 1500 0200");
+    const auto message = VendorMessage::decode(supported);
+    ASSERT_TRUE(message);
+    const auto kinds = message->supportedKinds();
+    ASSERT_TRUE(kinds);
+    EXPECT_EQ(*kinds, (QList<VendorMessage::Kind>{{"BEAR", 4, 1}, {"LIME", 21, 2}}));
+    EXPECT_EQ(VendorMessage::supported(*kinds).encode(), supported);
+    EXPECT_FALSE(VendorMessage::decode(supported.left(20))->supportedKinds()) << "count beyond the bytes";
+
+    // Query status: the request is BEAR/11 version 1 with no data; the answer BEAR/12 version 1
+    // with the results kept, two bytes little-endian.
+    EXPECT_EQ(VendorMessage::queryStatusRequest().encode(), hex("42454152 0b00 0100"));
+    EXPECT_TRUE(VendorMessage::decode(hex("42454152 0b00 0100"))->isQueryStatusRequest());
+    struct Case {
+        QByteArray payload;
+        std::optional<uint16_t> kept;
+    };
+    const Case cases[] = {
+        {hex("42454152 0c00 0100 2a00"), 42},
+        {hex("42454152 0c00 0100 ffff"), VendorMessage::StopQuery},
+        {hex("42454152 0c00 0100 2a"), std::nullopt},
+        {hex("4c494d45 0c00 0100 2a00"), std::nullopt},
+        {hex("42454152 0b00 0100"), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VendorMessage::decode(c.payload)->queryStatus(), c.kept) << c.payload.toHex().constData();
+    EXPECT_EQ(VendorMessage::queryStatusResponse(300).encode(), hex("42454152 0c00 0100 2c01"));
+    EXPECT_EQ(VendorMessage::queryStatusResponse(100000).queryStatus(), VendorMessage::StopQuery);
+    EXPECT_FALSE(VendorMessage::decode(hex("42454152 0c00 01")));
 }
 
 TEST(Protocol, PushAndGiv)
