@@ -2,7 +2,9 @@
 
 #include "gnutella/download.h"
 #include "gnutella/protocol/messageheader.h"
+#include "gnutella/protocol/vendormessage.h"
 
+#include <QScopeGuard>
 
 namespace {
 
@@ -125,6 +127,15 @@ void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload&
     if (found == m_state->searches.end())
         return;
     EngineState::SearchRecord& record = found->second;
+    // The ultrapeer querying for us may ask how many results are kept: none more are wanted
+    // once the search pauses or has been sent again under a new GUID.
+    const auto reportKept = qScopeGuard([&] {
+        const int kept = record.gathering && record.guid == guid ? int(record.results.size())
+                                                                 : gnutella::VendorMessage::StopQuery;
+        m_state->network->post([guid, kept](gnutella::NetworkEngine& e, gnutella::HostCache&) {
+            e.setResultsKept(guid, kept);
+        });
+    });
     if (!record.gathering)
         return;
     const QString source = sourceOf(hit);

@@ -69,9 +69,20 @@ HandshakeBlock Connection::ownHeaders(const QByteArray& startLine) const
     if (m_settings.deflate)
         block.headers["Accept-Encoding"] = "deflate";
     block.headers["GGEP"] = "0.5";
+    block.headers["Vendor-Message"] = "0.2";
+    if (m_settings.ultrapeer) {
+        block.headers["X-Degree"] = QByteArray::number(m_settings.degree);
+        block.headers["X-Dynamic-Querying"] = "0.1";
+    }
     block.headers["Pong-Caching"] = "0.1";
     block.headers["Bye-Packet"] = "0.1";
     block.headers["Remote-IP"] = m_socket->peerAddress().toString().toLatin1();
+    if (m_settings.listenAddress.port != 0) {
+        HostAddress listening = m_settings.listenAddress;
+        if (listening.ip == 0)
+            listening.ip = m_socket->localAddress().toIPv4Address();
+        block.headers["Listen-IP"] = listening.text().toLatin1();
+    }
     return block;
 }
 

@@ -29,6 +29,12 @@ public:
         std::function<bool(const HandshakeBlock& peer)> accept;
         // Hosts offered to a peer, for X-Try-Ultrapeers.
         std::function<QList<HostAddress>()> tryHosts;
+        // Where we listen, told to the peer as Listen-IP (port 0: not listening). An address
+        // of 0 stands for the socket's own local address.
+        HostAddress listenAddress{0, 0};
+        // An ultrapeer's number of ultrapeer connections (X-Degree): peers of today refuse an
+        // ultrapeer that announces fewer than 16, or no dynamic querying.
+        int degree = 32;
         uint32_t maxPayload = MessageFramer::DefaultMaxPayload;
         // Offer and use deflated links (on by default; off speaks plainly, as older peers do).
         bool deflate = true;
