@@ -417,4 +417,46 @@ TEST(DynamicQuery, TtlIsChosenFromTheHostsStillNeeded)
         EXPECT_EQ(DynamicQuery::ttlFor(c.hosts, c.degree, 3), c.ttl) << c.hosts << " hosts, degree " << c.degree;
 }
 
+TEST(SharedIndex, QueriesMatchEveryWordAsAWordOrItsStartOrTheUrn)
+{
+    TestFolder folder;
+    for (const char* name : {"Beatles - Yesterday.mp3", "Beatles - Help.mp3", "Stones - Angie.mp3",
+                             "Beat It - Remix.mp3", "Björk - Jóga.mp3"})
+        folder.write(QString::fromUtf8(name), QByteArray(name));
+    SharedIndex shares;
+    shares.scan(folder.path());
+    ASSERT_EQ(shares.files().size(), 5u);
+    const auto names = [&](const QString& query, const QList<QByteArray>& urns = {}, int limit = 100) {
+        QStringList found;
+        for (const SharedIndex::File* file : shares.match(query, urns, limit))
+            found << file->name;
+        return found;
+    };
+    const QByteArray help = shares.files()[1].sha1Urn; // the folder is read in name order
+    ASSERT_EQ(shares.files()[1].name, QStringLiteral("Beatles - Help.mp3"));
+    struct Case {
+        QString query;
+        QList<QByteArray> urns;
+        int limit;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"beatles", {}, 100, {"Beatles - Help.mp3", "Beatles - Yesterday.mp3"}},
+        {"BEAT", {}, 100, {"Beat It - Remix.mp3", "Beatles - Help.mp3", "Beatles - Yesterday.mp3"}},
+        {"beat remix", {}, 100, {"Beat It - Remix.mp3"}},
+        {"beatles angie", {}, 100, {}},
+        {"nothing", {}, 100, {}},
+        {"", {}, 100, {}},
+        {QString::fromUtf8("jóga"), {}, 100, {QString::fromUtf8("Björk - Jóga.mp3")}},
+        {"stones", {help.toLower()}, 100, {"Beatles - Help.mp3", "Stones - Angie.mp3"}},
+        {"beat", {}, 2, {"Beat It - Remix.mp3", "Beatles - Help.mp3"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(names(c.query, c.urns, c.limit), c.expected) << c.query.toStdString();
+    EXPECT_EQ(shares.byIndex(2)->name, QStringLiteral("Beatles - Help.mp3"));
+    EXPECT_EQ(shares.byIndex(0), nullptr);
+    EXPECT_EQ(shares.byIndex(6), nullptr);
+    EXPECT_EQ(shares.byUrn(help.toLower()), &shares.files()[1]);
+}
+
 } // namespace

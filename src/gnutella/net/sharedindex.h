@@ -9,7 +9,8 @@
 namespace gnutella {
 
 // The files a node shares: one folder, one level deep. Each file's SHA-1 URN is computed once
-// and kept as long as the file's size and time stay the same.
+// and kept as long as the file's size and time stay the same. Queries are matched through an
+// index of the names' words, so a query costs what its words find, not a pass over every file.
 class SharedIndex final {
 public:
     struct File {
@@ -33,7 +34,14 @@ public:
     static QStringList wordsOf(const QString& text);
 
 private:
+    void buildIndex();
+    // The positions in m_files of the files with a word that begins with prefix, in order.
+    std::vector<uint32_t> filesWithWordsFrom(const QString& prefix) const;
+
     std::vector<File> m_files;
+    // Every word of the names, sorted, with the positions of the files that hold it.
+    std::vector<std::pair<QString, std::vector<uint32_t>>> m_words;
+    QHash<QByteArray, uint32_t> m_byUrn; // upper-case urn -> position
     QHash<QString, QByteArray> m_hashes; // "path|size|mtime" -> urn
 };
 
