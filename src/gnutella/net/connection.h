@@ -46,6 +46,8 @@ public:
     Connection(QTcpSocket* socket, Role role, Settings settings, QObject* parent = nullptr);
     ~Connection() override;
 
+    // Messages sent during one turn of the event loop go out together at its end: a deflated
+    // link is flushed once for all of them, not once for each.
     void send(const Message& message);
     // Ends the connection; a connected peer is told why with a Bye first.
     void close(const QByteArray& reason = {});
@@ -72,6 +74,7 @@ private:
     void handleGroup(const HandshakeBlock& block);
     void receiveMessages(const QByteArray& bytes);
     void write(const QByteArray& bytes);
+    void flushPending();
     void establish(bool sendCompressed, bool receiveCompressed);
     HandshakeBlock ownHeaders(const QByteArray& startLine) const;
 
@@ -85,6 +88,8 @@ private:
     std::unique_ptr<Deflater> m_deflater;
     std::unique_ptr<Inflater> m_inflater;
     QTimer m_handshakeTimer;
+    QByteArray m_pending; // messages not yet handed to the socket
+    bool m_flushQueued = false;
 };
 
 } // namespace gnutella
