@@ -61,16 +61,22 @@ int DynamicQuery::results() const
 void DynamicQuery::start()
 {
     m_startedMs = now();
-    QList<Neighbour> probe = m_neighbours();
-    if (probe.size() > m_settings.probeConnections)
-        probe.resize(m_settings.probeConnections);
-    for (const Neighbour& n : probe) {
-        send(n.connection, m_settings.probeTtl);
-        m_hostsQueried += hostsReached(m_settings.probeTtl, n.degree > 0 ? n.degree : kUnknownDegree);
-    }
-    if (probe.isEmpty()) {
+    // The probe leaves at least one connection for widening: a node at the end of a chain
+    // sends its one copy with the TTL the results so far call for.
+    const QList<Neighbour> neighbours = m_neighbours();
+    if (neighbours.isEmpty()) {
         finish();
         return;
+    }
+    const qsizetype probes = std::min<qsizetype>(m_settings.probeConnections, neighbours.size() - 1);
+    if (probes <= 0) {
+        step();
+        return;
+    }
+    for (qsizetype i = 0; i < probes; ++i) {
+        send(neighbours[i].connection, m_settings.probeTtl);
+        m_hostsQueried += hostsReached(m_settings.probeTtl,
+                                       neighbours[i].degree > 0 ? neighbours[i].degree : kUnknownDegree);
     }
     m_timer.callOnTimeout(this, &DynamicQuery::askLeaf);
     m_timer.start(m_settings.probeTtl * m_settings.hopWaitMs);

@@ -24,7 +24,9 @@ public:
     struct Settings {
         int wantedResults = 150;
         int probeConnections = 3;
-        int probeTtl = 2;
+        // TTL 1: an ultrapeer that has seen a query drops later copies of it, so a deeper
+        // probe would stop the farther-reaching copies sent after it one hop short.
+        int probeTtl = 1;
         int maxTtl = 3;
         int hopWaitMs = 2400;    // for hits to come back, per hop of TTL sent
         int statusWaitMs = 500;  // for the leaf to say how many results it kept

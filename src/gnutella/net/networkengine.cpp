@@ -565,6 +565,7 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
     if (!query)
         return;
     m_routes.remember(message.header.guid, from.connection);
+    ++m_queriesReceived;
 
     const auto matches = m_shares.match(query->text, query->urns, settings.maxHitsPerQuery);
     if (!matches.empty()) {
@@ -591,7 +592,7 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
     if (!settings.ultrapeer)
         return;
     // A query of one of our leaves goes to our ultrapeers dynamically, not to all at once.
-    const bool fromLeaf = !from.ultrapeer;
+    const bool fromLeaf = !from.ultrapeer && settings.dynamicQuerying;
     if (fromLeaf)
         queryForLeaf(from, message, int(matches.size()));
     // Leaves are the last hop of their ultrapeer: a query that reaches it with its last TTL
@@ -603,14 +604,17 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
         if (peer->connection == from.connection || !peer->connection->isEstablished())
             continue;
         if (peer->ultrapeer) {
-            if (message.header.ttl > 1 && !fromLeaf)
+            if (message.header.ttl > 1 && !fromLeaf) {
                 peer->connection->send(forward);
+                ++m_queriesSent;
+            }
         } else if (peer->table.received() ? peer->table.mayMatch(query->text, query->urns)
                                           : true) {
             // Leaves get the query with TTL 1: they answer, they do not route.
             Message toLeaf = forward;
             toLeaf.header.ttl = 1;
             peer->connection->send(toLeaf);
+            ++m_queriesSent;
         }
     }
 }
@@ -662,6 +666,14 @@ void NetworkEngine::forgetQuery(const QByteArray& guid)
     m_ownQueries.remove(guid);
 }
 
+quint64 NetworkEngine::queriesSent() const
+{
+    quint64 sent = m_queriesSent + m_dynamicQueriesSent;
+    for (const DynamicQuery* dynamic : m_dynamicQueries)
+        sent += quint64(dynamic->messagesSent());
+    return sent;
+}
+
 void NetworkEngine::setResultsKept(const QByteArray& guid, int kept)
 {
     if (const auto own = m_ownQueries.find(guid); own != m_ownQueries.end())
@@ -708,6 +720,7 @@ void NetworkEngine::queryForLeaf(Peer& leaf, const Message& message, int matches
     const QByteArray guid = message.header.guid;
     m_dynamicQueries.insert(guid, dynamic);
     connect(dynamic, &DynamicQuery::finished, this, [this, guid, dynamic] {
+        m_dynamicQueriesSent += quint64(dynamic->messagesSent());
         if (m_dynamicQueries.value(guid) == dynamic)
             m_dynamicQueries.remove(guid);
         dynamic->deleteLater();

@@ -52,7 +52,9 @@ public:
         // How soon and how late a downloader waiting for an upload slot is to ask again.
         int queuePollMinSeconds = 10;
         int queuePollMaxSeconds = 60;
-        // How an ultrapeer sends its leaves' queries on, one connection at a time.
+        // How an ultrapeer sends its leaves' queries on, one connection at a time (off: to
+        // every ultrapeer at once, as older ultrapeers did).
+        bool dynamicQuerying = true;
         DynamicQuery::Settings dynamicQuery;
     };
 
@@ -83,6 +85,10 @@ public:
     // for us may ask (VendorMessage::StopQuery: no more wanted). Until told, the engine counts
     // the results that arrived.
     void setResultsKept(const QByteArray& guid, int kept);
+
+    // Queries taken from peers (once each), and query messages sent on to peers.
+    quint64 queriesReceived() const { return m_queriesReceived; }
+    quint64 queriesSent() const;
 
     // Asks the firewalled host with this servent GUID to connect to us and offer the file of
     // this index, through the ultrapeer its hits came from (or every ultrapeer); listens first
@@ -162,6 +168,9 @@ private:
     QHash<QByteArray, OwnQuery> m_ownQueries;
     // Our leaves' queries under way, by GUID.
     QHash<QByteArray, DynamicQuery*> m_dynamicQueries;
+    quint64 m_queriesReceived = 0;
+    quint64 m_queriesSent = 0; // by the engine itself; its dynamic queries count their own
+    quint64 m_dynamicQueriesSent = 0; // by dynamic queries that have ended
     // Where each query came from, so its hits can go back.
     GuidRoutes m_routes;
     // Where the hits of each servent came from, so pushes to it can follow.
