@@ -1,6 +1,7 @@
 #include "gnutella/net/networkengine.h"
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/query.h"
+#include "gnutella/protocol/tigertree.h"
 #include "gnutella/protocol/vendormessage.h"
 #include "support/waituntil.h"
 #include "support/testfolder.h"
@@ -308,6 +309,8 @@ TEST(NetworkEngine, APushIsAnsweredWithAGivEvenForIndexZero)
     ASSERT_TRUE(hit && hit->results.size() == 1);
     const HitResult file = hit->results[0];
     ASSERT_NE(file.index, 0u);
+    EXPECT_EQ(file.tigerRoot, TigerTree::rootOf(QByteArray("Some - Song.mp3").repeated(100)))
+        << "hits carry the Tiger tree root of shared files";
 
     // A pusher that knows the index, and one that knows only the SHA-1 (index 0): the leaf
     // connects back to each, says GIV with the index it was given, and serves by URN there.

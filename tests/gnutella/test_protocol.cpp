@@ -73,6 +73,17 @@ TEST(Protocol, GgepBlocks)
     EXPECT_EQ((*parsed)[1].data, hex("01051e"));
     EXPECT_EQ(EncodeGgep(*parsed), block);
 
+    // Data with NUL bytes, written to sit in a NUL-terminated area, reads back the same.
+    for (const QByteArray& data : {QByteArray(1, '\0'), QByteArray("a\0b", 3), QByteArray(300, '\0'),
+                                   QByteArray(254, 'x') + QByteArray(1, '\0'), QByteArray(600, 'y'),
+                                   QByteArray(254, 'x'), QByteArray("\0\0z\0", 4)}) {
+        const QByteArray encoded = EncodeGgep({{"H", data}}, true);
+        EXPECT_FALSE(encoded.contains('\0')) << data.toHex().constData();
+        const auto read = ParseGgep(encoded.constData(), encoded.size());
+        ASSERT_TRUE(read) << data.toHex().constData();
+        EXPECT_EQ(read->front().data, data);
+    }
+
     for (int length : {0, 1, 63, 64, 100, 4095, 4096, 70000}) {
         const QByteArray encoded = EncodeGgep({{"X", QByteArray(length, 'z')}});
         const auto again = ParseGgep(encoded.constData(), encoded.size());
@@ -242,6 +253,9 @@ TEST(Protocol, QueryHitHashes)
         {"type 2 after a text part", "urn:\x1C" + ggepH(bitprint), urn, tiger},
         {"text bitprint", "urn:bitprint:" + Base32Encode(sha1) + "." + Base32Encode(tiger), urn, tiger},
         {"text SHA-1", urn.toLower(), urn, {}},
+        {"text SHA-1, then type 2", urn + "\x1C" + ggepH(bitprint), urn, tiger},
+        {"type 2 of another file after the SHA-1", urn + "\x1C" + ggepH(QByteArray(1, '\2') + QByteArray(20, 'x') + tiger),
+         urn, {}},
         {"unknown hash type", ggepH(QByteArray(1, '\3') + sha1 + tiger), {}, {}},
         {"type 2 cut short", ggepH(bitprint.left(10)), {}, {}},
     };
@@ -257,6 +271,18 @@ TEST(Protocol, QueryHitHashes)
         EXPECT_EQ(hit->results[0].size, 4000000u) << c.what;
         EXPECT_EQ(hit->vendor, QByteArray("LIME")) << c.what;
     }
+
+    // Our own hits carry the Tiger root the same way, the binary hashes COBS-encoded.
+    QueryHitPayload ours;
+    ours.results = {{3, 100, QStringLiteral("A - B.mp3"), urn, tiger}, {4, 200, QStringLiteral("C - D.mp3"), urn, {}}};
+    ours.serventGuid = NewGuid();
+    const auto again = QueryHitPayload::decode(ours.encode());
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->results.size(), 2u);
+    EXPECT_EQ(again->results[0].sha1Urn, urn);
+    EXPECT_EQ(again->results[0].tigerRoot, tiger);
+    EXPECT_EQ(again->results[1].name, QStringLiteral("C - D.mp3"));
+    EXPECT_TRUE(again->results[1].tigerRoot.isEmpty());
 }
 
 TEST(Protocol, VendorMessages)

@@ -583,7 +583,7 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
             hit.results.clear();
             for (size_t i = first; i < std::min(matches.size(), first + kRecordsPerHit); ++i)
                 hit.results.push_back({matches[i]->index, matches[i]->size, matches[i]->name,
-                                       matches[i]->sha1Urn, {}});
+                                       matches[i]->sha1Urn, matches[i]->tigerRoot});
             from.connection->send(Message{
                 {message.header.guid, QueryHit, uint8_t(int(message.header.hops) + 1), 0, 0},
                 hit.encode()});

@@ -1,6 +1,7 @@
 #include "gnutella/net/sharedindex.h"
 
 #include "gnutella/protocol/sha1.h"
+#include "gnutella/protocol/tigertree.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,10 @@
 #include <map>
 
 namespace gnutella {
+
+namespace {
+constexpr qint64 kReadBytes = 256 * 1024;
+} // namespace
 
 QStringList SharedIndex::wordsOf(const QString& text)
 {
@@ -29,19 +34,26 @@ void SharedIndex::scan(const QString& folder)
                                 .arg(entry.absoluteFilePath())
                                 .arg(entry.size())
                                 .arg(entry.lastModified().toMSecsSinceEpoch());
-        QByteArray urn = m_hashes.value(key);
-        if (urn.isEmpty()) {
+        Hashes hashes = m_hashes.value(key);
+        if (hashes.sha1Urn.isEmpty()) {
             QFile file(entry.absoluteFilePath());
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            Sha1 hash;
-            if (!hash.addAll(file))
+            // One read feeds both hashes.
+            Sha1 sha1;
+            TigerTree tiger;
+            QByteArray piece;
+            while (!(piece = file.read(kReadBytes)).isEmpty()) {
+                sha1.add(piece);
+                tiger.add(piece);
+            }
+            if (file.error() != QFileDevice::NoError)
                 continue;
-            urn = hash.urn();
-            m_hashes.insert(key, urn);
+            hashes = {sha1.urn(), tiger.root()};
+            m_hashes.insert(key, hashes);
         }
-        m_files.push_back({index++, entry.fileName(), entry.absoluteFilePath(),
-                           uint32_t(entry.size()), urn, wordsOf(entry.completeBaseName())});
+        m_files.push_back({index++, entry.fileName(), entry.absoluteFilePath(), uint32_t(entry.size()),
+                           hashes.sha1Urn, wordsOf(entry.completeBaseName()), hashes.tigerRoot});
     }
     buildIndex();
 }

@@ -8,8 +8,8 @@
 
 namespace gnutella {
 
-// The files a node shares: one folder, one level deep. Each file's SHA-1 URN is computed once
-// and kept as long as the file's size and time stay the same. Queries are matched through an
+// The files a node shares: one folder, one level deep. Each file's SHA-1 URN and Tiger tree
+// root are computed once and kept as long as the file's size and time stay the same. Queries are matched through an
 // index of the names' words, so a query costs what its words find, not a pass over every file.
 class SharedIndex final {
 public:
@@ -20,6 +20,7 @@ public:
         uint32_t size = 0;
         QByteArray sha1Urn;
         QStringList words; // the name's words, lower case
+        QByteArray tigerRoot = {}; // the root of the file's Tiger tree, 24 bytes
     };
 
     void scan(const QString& folder);
@@ -42,7 +43,11 @@ private:
     // Every word of the names, sorted, with the positions of the files that hold it.
     std::vector<std::pair<QString, std::vector<uint32_t>>> m_words;
     QHash<QByteArray, uint32_t> m_byUrn; // upper-case urn -> position
-    QHash<QString, QByteArray> m_hashes; // "path|size|mtime" -> urn
+    struct Hashes {
+        QByteArray sha1Urn;
+        QByteArray tigerRoot;
+    };
+    QHash<QString, Hashes> m_hashes; // "path|size|mtime" -> its hashes
 };
 
 } // namespace gnutella

@@ -51,28 +51,42 @@ bool readTextUrn(const QByteArray& part, HitResult& result)
     return false;
 }
 
+// Takes what one hash part found: the first SHA-1 names the file; a Tiger root counts when it
+// came with that same SHA-1.
+void merge(const HitResult& found, HitResult& result)
+{
+    if (result.sha1Urn.isEmpty())
+        result.sha1Urn = found.sha1Urn;
+    if (result.tigerRoot.isEmpty() && found.sha1Urn == result.sha1Urn)
+        result.tigerRoot = found.tigerRoot;
+}
+
 // The hashes of a record's extension area: text URN parts and GGEP "H" binary hashes,
-// separated by 0x1C. The first SHA-1 found names the file.
+// separated by 0x1C.
 void readHashes(const QByteArray& area, HitResult& result)
 {
     qsizetype at = 0;
-    while (at < area.size()) {
+    while (at < area.size() && (result.sha1Urn.isEmpty() || result.tigerRoot.isEmpty())) {
+        HitResult found;
         if (static_cast<unsigned char>(area[at]) == 0xC3) {
             qsizetype used = 0;
             const auto block = ParseGgep(area.constData() + at, area.size() - at, &used);
             if (!block)
                 return;
             for (const GgepExtension& e : *block)
-                if (e.id == "H" && readBinaryHash(e.data, result))
-                    return;
+                if (e.id == "H" && readBinaryHash(e.data, found))
+                    merge(found, result);
             at += used;
+            // A block may be followed by the separator before the next part.
+            if (at < area.size() && area[at] == '\x1C')
+                ++at;
             continue;
         }
         qsizetype next = area.indexOf('\x1C', at);
         if (next < 0)
             next = area.size();
-        if (readTextUrn(area.mid(at, next - at), result))
-            return;
+        if (readTextUrn(area.mid(at, next - at), found))
+            merge(found, result);
         at = next + 1;
     }
 }
@@ -141,6 +155,11 @@ QByteArray QueryHitPayload::encode() const
         out.append(r.name.toUtf8().left(MaxNameBytes).replace('\0', ' '));
         out.append('\0');
         out.append(r.sha1Urn);
+        // With the Tiger root, the hashes go again as GGEP "H" of type 2, as servents of today
+        // read them.
+        const auto sha1 = Base32Decode(r.sha1Urn.mid(9));
+        if (r.tigerRoot.size() == kTigerBytes && sha1 && sha1->size() == kSha1Bytes)
+            out += '\x1C' + EncodeGgep({{"H", kHashBitprint + *sha1 + r.tigerRoot}}, true);
         out.append('\0');
     }
     if (!vendor.isEmpty()) {
