@@ -82,6 +82,11 @@ QByteArray TigerTree::root() const
     return nodes.front();
 }
 
+QByteArray TigerTree::parentOf(const QByteArray& left, const QByteArray& right)
+{
+    return tiger('\1', left.constData(), left.size(), right.constData(), right.size());
+}
+
 QByteArray TigerTree::rootOf(const QByteArray& data)
 {
     TigerTree tree;

@@ -25,6 +25,8 @@ public:
     QList<QByteArray> row(qsizetype span) const;
 
     static QByteArray rootOf(const QByteArray& data);
+    // The node above two others.
+    static QByteArray parentOf(const QByteArray& left, const QByteArray& right);
 
 private:
     void addLeaf(const char* data, qsizetype size);
