@@ -1,6 +1,7 @@
 #include "gnutella/net/sharedindex.h"
 
 #include "gnutella/protocol/sha1.h"
+#include "gnutella/protocol/thextree.h"
 #include "gnutella/protocol/tigertree.h"
 
 #include <QDir>
@@ -49,11 +50,11 @@ void SharedIndex::scan(const QString& folder)
             }
             if (file.error() != QFileDevice::NoError)
                 continue;
-            hashes = {sha1.urn(), tiger.root()};
+            hashes = {sha1.urn(), tiger.root(), ThexTree::of(tiger, entry.size(), ThexSpan).encode()};
             m_hashes.insert(key, hashes);
         }
         m_files.push_back({index++, entry.fileName(), entry.absoluteFilePath(), uint32_t(entry.size()),
-                           hashes.sha1Urn, wordsOf(entry.completeBaseName()), hashes.tigerRoot});
+                           hashes.sha1Urn, wordsOf(entry.completeBaseName()), hashes.tigerRoot, hashes.thex});
     }
     buildIndex();
 }

@@ -21,7 +21,10 @@ public:
         QByteArray sha1Urn;
         QStringList words; // the name's words, lower case
         QByteArray tigerRoot = {}; // the root of the file's Tiger tree, 24 bytes
+        QByteArray thex = {};      // the top of that tree, as THEX serves it
     };
+    // The finest span of the file one node of a served tree covers.
+    static constexpr int64_t ThexSpan = 64 * 1024;
 
     void scan(const QString& folder);
     const std::vector<File>& files() const { return m_files; }
@@ -46,6 +49,7 @@ private:
     struct Hashes {
         QByteArray sha1Urn;
         QByteArray tigerRoot;
+        QByteArray thex;
     };
     QHash<QString, Hashes> m_hashes; // "path|size|mtime" -> its hashes
 };
