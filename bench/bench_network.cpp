@@ -126,16 +126,18 @@ int main(int argc, char** argv)
                 firstResultNs / 1e6, results, seconds, results / std::max(seconds, 1e-3));
     sink.DisconnectSink();
 
-    // Routing: a leaf sends queries that match nothing; the first ultrapeer passes each on to
-    // the two others.
+    // Routing: a neighbouring ultrapeer sends queries that match nothing; the first ultrapeer
+    // passes each on to the two others. (A leaf's queries would go out dynamically, a few at
+    // a time, which is not the cost measured here.)
     gnutella::HostCache cache;
-    gnutella::NetworkEngine leaf(cache);
-    leaf.connectTo({(127u << 24) | 1u, first.port});
-    waitUntil([&] { return leaf.nodeCount() == 1; }, 10000);
+    gnutella::NetworkEngine neighbour(cache);
+    neighbour.settings.ultrapeer = true;
+    neighbour.connectTo({(127u << 24) | 1u, first.port});
+    waitUntil([&] { return neighbour.nodeCount() == 1; }, 10000);
     const int queries = 10000;
     const double before = first.cpuSeconds();
     for (int i = 0; i < queries; ++i) {
-        leaf.query(QStringLiteral("nothing matches %1").arg(i));
+        neighbour.query(QStringLiteral("nothing matches %1").arg(i));
         if (i % 100 == 0)
             QCoreApplication::processEvents();
     }

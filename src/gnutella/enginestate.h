@@ -51,6 +51,7 @@ public:
         int32_t size = 0;
         int32_t hosts = 1;
         QByteArray sha1Urn;
+        QByteArray tigerRoot; // 24 bytes, from the first hit that gave it
         QSet<QString> sources; // "ip:port" (or the servent GUID) of each host offering the file
         std::vector<gnutella::TransferSource> offers; // how to fetch it from each
     };

@@ -22,7 +22,8 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
     });
     // Node mode, beyond the client's contract: 100 act as an ultrapeer, 101 listen on
     // "a.b.c.d:port", 102 the folder to share, 103 refill an empty host cache from the
-    // bootstrap seeds (on unless turned off).
+    // bootstrap seeds (on unless turned off), 104 the milliseconds an ultrapeer's dynamic query
+    // waits for hits per hop of TTL (short on a test network).
     property(100, [&network](const Variant& v) {
         const bool on = v.toBool();
         network.post([on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.ultrapeer = on; });
@@ -45,6 +46,13 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
     property(103, [&network](const Variant& v) {
         const bool on = v.toBool();
         network.post([on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.bootstrap = on; });
+    });
+    property(104, [&network](const Variant& v) {
+        const int wait = std::clamp(v.toInt(), 10, 60000);
+        network.post([wait](gnutella::NetworkEngine& e, gnutella::HostCache&) {
+            e.settings.dynamicQuery.hopWaitMs = wait;
+            e.settings.dynamicQuery.statusWaitMs = std::min(wait, e.settings.dynamicQuery.statusWaitMs);
+        });
     });
     property(102, [&network](const Variant& v) {
         const QString folder = v.toString();

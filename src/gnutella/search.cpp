@@ -3,6 +3,9 @@
 #include "gnutella/download.h"
 #include "gnutella/protocol/messageheader.h"
 #include "gnutella/transfer/safename.h"
+#include "gnutella/protocol/vendormessage.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -125,6 +128,15 @@ void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload&
     if (found == m_state->searches.end())
         return;
     EngineState::SearchRecord& record = found->second;
+    // The ultrapeer querying for us may ask how many results are kept: none more are wanted
+    // once the search pauses or has been sent again under a new GUID.
+    const auto reportKept = qScopeGuard([&] {
+        const int kept = record.gathering && record.guid == guid ? int(record.results.size())
+                                                                 : gnutella::VendorMessage::StopQuery;
+        m_state->network->post([guid, kept](gnutella::NetworkEngine& e, gnutella::HostCache&) {
+            e.setResultsKept(guid, kept);
+        });
+    });
     if (!record.gathering)
         return;
     const QString source = sourceOf(hit);
@@ -139,6 +151,8 @@ void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload&
         const auto known = record.byKey.constFind(key);
         if (known != record.byKey.constEnd()) {
             EngineState::ResultRecord& result = record.results[*known];
+            if (result.tigerRoot.isEmpty())
+                result.tigerRoot = item.tigerRoot;
             if (!result.sources.contains(source)) {
                 result.sources.insert(source);
                 result.offers.push_back(offerOf(hit, item));
@@ -154,6 +168,7 @@ void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload&
         result.fileName = name;
         result.size = int32_t(std::min<uint32_t>(item.size, INT32_MAX));
         result.sha1Urn = item.sha1Urn;
+        result.tigerRoot = item.tigerRoot;
         result.sources.insert(source);
         result.offers.push_back(offerOf(hit, item));
         result.hosts = 1;

@@ -4,6 +4,7 @@
 #include "gnutella/protocol/push.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/queryhit.h"
+#include "gnutella/protocol/vendormessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -35,6 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (auto hit = QueryHitPayload::decode(message.payload))
                     for (const HitResult& r : hit->results)
                         (void)r.name.size();
+                break;
+            case Vendor:
+            case StandardVendor:
+                if (auto vendor = VendorMessage::decode(message.payload)) {
+                    if (auto kinds = vendor->supportedKinds())
+                        if (kinds->size() > VendorMessage::MaxKinds)
+                            __builtin_trap();
+                    (void)vendor->queryStatus();
+                }
                 break;
             default:
                 break;

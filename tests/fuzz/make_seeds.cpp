@@ -12,6 +12,9 @@
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/qrp.h"
 #include "gnutella/protocol/queryhit.h"
+#include "gnutella/protocol/thextree.h"
+#include "gnutella/protocol/tigertree.h"
+#include "gnutella/protocol/vendormessage.h"
 #include "support/mp3builder.h"
 
 #include <QDir>
@@ -60,7 +63,18 @@ void writeGnutellaSeeds(const QDir& root)
     put(messages, "hit", message(QueryHit, hit.encode()));
     put(messages, "stream", message(Ping, {}) + message(QueryHit, hit.encode()) + message(Bye, "\xc8\x00ok"));
     put(messages, "push", message(Push, PushPayload{QByteArray(16, '\x11'), 1, 0x7F000001, 6346}.encode()));
+    put(messages, "vendor_supported", message(Vendor, VendorMessage::supported(VendorMessage::understood()).encode()));
+    put(messages, "vendor_status",
+        message(Vendor, VendorMessage::queryStatusRequest().encode()) +
+            message(Vendor, VendorMessage::queryStatusResponse(42).encode()));
     put(messages, "ggep", EncodeGgep({{"H", QByteArray(21, '\x01')}, {"ALT", QByteArray(12, '\x02')}}));
+    const QDir trees(root.filePath(QStringLiteral("thex")));
+    QDir().mkpath(trees.path());
+    for (const int size : {0, 1500, 40000}) {
+        TigerTree tree;
+        tree.add(QByteArray(size, 't'));
+        put(trees, qPrintable(QStringLiteral("tree%1").arg(size)), ThexTree::of(tree, size, 4096).encode());
+    }
     const QDir tables(root.filePath(QStringLiteral("qrp")));
     QDir().mkpath(tables.path());
     QueryRouteTable table(1024);

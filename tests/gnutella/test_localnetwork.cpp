@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,6 +48,50 @@ TEST(LocalNetwork, LeafFindsFilesTwoHopsAwayWithMergedHostCounts)
     EXPECT_EQ(hosts.value(QStringLiteral("Beatles - Yesterday.mp3")), 2) << "the same file on two nodes";
     EXPECT_EQ(hosts.value(QStringLiteral("Beatles - Help.mp3")), 1) << "found two hops away";
     EXPECT_FALSE(hosts.contains(QStringLiteral("Stones - Angie.mp3")));
+}
+
+// The ultrapeers whose files a search found, by the number each file name carries.
+QSet<int> answeringNodes(const QList<QByteArray>& lines)
+{
+    QSet<int> nodes;
+    for (const QByteArray& line : lines)
+        nodes.insert(QJsonDocument::fromJson(line)
+                         .object()
+                         .value(QStringLiteral("name"))
+                         .toString()
+                         .section(QLatin1Char(' '), 3, 3)
+                         .section(QLatin1Char('.'), 0, 0)
+                         .toInt());
+    return nodes;
+}
+
+TEST(LocalNetwork, DynamicQueryReachesEveryUltrapeerForRareFilesAndStopsEarlyForPopularOnes)
+{
+    // A hub ultrapeer with six more around it. Each shares one "rare" file and many "popular"
+    // ones; a leaf of the hub searches for both.
+    LocalNetwork network(QStringLiteral(TAVRIN_PEER_PROGRAM));
+    const int hub = network.addUltrapeer({}, {}, {QStringLiteral("--hop-wait"), QStringLiteral("150")});
+    ASSERT_GE(hub, 0);
+    const int around = 6;
+    for (int node = 1; node <= around; ++node) {
+        QMap<QString, QByteArray> files;
+        files.insert(QStringLiteral("Rare - Gem %1.mp3").arg(node), QByteArray::number(node).repeated(50));
+        for (int i = 0; i < 100; ++i)
+            files.insert(QStringLiteral("Popular - Song %1 %2.mp3").arg(node).arg(i),
+                         QByteArray::number(node * 1000 + i).repeated(20));
+        ASSERT_GE(network.addUltrapeer(files, {hub}), 0);
+    }
+    // Let every ultrapeer's connection to the hub come up.
+    waitUntil([] { return false; }, 1000);
+
+    const QSet<int> rare = answeringNodes(network.search(hub, QStringLiteral("rare gem"), 5));
+    EXPECT_EQ(rare, (QSet<int>{1, 2, 3, 4, 5, 6})) << "few results: every ultrapeer is asked";
+
+    const QList<QByteArray> popular = network.search(hub, QStringLiteral("popular song"), 5);
+    EXPECT_GE(popular.size(), 150) << "enough results";
+    const QSet<int> asked = answeringNodes(popular);
+    EXPECT_GE(asked.size(), 1);
+    EXPECT_LT(asked.size(), around) << "many results: the query stops before every ultrapeer has it";
 }
 
 TEST(LocalNetwork, EngineSearchRaisesEventsAndDisconnectCompletes)

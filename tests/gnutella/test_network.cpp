@@ -1,9 +1,14 @@
 #include "gnutella/net/networkengine.h"
+#include "gnutella/protocol/pong.h"
+#include "gnutella/protocol/query.h"
+#include "gnutella/protocol/tigertree.h"
+#include "gnutella/protocol/vendormessage.h"
 #include "support/waituntil.h"
 #include "support/testfolder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -192,6 +197,269 @@ TEST(NetworkEngine, LearnedHostsAreWrittenToTheCacheFile)
     HostCache messy;
     ASSERT_TRUE(messy.load(HostCache::Hosts, folder.file(QStringLiteral("messy.net"))));
     EXPECT_EQ(messy.hosts(HostCache::Hosts).size(), 2) << "malformed lines are skipped";
+}
+
+// A bare ultrapeer on 127.0.0.1 that accepts one peer, offers it the given hosts and keeps
+// every message it receives.
+struct FakeUltrapeer {
+    QTcpServer server;
+    std::unique_ptr<Connection> connection;
+    QList<Message> received;
+
+    explicit FakeUltrapeer(QList<HostAddress> offered)
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this, offered] {
+            Connection::Settings s;
+            s.ultrapeer = true;
+            s.tryHosts = [offered] { return offered; };
+            connection = std::make_unique<Connection>(server.nextPendingConnection(), Connection::Role::Acceptor, s);
+            QObject::connect(connection.get(), &Connection::messageReceived,
+                             [this](const Message& m) { received << m; });
+        });
+    }
+    HostAddress address() const { return local(server.serverPort()); }
+};
+
+TEST(NetworkEngine, AnUltrapeerNeverConnectsToItself)
+{
+    Node up(true, {});
+    const HostAddress own = local(up.engine.listenPort());
+    const HostAddress stranger = local(1); // nothing listens there
+    // A peer that offers our own address back, in its handshake and in a pong.
+    FakeUltrapeer fake({own, stranger});
+    up.engine.settings.targetUltrapeers = 4;
+    up.engine.connectTo(fake.address());
+    waitUntil([&] { return fake.connection && fake.connection->isEstablished(); });
+    ASSERT_TRUE(fake.connection && fake.connection->isEstablished());
+    PongPayload pong;
+    pong.ip = own.ip;
+    pong.port = own.port;
+    pong.ggep = {{"UP", QByteArray("\x01\x00\x00", 3)}};
+    fake.connection->send(Message{{NewGuid(), Pong, 1, 0, 0}, pong.encode()});
+    waitUntil([&] { return up.cache.hosts(HostCache::Ultrapeers).contains(stranger); });
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(up.cache.hosts(HostCache::Ultrapeers).contains(stranger)) << "the other offer is kept";
+    EXPECT_FALSE(up.cache.hosts(HostCache::Ultrapeers).contains(own));
+
+    // Neither a cache file of an earlier run nor a request by hand makes it dial itself.
+    up.cache.add(HostCache::Ultrapeers, own);
+    up.engine.connectTo(own);
+    up.engine.connectNetwork();
+    waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(up.engine.nodeCount(), 1) << "only the fake peer: no connection to itself";
+
+    // A peer whose handshake names our own listening address as its own is us: refused.
+    auto* socket = new QTcpSocket;
+    socket->connectToHost(QHostAddress::LocalHost, own.port);
+    Connection::Settings mirror;
+    mirror.ultrapeer = true;
+    mirror.listenAddress = own;
+    Connection self(socket, Connection::Role::Initiator, mirror);
+    bool refused = false;
+    QObject::connect(&self, &Connection::refused, [&] { refused = true; });
+    waitUntil([&] { return refused || self.isEstablished(); });
+    EXPECT_TRUE(refused);
+}
+
+TEST(NetworkEngine, TryUltrapeersOffersOnlyListeningAddresses)
+{
+    Node up1(true, {});
+    Node up2(true, {});
+    up2.engine.connectTo(local(up1.engine.listenPort()));
+    // An ultrapeer that does not say where it listens: its socket's port is no address to offer.
+    auto* silentSocket = new QTcpSocket;
+    silentSocket->connectToHost(QHostAddress::LocalHost, up1.engine.listenPort());
+    Connection::Settings silentSettings;
+    silentSettings.ultrapeer = true;
+    Connection silent(silentSocket, Connection::Role::Initiator, silentSettings);
+    waitUntil([&] { return up1.engine.nodeCount() == 2 && silent.isEstablished(); });
+    ASSERT_EQ(up1.engine.nodeCount(), 2);
+
+    auto* askingSocket = new QTcpSocket;
+    askingSocket->connectToHost(QHostAddress::LocalHost, up1.engine.listenPort());
+    Connection asking(askingSocket, Connection::Role::Initiator, {});
+    waitUntil([&] { return asking.isEstablished(); });
+    ASSERT_TRUE(asking.isEstablished());
+    const QList<HostAddress> offered = ParseTryHosts(asking.peerHeaders().header("X-Try-Ultrapeers"));
+    EXPECT_EQ(offered, QList<HostAddress>{local(up2.engine.listenPort())})
+        << asking.peerHeaders().header("X-Try-Ultrapeers").constData();
+    EXPECT_TRUE(up1.cache.hosts(HostCache::Ultrapeers).contains(local(up2.engine.listenPort())))
+        << "an incoming ultrapeer's listening address is worth keeping";
+    EXPECT_FALSE(up1.cache.hosts(HostCache::Ultrapeers).contains(local(silentSocket->localPort())));
+}
+
+TEST(NetworkEngine, APushIsAnsweredWithAGivEvenForIndexZero)
+{
+    Node leaf(false, {"Some - Song.mp3", "Other - Tune.mp3"});
+    FakeUltrapeer up({});
+    leaf.engine.connectTo(up.address());
+    waitUntil([&] { return up.connection && up.connection->isEstablished() && leaf.engine.nodeCount() == 1; });
+    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    // The leaf's hit gives its servent GUID, the file's index and its URN.
+    std::optional<QueryHitPayload> hit;
+    QObject::connect(up.connection.get(), &Connection::messageReceived, [&](const Message& m) {
+        if (m.header.type == QueryHit)
+            hit = QueryHitPayload::decode(m.payload);
+    });
+    QueryPayload query;
+    query.text = QStringLiteral("some song");
+    up.connection->send(Message{{NewGuid(), Query, 1, 1, 0}, query.encode()});
+    waitUntil([&] { return hit.has_value(); });
+    ASSERT_TRUE(hit && hit->results.size() == 1);
+    const HitResult file = hit->results[0];
+    ASSERT_NE(file.index, 0u);
+    EXPECT_EQ(file.tigerRoot, TigerTree::rootOf(QByteArray("Some - Song.mp3").repeated(100)))
+        << "hits carry the Tiger tree root of shared files";
+
+    // A pusher that knows the index, and one that knows only the SHA-1 (index 0): the leaf
+    // connects back to each, says GIV with the index it was given, and serves by URN there.
+    for (const uint32_t index : {file.index, 0u}) {
+        QTcpServer downloader;
+        ASSERT_TRUE(downloader.listen(QHostAddress::LocalHost, 0));
+        PushPayload push;
+        push.serventGuid = hit->serventGuid;
+        push.index = index;
+        push.ip = local(0).ip;
+        push.port = downloader.serverPort();
+        up.connection->send(Message{{NewGuid(), Push, 3, 0, 0}, push.encode()});
+        waitUntil([&] { return downloader.hasPendingConnections(); });
+        ASSERT_TRUE(downloader.hasPendingConnections()) << "index " << index;
+        std::unique_ptr<QTcpSocket> socket(downloader.nextPendingConnection());
+        waitUntil([&] { return socket->peek(200).contains("\n\n"); });
+        const QByteArray givText = socket->readAll();
+        const auto giv = GivLine::parse(givText.split('\n').front().trimmed());
+        ASSERT_TRUE(giv) << givText.constData();
+        EXPECT_EQ(giv->index, index);
+        EXPECT_EQ(giv->serventGuid, hit->serventGuid);
+
+        socket->write("GET /uri-res/N2R?" + file.sha1Urn + " HTTP/1.1\r\nRange: bytes=0-4\r\n\r\n");
+        waitUntil([&] { return socket->peek(4096).endsWith("Some "); });
+        const QByteArray answer = socket->readAll();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 206")) << answer.constData();
+        EXPECT_TRUE(answer.endsWith("\r\n\r\nSome ")) << answer.constData();
+    }
+}
+
+TEST(NetworkEngine, AnUltrapeerAnnouncesHighOutdegreeAndDynamicQuerying)
+{
+    // Leaves of today refuse an ultrapeer without both: 403 "High Outdegree and Dynamic
+    // Querying Required".
+    Node up(true, {});
+    auto* socket = new QTcpSocket;
+    socket->connectToHost(QHostAddress::LocalHost, up.engine.listenPort());
+    Connection leaf(socket, Connection::Role::Initiator, {});
+    waitUntil([&] { return leaf.isEstablished(); });
+    ASSERT_TRUE(leaf.isEstablished());
+    EXPECT_GE(leaf.peerHeaders().header("X-Degree").toInt(), 16);
+    EXPECT_EQ(leaf.peerHeaders().header("X-Degree").toInt(), up.engine.settings.maxUltrapeers);
+    EXPECT_EQ(leaf.peerHeaders().header("X-Dynamic-Querying"), QByteArray("0.1"));
+    EXPECT_GE(up.engine.settings.maxUltrapeers, 32) << "as many ultrapeer connections as announced";
+}
+
+TEST(NetworkEngine, ALeafAnswersQueryStatusRequestsWithTheResultsKept)
+{
+    Node leaf(false, {});
+    FakeUltrapeer up({});
+    leaf.engine.connectTo(up.address());
+    waitUntil([&] { return up.connection && up.connection->isEstablished() && leaf.engine.nodeCount() == 1; });
+    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    const auto received = [&](uint8_t type) {
+        QList<Message> found;
+        for (const Message& m : up.received)
+            if (m.header.type == type)
+                found << m;
+        return found;
+    };
+    const QByteArray guid = leaf.engine.query(QStringLiteral("some song"));
+    waitUntil([&] { return !received(Query).isEmpty(); });
+    ASSERT_FALSE(received(Query).isEmpty());
+    const auto payload = QueryPayload::decode(received(Query).front().payload);
+    ASSERT_TRUE(payload);
+    EXPECT_TRUE(payload->flags & QueryLeafGuided) << "the leaf takes part in its dynamic query";
+    EXPECT_TRUE(payload->flags & QueryGgepH);
+    ASSERT_FALSE(received(Vendor).isEmpty());
+    const auto kinds = VendorMessage::decode(received(Vendor).front().payload)->supportedKinds();
+    ASSERT_TRUE(kinds) << "Messages Supported comes first";
+    EXPECT_TRUE(kinds->contains(VendorMessage::Kind{"BEAR", 11, 1}));
+
+    QueryHitPayload hit;
+    hit.port = 6346;
+    hit.ip = local(0).ip;
+    hit.results = {{1, 10, QStringLiteral("Some - Song.mp3"), {}}, {2, 20, QStringLiteral("Some - Song 2.mp3"), {}}};
+    hit.serventGuid = NewGuid();
+    up.connection->send(Message{{guid, QueryHit, 2, 1, 0}, hit.encode()});
+    const auto askStatus = [&]() -> std::optional<uint16_t> {
+        up.received.clear();
+        up.connection->send(Message{{guid, Vendor, 1, 0, 0}, VendorMessage::queryStatusRequest().encode()});
+        waitUntil([&] { return !received(Vendor).isEmpty(); });
+        if (received(Vendor).isEmpty())
+            return std::nullopt;
+        EXPECT_EQ(received(Vendor).front().header.guid, guid) << "the answer carries the query's GUID";
+        return VendorMessage::decode(received(Vendor).front().payload)->queryStatus();
+    };
+    EXPECT_EQ(askStatus(), 2) << "the results that arrived";
+    leaf.engine.setResultsKept(guid, 1);
+    EXPECT_EQ(askStatus(), 1) << "what the client says it kept";
+    leaf.engine.forgetQuery(guid);
+    EXPECT_EQ(askStatus(), VendorMessage::StopQuery) << "a query dropped wants nothing more";
+}
+
+TEST(DynamicQuery, TtlIsChosenFromTheHostsStillNeeded)
+{
+    EXPECT_EQ(DynamicQuery::hostsReached(1, 32), 1);
+    EXPECT_EQ(DynamicQuery::hostsReached(2, 32), 32);
+    EXPECT_EQ(DynamicQuery::hostsReached(3, 32), 1 + 31 + 31 * 31);
+    struct Case {
+        double hosts;
+        int degree;
+        int ttl;
+    };
+    for (const Case& c : {Case{1, 32, 1}, Case{20, 32, 2}, Case{32, 32, 2}, Case{33, 32, 3},
+                          Case{5000, 32, 3}, Case{6, 6, 2}, Case{7, 6, 3}})
+        EXPECT_EQ(DynamicQuery::ttlFor(c.hosts, c.degree, 3), c.ttl) << c.hosts << " hosts, degree " << c.degree;
+}
+
+TEST(SharedIndex, QueriesMatchEveryWordAsAWordOrItsStartOrTheUrn)
+{
+    TestFolder folder;
+    for (const char* name : {"Beatles - Yesterday.mp3", "Beatles - Help.mp3", "Stones - Angie.mp3",
+                             "Beat It - Remix.mp3", "Björk - Jóga.mp3"})
+        folder.write(QString::fromUtf8(name), QByteArray(name));
+    SharedIndex shares;
+    shares.scan(folder.path());
+    ASSERT_EQ(shares.files().size(), 5u);
+    const auto names = [&](const QString& query, const QList<QByteArray>& urns = {}, int limit = 100) {
+        QStringList found;
+        for (const SharedIndex::File* file : shares.match(query, urns, limit))
+            found << file->name;
+        return found;
+    };
+    const QByteArray help = shares.files()[1].sha1Urn; // the folder is read in name order
+    ASSERT_EQ(shares.files()[1].name, QStringLiteral("Beatles - Help.mp3"));
+    struct Case {
+        QString query;
+        QList<QByteArray> urns;
+        int limit;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"beatles", {}, 100, {"Beatles - Help.mp3", "Beatles - Yesterday.mp3"}},
+        {"BEAT", {}, 100, {"Beat It - Remix.mp3", "Beatles - Help.mp3", "Beatles - Yesterday.mp3"}},
+        {"beat remix", {}, 100, {"Beat It - Remix.mp3"}},
+        {"beatles angie", {}, 100, {}},
+        {"nothing", {}, 100, {}},
+        {"", {}, 100, {}},
+        {QString::fromUtf8("jóga"), {}, 100, {QString::fromUtf8("Björk - Jóga.mp3")}},
+        {"stones", {help.toLower()}, 100, {"Beatles - Help.mp3", "Stones - Angie.mp3"}},
+        {"beat", {}, 2, {"Beat It - Remix.mp3", "Beatles - Help.mp3"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(names(c.query, c.urns, c.limit), c.expected) << c.query.toStdString();
+    EXPECT_EQ(shares.byIndex(2)->name, QStringLiteral("Beatles - Help.mp3"));
+    EXPECT_EQ(shares.byIndex(0), nullptr);
+    EXPECT_EQ(shares.byIndex(6), nullptr);
+    EXPECT_EQ(shares.byUrn(help.toLower()), &shares.files()[1]);
 }
 
 } // namespace

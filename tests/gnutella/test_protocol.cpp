@@ -6,6 +6,7 @@
 #include "gnutella/protocol/push.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/queryhit.h"
+#include "gnutella/protocol/vendormessage.h"
 
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
@@ -71,6 +72,17 @@ TEST(Protocol, GgepBlocks)
     EXPECT_EQ((*parsed)[0].data, hex("100e"));
     EXPECT_EQ((*parsed)[1].data, hex("01051e"));
     EXPECT_EQ(EncodeGgep(*parsed), block);
+
+    // Data with NUL bytes, written to sit in a NUL-terminated area, reads back the same.
+    for (const QByteArray& data : {QByteArray(1, '\0'), QByteArray("a\0b", 3), QByteArray(300, '\0'),
+                                   QByteArray(254, 'x') + QByteArray(1, '\0'), QByteArray(600, 'y'),
+                                   QByteArray(254, 'x'), QByteArray("\0\0z\0", 4)}) {
+        const QByteArray encoded = EncodeGgep({{"H", data}}, true);
+        EXPECT_FALSE(encoded.contains('\0')) << data.toHex().constData();
+        const auto read = ParseGgep(encoded.constData(), encoded.size());
+        ASSERT_TRUE(read) << data.toHex().constData();
+        EXPECT_EQ(read->front().data, data);
+    }
 
     for (int length : {0, 1, 63, 64, 100, 4095, 4096, 70000}) {
         const QByteArray encoded = EncodeGgep({{"X", QByteArray(length, 'z')}});
@@ -185,6 +197,126 @@ TEST(Protocol, QueryHits)
     lying[0] = char(3);
     EXPECT_FALSE(QueryHitPayload::decode(lying)) << "more records than bytes";
     EXPECT_FALSE(QueryHitPayload::decode(hit.encode().left(40)));
+}
+
+// COBS as GGEP uses it, so that data with NUL bytes can sit in a NUL-terminated area.
+QByteArray cobs(const QByteArray& data)
+{
+    QByteArray out;
+    QByteArray run;
+    for (const char c : data + QByteArray(1, '\0')) {
+        if (c == '\0' || run.size() == 254) {
+            out += char(run.size() + 1) + run;
+            run.clear();
+            if (c != '\0')
+                run += c;
+        } else {
+            run += c;
+        }
+    }
+    return out;
+}
+
+// One record of a query hit whose extension area is the given bytes, with a trailer and a
+// servent GUID, as another servent sends it.
+QByteArray hitWithArea(const QByteArray& area)
+{
+    return hex("01 ca18 64400001 e8030000") + hex("07000000 00093d00") + "Artist - Song.mp3" +
+           QByteArray(1, '\0') + area + QByteArray(1, '\0') + "LIME" + hex("02 1c 01") +
+           QByteArray(16, '\x5a');
+}
+
+TEST(Protocol, QueryHitHashes)
+{
+    // A SHA-1 and a Tiger root that hold NUL bytes, so the "H" data must be COBS-encoded.
+    const QByteArray sha1 = QCryptographicHash::hash("song", QCryptographicHash::Sha1);
+    QByteArray tiger = QCryptographicHash::hash("tree", QCryptographicHash::Sha3_256).left(24);
+    tiger[3] = '\0';
+    tiger[17] = '\0';
+    const QByteArray urn = "urn:sha1:" + Base32Encode(sha1);
+    const QByteArray bitprint = QByteArray(1, '\2') + sha1 + tiger;
+    // One extension "H", flagged last (0x80) and COBS-encoded (0x40), id length 1.
+    const auto ggepH = [](const QByteArray& data) {
+        const QByteArray coded = cobs(data);
+        return hex("c3 c1") + "H" + char(0x80 | (coded.size() >> 6)) + char(0x40 | (coded.size() & 0x3F)) +
+               coded;
+    };
+    struct Case {
+        const char* what;
+        QByteArray area;
+        QByteArray sha1Urn;
+        QByteArray tigerRoot;
+    };
+    const Case cases[] = {
+        {"type 2: SHA-1 then Tiger root", ggepH(bitprint), urn, tiger},
+        {"type 1: SHA-1 alone", ggepH(QByteArray(1, '\1') + sha1), urn, {}},
+        {"type 2 after a text part", "urn:\x1C" + ggepH(bitprint), urn, tiger},
+        {"text bitprint", "urn:bitprint:" + Base32Encode(sha1) + "." + Base32Encode(tiger), urn, tiger},
+        {"text SHA-1", urn.toLower(), urn, {}},
+        {"text SHA-1, then type 2", urn + "\x1C" + ggepH(bitprint), urn, tiger},
+        {"type 2 of another file after the SHA-1", urn + "\x1C" + ggepH(QByteArray(1, '\2') + QByteArray(20, 'x') + tiger),
+         urn, {}},
+        {"unknown hash type", ggepH(QByteArray(1, '\3') + sha1 + tiger), {}, {}},
+        {"type 2 cut short", ggepH(bitprint.left(10)), {}, {}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray payload = hitWithArea(c.area);
+        ASSERT_FALSE(c.area.contains('\0')) << c.what;
+        const auto hit = QueryHitPayload::decode(payload);
+        ASSERT_TRUE(hit) << c.what;
+        ASSERT_EQ(hit->results.size(), 1u) << c.what;
+        EXPECT_EQ(hit->results[0].sha1Urn, c.sha1Urn) << c.what;
+        EXPECT_EQ(hit->results[0].tigerRoot, c.tigerRoot) << c.what;
+        EXPECT_EQ(hit->results[0].index, 7u) << c.what;
+        EXPECT_EQ(hit->results[0].size, 4000000u) << c.what;
+        EXPECT_EQ(hit->vendor, QByteArray("LIME")) << c.what;
+    }
+
+    // Our own hits carry the Tiger root the same way, the binary hashes COBS-encoded.
+    QueryHitPayload ours;
+    ours.results = {{3, 100, QStringLiteral("A - B.mp3"), urn, tiger}, {4, 200, QStringLiteral("C - D.mp3"), urn, {}}};
+    ours.serventGuid = NewGuid();
+    const auto again = QueryHitPayload::decode(ours.encode());
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->results.size(), 2u);
+    EXPECT_EQ(again->results[0].sha1Urn, urn);
+    EXPECT_EQ(again->results[0].tigerRoot, tiger);
+    EXPECT_EQ(again->results[1].name, QStringLiteral("C - D.mp3"));
+    EXPECT_TRUE(again->results[1].tigerRoot.isEmpty());
+}
+
+TEST(Protocol, VendorMessages)
+{
+    // Messages Supported listing BEAR/4 version 1 and LIME/21 version 2.
+    const QByteArray supported = hex("00000000 0000 0000 0200 42454152 0400 0100 4c494d45 1500 0200");
+    const auto message = VendorMessage::decode(supported);
+    ASSERT_TRUE(message);
+    const auto kinds = message->supportedKinds();
+    ASSERT_TRUE(kinds);
+    EXPECT_EQ(*kinds, (QList<VendorMessage::Kind>{{"BEAR", 4, 1}, {"LIME", 21, 2}}));
+    EXPECT_EQ(VendorMessage::supported(*kinds).encode(), supported);
+    EXPECT_FALSE(VendorMessage::decode(supported.left(20))->supportedKinds()) << "count beyond the bytes";
+
+    // Query status: the request is BEAR/11 version 1 with no data; the answer BEAR/12 version 1
+    // with the results kept, two bytes little-endian.
+    EXPECT_EQ(VendorMessage::queryStatusRequest().encode(), hex("42454152 0b00 0100"));
+    EXPECT_TRUE(VendorMessage::decode(hex("42454152 0b00 0100"))->isQueryStatusRequest());
+    struct Case {
+        QByteArray payload;
+        std::optional<uint16_t> kept;
+    };
+    const Case cases[] = {
+        {hex("42454152 0c00 0100 2a00"), 42},
+        {hex("42454152 0c00 0100 ffff"), VendorMessage::StopQuery},
+        {hex("42454152 0c00 0100 2a"), std::nullopt},
+        {hex("4c494d45 0c00 0100 2a00"), std::nullopt},
+        {hex("42454152 0b00 0100"), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VendorMessage::decode(c.payload)->queryStatus(), c.kept) << c.payload.toHex().constData();
+    EXPECT_EQ(VendorMessage::queryStatusResponse(300).encode(), hex("42454152 0c00 0100 2c01"));
+    EXPECT_EQ(VendorMessage::queryStatusResponse(100000).queryStatus(), VendorMessage::StopQuery);
+    EXPECT_FALSE(VendorMessage::decode(hex("42454152 0c00 01")));
 }
 
 TEST(Protocol, PushAndGiv)

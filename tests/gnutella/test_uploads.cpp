@@ -1,4 +1,7 @@
 #include "gnutella/net/networkengine.h"
+#include "gnutella/protocol/base32.h"
+#include "gnutella/protocol/thextree.h"
+#include "gnutella/protocol/tigertree.h"
 #include "gnutella/transfer/httphead.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
@@ -288,6 +291,44 @@ TEST_F(UploadsTest, SlowReadersLoseTheirSlotAndOneAddressHoldsOne)
     }, 5000);
     EXPECT_EQ(reader.state(), QAbstractSocket::UnconnectedState) << "the slow upload was dropped";
     EXPECT_LT(received, 8 * 1024 * 1024);
+}
+
+TEST_F(UploadsTest, TheFilesTigerTreeIsServedWhereItsAnswersSay)
+{
+    Downloader d(node.listenPort());
+    d.send(get(urn, "Range: bytes=0-9\r\n"));
+    const auto answer = d.next();
+    ASSERT_TRUE(answer);
+    const QByteArray thexUri = answer->head.header("X-Thex-URI");
+    ASSERT_TRUE(thexUri.startsWith("/uri-res/N2X?urn:sha1:")) << thexUri.constData();
+    EXPECT_TRUE(thexUri.endsWith(';' + Base32Encode(TigerTree::rootOf(song))));
+
+    d.send("HEAD " + thexUri + " HTTP/1.1\r\n\r\n" + get(thexUri));
+    const auto head = d.next(true);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->head.status(), 200);
+    const auto tree = d.next();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->head.header("Content-Type"), "application/dime");
+    const auto thex = ThexTree::decode(tree->body);
+    ASSERT_TRUE(thex);
+    EXPECT_EQ(thex->root(), TigerTree::rootOf(song));
+    EXPECT_EQ(thex->fileSize, song.size());
+    ASSERT_EQ(thex->span(), 64 * 1024);
+    // Each 64 KiB of the file is checked on its own: one wrong byte shows in its span only.
+    QByteArray wrong = song;
+    wrong[3 * 64 * 1024 + 5] = char(wrong[3 * 64 * 1024 + 5] + 1);
+    const QList<QByteArray> row = thex->row();
+    ASSERT_EQ(row.size(), 5);
+    for (int i = 0; i < row.size(); ++i) {
+        EXPECT_EQ(TigerTree::rootOf(song.mid(i * thex->span(), thex->span())), row[i]) << i;
+        EXPECT_EQ(TigerTree::rootOf(wrong.mid(i * thex->span(), thex->span())) == row[i], i != 3) << i;
+    }
+
+    d.send(get("/uri-res/N2X?urn:sha1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+    const auto missing = d.next();
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->head.status(), 404);
 }
 
 } // namespace

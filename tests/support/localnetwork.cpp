@@ -17,9 +17,11 @@ LocalNetwork::~LocalNetwork()
     }
 }
 
-int LocalNetwork::addUltrapeer(const QMap<QString, QByteArray>& files, const QList<int>& connectTo)
+int LocalNetwork::addUltrapeer(const QMap<QString, QByteArray>& files, const QList<int>& connectTo,
+                               const QStringList& options)
 {
     QStringList arguments{QStringLiteral("--ultrapeer"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")};
+    arguments << options;
     for (int other : connectTo)
         arguments << QStringLiteral("--connect") << address(other);
     return start(files, arguments, true);

@@ -17,8 +17,10 @@ public:
     ~LocalNetwork();
 
     // Starts an ultrapeer sharing files (name -> bytes), connected to the nodes given by
-    // number; returns its number, or -1 when it did not come up.
-    int addUltrapeer(const QMap<QString, QByteArray>& files, const QList<int>& connectTo = {});
+    // number, with further tavrin-peer options; returns its number, or -1 when it did not
+    // come up.
+    int addUltrapeer(const QMap<QString, QByteArray>& files, const QList<int>& connectTo = {},
+                     const QStringList& options = {});
     // Starts a leaf that shares files but does not listen, as behind a firewall: its files can
     // only be had by a push through the ultrapeer it is connected to.
     int addFirewalledLeaf(const QMap<QString, QByteArray>& files, int ultrapeer);

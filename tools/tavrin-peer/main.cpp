@@ -45,6 +45,7 @@ int main(int argc, char** argv)
         {QStringLiteral("connect"), QStringLiteral("Connect to a peer a.b.c.d:port (repeatable)."), QStringLiteral("address")},
         {QStringLiteral("search"), QStringLiteral("Search, print the results as JSON lines, end."), QStringLiteral("text")},
         {QStringLiteral("wait"), QStringLiteral("Seconds to gather results (default 5)."), QStringLiteral("seconds"), QStringLiteral("5")},
+        {QStringLiteral("hop-wait"), QStringLiteral("As ultrapeer, milliseconds a leaf's query waits for hits per hop before going further (default 2400)."), QStringLiteral("ms")},
     });
     options.process(application);
 
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
             prefs->put(102, options.value(QStringLiteral("share")));
         if (options.isSet(QStringLiteral("listen")))
             prefs->put(101, options.value(QStringLiteral("listen")));
+        if (options.isSet(QStringLiteral("hop-wait")))
+            prefs->put(104, options.value(QStringLiteral("hop-wait")).toInt());
         for (const QString& peer : options.values(QStringLiteral("connect")))
             core->call(100, {peer});
         core->call(3);

@@ -69,9 +69,20 @@ HandshakeBlock Connection::ownHeaders(const QByteArray& startLine) const
     if (m_settings.deflate)
         block.headers["Accept-Encoding"] = "deflate";
     block.headers["GGEP"] = "0.5";
+    block.headers["Vendor-Message"] = "0.2";
+    if (m_settings.ultrapeer) {
+        block.headers["X-Degree"] = QByteArray::number(m_settings.degree);
+        block.headers["X-Dynamic-Querying"] = "0.1";
+    }
     block.headers["Pong-Caching"] = "0.1";
     block.headers["Bye-Packet"] = "0.1";
     block.headers["Remote-IP"] = m_socket->peerAddress().toString().toLatin1();
+    if (m_settings.listenAddress.port != 0) {
+        HostAddress listening = m_settings.listenAddress;
+        if (listening.ip == 0)
+            listening.ip = m_socket->localAddress().toIPv4Address();
+        block.headers["Listen-IP"] = listening.text().toLatin1();
+    }
     return block;
 }
 
@@ -225,20 +236,44 @@ void Connection::send(const Message& message)
 {
     if (m_state != State::Established)
         return;
-    const QByteArray bytes = message.encode();
-    write(m_deflater ? m_deflater->compress(bytes) : bytes);
+    message.appendTo(m_pending);
+    if (m_pending.size() + m_socket->bytesToWrite() > m_settings.maxUnsentBytes) {
+        close();
+        return;
+    }
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(this, &Connection::flushPending, Qt::QueuedConnection);
+    }
+}
+
+void Connection::flushPending()
+{
+    m_flushQueued = false;
+    if (m_pending.isEmpty() || m_state != State::Established)
+        return;
+    write(m_deflater ? m_deflater->compress(m_pending) : m_pending);
+    // Kept for the next turn's messages, without a new allocation.
+    m_pending.truncate(0);
 }
 
 void Connection::close(const QByteArray& reason)
 {
     if (m_state == State::Closed)
         return;
-    if (m_state == State::Established && !reason.isEmpty()) {
-        // Bye: a code (200: no error) and the reason, TTL 1.
-        QByteArray payload;
-        putLittle16(payload, 200);
-        payload += reason + '\0';
-        send(Message{{NewGuid(), Bye, 1, 0, 0}, payload});
+    if (m_state == State::Established) {
+        if (!reason.isEmpty()) {
+            // Bye: a code (200: no error) and the reason, TTL 1.
+            QByteArray payload;
+            putLittle16(payload, 200);
+            payload += reason + '\0';
+            Message{{NewGuid(), Bye, 1, 0, 0}, payload}.appendTo(m_pending);
+        }
+        // What is still waiting goes out before the socket closes (past the limits: this is
+        // the last of it).
+        if (!m_pending.isEmpty())
+            m_socket->write(m_deflater ? m_deflater->compress(m_pending) : m_pending);
+        m_pending.clear();
         m_socket->flush();
     }
     m_state = State::Closed;

@@ -29,6 +29,12 @@ public:
         std::function<bool(const HandshakeBlock& peer)> accept;
         // Hosts offered to a peer, for X-Try-Ultrapeers.
         std::function<QList<HostAddress>()> tryHosts;
+        // Where we listen, told to the peer as Listen-IP (port 0: not listening). An address
+        // of 0 stands for the socket's own local address.
+        HostAddress listenAddress{0, 0};
+        // An ultrapeer's number of ultrapeer connections (X-Degree): peers of today refuse an
+        // ultrapeer that announces fewer than 16, or no dynamic querying.
+        int degree = 32;
         uint32_t maxPayload = MessageFramer::DefaultMaxPayload;
         // Offer and use deflated links (on by default; off speaks plainly, as older peers do).
         bool deflate = true;
@@ -40,6 +46,8 @@ public:
     Connection(QTcpSocket* socket, Role role, Settings settings, QObject* parent = nullptr);
     ~Connection() override;
 
+    // Messages sent during one turn of the event loop go out together at its end: a deflated
+    // link is flushed once for all of them, not once for each.
     void send(const Message& message);
     // Ends the connection; a connected peer is told why with a Bye first.
     void close(const QByteArray& reason = {});
@@ -66,6 +74,7 @@ private:
     void handleGroup(const HandshakeBlock& block);
     void receiveMessages(const QByteArray& bytes);
     void write(const QByteArray& bytes);
+    void flushPending();
     void establish(bool sendCompressed, bool receiveCompressed);
     HandshakeBlock ownHeaders(const QByteArray& startLine) const;
 
@@ -79,6 +88,8 @@ private:
     std::unique_ptr<Deflater> m_deflater;
     std::unique_ptr<Inflater> m_inflater;
     QTimer m_handshakeTimer;
+    QByteArray m_pending; // messages not yet handed to the socket
+    bool m_flushQueued = false;
 };
 
 } // namespace gnutella

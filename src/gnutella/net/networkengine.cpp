@@ -6,10 +6,13 @@
 #include "gnutella/transfer/uploadsession.h"
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/query.h"
+#include "gnutella/protocol/vendormessage.h"
 
 #include <QDateTime>
+#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace gnutella {
 
@@ -34,6 +37,9 @@ constexpr int kMostAcceptedAtOnce = 16; // taken from the kernel before we look 
 constexpr qint64 kRouteWindowMs = 60 * 1000;
 constexpr int kMostRouteResets = 2; // in the window
 constexpr int kMostRouteTables = 2; // tables' worth of patch entries in the window
+constexpr int kMostOwnIps = 64;
+constexpr int kMostDynamicQueries = 2000; // under way at once, from all our leaves
+constexpr int kMostQueriesPerLeaf = 20;
 
 qint64 now()
 {
@@ -83,6 +89,11 @@ bool NetworkEngine::listen(const QHostAddress& address, quint16 port)
     connect(m_server.get(), &QTcpServer::newConnection, this, &NetworkEngine::acceptPending);
     // Out of descriptors, most likely: try again a little later rather than spin.
     connect(m_server.get(), &QTcpServer::acceptError, this, &NetworkEngine::pauseAccepting);
+    m_ownIps.insert(m_server->serverAddress().toIPv4Address());
+    if (m_server->serverAddress() == QHostAddress::AnyIPv4 || m_server->serverAddress() == QHostAddress::Any)
+        for (const QHostAddress& own : QNetworkInterface::allAddresses())
+            if (own.protocol() == QAbstractSocket::IPv4Protocol && m_ownIps.size() < kMostOwnIps)
+                m_ownIps.insert(own.toIPv4Address());
     m_maintenance.start();
     return true;
 }
@@ -177,12 +188,10 @@ void NetworkEngine::dispatch(QTcpSocket* socket)
         readGiv(socket);
         return;
     }
-    Connection::Settings s;
-    s.ultrapeer = settings.ultrapeer;
-    s.userAgent = settings.userAgent;
-    s.accept = [this](const HandshakeBlock& peer) { return acceptPeer(peer); };
-    s.tryHosts = [this] { return connectedAddresses(); };
+    Connection::Settings s = connectionSettings();
     HostAddress address{socket->peerAddress().toIPv4Address(), socket->peerPort()};
+    s.accept = [this, ip = address.ip](const HandshakeBlock& peer) { return acceptPeer(peer, ip); };
+    s.tryHosts = [this] { return connectedAddresses(); };
     adopt(new Connection(socket, Connection::Role::Acceptor, s, this), address, false);
 }
 
@@ -293,8 +302,12 @@ bool NetworkEngine::pushAllowed(uint32_t requester)
 
 void NetworkEngine::answerPush(const PushPayload& push, uint32_t ownAddress)
 {
-    const SharedIndex::File* file = m_shares.byIndex(push.index);
-    if (!file || m_pushedConnections >= kMostPushedConnections ||
+    // Index 0 comes from a pusher that knows the file only by its SHA-1 (a magnet, an alternate
+    // location): it asks by URN on the connection, so any node that shares files answers.
+    const SharedIndex::File* file = push.index == 0 ? nullptr : m_shares.byIndex(push.index);
+    if ((push.index != 0 && !file) || m_shares.files().empty())
+        return;
+    if (m_pushedConnections >= kMostPushedConnections ||
         !MayConnectOnPeersWord(HostAddress{push.ip, push.port}, ownAddress))
         return;
     // One connection a few seconds to any one address, however many pushes name it.
@@ -320,7 +333,7 @@ void NetworkEngine::answerPush(const PushPayload& push, uint32_t ownAddress)
     connect(timeout, &QTimer::timeout, socket, giveUp);
     connect(socket, &QTcpSocket::errorOccurred, socket, giveUp);
     connect(socket, &QTcpSocket::connected, this,
-            [this, socket, timeout, line = GivLine{push.index, m_serventGuid, file->name}.encode()] {
+            [this, socket, timeout, line = GivLine{push.index, m_serventGuid, file ? file->name : QString()}.encode()] {
                 --m_pushedConnections;
                 timeout->stop();
                 timeout->deleteLater();
@@ -338,9 +351,42 @@ void NetworkEngine::rescanShares()
         m_shares.scan(settings.sharedFolder);
 }
 
-bool NetworkEngine::acceptPeer(const HandshakeBlock& peer) const
+Connection::Settings NetworkEngine::connectionSettings() const
+{
+    Connection::Settings s;
+    s.ultrapeer = settings.ultrapeer;
+    s.userAgent = settings.userAgent;
+    s.listenAddress = HostAddress{ownIp(), listenPort()};
+    s.degree = settings.maxUltrapeers;
+    return s;
+}
+
+bool NetworkEngine::isOwnAddress(const HostAddress& host) const
+{
+    return m_server && host.port == listenPort() && m_ownIps.contains(host.ip);
+}
+
+QList<HostAddress> NetworkEngine::ownAddresses() const
+{
+    QList<HostAddress> own;
+    if (m_server)
+        for (const uint32_t ip : m_ownIps)
+            own << HostAddress{ip, listenPort()};
+    return own;
+}
+
+void NetworkEngine::learnHost(HostCache::List list, const HostAddress& host)
+{
+    if (!isOwnAddress(host))
+        m_cache.add(list, host);
+}
+
+bool NetworkEngine::acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const
 {
     if (!settings.ultrapeer || m_disconnecting)
+        return false;
+    // Our own address dialled back (through a host list that named it): not a peer.
+    if (const auto listening = ListenAddressOf(peer, socketIp); listening && isOwnAddress(*listening))
         return false;
     const bool leaf = peer.header("X-Ultrapeer").trimmed().toLower() != "true";
     int leaves = 0;
@@ -361,14 +407,13 @@ void NetworkEngine::connectNetwork()
 
 void NetworkEngine::connectTo(const HostAddress& host)
 {
+    if (isOwnAddress(host))
+        return;
     m_maintenance.start();
     m_cache.add(HostCache::Ultrapeers, host);
-    Connection::Settings s;
-    s.ultrapeer = settings.ultrapeer;
-    s.userAgent = settings.userAgent;
     auto* socket = new QTcpSocket;
     socket->connectToHost(QHostAddress(host.ip), host.port);
-    adopt(new Connection(socket, Connection::Role::Initiator, s, this), host, true);
+    adopt(new Connection(socket, Connection::Role::Initiator, connectionSettings(), this), host, true);
 }
 
 void NetworkEngine::keepAlive()
@@ -404,9 +449,9 @@ void NetworkEngine::maintain()
             ++attempts;
     }
     while (ultrapeers + attempts < settings.targetUltrapeers && attempts < settings.concurrentAttempts) {
-        QList<HostAddress> exclude = connectedAddresses();
+        QList<HostAddress> exclude = ownAddresses();
         for (const auto& peer : m_peers)
-            exclude << peer->address;
+            exclude << peer->address << peer->listenAddress;
         const auto host = m_cache.next(now(), exclude);
         if (!host) {
             // Nothing left to try: ask the bootstrap caches (now and then, not every tick).
@@ -430,6 +475,8 @@ void NetworkEngine::adopt(Connection* connection, const HostAddress& address, bo
     peer->connection = connection;
     peer->address = address;
     peer->outgoing = outgoing;
+    if (outgoing)
+        peer->listenAddress = address;
     peer->lastHeard.start();
     peer->lastPing.start();
     m_peers.push_back(std::move(peer));
@@ -437,7 +484,7 @@ void NetworkEngine::adopt(Connection* connection, const HostAddress& address, bo
     connect(connection, &Connection::closed, this, [this, connection] { onClosed(connection); });
     connect(connection, &Connection::refused, this, [this](const QList<HostAddress>& hosts) {
         for (const HostAddress& host : hosts)
-            m_cache.add(HostCache::Ultrapeers, host);
+            learnHost(HostCache::Ultrapeers, host);
     });
     connect(connection, &Connection::messageReceived, this,
             [this, connection](const Message& message) { onMessage(connection, message); });
@@ -462,10 +509,12 @@ int NetworkEngine::nodeCount() const
 
 QList<HostAddress> NetworkEngine::connectedAddresses() const
 {
+    // Only where peers listen: an incoming socket's port is not one anybody can dial.
     QList<HostAddress> hosts;
     for (const auto& peer : m_peers)
-        if (peer->connection->isEstablished() && peer->ultrapeer && peer->address.port != 0)
-            hosts << peer->address;
+        if (peer->connection->isEstablished() && peer->ultrapeer && peer->listenAddress.ip != 0 &&
+            peer->listenAddress.port != 0 && !isOwnAddress(peer->listenAddress))
+            hosts << peer->listenAddress;
     return hosts;
 }
 
@@ -475,11 +524,23 @@ void NetworkEngine::onEstablished(Connection* connection)
     if (!peer)
         return;
     peer->ultrapeer = connection->peerIsUltrapeer();
-    if (peer->outgoing)
+    const HandshakeBlock& headers = connection->peerHeaders();
+    if (peer->outgoing) {
         m_cache.succeeded(peer->address);
+    } else if (const auto listening = ListenAddressOf(headers, peer->address.ip)) {
+        peer->listenAddress = *listening;
+        if (peer->ultrapeer)
+            learnHost(HostCache::Ultrapeers, *listening);
+    }
+    // How peers see us: a connection back to that address would be to ourselves.
+    if (const auto seen = ParseHostAddress(headers.header("Remote-IP")); seen && m_ownIps.size() < kMostOwnIps)
+        m_ownIps.insert(seen->ip);
     // Hosts the peer suggests are worth knowing.
-    for (const HostAddress& host : ParseTryHosts(connection->peerHeaders().header("X-Try-Ultrapeers")))
-        m_cache.add(HostCache::Ultrapeers, host);
+    for (const HostAddress& host : ParseTryHosts(headers.header("X-Try-Ultrapeers")))
+        learnHost(HostCache::Ultrapeers, host);
+    // Which vendor messages we read, so peers know what they may ask.
+    connection->send(Message{{NewGuid(), Vendor, 1, 0, 0},
+                             VendorMessage::supported(VendorMessage::understood()).encode()});
     // A leaf tells its ultrapeer which queries may reach it.
     if (!settings.ultrapeer && peer->ultrapeer) {
         QueryRouteTable table;
@@ -497,6 +558,9 @@ void NetworkEngine::onClosed(Connection* connection)
 {
     m_routes.forget(connection);
     m_pushRoutes.forget(connection);
+    // Copied: a query that ends here leaves the table at once.
+    for (DynamicQuery* dynamic : m_dynamicQueries.values())
+        dynamic->forget(connection);
     std::erase_if(m_peers, [connection](const std::unique_ptr<Peer>& p) { return p->connection == connection; });
     connection->deleteLater();
     emit nodesChanged(nodeCount());
@@ -549,8 +613,7 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
             bool ultrapeer = false;
             for (const GgepExtension& e : pong->ggep)
                 ultrapeer = ultrapeer || e.id == "UP";
-            m_cache.add(ultrapeer ? HostCache::Ultrapeers : HostCache::Hosts,
-                        HostAddress{pong->ip, pong->port});
+            learnHost(ultrapeer ? HostCache::Ultrapeers : HostCache::Hosts, HostAddress{pong->ip, pong->port});
         }
         break;
     case Query:
@@ -566,6 +629,10 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
         // Only a leaf's table decides what reaches it; from anyone else it means nothing.
         if (settings.ultrapeer && !peer->ultrapeer && !applyRouteTable(*peer, message.payload))
             connection->close("Too many route table updates");
+        break;
+    case Vendor:
+    case StandardVendor:
+        handleVendor(*peer, message);
         break;
     case Bye:
         connection->close();
@@ -617,6 +684,7 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
     if (!query)
         return;
     m_routes.remember(message.header.guid, from.connection);
+    ++m_queriesReceived;
 
     const auto matches = m_shares.match(query->text, query->urns, settings.maxHitsPerQuery);
     if (!matches.empty()) {
@@ -634,7 +702,7 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
             hit.results.clear();
             for (size_t i = first; i < std::min(matches.size(), first + kRecordsPerHit); ++i)
                 hit.results.push_back({matches[i]->index, matches[i]->size, matches[i]->name,
-                                       matches[i]->sha1Urn});
+                                       matches[i]->sha1Urn, matches[i]->tigerRoot});
             from.connection->send(Message{
                 {message.header.guid, QueryHit, uint8_t(int(message.header.hops) + 1), 0, 0},
                 hit.encode()});
@@ -642,6 +710,10 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
     }
     if (!settings.ultrapeer)
         return;
+    // A query of one of our leaves goes to our ultrapeers dynamically, not to all at once.
+    const bool fromLeaf = !from.ultrapeer && settings.dynamicQuerying;
+    if (fromLeaf)
+        queryForLeaf(from, message, int(matches.size()));
     // Leaves are the last hop of their ultrapeer: a query that reaches it with its last TTL
     // still goes to the leaves whose tables may match it, but no further ultrapeer.
     Message forward = message;
@@ -651,14 +723,17 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
         if (peer->connection == from.connection || !peer->connection->isEstablished())
             continue;
         if (peer->ultrapeer) {
-            if (message.header.ttl > 1)
+            if (message.header.ttl > 1 && !fromLeaf) {
                 peer->connection->send(forward);
+                ++m_queriesSent;
+            }
         } else if (peer->table.received() ? peer->table.mayMatch(query->text, query->urns)
                                           : true) {
             // Leaves get the query with TTL 1: they answer, they do not route.
             Message toLeaf = forward;
             toLeaf.header.ttl = 1;
             peer->connection->send(toLeaf);
+            ++m_queriesSent;
         }
     }
 }
@@ -669,14 +744,18 @@ void NetworkEngine::handleHit(Connection* from, const Message& message)
     // A hit ends with its servent's GUID: pushes to that servent go back this way.
     if (message.payload.size() >= 27)
         m_pushRoutes.remember(message.payload.right(16), from);
-    if (m_ownQueries.contains(guid)) {
-        if (const auto hit = QueryHitPayload::decode(message.payload))
+    if (const auto own = m_ownQueries.find(guid); own != m_ownQueries.end()) {
+        if (const auto hit = QueryHitPayload::decode(message.payload)) {
+            own->arrived += int(hit->results.size());
             emit hitReceived(guid, *hit);
+        }
         return;
     }
     Connection* route = m_routes.route(guid);
     if (!route || message.header.ttl <= 1)
         return;
+    if (DynamicQuery* dynamic = m_dynamicQueries.value(guid); dynamic && dynamic->leaf() == route)
+        dynamic->addResults(message.payload.isEmpty() ? 0 : static_cast<unsigned char>(message.payload[0]));
     Message back = message;
     back.header.ttl = uint8_t(message.header.ttl - 1);
     back.header.hops = uint8_t(message.header.hops + 1);
@@ -686,12 +765,14 @@ void NetworkEngine::handleHit(Connection* from, const Message& message)
 QByteArray NetworkEngine::query(const QString& text, const QList<QByteArray>& urns, QByteArray guid)
 {
     QueryPayload payload;
-    payload.flags = QueryUsesFlags | QueryGgepH | (m_server ? 0 : QueryFirewalled);
+    // A leaf's ultrapeer may ask how many results we have kept, and stop early.
+    payload.flags = QueryUsesFlags | QueryGgepH | (m_server ? 0 : QueryFirewalled) |
+                    (settings.ultrapeer ? 0 : QueryLeafGuided);
     payload.text = text;
     payload.urns = urns;
     if (guid.size() != 16)
         guid = NewGuid();
-    m_ownQueries.insert(guid);
+    m_ownQueries.insert(guid, {});
     const Message message{{guid, Query, uint8_t(kQueryTtl), 0, 0}, payload.encode()};
     for (const auto& peer : m_peers)
         if (peer->connection->isEstablished())
@@ -702,6 +783,68 @@ QByteArray NetworkEngine::query(const QString& text, const QList<QByteArray>& ur
 void NetworkEngine::forgetQuery(const QByteArray& guid)
 {
     m_ownQueries.remove(guid);
+}
+
+quint64 NetworkEngine::queriesSent() const
+{
+    quint64 sent = m_queriesSent + m_dynamicQueriesSent;
+    for (const DynamicQuery* dynamic : m_dynamicQueries)
+        sent += quint64(dynamic->messagesSent());
+    return sent;
+}
+
+void NetworkEngine::setResultsKept(const QByteArray& guid, int kept)
+{
+    if (const auto own = m_ownQueries.find(guid); own != m_ownQueries.end())
+        own->kept = kept;
+}
+
+void NetworkEngine::handleVendor(Peer& from, const Message& message)
+{
+    const auto vendor = VendorMessage::decode(message.payload);
+    if (!vendor)
+        return;
+    if (vendor->isQueryStatusRequest() && from.ultrapeer && !settings.ultrapeer) {
+        // Our ultrapeer asks about one of our queries; a query we dropped wants nothing more.
+        const auto own = m_ownQueries.constFind(message.header.guid);
+        const int kept = own == m_ownQueries.constEnd() ? VendorMessage::StopQuery
+                         : own->kept >= 0             ? own->kept
+                                                      : own->arrived;
+        from.connection->send(Message{{message.header.guid, Vendor, 1, 0, 0},
+                                      VendorMessage::queryStatusResponse(kept).encode()});
+    } else if (const auto kept = vendor->queryStatus()) {
+        DynamicQuery* dynamic = m_dynamicQueries.value(message.header.guid);
+        if (dynamic && dynamic->leaf() == from.connection)
+            dynamic->leafKept(*kept);
+    }
+}
+
+void NetworkEngine::queryForLeaf(Peer& leaf, const Message& message, int matches)
+{
+    // Bounded per leaf and in all: a leaf that floods queries gets no more sent on.
+    if (m_dynamicQueries.size() >= kMostDynamicQueries ||
+        std::count_if(m_dynamicQueries.cbegin(), m_dynamicQueries.cend(),
+                      [&](const DynamicQuery* q) { return q->leaf() == leaf.connection; }) >= kMostQueriesPerLeaf)
+        return;
+    const auto neighbours = [this, leaf = leaf.connection] {
+        QList<DynamicQuery::Neighbour> list;
+        for (const auto& peer : m_peers)
+            if (peer->ultrapeer && peer->connection->isEstablished() && peer->connection != leaf)
+                list << DynamicQuery::Neighbour{peer->connection,
+                                                peer->connection->peerHeaders().header("X-Degree").trimmed().toInt()};
+        return list;
+    };
+    auto* dynamic = new DynamicQuery(message, leaf.connection, settings.dynamicQuery, neighbours, this);
+    dynamic->addResults(matches);
+    const QByteArray guid = message.header.guid;
+    m_dynamicQueries.insert(guid, dynamic);
+    connect(dynamic, &DynamicQuery::finished, this, [this, guid, dynamic] {
+        m_dynamicQueriesSent += quint64(dynamic->messagesSent());
+        if (m_dynamicQueries.value(guid) == dynamic)
+            m_dynamicQueries.remove(guid);
+        dynamic->deleteLater();
+    });
+    dynamic->start();
 }
 
 } // namespace gnutella

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gnutella/net/connection.h"
+#include "gnutella/net/dynamicquery.h"
 #include "gnutella/net/guidroutes.h"
 #include "gnutella/net/hostcache.h"
 #include "gnutella/net/sharedindex.h"
@@ -42,7 +43,7 @@ public:
         int targetUltrapeers = 4;   // a leaf's ultrapeer connections
         int concurrentAttempts = 6; // connection attempts at once
         int maxLeaves = 30;
-        int maxUltrapeers = 8;
+        int maxUltrapeers = 32; // announced as X-Degree
         int maxHitsPerQuery = 250;
         QString sharedFolder;
         // Refill an empty host cache from the built-in bootstrap seeds and known web caches.
@@ -60,6 +61,10 @@ public:
         int mostPendingConnections = 64;
         int descriptorReserve = 64;
         int firstBytesMilliseconds = 10000; // for a new connection to say what it wants
+        // How an ultrapeer sends its leaves' queries on, one connection at a time (off: to
+        // every ultrapeer at once, as older ultrapeers did).
+        bool dynamicQuerying = true;
+        DynamicQuery::Settings dynamicQuery;
     };
 
     explicit NetworkEngine(HostCache& cache, QObject* parent = nullptr);
@@ -85,6 +90,14 @@ public:
     QByteArray query(const QString& text, const QList<QByteArray>& urns = {},
                      QByteArray guid = {});
     void forgetQuery(const QByteArray& guid);
+    // How many results of one of our queries the client has kept, which an ultrapeer querying
+    // for us may ask (VendorMessage::StopQuery: no more wanted). Until told, the engine counts
+    // the results that arrived.
+    void setResultsKept(const QByteArray& guid, int kept);
+
+    // Queries taken from peers (once each), and query messages sent on to peers.
+    quint64 queriesReceived() const { return m_queriesReceived; }
+    quint64 queriesSent() const;
 
     // Asks the firewalled host with this servent GUID to connect to us and offer the file of
     // this index, through the ultrapeer its hits came from (or every ultrapeer); listens first
@@ -102,7 +115,10 @@ signals:
 private:
     struct Peer {
         Connection* connection = nullptr;
-        HostAddress address;
+        HostAddress address; // of the socket: for an incoming peer, not where it listens
+        // Where the peer listens: the address dialled, or what its handshake says (ip 0 when
+        // an incoming peer did not say).
+        HostAddress listenAddress{0, 0};
         bool outgoing = false;
         bool ultrapeer = false;
         QueryRouteTable table;
@@ -138,12 +154,22 @@ private:
     // Connects to the push's requester and offers the file, within the limits.
     void answerPush(const PushPayload& push, uint32_t ownAddress);
     bool pushAllowed(uint32_t requester);
+    void handleVendor(Peer& from, const Message& message);
+    // Sends a leaf's query on to our ultrapeers dynamically; matches counts what we and our
+    // leaves answered at once.
+    void queryForLeaf(Peer& leaf, const Message& message, int matches);
     void readGiv(QTcpSocket* socket);
     void serveUploads(QTcpSocket* socket);
     Peer* peerOf(Connection* connection);
     QList<HostAddress> connectedAddresses() const;
-    bool acceptPeer(const HandshakeBlock& peer) const;
+    bool acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const;
     uint32_t ownIp() const;
+    // Whether an address is one this node listens on: it never dials, offers or keeps it.
+    bool isOwnAddress(const HostAddress& host) const;
+    QList<HostAddress> ownAddresses() const;
+    // Adds a host to the cache unless it is our own.
+    void learnHost(HostCache::List list, const HostAddress& host);
+    Connection::Settings connectionSettings() const;
 
     HostCache& m_cache;
     std::unique_ptr<QTcpServer> m_server;
@@ -157,7 +183,18 @@ private:
     bool m_disconnecting = false;
     SharedIndex m_shares;
     QByteArray m_serventGuid;
-    QSet<QByteArray> m_ownQueries;
+    // The addresses of this machine, when listening on all of them, and those peers saw us at.
+    QSet<uint32_t> m_ownIps;
+    struct OwnQuery {
+        int arrived = 0; // results in the hits that came back
+        int kept = -1;   // as the client says, once it has
+    };
+    QHash<QByteArray, OwnQuery> m_ownQueries;
+    // Our leaves' queries under way, by GUID.
+    QHash<QByteArray, DynamicQuery*> m_dynamicQueries;
+    quint64 m_queriesReceived = 0;
+    quint64 m_queriesSent = 0; // by the engine itself; its dynamic queries count their own
+    quint64 m_dynamicQueriesSent = 0; // by dynamic queries that have ended
     // Where each query came from, so its hits can go back.
     GuidRoutes m_routes;
     // Where the hits of each servent came from, so pushes to it can follow.

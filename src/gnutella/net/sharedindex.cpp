@@ -1,13 +1,21 @@
 #include "gnutella/net/sharedindex.h"
 
 #include "gnutella/protocol/sha1.h"
+#include "gnutella/protocol/thextree.h"
+#include "gnutella/protocol/tigertree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
+#include <map>
 
 namespace gnutella {
+
+namespace {
+constexpr qint64 kReadBytes = 256 * 1024;
+} // namespace
 
 QStringList SharedIndex::wordsOf(const QString& text)
 {
@@ -27,62 +35,103 @@ void SharedIndex::scan(const QString& folder)
                                 .arg(entry.absoluteFilePath())
                                 .arg(entry.size())
                                 .arg(entry.lastModified().toMSecsSinceEpoch());
-        QByteArray urn = m_hashes.value(key);
-        if (urn.isEmpty()) {
+        Hashes hashes = m_hashes.value(key);
+        if (hashes.sha1Urn.isEmpty()) {
             QFile file(entry.absoluteFilePath());
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            Sha1 hash;
-            if (!hash.addAll(file))
+            // One read feeds both hashes.
+            Sha1 sha1;
+            TigerTree tiger;
+            QByteArray piece;
+            while (!(piece = file.read(kReadBytes)).isEmpty()) {
+                sha1.add(piece);
+                tiger.add(piece);
+            }
+            if (file.error() != QFileDevice::NoError)
                 continue;
-            urn = hash.urn();
-            m_hashes.insert(key, urn);
+            hashes = {sha1.urn(), tiger.root(), ThexTree::of(tiger, entry.size(), ThexSpan).encode()};
+            m_hashes.insert(key, hashes);
         }
-        m_files.push_back({index++, entry.fileName(), entry.absoluteFilePath(),
-                           uint32_t(entry.size()), urn, wordsOf(entry.completeBaseName())});
+        m_files.push_back({index++, entry.fileName(), entry.absoluteFilePath(), uint32_t(entry.size()),
+                           hashes.sha1Urn, wordsOf(entry.completeBaseName()), hashes.tigerRoot, hashes.thex});
     }
+    buildIndex();
+}
+
+void SharedIndex::buildIndex()
+{
+    std::map<QString, std::vector<uint32_t>> words;
+    m_byUrn.clear();
+    for (uint32_t at = 0; at < m_files.size(); ++at) {
+        for (const QString& word : m_files[at].words) {
+            std::vector<uint32_t>& files = words[word];
+            if (files.empty() || files.back() != at)
+                files.push_back(at);
+        }
+        m_byUrn.insert(m_files[at].sha1Urn.toUpper(), at);
+    }
+    m_words.assign(std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
+}
+
+std::vector<uint32_t> SharedIndex::filesWithWordsFrom(const QString& prefix) const
+{
+    auto it = std::lower_bound(m_words.begin(), m_words.end(), prefix,
+                               [](const auto& entry, const QString& p) { return entry.first < p; });
+    std::vector<uint32_t> files;
+    for (; it != m_words.end() && it->first.startsWith(prefix); ++it)
+        files.insert(files.end(), it->second.begin(), it->second.end());
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
 }
 
 std::vector<const SharedIndex::File*> SharedIndex::match(const QString& query,
                                                          const QList<QByteArray>& urns,
                                                          int limit) const
 {
-    std::vector<const File*> found;
+    // Files that hold every word of the query (as a word or the start of one)...
+    std::vector<uint32_t> found;
     const QStringList words = wordsOf(query);
-    for (const File& file : m_files) {
-        if (int(found.size()) >= limit)
-            break;
-        bool matches = urns.contains(file.sha1Urn);
-        if (!matches && !words.isEmpty()) {
-            matches = true;
-            for (const QString& word : words)
-                if (!file.words.contains(word) &&
-                    !std::any_of(file.words.begin(), file.words.end(),
-                                 [&](const QString& w) { return w.startsWith(word); })) {
-                    matches = false;
-                    break;
-                }
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const std::vector<uint32_t> withWord = filesWithWordsFrom(words[i]);
+        if (i == 0) {
+            found = withWord;
+        } else {
+            std::vector<uint32_t> both;
+            std::set_intersection(found.begin(), found.end(), withWord.begin(), withWord.end(),
+                                  std::back_inserter(both));
+            found.swap(both);
         }
-        if (matches)
-            found.push_back(&file);
+        if (found.empty())
+            break;
     }
-    return found;
+    // ...and those asked for by URN, in the folder's order.
+    for (const QByteArray& urn : urns)
+        if (const auto at = m_byUrn.constFind(urn.toUpper()); at != m_byUrn.constEnd())
+            found.insert(std::lower_bound(found.begin(), found.end(), *at), *at);
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    std::vector<const File*> files;
+    for (const uint32_t at : found) {
+        if (int(files.size()) >= limit)
+            break;
+        files.push_back(&m_files[at]);
+    }
+    return files;
 }
 
 const SharedIndex::File* SharedIndex::byIndex(uint32_t index) const
 {
-    for (const File& file : m_files)
-        if (file.index == index)
-            return &file;
+    // Indexes are given out from 1 in the folder's order.
+    if (index >= 1 && index <= m_files.size() && m_files[index - 1].index == index)
+        return &m_files[index - 1];
     return nullptr;
 }
 
 const SharedIndex::File* SharedIndex::byUrn(const QByteArray& urn) const
 {
-    for (const File& file : m_files)
-        if (file.sha1Urn.compare(urn, Qt::CaseInsensitive) == 0)
-            return &file;
-    return nullptr;
+    const auto at = m_byUrn.constFind(urn.toUpper());
+    return at == m_byUrn.constEnd() ? nullptr : &m_files[*at];
 }
 
 } // namespace gnutella

@@ -8,8 +8,9 @@
 
 namespace gnutella {
 
-// The files a node shares: one folder, one level deep. Each file's SHA-1 URN is computed once
-// and kept as long as the file's size and time stay the same.
+// The files a node shares: one folder, one level deep. Each file's SHA-1 URN and Tiger tree
+// root are computed once and kept as long as the file's size and time stay the same. Queries are matched through an
+// index of the names' words, so a query costs what its words find, not a pass over every file.
 class SharedIndex final {
 public:
     struct File {
@@ -19,7 +20,11 @@ public:
         uint32_t size = 0;
         QByteArray sha1Urn;
         QStringList words; // the name's words, lower case
+        QByteArray tigerRoot = {}; // the root of the file's Tiger tree, 24 bytes
+        QByteArray thex = {};      // the top of that tree, as THEX serves it
     };
+    // The finest span of the file one node of a served tree covers.
+    static constexpr int64_t ThexSpan = 64 * 1024;
 
     void scan(const QString& folder);
     const std::vector<File>& files() const { return m_files; }
@@ -33,8 +38,20 @@ public:
     static QStringList wordsOf(const QString& text);
 
 private:
+    void buildIndex();
+    // The positions in m_files of the files with a word that begins with prefix, in order.
+    std::vector<uint32_t> filesWithWordsFrom(const QString& prefix) const;
+
     std::vector<File> m_files;
-    QHash<QString, QByteArray> m_hashes; // "path|size|mtime" -> urn
+    // Every word of the names, sorted, with the positions of the files that hold it.
+    std::vector<std::pair<QString, std::vector<uint32_t>>> m_words;
+    QHash<QByteArray, uint32_t> m_byUrn; // upper-case urn -> position
+    struct Hashes {
+        QByteArray sha1Urn;
+        QByteArray tigerRoot;
+        QByteArray thex;
+    };
+    QHash<QString, Hashes> m_hashes; // "path|size|mtime" -> its hashes
 };
 
 } // namespace gnutella

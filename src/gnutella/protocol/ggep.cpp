@@ -29,6 +29,32 @@ std::optional<QByteArray> cobsDecode(const QByteArray& data)
     return out;
 }
 
+// COBS: each run of non-NUL bytes (254 at most) after a byte of its length plus one; a run
+// shorter than 254 that is not the last stands for its bytes and a NUL.
+QByteArray cobsEncode(const QByteArray& data)
+{
+    QByteArray out(1, '\0');
+    qsizetype codeAt = 0;
+    int code = 1;
+    const auto endRun = [&] {
+        out[codeAt] = char(code);
+        codeAt = out.size();
+        out.append('\0');
+        code = 1;
+    };
+    for (const char c : data) {
+        if (c == '\0') {
+            endRun();
+            continue;
+        }
+        out.append(c);
+        if (++code == 0xFF)
+            endRun();
+    }
+    out[codeAt] = char(code);
+    return out;
+}
+
 std::optional<QByteArray> inflateBounded(const QByteArray& data)
 {
     z_stream stream{};
@@ -111,21 +137,23 @@ std::optional<std::vector<GgepExtension>> ParseGgep(const char* bytes, qsizetype
     return extensions;
 }
 
-QByteArray EncodeGgep(const std::vector<GgepExtension>& extensions)
+QByteArray EncodeGgep(const std::vector<GgepExtension>& extensions, bool withoutNul)
 {
     QByteArray out(1, char(kMagic));
     for (size_t i = 0; i < extensions.size(); ++i) {
         const GgepExtension& e = extensions[i];
         const QByteArray id = e.id.left(15);
-        out.append(char((i + 1 == extensions.size() ? kLast : 0) | id.size()));
+        const bool cobs = withoutNul && e.data.contains('\0');
+        const QByteArray data = cobs ? cobsEncode(e.data) : e.data;
+        out.append(char((i + 1 == extensions.size() ? kLast : 0) | (cobs ? kCobs : 0) | id.size()));
         out.append(id);
-        const qsizetype length = std::min<qsizetype>(e.data.size(), 262143);
+        const qsizetype length = std::min<qsizetype>(data.size(), 262143);
         if (length >= 4096)
             out.append(char(0x80 | (length >> 12)));
         if (length >= 64)
             out.append(char(0x80 | ((length >> 6) & 0x3F)));
         out.append(char(0x40 | (length & 0x3F)));
-        out.append(e.data.left(length));
+        out.append(data.left(length));
     }
     return out;
 }

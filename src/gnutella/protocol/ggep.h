@@ -17,8 +17,9 @@ struct GgepExtension {
 // id, data past the end, or data that does not decode within the size limit.
 std::optional<std::vector<GgepExtension>> ParseGgep(const char* bytes, qsizetype size,
                                                     qsizetype* consumed = nullptr);
-// Writes a block of plain extensions (no COBS, no deflate).
-QByteArray EncodeGgep(const std::vector<GgepExtension>& extensions);
+// Writes a block of extensions (no deflate). With withoutNul, data holding a NUL byte is
+// COBS-encoded, so the block can sit in a NUL-terminated area such as a hit's record.
+QByteArray EncodeGgep(const std::vector<GgepExtension>& extensions, bool withoutNul = false);
 
 // The most data one extension may decode to.
 inline constexpr qsizetype kMaxGgepData = 64 * 1024;

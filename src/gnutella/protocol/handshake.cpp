@@ -113,6 +113,24 @@ std::optional<HostAddress> ParseHostAddress(const QByteArray& text)
     return host;
 }
 
+std::optional<HostAddress> ListenAddressOf(const HandshakeBlock& block, uint32_t socketIp)
+{
+    for (const char* name : {"Listen-IP", "X-Node", "X-My-Address"}) {
+        QByteArray value = block.header(name).split(',').value(0).trimmed();
+        if (value.isEmpty())
+            continue;
+        if (value.startsWith(':'))
+            value.prepend("0.0.0.0");
+        auto host = ParseHostAddress(value);
+        if (!host)
+            continue;
+        if (host->ip == 0)
+            host->ip = socketIp;
+        return host->ip != 0 ? host : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 QList<HostAddress> ParseTryHosts(const QByteArray& value, int limit)
 {
     QList<HostAddress> hosts;

@@ -42,9 +42,24 @@ QByteArray NewGuid()
 
 QByteArray Message::encode() const
 {
-    MessageHeader sized = header;
-    sized.length = uint32_t(payload.size());
-    return sized.encode() + payload;
+    QByteArray out;
+    out.reserve(MessageHeader::Size + payload.size());
+    appendTo(out);
+    return out;
+}
+
+void Message::appendTo(QByteArray& out) const
+{
+    const qsizetype guidBytes = std::min<qsizetype>(header.guid.size(), 16);
+    out.append(header.guid.constData(), guidBytes);
+    out.append(16 - guidBytes, '\0');
+    out.append(char(header.type));
+    out.append(char(header.ttl));
+    out.append(char(header.hops));
+    const auto length = uint32_t(payload.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        out.append(char((length >> shift) & 0xFF));
+    out.append(payload);
 }
 
 } // namespace gnutella

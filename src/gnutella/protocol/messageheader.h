@@ -34,6 +34,8 @@ struct Message {
     MessageHeader header;
     QByteArray payload;
     QByteArray encode() const;
+    // Writes the message (its length taken from the payload) at the end of out.
+    void appendTo(QByteArray& out) const;
 };
 
 } // namespace gnutella

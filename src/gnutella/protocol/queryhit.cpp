@@ -11,34 +11,84 @@ namespace {
 constexpr int kHead = 11;
 constexpr int kGuid = 16;
 
-// The SHA-1 URN of a record's extension area: a "urn:sha1:" text part or a GGEP "H" hash.
-QByteArray sha1Of(const QByteArray& area)
+constexpr qsizetype kSha1Bytes = 20;
+constexpr qsizetype kTigerBytes = 24;
+// GGEP "H" types: the SHA-1 alone, or the SHA-1 followed by the Tiger tree root.
+constexpr char kHashSha1 = 1;
+constexpr char kHashBitprint = 2;
+
+// Reads a GGEP "H" binary hash into the result; false when it is not one we know.
+bool readBinaryHash(const QByteArray& data, HitResult& result)
+{
+    if (data.size() < 1 + kSha1Bytes || (data[0] != kHashSha1 && data[0] != kHashBitprint))
+        return false;
+    result.sha1Urn = "urn:sha1:" + Base32Encode(data.mid(1, kSha1Bytes));
+    if (data[0] == kHashBitprint && data.size() >= 1 + kSha1Bytes + kTigerBytes)
+        result.tigerRoot = data.mid(1 + kSha1Bytes, kTigerBytes);
+    return true;
+}
+
+// Reads a text URN part: "urn:sha1:<32 base32>" or "urn:bitprint:<32 base32>.<39 base32>".
+bool readTextUrn(const QByteArray& part, HitResult& result)
+{
+    const QByteArray lower = part.left(13).toLower();
+    if (lower.startsWith("urn:sha1:") && part.size() >= 9 + 32) {
+        const QByteArray code = part.mid(9, 32).toUpper();
+        if (!Base32Decode(code))
+            return false;
+        result.sha1Urn = "urn:sha1:" + code;
+        return true;
+    }
+    if (lower == "urn:bitprint:" && part.size() >= 13 + 32 + 1 + 39 && part[13 + 32] == '.') {
+        const QByteArray code = part.mid(13, 32).toUpper();
+        const auto tiger = Base32Decode(part.mid(13 + 33, 39).toUpper());
+        if (!Base32Decode(code) || !tiger || tiger->size() != kTigerBytes)
+            return false;
+        result.sha1Urn = "urn:sha1:" + code;
+        result.tigerRoot = *tiger;
+        return true;
+    }
+    return false;
+}
+
+// Takes what one hash part found: the first SHA-1 names the file; a Tiger root counts when it
+// came with that same SHA-1.
+void merge(const HitResult& found, HitResult& result)
+{
+    if (result.sha1Urn.isEmpty())
+        result.sha1Urn = found.sha1Urn;
+    if (result.tigerRoot.isEmpty() && found.sha1Urn == result.sha1Urn)
+        result.tigerRoot = found.tigerRoot;
+}
+
+// The hashes of a record's extension area: text URN parts and GGEP "H" binary hashes,
+// separated by 0x1C.
+void readHashes(const QByteArray& area, HitResult& result)
 {
     qsizetype at = 0;
-    while (at < area.size()) {
+    while (at < area.size() && (result.sha1Urn.isEmpty() || result.tigerRoot.isEmpty())) {
+        HitResult found;
         if (static_cast<unsigned char>(area[at]) == 0xC3) {
             qsizetype used = 0;
-            if (auto block = ParseGgep(area.constData() + at, area.size() - at, &used)) {
-                for (const GgepExtension& e : *block)
-                    if (e.id == "H" && e.data.size() >= 21 && e.data[0] == 1)
-                        return "urn:sha1:" + Base32Encode(e.data.mid(1, 20));
-                at += used;
-                continue;
-            }
-            return {};
+            const auto block = ParseGgep(area.constData() + at, area.size() - at, &used);
+            if (!block)
+                return;
+            for (const GgepExtension& e : *block)
+                if (e.id == "H" && readBinaryHash(e.data, found))
+                    merge(found, result);
+            at += used;
+            // A block may be followed by the separator before the next part.
+            if (at < area.size() && area[at] == '\x1C')
+                ++at;
+            continue;
         }
         qsizetype next = area.indexOf('\x1C', at);
         if (next < 0)
             next = area.size();
-        const QByteArray part = area.mid(at, next - at);
-        if (part.size() >= 41 && part.left(9).toLower() == "urn:sha1:") {
-            const QByteArray code = part.mid(9, 32).toUpper();
-            if (Base32Decode(code))
-                return "urn:sha1:" + code;
-        }
+        if (readTextUrn(area.mid(at, next - at), found))
+            merge(found, result);
         at = next + 1;
     }
-    return {};
 }
 
 } // namespace
@@ -72,7 +122,7 @@ std::optional<QueryHitPayload> QueryHitPayload::decode(const QByteArray& payload
         const qsizetype areaEnd = payload.indexOf('\0', at);
         if (areaEnd < 0 || areaEnd >= end)
             return std::nullopt;
-        result.sha1Urn = sha1Of(payload.mid(at, areaEnd - at));
+        readHashes(payload.mid(at, areaEnd - at), result);
         at = areaEnd + 1;
         hit.results.push_back(std::move(result));
     }
@@ -105,6 +155,11 @@ QByteArray QueryHitPayload::encode() const
         out.append(r.name.toUtf8().left(MaxNameBytes).replace('\0', ' '));
         out.append('\0');
         out.append(r.sha1Urn);
+        // With the Tiger root, the hashes go again as GGEP "H" of type 2, as servents of today
+        // read them.
+        const auto sha1 = Base32Decode(r.sha1Urn.mid(9));
+        if (r.tigerRoot.size() == kTigerBytes && sha1 && sha1->size() == kSha1Bytes)
+            out += '\x1C' + EncodeGgep({{"H", kHashBitprint + *sha1 + r.tigerRoot}}, true);
         out.append('\0');
     }
     if (!vendor.isEmpty()) {

@@ -14,6 +14,7 @@ struct HitResult {
     uint32_t size = 0;
     QString name; // shown as text only: never a path
     QByteArray sha1Urn; // "urn:sha1:<base32>", or empty when the hit names none
+    QByteArray tigerRoot = {}; // the 24-byte root of the file's Tiger tree, or empty when not given
 };
 
 // A query hit: the responder's address and speed, its files, the trailer's vendor code and

@@ -1,5 +1,7 @@
 #include "gnutella/transfer/uploadsession.h"
 
+#include "gnutella/protocol/base32.h"
+
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -168,6 +170,10 @@ void UploadSession::answer(const HttpHead& request)
         return;
     }
     const QByteArray target = words[1];
+    if (target.startsWith("/uri-res/N2X?")) {
+        serveTree(head, m_shares.byUrn(target.mid(13).split(';').front()));
+        return;
+    }
     const SharedIndex::File* file = nullptr;
     if (target.startsWith("/uri-res/N2R?")) {
         file = m_shares.byUrn(target.mid(13));
@@ -185,7 +191,10 @@ void UploadSession::answer(const HttpHead& request)
     const auto range = request.header("Range").isEmpty()
                            ? std::optional<ByteRange>(ByteRange{0, int64_t(file->size) - 1})
                            : ParseRange(request.header("Range"), file->size);
-    const QByteArray urn = "X-Gnutella-Content-URN: " + file->sha1Urn + "\r\n";
+    QByteArray urn = "X-Gnutella-Content-URN: " + file->sha1Urn + "\r\n";
+    // Where the file's Tiger tree is, so a downloader can check each part as it comes.
+    if (!file->thex.isEmpty())
+        urn += "X-Thex-URI: /uri-res/N2X?" + file->sha1Urn + ';' + Base32Encode(file->tigerRoot) + "\r\n";
     if (!range || file->size == 0) {
         reply(416, "Requested Range Not Satisfiable",
               urn + "Content-Range: bytes */" + QByteArray::number(file->size) + "\r\n");
@@ -215,6 +224,21 @@ void UploadSession::answer(const HttpHead& request)
                    QByteArray::number(range->last) + '/' + QByteArray::number(file->size) + "\r\n";
     reply(partial ? 206 : 200, partial ? "Partial Content" : "OK", headers);
     m_remaining = head ? 0 : range->length();
+    sendBody();
+}
+
+void UploadSession::serveTree(bool head, const SharedIndex::File* file)
+{
+    if (!file || file->thex.isEmpty()) {
+        reply(404, "Not Found");
+        return;
+    }
+    // A small answer from memory: it takes no upload slot.
+    reply(200, "OK", "X-Gnutella-Content-URN: " + file->sha1Urn + "\r\nContent-Type: application/dime\r\n" +
+                         "Content-Length: " + QByteArray::number(file->thex.size()) + "\r\n");
+    if (!head)
+        m_socket->write(file->thex);
+    m_remaining = 0;
     sendBody();
 }
 

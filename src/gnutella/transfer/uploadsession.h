@@ -15,7 +15,8 @@ namespace gnutella {
 
 // Serves shared files to one downloader over HTTP/1.1: GET and HEAD of
 // /uri-res/N2R?urn:sha1:... and /get/<index>/<name>, one byte range a request, several requests
-// a connection. While no upload slot is free it answers 503: with its place in the line
+// a connection; and each file's Tiger tree at /uri-res/N2X?urn:sha1:..., which answers name
+// in X-Thex-URI. While no upload slot is free it answers 503: with its place in the line
 // ("X-Queue") to a downloader that said it can wait and keeps the connection, with Retry-After
 // to others. Requests that arrive while answers are still unsent wait unread, so a downloader
 // that never reads cannot pile answers up, and what is waiting to be sent stays bounded.
@@ -47,6 +48,8 @@ private:
     void readRequests();
     void answer(const HttpHead& request);
     void sendBody();
+    // Answers a request for a file's Tiger tree (THEX).
+    void serveTree(bool head, const SharedIndex::File* file);
     void reply(int status, const char* text, const QByteArray& headers = {});
     // Keeps the downloader's place in line and tells it; false when the line is full.
     bool queue(const QByteArray& headers);
