@@ -453,6 +453,9 @@ void TfrmMain::ShowAbout()
 
 void TfrmMain::ShowControlPanel()
 {
+    // The dialog may delete the history files and the lists are read back from them after it,
+    // so this session's searches are written first.
+    fraSearch1->SaveHistory();
     TfrmOptions dialog(this, m_appPath);
     dialog.LoadOptions(m_options);
     if (Dialogs::instance().runModal(dialog) == QDialog::Accepted) {
