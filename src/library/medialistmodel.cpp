@@ -2,13 +2,11 @@
 
 #include "common/formatting.h"
 #include "common/textcompare.h"
+#include "platform/themecolours.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <algorithm>
-
-namespace {
-const QColor kStripe(238, 250, 255);
-} // namespace
 
 MediaListModel::MediaListModel(std::function<QVariant(int)> icons, QObject* parent)
     : RowTableModel(parent), m_icons(std::move(icons))
@@ -26,7 +24,8 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const
         return {};
     const MediaRow& row = m_rows[size_t(index.row())];
     if (role == Qt::BackgroundRole)
-        return index.row() % 2 == 1 ? QVariant(kStripe) : QVariant();
+        return index.row() % 2 == 1 ? QVariant(ThemeColours::ListStripe(QGuiApplication::palette()))
+                                      : QVariant();
     if (role == Qt::DecorationRole && index.column() == IconColumn)
         return m_icons ? m_icons(row.icon) : QVariant();
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)

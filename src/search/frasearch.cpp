@@ -6,6 +6,7 @@
 #include "platform/reportlist.h"
 #include "platform/searchhost.h"
 #include "platform/systemicons.h"
+#include "platform/themecolours.h"
 #include "search/stardelegate.h"
 #include "settings/options.h"
 
@@ -54,12 +55,14 @@ TfraSearch::TfraSearch(SearchHost& host, TOptions& options, QWidget* parent)
     : ViewFrame(parent), m_host(host), m_options(options)
 {
     auto* strip = new QWidget(this);
+    m_strip = strip;
     strip->setFixedWidth(177);
-    paint(strip, QColor(127, 159, 226));
     auto* stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(4, 4, 4, 4);
-    stripLayout->addWidget(createEntryPanel());
+    m_panel = createEntryPanel();
+    stripLayout->addWidget(m_panel);
     stripLayout->addStretch();
+    paintPanels();
 
     createResultsList();
     auto* layout = new QHBoxLayout(this);
@@ -75,7 +78,6 @@ QWidget* TfraSearch::createEntryPanel()
     auto* panel = new QWidget(this);
     panel->setFixedWidth(169);
     panel->setMinimumHeight(303);
-    paint(panel, QColor(214, 223, 247));
 
     radSearchKeywords = new QRadioButton(QStringLiteral("Keyword search"), panel);
     cmbKeywords = historyBox(panel);
@@ -153,6 +155,22 @@ void TfraSearch::Initialize()
 {
     CurrentSearchID = -1;
     ReloadHistory();
+}
+
+void TfraSearch::paintPanels()
+{
+    paint(m_strip, ThemeColours::SearchStrip(palette()));
+    paint(m_panel, ThemeColours::SearchPanel(palette()));
+}
+
+void TfraSearch::changeEvent(QEvent* event)
+{
+    ViewFrame::changeEvent(event);
+    // The desktop's theme changed while the program runs.
+    if ((event->type() == QEvent::PaletteChange ||
+         event->type() == QEvent::ApplicationPaletteChange) &&
+        m_strip)
+        paintPanels();
 }
 
 void TfraSearch::Finalize()

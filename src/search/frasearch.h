@@ -76,8 +76,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Colours the strip and the entry panel for the current theme.
+    void paintPanels();
     QWidget* createEntryPanel();
     void createResultsList();
     void LoadHistory(QComboBox* box, const QString& file, const QString& prompt);
@@ -90,4 +93,6 @@ private:
     TOptions& m_options;
     ResultsModel* m_results;
     QElapsedTimer m_sinceEvents;
+    QWidget* m_strip = nullptr;
+    QWidget* m_panel = nullptr;
 };
