@@ -2,6 +2,7 @@
 #include "app/connectionlimit.h"
 #include "app/frmmain.h"
 #include "app/frmsplash.h"
+#include "app/sessionendwatcher.h"
 #include "app/tavrinapplication.h"
 #include "engine/engineloader.h"
 #include "library/mpvplayer.h"
@@ -25,21 +26,34 @@ int main(int argc, char** argv)
     std::unique_ptr<TfrmMain> mainWindow;
     if (context.StartApplication(QCoreApplication::applicationDirPath())) {
         QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
+        // Logout, shutdown and termination signals take the same way out as File > Exit.
+        bool sessionEnded = false;
+        SessionEndWatcher sessionEnd;
+        sessionEnd.WatchSessionManager();
+        QObject::connect(&sessionEnd, &SessionEndWatcher::EndRequested, &application, [&] {
+            sessionEnded = true;
+            if (mainWindow)
+                mainWindow->EndSession();
+            else
+                QCoreApplication::exit(0); // ends the splash; no window is made
+        });
         {
             TfrmSplash splash;
             splash.Start();
             splash.exec();
         }
-        mainWindow = std::make_unique<TfrmMain>(
-            context.AppPath, *context.Options, ApplicationContext::ProductKey,
-            LibraryEngineFactory(context.AppPath + QLatin1Char('/') +
-                                 QLatin1String(kEngineLibraryName)),
-            std::make_unique<MpvPlayer>());
-        QApplication::setWindowIcon(mainWindow->windowIcon());
-        QObject::connect(mainWindow.get(), &TfrmMain::Closed, &application, &QApplication::quit,
-                         Qt::QueuedConnection);
-        mainWindow->show();
-        application.exec();
+        if (!sessionEnded) {
+            mainWindow = std::make_unique<TfrmMain>(
+                context.AppPath, *context.Options, ApplicationContext::ProductKey,
+                LibraryEngineFactory(context.AppPath + QLatin1Char('/') +
+                                     QLatin1String(kEngineLibraryName)),
+                std::make_unique<MpvPlayer>());
+            QApplication::setWindowIcon(mainWindow->windowIcon());
+            QObject::connect(mainWindow.get(), &TfrmMain::Closed, &application,
+                             &QApplication::quit, Qt::QueuedConnection);
+            mainWindow->show();
+            application.exec();
+        }
     }
     context.EndApplication();
     mainWindow.reset();

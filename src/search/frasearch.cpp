@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -255,6 +256,14 @@ void TfraSearch::SetSearchMode(int mode)
         txtSongTitle->setEnabled(true);
         chkMatchSong->setEnabled(true);
     }
+}
+
+void TfraSearch::FocusEntry()
+{
+    QComboBox* boxes[] = {cmbKeywords, cmbArtists, cmbSongArtists};
+    QComboBox* box = boxes[std::clamp(SearchMode, 0, 2)];
+    box->setFocus(Qt::ShortcutFocusReason);
+    box->lineEdit()->selectAll();
 }
 
 bool TfraSearch::eventFilter(QObject* watched, QEvent* event)

@@ -45,6 +45,8 @@ public:
     void DownloadSelected();
     void cmdSearchClick();
     void SetSearchMode(int mode);
+    // Puts the keyboard into the entry box of the current search mode, its text selected.
+    void FocusEntry();
     void SaveHistory();
     void AddToHistory(QComboBox* box, const QString& text);
 

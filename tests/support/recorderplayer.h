@@ -12,14 +12,18 @@ public:
     QStringList log;
 
     void open(const QString& path) override { log << QStringLiteral("open ") + path; }
-    void play() override { log << QStringLiteral("play"); }
-    void pause() override { log << QStringLiteral("pause"); }
-    void stop() override { log << QStringLiteral("stop"); }
-    bool isPaused() const override { return false; }
+    void play() override { log << QStringLiteral("play"); m_paused = false; }
+    void pause() override { log << QStringLiteral("pause"); m_paused = true; }
+    void stop() override { log << QStringLiteral("stop"); m_paused = true; }
+    // Nothing playing counts as paused, as with the real player.
+    bool isPaused() const override { return m_paused; }
     double position() const override { return 0; }
     double length() const override { return 0; }
     void seek(double) override {}
     void setVolume(int) override {}
 
     void finishFile() { emit ended(); }
+
+private:
+    bool m_paused = true;
 };
