@@ -2,6 +2,7 @@
 #include "app/connectionlimit.h"
 #include "app/frmmain.h"
 #include "app/frmsplash.h"
+#include "app/instancechannel.h"
 #include "app/sessionendwatcher.h"
 #include "app/tavrinapplication.h"
 #include "engine/engineloader.h"
@@ -24,7 +25,8 @@ int main(int argc, char** argv)
 
     // The main window outlives the shutdown steps: its destruction comes last.
     std::unique_ptr<TfrmMain> mainWindow;
-    if (context.StartApplication(QCoreApplication::applicationDirPath())) {
+    if (context.StartApplication(QCoreApplication::applicationDirPath(),
+                                 QCoreApplication::arguments().mid(1))) {
         QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
         // Logout, shutdown and termination signals take the same way out as File > Exit.
         bool sessionEnded = false;
@@ -51,6 +53,10 @@ int main(int argc, char** argv)
             QApplication::setWindowIcon(mainWindow->windowIcon());
             QObject::connect(mainWindow.get(), &TfrmMain::Closed, &application,
                              &QApplication::quit, Qt::QueuedConnection);
+            // A later start brings this window to the front instead of running twice.
+            if (InstanceChannel* instances = context.Instances())
+                QObject::connect(instances, &InstanceChannel::ShowRequested, mainWindow.get(),
+                                 &TfrmMain::RestoreFromTray);
             mainWindow->show();
             application.exec();
         }

@@ -1,7 +1,7 @@
 // make_seeds DIR: writes the seed corpora of the fuzz targets: DIR/mp3 holds small files of
 // every shape the MP3 readers know, DIR/gnutella message streams and GGEP blocks, and
 // DIR/handshake handshake groups and host lists, DIR/http HTTP request and answer heads and GIV
-// lines.
+// lines, DIR/instance the requests a second start sends to the running program.
 
 #include "gnutella/protocol/ggep.h"
 #include "gnutella/protocol/messageheader.h"
@@ -78,6 +78,11 @@ void writeGnutellaSeeds(const QDir& root)
                          "Content-Range: bytes 100-199/5000\r\nX-Alt: 1.2.3.4:6346, 5.6.7.8\r\n\r\nbody");
     put(http, "giv", GivLine{1, QByteArray(16, '\x11'), QStringLiteral("Artist - Song.mp3")}.encode());
     put(http, "busy", "HTTP/1.1 503 Busy\r\nRetry-After: 60\r\nRange: bytes=-500\r\n\r\n");
+
+    const QDir instance(root.filePath(QStringLiteral("instance")));
+    QDir().mkpath(instance.path());
+    put(instance, "show", "TAVRIN-SHOW 1\n\n");
+    put(instance, "magnet", "TAVRIN-SHOW 1\n=magnet%3A%3Fxt%3Durn%3Asha1%3AABC\n=two%20words\n=\n\n");
 }
 
 } // namespace
