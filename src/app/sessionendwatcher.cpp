@@ -1,7 +1,6 @@
 #include "app/sessionendwatcher.h"
 
 #include <QGuiApplication>
-#include <QSessionManager>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <fcntl.h>
@@ -47,13 +46,10 @@ void SessionEndWatcher::WatchSessionManager()
         return;
     // The session is about to end: the program ends now, with its exit steps, rather than be
     // killed after the session manager's grace time.
+    // The save-state request needs no answer: the program keeps no state for the session to
+    // restore, and the session manager's restart hint stays Qt's default.
     connect(application, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { emit EndRequested(); });
-    connect(application, &QGuiApplication::saveStateRequest, this,
-            [](QSessionManager& manager) {
-                // Nothing to restore at the next login: no window state is kept.
-                manager.setRestartHint(QSessionManager::RestartNever);
-            });
 }
 
 void SessionEndWatcher::onSignal(int number)

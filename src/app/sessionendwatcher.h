@@ -3,7 +3,6 @@
 #include <QObject>
 #include <csignal>
 
-class QSessionManager;
 class QSocketNotifier;
 
 // Turns the ways a desktop session ends the program from outside into one request on the UI
