@@ -1,5 +1,6 @@
 #include "app/applicationcontext.h"
 
+#include "app/instancechannel.h"
 #include "platform/dialogs.h"
 
 #include <QDir>
@@ -14,7 +15,9 @@ ApplicationContext::ApplicationContext(Dialogs& dialogs, ConnectionLimitSetter s
 {
 }
 
-bool ApplicationContext::StartApplication(const QString& appPath)
+ApplicationContext::~ApplicationContext() = default;
+
+bool ApplicationContext::StartApplication(const QString& appPath, const QStringList& arguments)
 {
     AppPath = appPath;
     // Data is laid out by the installer; only the picture and lyric folders are re-created.
@@ -38,11 +41,17 @@ bool ApplicationContext::StartApplication(const QString& appPath)
     // A lock left by a crashed process is taken over; any failure other than a live holder
     // lets the program start.
     m_lock->setStaleLockTime(0);
+    const QString socketPath = m_lockFolder + QStringLiteral("/Tavrin.socket");
     if (!m_lock->tryLock(0) && m_lock->error() == QLockFile::LockFailedError) {
         m_lock.reset();
-        m_dialogs.information(nullptr, QStringLiteral("Information"),
-                              QStringLiteral("Tavrin is already running"));
+        if (!InstanceChannel::AskToShow(socketPath, arguments))
+            m_dialogs.information(nullptr, QStringLiteral("Information"),
+                                  QStringLiteral("Tavrin is already running"));
         mayRun = false;
+    } else if (m_lock->isLocked()) {
+        m_instances = std::make_unique<InstanceChannel>(socketPath);
+        if (!m_instances->Listen())
+            m_instances.reset();
     }
     m_setConnectionLimit(150);
     return mayRun;

@@ -6,12 +6,15 @@
 #include "downloads/fradownloads.h"
 #include "library/audioplayer.h"
 #include "library/framedia.h"
+#include "library/playerbar.h"
 #include "platform/artwork.h"
 #include "platform/dialogs.h"
+#include "platform/localreadme.h"
 #include "platform/shell.h"
 #include "search/frasearch.h"
 #include "settings/frmoptions.h"
 #include "settings/options.h"
+#include "settings/settingsfile.h"
 #include "web/liveupdate.h"
 
 #include <QActionGroup>
@@ -23,9 +26,11 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 
-const QString TfrmMain::ProductSite = QStringLiteral("https://www.tavrin.example");
+const QString TfrmMain::ProductSite = QStringLiteral(TAVRIN_PRODUCT_SITE);
 const QString TfrmMain::BootstrapSite = QStringLiteral("http://" TAVRIN_BOOTSTRAP_HOST);
 
 namespace {
@@ -81,6 +86,9 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey,
     connect(&tmrInitGnucDNA, &QTimer::timeout, this, &TfrmMain::tmrInitGnucDNATimer);
     tmrDisconnect.setInterval(1000);
     connect(&tmrDisconnect, &QTimer::timeout, this, &TfrmMain::tmrDisconnectTimer);
+    tmrSessionEnd.setInterval(SessionEndWait);
+    tmrSessionEnd.setSingleShot(true);
+    connect(&tmrSessionEnd, &QTimer::timeout, this, &TfrmMain::tmrSessionEndTimer);
     connect(mnuFileConnect, &QAction::triggered, this, &TfrmMain::mnuFileConnectClick);
     createEventSinks();
 
@@ -94,6 +102,7 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey,
     fraMedia1->Initialize();
     fraSearch1->Initialize();
     fraDownloads1->Initialize();
+    createKeys();
 
     TrayIcon = new QSystemTrayIcon(windowIcon(), this);
     TrayIcon->setToolTip(QStringLiteral("Tavrin"));
@@ -201,6 +210,7 @@ void TfrmMain::createMenus()
     mnuFileMinimize = file->addAction(QStringLiteral("Minimize To Tray"));
     file->addSeparator();
     mnuFileExit = file->addAction(QStringLiteral("Exit"));
+    mnuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(mnuFileMinimize, &QAction::triggered, this, &TfrmMain::mnuFileMinimizeClick);
     connect(mnuFileExit, &QAction::triggered, this, &TfrmMain::mnuFileExitClick);
 
@@ -218,6 +228,9 @@ void TfrmMain::createMenus()
     mnuViewMedia = addViewItem(QStringLiteral("Music"), 0);
     mnuViewSearch = addViewItem(QStringLiteral("Search"), 1);
     mnuViewDownloads = addViewItem(QStringLiteral("Downloads"), 2);
+    mnuViewMedia->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    mnuViewSearch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    mnuViewDownloads->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
 
     QMenu* extra = bar->addMenu(QStringLiteral("Extra"));
     mnuExtraLegalNotice = extra->addAction(QStringLiteral("Legal Notice..."));
@@ -242,6 +255,31 @@ void TfrmMain::createMenus()
     mnuPopMainExit = popMain->addAction(QStringLiteral("Exit Tavrin"));
     connect(mnuPopMainShow, &QAction::triggered, this, &TfrmMain::mnuPopMainShowClick);
     connect(mnuPopMainExit, &QAction::triggered, this, &TfrmMain::mnuPopMainExitClick);
+}
+
+void TfrmMain::createKeys()
+{
+    const auto key = [this](QWidget* owner, const QKeySequence& keys, Qt::ShortcutContext context,
+                            const std::function<void()>& run) {
+        auto* action = new QAction(owner);
+        action->setShortcut(keys);
+        action->setShortcutContext(context);
+        owner->addAction(action);
+        connect(action, &QAction::triggered, this, run);
+        return action;
+    };
+    actFindKey = key(this, QKeySequence(Qt::CTRL | Qt::Key_F), Qt::WindowShortcut, [this] {
+        mnuViewClick(1);
+        fraSearch1->FocusEntry();
+    });
+    // Text boxes inside the view keep their keys: a shortcut never takes a typed blank.
+    actPlayPauseKey = key(fraMedia1, QKeySequence(Qt::Key_Space), Qt::WidgetWithChildrenShortcut,
+                          [this] { fraMedia1->wmpPlayer->TogglePlayPause(); });
+    actDeleteMusicKey = key(fraMedia1->lvwMedia, QKeySequence(Qt::Key_Delete),
+                            Qt::WidgetShortcut, [this] { fraMedia1->ToolCommand(3); });
+    actCancelDownloadsKey =
+        key(fraDownloads1->lvwDownloads, QKeySequence(Qt::Key_Delete), Qt::WidgetShortcut,
+            [this] { fraDownloads1->CancelDownloads(true); });
 }
 
 void TfrmMain::createStatusBar()
@@ -296,13 +334,17 @@ void TfrmMain::FormActivate()
 
 bool TfrmMain::FormCloseQuery()
 {
-    if (!EngineStarted)
+    if (!EngineStarted && !SessionEnding)
         return false;
     if (!ExitRequested) {
         MinimizeToTray();
+        if (isHidden())
+            ShowTrayNotice();
         return false;
     }
-    if (Engine.ready() && Engine.Core->call(8).toBool()) {
+    // Once the session's wait is over, the program ends connected or not.
+    const bool waitOver = SessionEnding && !tmrSessionEnd.isActive();
+    if (Engine.ready() && !waitOver && Engine.Core->call(8).toBool()) {
         ExitAfterDisconnect = true;
         StopAllDownloads();
         DisconnectNetwork();
@@ -314,6 +356,7 @@ bool TfrmMain::FormCloseQuery()
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
     if (FormCloseQuery()) {
+        tmrSessionEnd.stop();
         event->accept();
         emit Closed();
     } else
@@ -355,6 +398,24 @@ void TfrmMain::mnuFileExitClick()
 void TfrmMain::mnuPopMainExitClick()
 {
     mnuFileExitClick();
+}
+
+void TfrmMain::EndSession()
+{
+    if (SessionEnding)
+        return;
+    SessionEnding = true;
+    tmrInitGnucDNA.stop();
+    ExitRequested = true;
+    tmrSessionEnd.start();
+    close();
+}
+
+void TfrmMain::tmrSessionEndTimer()
+{
+    tmrSessionEnd.stop();
+    tmrDisconnect.stop();
+    close();
 }
 
 void TfrmMain::mnuPopMainShowClick()
@@ -430,14 +491,44 @@ void TfrmMain::ShowLegalNoticeDialog()
     m_options.Save(m_productKey);
 }
 
+QString TfrmMain::HelpAddress(const QString& site, const QString& page, const QString& appPath)
+{
+    if (!site.isEmpty()) {
+        QString root = site;
+        while (root.endsWith(QLatin1Char('/')))
+            root.chop(1);
+        return root + page;
+    }
+    const QString readme = LocalReadme(appPath);
+    return readme.isEmpty() ? QString() : QUrl::fromLocalFile(readme).toString();
+}
+
 void TfrmMain::mnuHelpHomeClick()
 {
-    ShellOpen(ProductSite + QStringLiteral("/index.htm"));
+    const QString address = HelpAddress(ProductSite, QStringLiteral("/index.htm"), m_appPath);
+    if (!address.isEmpty())
+        ShellOpen(address);
 }
 
 void TfrmMain::mnuHelpHelpClick()
 {
-    ShellOpen(ProductSite + QStringLiteral("/tavrin/help.htm"));
+    const QString address = HelpAddress(ProductSite, QStringLiteral("/tavrin/help.htm"), m_appPath);
+    if (!address.isEmpty())
+        ShellOpen(address);
+}
+
+bool TfrmMain::ShowTrayNotice()
+{
+    const auto settings = OpenSettingsFile(m_productKey);
+    const QString shown = QStringLiteral("Shell/TrayNoticeShown");
+    if (!settings || settings->value(shown).toInt() != 0)
+        return false;
+    TrayIcon->showMessage(QStringLiteral("Tavrin"),
+                          QStringLiteral("Tavrin keeps running in the notification area. Choose "
+                                         "\"Exit Tavrin\" from this icon's menu to end it."),
+                          QSystemTrayIcon::Information, 10000);
+    settings->setValue(shown, 1);
+    return true;
 }
 
 void TfrmMain::mnuHelpAboutClick()
@@ -453,6 +544,9 @@ void TfrmMain::ShowAbout()
 
 void TfrmMain::ShowControlPanel()
 {
+    // The dialog may delete the history files and the lists are read back from them after it,
+    // so this session's searches are written first.
+    fraSearch1->SaveHistory();
     TfrmOptions dialog(this, m_appPath);
     dialog.LoadOptions(m_options);
     if (Dialogs::instance().runModal(dialog) == QDialog::Accepted) {

@@ -55,6 +55,11 @@ public:
     void mnuHelpAboutClick();
     void mnuPopMainShowClick();
     void mnuPopMainExitClick();
+    // The session ends (logout, shutdown, a termination signal): the exit steps of File > Exit
+    // run even before the engine has started and whether the window is shown or hidden, and
+    // the disconnect is waited for only as long as tmrSessionEnd runs.
+    void EndSession();
+    void tmrSessionEndTimer();
     void spdViewButtonClick(TSpeedButton* button);
     void spdToolButtonClick(TSpeedButton* button);
     void tmrInitGnucDNATimer();
@@ -115,6 +120,9 @@ public:
     bool ExitAfterDisconnect = false;
     bool NetworkUp = false;
     bool ExitRequested = false;
+    bool SessionEnding = false;
+    // The longest wait for the disconnect when the session ends.
+    static constexpr int SessionEndWait = 3000;
 
     QStatusBar* sbrStatus;
     QWidget* pnlToolButtons;
@@ -150,8 +158,15 @@ public:
     QMenu* popMain;
     QAction* mnuPopMainShow;
     QAction* mnuPopMainExit;
+    // Keys without a menu item: Ctrl+F to search, Space to play or pause in the Music view,
+    // Delete on the selection of the Music and Downloads lists.
+    QAction* actFindKey;
+    QAction* actPlayPauseKey;
+    QAction* actDeleteMusicKey;
+    QAction* actCancelDownloadsKey;
     QTimer tmrInitGnucDNA;
     QTimer tmrDisconnect;
+    QTimer tmrSessionEnd;
     QSystemTrayIcon* TrayIcon;
     std::unique_ptr<TLiveUpdate> LiveUpdate;
     TGnucDNAINetworkEvent* dnaNetworkEvent;
@@ -163,8 +178,15 @@ public:
     // The oldest engine version the program works with.
     static constexpr int RequiredEngineVersion = 1026;
 
-    // The product web site; Help opens its pages.
+    // The product web site, a build setting; Help opens its pages, or the local README when it
+    // is empty.
     static const QString ProductSite;
+    // What Help opens for a page of the site: the page's address, or without a site the local
+    // README as a file address (empty when there is none).
+    static QString HelpAddress(const QString& site, const QString& page, const QString& appPath);
+    // The first time the window hides to the tray, the tray says the program keeps running;
+    // true when it said so now. Remembered in the settings file.
+    bool ShowTrayNotice();
     // The server of the bootstrap host-cache lists.
     static const QString BootstrapSite;
 
@@ -185,6 +207,7 @@ private:
     void createToolButtons();
     void createMenus();
     void createStatusBar();
+    void createKeys();
     TSpeedButton* addToolButton(int tag, const QString& hint, int glyph);
     TSpeedButton* addViewButton(int tag, const QString& caption, const QString& hint, int glyph,
                                 int left);

@@ -148,6 +148,7 @@ void TfrmMain::tmrDisconnectTimer()
     NetworkUp = false;
     if (ExitAfterDisconnect) {
         ExitRequested = true;
+        tmrSessionEnd.stop();
         close();
         return;
     }

@@ -4,6 +4,8 @@
 #include "app/frmmain.h"
 #include "app/frmsplash.h"
 #include "app/installlayout.h"
+#include "app/instancechannel.h"
+#include "app/sessionendwatcher.h"
 #include "app/tavrinapplication.h"
 #include "engine/engineloader.h"
 #include "library/mpvplayer.h"
@@ -27,23 +29,40 @@ int main(int argc, char** argv)
     std::unique_ptr<TfrmMain> mainWindow;
     const InstallLayout layout =
         InstallLayout::Prepare(QCoreApplication::applicationDirPath(), QStringLiteral(TAVRIN_ENGINE_FOLDER));
-    if (context.StartApplication(layout.AppPath)) {
+    if (context.StartApplication(layout.AppPath, QCoreApplication::arguments().mid(1))) {
         QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
+        // Logout, shutdown and termination signals take the same way out as File > Exit.
+        bool sessionEnded = false;
+        SessionEndWatcher sessionEnd;
+        sessionEnd.WatchSessionManager();
+        QObject::connect(&sessionEnd, &SessionEndWatcher::EndRequested, &application, [&] {
+            sessionEnded = true;
+            if (mainWindow)
+                mainWindow->EndSession();
+            else
+                QCoreApplication::exit(0); // ends the splash; no window is made
+        });
         {
             TfrmSplash splash;
             splash.Start();
             splash.exec();
         }
-        mainWindow = std::make_unique<TfrmMain>(
-            context.AppPath, *context.Options, ApplicationContext::ProductKey,
-            LibraryEngineFactory(layout.EngineLibrary), std::make_unique<MpvPlayer>());
-        QApplication::setWindowIcon(mainWindow->windowIcon());
-        QObject::connect(mainWindow.get(), &TfrmMain::Closed, &application, &QApplication::quit,
-                         Qt::QueuedConnection);
-        mainWindow->show();
-        // Gone before the options and the main window are.
-        DesktopIntegration desktop(*mainWindow, *context.Options, QDBusConnection::sessionBus());
-        application.exec();
+        if (!sessionEnded) {
+            mainWindow = std::make_unique<TfrmMain>(
+                context.AppPath, *context.Options, ApplicationContext::ProductKey,
+                LibraryEngineFactory(layout.EngineLibrary), std::make_unique<MpvPlayer>());
+            QApplication::setWindowIcon(mainWindow->windowIcon());
+            QObject::connect(mainWindow.get(), &TfrmMain::Closed, &application,
+                             &QApplication::quit, Qt::QueuedConnection);
+            // A later start brings this window to the front instead of running twice.
+            if (InstanceChannel* instances = context.Instances())
+                QObject::connect(instances, &InstanceChannel::ShowRequested, mainWindow.get(),
+                                 &TfrmMain::RestoreFromTray);
+            mainWindow->show();
+            // Gone before the options and the main window are.
+            DesktopIntegration desktop(*mainWindow, *context.Options, QDBusConnection::sessionBus());
+            application.exec();
+        }
     }
     context.EndApplication();
     mainWindow.reset();

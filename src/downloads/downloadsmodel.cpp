@@ -3,14 +3,14 @@
 #include "common/stringutils.h"
 #include "common/textcompare.h"
 #include "platform/artwork.h"
+#include "platform/themecolours.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <cmath>
 
 namespace {
-
-const QColor kStripe(238, 250, 255);
 
 const QString kBytes = QStringLiteral("B/s");
 const QString kKilobytes = QStringLiteral("KB/s");
@@ -59,7 +59,8 @@ QVariant DownloadsModel::data(const QModelIndex& index, int role) const
         return {};
     const DownloadRow& row = m_rows[size_t(index.row())];
     if (role == Qt::BackgroundRole)
-        return index.row() % 2 == 1 ? QVariant(kStripe) : QVariant();
+        return index.row() % 2 == 1 ? QVariant(ThemeColours::ListStripe(QGuiApplication::palette()))
+                                      : QVariant();
     if (role == Qt::DecorationRole && index.column() == NameColumn)
         return m_arrow;
     if (role == Qt::UserRole && index.column() == ProgressColumn)

@@ -2,13 +2,11 @@
 
 #include "common/formatting.h"
 #include "common/textcompare.h"
+#include "platform/themecolours.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <algorithm>
-
-namespace {
-const QColor kStripe(238, 250, 255);
-} // namespace
 
 MediaListModel::MediaListModel(std::function<QVariant(int)> icons, QObject* parent)
     : RowTableModel(parent), m_icons(std::move(icons))
@@ -55,7 +53,7 @@ QVariant MediaListModel::headerData(int section, Qt::Orientation orientation, in
 
 QVariant MediaListModel::StripeAt(int position)
 {
-    return position % 2 == 1 ? QVariant(kStripe) : QVariant();
+    return position % 2 == 1 ? QVariant(ThemeColours::ListStripe(QGuiApplication::palette())) : QVariant();
 }
 
 int MediaListModel::compare(const MediaRow& a, const MediaRow& b, int state)

@@ -36,12 +36,7 @@ TPlayerBar::TPlayerBar(AudioPlayer& player, QWidget* parent) : QWidget(parent), 
     layout->addWidget(volumeIcon);
     layout->addWidget(m_volume);
 
-    connect(m_playPause, &QToolButton::clicked, this, [this] {
-        if (m_player.isPaused())
-            m_player.play();
-        else
-            m_player.pause();
-    });
+    connect(m_playPause, &QToolButton::clicked, this, &TPlayerBar::TogglePlayPause);
     connect(m_stop, &QToolButton::clicked, this, [this] { m_player.stop(); });
     connect(m_volume, &QSlider::valueChanged, this, [this](int value) { m_player.setVolume(value); });
     connect(m_position, &QSlider::sliderPressed, this, [this] { m_dragging = true; });
@@ -51,6 +46,14 @@ TPlayerBar::TPlayerBar(AudioPlayer& player, QWidget* parent) : QWidget(parent), 
     });
     connect(&m_player, &AudioPlayer::progress, this, &TPlayerBar::refresh);
     refresh();
+}
+
+void TPlayerBar::TogglePlayPause()
+{
+    if (m_player.isPaused())
+        m_player.play();
+    else
+        m_player.pause();
 }
 
 void TPlayerBar::refresh()

@@ -13,6 +13,9 @@ class TPlayerBar final : public QWidget {
 public:
     TPlayerBar(AudioPlayer& player, QWidget* parent);
 
+    // What the play/pause button does: pauses what plays, plays what is paused.
+    void TogglePlayPause();
+
 private:
     void refresh();
 

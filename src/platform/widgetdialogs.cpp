@@ -1,7 +1,8 @@
 #include "platform/widgetdialogs.h"
 
+#include "platform/folderchooser.h"
+
 #include <QDialog>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -35,10 +36,10 @@ std::optional<QString> WidgetDialogs::askText(QWidget* parent, const QString& ca
 std::optional<QString> WidgetDialogs::chooseFolder(QWidget* parent, const QString& caption,
                                                    const QString& start)
 {
-    const QString folder = QFileDialog::getExistingDirectory(parent, caption, start);
-    if (folder.isEmpty())
+    FolderChooser chooser(parent, caption, start);
+    if (chooser.exec() != QDialog::Accepted || chooser.Folder().isEmpty())
         return std::nullopt;
-    return folder;
+    return chooser.Folder();
 }
 
 int WidgetDialogs::runModal(QDialog& dialog)

@@ -6,6 +6,7 @@
 #include "platform/reportlist.h"
 #include "platform/searchhost.h"
 #include "platform/systemicons.h"
+#include "platform/themecolours.h"
 #include "search/stardelegate.h"
 #include "settings/options.h"
 
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -54,12 +56,14 @@ TfraSearch::TfraSearch(SearchHost& host, TOptions& options, QWidget* parent)
     : ViewFrame(parent), m_host(host), m_options(options)
 {
     auto* strip = new QWidget(this);
+    m_strip = strip;
     strip->setFixedWidth(177);
-    paint(strip, QColor(127, 159, 226));
     auto* stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(4, 4, 4, 4);
-    stripLayout->addWidget(createEntryPanel());
+    m_panel = createEntryPanel();
+    stripLayout->addWidget(m_panel);
     stripLayout->addStretch();
+    paintPanels();
 
     createResultsList();
     auto* layout = new QHBoxLayout(this);
@@ -75,7 +79,6 @@ QWidget* TfraSearch::createEntryPanel()
     auto* panel = new QWidget(this);
     panel->setFixedWidth(169);
     panel->setMinimumHeight(303);
-    paint(panel, QColor(214, 223, 247));
 
     radSearchKeywords = new QRadioButton(QStringLiteral("Keyword search"), panel);
     cmbKeywords = historyBox(panel);
@@ -153,6 +156,22 @@ void TfraSearch::Initialize()
 {
     CurrentSearchID = -1;
     ReloadHistory();
+}
+
+void TfraSearch::paintPanels()
+{
+    paint(m_strip, ThemeColours::SearchStrip(palette()));
+    paint(m_panel, ThemeColours::SearchPanel(palette()));
+}
+
+void TfraSearch::changeEvent(QEvent* event)
+{
+    ViewFrame::changeEvent(event);
+    // The desktop's theme changed while the program runs.
+    if ((event->type() == QEvent::PaletteChange ||
+         event->type() == QEvent::ApplicationPaletteChange) &&
+        m_strip)
+        paintPanels();
 }
 
 void TfraSearch::Finalize()
@@ -237,6 +256,14 @@ void TfraSearch::SetSearchMode(int mode)
         txtSongTitle->setEnabled(true);
         chkMatchSong->setEnabled(true);
     }
+}
+
+void TfraSearch::FocusEntry()
+{
+    QComboBox* boxes[] = {cmbKeywords, cmbArtists, cmbSongArtists};
+    QComboBox* box = boxes[std::clamp(SearchMode, 0, 2)];
+    box->setFocus(Qt::ShortcutFocusReason);
+    box->lineEdit()->selectAll();
 }
 
 bool TfraSearch::eventFilter(QObject* watched, QEvent* event)

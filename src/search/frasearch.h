@@ -45,6 +45,8 @@ public:
     void DownloadSelected();
     void cmdSearchClick();
     void SetSearchMode(int mode);
+    // Puts the keyboard into the entry box of the current search mode, its text selected.
+    void FocusEntry();
     void SaveHistory();
     void AddToHistory(QComboBox* box, const QString& text);
 
@@ -76,8 +78,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Colours the strip and the entry panel for the current theme.
+    void paintPanels();
     QWidget* createEntryPanel();
     void createResultsList();
     void LoadHistory(QComboBox* box, const QString& file, const QString& prompt);
@@ -90,4 +95,6 @@ private:
     TOptions& m_options;
     ResultsModel* m_results;
     QElapsedTimer m_sinceEvents;
+    QWidget* m_strip = nullptr;
+    QWidget* m_panel = nullptr;
 };

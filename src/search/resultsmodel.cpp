@@ -2,13 +2,11 @@
 
 #include "common/formatting.h"
 #include "common/textcompare.h"
+#include "platform/themecolours.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <algorithm>
-
-namespace {
-const QColor kStripe(238, 250, 255);
-}
 
 int ResultsModel::availabilityPicture(int32_t hosts)
 {
@@ -39,7 +37,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
         return {};
     const ResultRow& row = m_rows[size_t(index.row())];
     if (role == Qt::BackgroundRole)
-        return index.row() % 2 == 1 ? QVariant(kStripe) : QVariant();
+        return index.row() % 2 == 1 ? QVariant(ThemeColours::ListStripe(QGuiApplication::palette()))
+                                      : QVariant();
     if (role == Qt::DecorationRole && index.column() == IconColumn)
         return m_icons ? m_icons(row.icon) : QVariant();
     if (role == Qt::UserRole && index.column() == AvailabilityColumn)

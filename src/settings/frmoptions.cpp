@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "settings/options.h"
+#include "settings/stepspinbox.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -13,29 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
-#include <algorithm>
-
-namespace {
-
-// A number box whose value changes only through its arrows, shown with the locale's thousands
-// separator.
-QSpinBox* arrowBox(int low, int high, int step, QWidget* parent)
-{
-    auto* box = new QSpinBox(parent);
-    box->setRange(low, high);
-    box->setSingleStep(step);
-    box->setGroupSeparatorShown(true);
-    box->setLocale(QLocale());
-    box->setKeyboardTracking(false);
-    // Typing is refused; the arrows (and the arrow keys) still work.
-    box->findChild<QLineEdit*>()->setReadOnly(true);
-    box->setMinimumWidth(90);
-    return box;
-}
-
-} // namespace
 
 TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_appPath(std::move(appPath))
@@ -64,8 +43,10 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     auto* line = new QFrame(gbxHeader03);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    updMaxDownloads = arrowBox(MaxDownloadsLow, MaxDownloadsHigh, 1, gbxHeader03);
-    updDownloadsKb = arrowBox(BandwidthLow, BandwidthHigh, BandwidthStep, gbxHeader03);
+    updMaxDownloads = new StepSpinBox(MaxDownloadsLow, MaxDownloadsHigh, 1, gbxHeader03);
+    updDownloadsKb = new StepSpinBox(BandwidthLow, BandwidthHigh, BandwidthStep, gbxHeader03);
+    updMaxDownloads->setMinimumWidth(90);
+    updDownloadsKb->setMinimumWidth(90);
     auto* network = new QGridLayout(gbxHeader03);
     network->addWidget(chkAutoConnect, 0, 0, 1, 3);
     network->addWidget(chkClearCompleted, 1, 0, 1, 3);
@@ -113,14 +94,15 @@ void TfrmOptions::LoadOptions(TOptions& options)
     chkDesktopNotifications->setChecked(options.DesktopNotifications);
     // A stored value outside the arrows' range shows as the nearest end; a bandwidth between two
     // steps shows as the nearest step, so the arrows move on the steps they promise.
-    updMaxDownloads->setValue(std::clamp(options.MaxDownloads, MaxDownloadsLow, MaxDownloadsHigh));
-    const int stepped = (std::clamp(options.MaxKbpsDownloads, BandwidthLow, BandwidthHigh) +
-                         BandwidthStep / 2) / BandwidthStep * BandwidthStep;
-    updDownloadsKb->setValue(std::clamp(stepped, BandwidthLow, BandwidthHigh));
+    updMaxDownloads->setValue(updMaxDownloads->Nearest(options.MaxDownloads));
+    updDownloadsKb->setValue(updDownloadsKb->Nearest(options.MaxKbpsDownloads));
 }
 
 void TfrmOptions::StoreOptions()
 {
+    // A number still being typed counts, as if the box had been left first.
+    updMaxDownloads->interpretText();
+    updDownloadsKb->interpretText();
     m_options->DownloadsPath = txtDownloadsPath->text();
     m_options->UseSearchHistory = chkUseSearchHistory->isChecked();
     m_options->AutoConnect = chkAutoConnect->isChecked();

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "settings/stepspinbox.h"
+
 #include <QDialog>
 
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class TOptions;
 
 // The "Control Panel": the downloads folder, the search history, connecting at start-up,
@@ -34,13 +35,13 @@ public:
     QGroupBox* gbxHeader03;
     QCheckBox* chkAutoConnect;
     QCheckBox* chkClearCompleted;
-    QSpinBox* updMaxDownloads;
-    QSpinBox* updDownloadsKb;
+    StepSpinBox* updMaxDownloads;
+    StepSpinBox* updDownloadsKb;
     QCheckBox* chkDesktopNotifications;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 
-    // The arrows' ranges and steps.
+    // The ranges and steps of the arrows and of typed numbers.
     static constexpr int MaxDownloadsLow = 1, MaxDownloadsHigh = 30;
     static constexpr int BandwidthLow = 32, BandwidthHigh = 10240, BandwidthStep = 32;
 

@@ -50,28 +50,30 @@ TOptions::TOptions(QString appPath) : m_appPath(std::move(appPath)) {}
 void TOptions::Load(const QString& productKey)
 {
     const auto settings = OpenSettingsFile(productKey);
-    if (!settings)
-        return;
-    settings->beginGroup(kGroup);
-    loadFlag(*settings, QStringLiteral("UpdateCaches"), UpdateCaches, true);
-    loadFlag(*settings, QStringLiteral("ShowLegalNotice"), ShowLegalNotice, true);
-    loadFlag(*settings, QStringLiteral("UseSearchHistory"), UseSearchHistory, true);
-    loadFlag(*settings, QStringLiteral("ClearCompleted"), ClearCompleted, false);
-    loadFlag(*settings, QStringLiteral("AutoConnect"), AutoConnect, true);
-    loadText(*settings, QStringLiteral("DownloadsPath"), DownloadsPath,
-             m_appPath + QStringLiteral("/My Music"));
-    loadText(*settings, QStringLiteral("PartialsPath"), PartialsPath,
-             m_appPath + QStringLiteral("/Partials"));
-    loadNumber(*settings, QStringLiteral("MaxDownloads"), MaxDownloads, 30);
-    loadNumber(*settings, QStringLiteral("MaxKbpsDownloads"), MaxKbpsDownloads, 1024);
-    loadFlag(*settings, QStringLiteral("DesktopNotifications"), DesktopNotifications, true);
+    m_loaded = settings != nullptr;
+    const QSettings empty(QString(), QSettings::IniFormat);
+    const QSettings& store = settings ? *settings : empty;
+    const QString group = kGroup + QLatin1Char('/');
+    const auto name = [&group](const char* value) { return group + QLatin1String(value); };
+    loadFlag(store, name("UpdateCaches"), UpdateCaches, true);
+    loadFlag(store, name("ShowLegalNotice"), ShowLegalNotice, true);
+    loadFlag(store, name("UseSearchHistory"), UseSearchHistory, true);
+    loadFlag(store, name("ClearCompleted"), ClearCompleted, false);
+    loadFlag(store, name("AutoConnect"), AutoConnect, true);
+    loadText(store, name("DownloadsPath"), DownloadsPath, m_appPath + QStringLiteral("/My Music"));
+    loadText(store, name("PartialsPath"), PartialsPath, m_appPath + QStringLiteral("/Partials"));
+    loadNumber(store, name("MaxDownloads"), MaxDownloads, 30);
+    loadNumber(store, name("MaxKbpsDownloads"), MaxKbpsDownloads, 1024);
+    loadFlag(store, name("DesktopNotifications"), DesktopNotifications, true);
 }
 
 void TOptions::Save(const QString& productKey) const
 {
-    const auto settings = OpenSettingsFile(productKey);
-    if (!settings)
+    const auto settings = m_loaded ? OpenSettingsFile(productKey) : nullptr;
+    if (!settings || !settings->isWritable()) {
+        reportUnwritable(settings ? settings->fileName() : productKey);
         return;
+    }
     settings->beginGroup(kGroup);
     settings->setValue(QStringLiteral("UpdateCaches"), UpdateCaches ? 1 : 0);
     settings->setValue(QStringLiteral("ShowLegalNotice"), ShowLegalNotice ? 1 : 0);
@@ -85,4 +87,15 @@ void TOptions::Save(const QString& productKey) const
     settings->setValue(QStringLiteral("DesktopNotifications"), DesktopNotifications ? 1 : 0);
     settings->endGroup();
     settings->sync();
+    if (settings->status() == QSettings::AccessError)
+        reportUnwritable(settings->fileName());
+}
+
+void TOptions::reportUnwritable(const QString& where) const
+{
+    if (m_reported)
+        return;
+    m_reported = true;
+    qWarning("Tavrin: the settings cannot be saved to %s; changes last until the program ends",
+             qPrintable(where));
 }

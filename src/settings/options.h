@@ -8,8 +8,10 @@
 //
 // Loading sets each value to its default and then to the stored value when one exists; a
 // stored value that is not of the value's kind (text where a number belongs) keeps the
-// default. When the settings store can be neither opened nor created, nothing is read and
-// every field keeps its empty/false/zero start value. Saving always writes all ten values.
+// default. A store that cannot be read gives the defaults, and is then never saved over, so
+// values that were not loaded are not replaced; a format error in the file costs only what
+// cannot be read. Saving writes all ten values; a store that cannot be written is reported
+// once on the error output and the settings stay in memory.
 class TOptions final : public TP2POptions {
 public:
     // appPath is the program's folder; the two folder defaults lie below it.
@@ -28,5 +30,10 @@ public:
     void Save(const QString& productKey) const;
 
 private:
+    void reportUnwritable(const QString& where) const;
+
     QString m_appPath;
+    // The store was read (or found empty) at loading, so a save replaces nothing unseen.
+    bool m_loaded = false;
+    mutable bool m_reported = false;
 };

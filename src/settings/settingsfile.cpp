@@ -18,7 +18,10 @@ std::unique_ptr<QSettings> OpenSettingsFile(const QString& productKey)
         if (!file.open(QIODevice::WriteOnly))
             return nullptr;
     }
-    if (!info.isReadable() || !settings->isWritable() || settings->status() != QSettings::NoError)
+    // A format error (a group line without its closing bracket) still leaves every readable
+    // value readable, and a file that cannot be written can still be read.
+    if (!QFileInfo(info.absoluteFilePath()).isReadable() ||
+        settings->status() == QSettings::AccessError)
         return nullptr;
     return settings;
 }

@@ -10,11 +10,19 @@ constexpr size_t kPiece = 1024;
 constexpr long kConnectTimeoutSeconds = 20;
 
 struct Transfer {
+    CURL* curl;
     TInet* worker;
     const std::atomic<bool>* stop;
     const QString* name;
     int64_t total = 0;
 };
+
+bool isSuccess(CURL* curl)
+{
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return status >= 200 && status < 300;
+}
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
@@ -22,6 +30,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     const size_t length = size * count;
     // Returning less than given makes the transfer end with an error: a stop request.
     if (transfer->stop->load())
+        return 0;
+    // Only a success answer carries the resource; any other body (an error page, a redirect's
+    // note, a proxy's complaint) is refused before a byte of it is handed over.
+    if (!isSuccess(transfer->curl))
         return 0;
     for (size_t at = 0; at < length; at += kPiece) {
         const size_t piece = std::min(kPiece, length - at);
@@ -84,7 +96,7 @@ void TInet::run(QString url, QString userAgent, QString referrer)
         const QByteArray target = "http://" + host.toUtf8() + "/" + address.path.toUtf8();
         const QByteArray agent = userAgent.toUtf8();
         const QByteArray referer = referrer.toUtf8();
-        Transfer transfer{this, &m_stop, &Name};
+        Transfer transfer{curl, this, &m_stop, &Name};
         curl_slist* headers = curl_slist_append(nullptr, "Pragma: no-cache");
         headers = curl_slist_append(headers, "Cache-Control: no-cache");
         curl_easy_setopt(curl, CURLOPT_URL, target.constData());
@@ -108,7 +120,8 @@ void TInet::run(QString url, QString userAgent, QString referrer)
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &contentLength);
         // A missing Content-Length counts as 0, so only an empty body is complete without one.
         const int64_t expected = contentLength < 0 ? 0 : int64_t(contentLength);
-        complete = result == CURLE_OK && !m_stop.load() && transfer.total == expected;
+        complete = result == CURLE_OK && !m_stop.load() && isSuccess(curl) &&
+                   transfer.total == expected;
         curl_easy_cleanup(curl);
         curl_slist_free_all(headers);
     }

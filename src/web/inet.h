@@ -9,7 +9,8 @@
 // Fetches one resource over plain HTTP/1.0 on a thread of its own. The body is handed over in
 // pieces of at most 1024 bytes as it arrives; then exactly one of OnComplete and OnFailure is
 // raised, after the connection has been closed. The notifications run on the worker's thread.
-// The fetch is complete only when the bytes received equal the response's Content-Length.
+// The fetch is complete only when the answer is a success (2xx) and the bytes received equal its
+// Content-Length; any other answer fails without handing over its body.
 class TInet final {
 public:
     explicit TInet(QString name);

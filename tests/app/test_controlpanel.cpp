@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 namespace {
 
@@ -20,6 +21,8 @@ struct ControlPanelTest : MainWindowFixture {
         MainWindowFixture::SetUp();
         appFolder.write(QStringLiteral("Data/keywords.dat"), "saved words\r\n");
         appFolder.write(QStringLiteral("Data/artists.dat"), "Saved Artist\r\n");
+        // As if the window had started with these files.
+        window->fraSearch1->ReloadHistory();
     }
 
     // Runs the Control Panel; script acts on the dialog while it is shown.
@@ -40,7 +43,8 @@ struct ControlPanelTest : MainWindowFixture {
 
 TEST_F(ControlPanelTest, CancelChangesNothingButReloadsTheHistories)
 {
-    window->fraSearch1->AddToHistory(window->fraSearch1->cmbKeywords, QStringLiteral("unsaved"));
+    window->fraSearch1->AddToHistory(window->fraSearch1->cmbKeywords,
+                                     QStringLiteral("typed this session"));
     controlPanel([](TfrmOptions& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Control Panel"));
         dialog.chkAutoConnect->setChecked(true);
@@ -49,8 +53,10 @@ TEST_F(ControlPanelTest, CancelChangesNothingButReloadsTheHistories)
     EXPECT_FALSE(options->AutoConnect);
     EXPECT_FALSE(QSettings(settingsFolder.file(QStringLiteral("TavrinTest/TavrinTest.ini")),
                            QSettings::IniFormat).contains(QStringLiteral("Options/AutoConnect")));
-    EXPECT_EQ(window->fraSearch1->cmbKeywords->count(), 1);
-    EXPECT_EQ(window->fraSearch1->cmbKeywords->itemText(0), QStringLiteral("saved words"));
+    // The searches of this session are written before the lists are read back, so none is lost.
+    EXPECT_EQ(window->fraSearch1->cmbKeywords->count(), 2);
+    EXPECT_EQ(window->fraSearch1->cmbKeywords->itemText(0), QStringLiteral("typed this session"));
+    EXPECT_EQ(window->fraSearch1->cmbKeywords->itemText(1), QStringLiteral("saved words"));
 }
 
 TEST_F(ControlPanelTest, ClearLastSearchesActsAtOnceEvenOnCancel)
@@ -98,12 +104,41 @@ TEST_F(ControlPanelTest, ArrowsRangesStepsAndStoredValuesOutsideThem)
         EXPECT_EQ(dialog.updDownloadsKb->value(), 992) << "1000 shows as the nearest step";
         dialog.updDownloadsKb->stepUp();
         dialog.updMaxDownloads->stepDown();
-        EXPECT_TRUE(dialog.updDownloadsKb->findChild<QLineEdit*>()->isReadOnly());
         dialog.cmdOK->click();
     });
     EXPECT_EQ(options->MaxKbpsDownloads, 1024);
     EXPECT_EQ(options->MaxDownloads, 29);
     EXPECT_EQ(stored().MaxKbpsDownloads, 1024);
+}
+
+// Typed numbers are taken within the ranges; a bandwidth between two steps becomes the nearest
+// step. The text is taken when OK is pressed, without leaving the box first.
+TEST_F(ControlPanelTest, NumbersCanBeTyped)
+{
+    struct Case {
+        const char* downloads;
+        const char* bandwidth;
+        int32_t maxDownloads;
+        int32_t maxKbps;
+    };
+    const Case cases[] = {{"12", "10240", 12, 10240},
+                          {"1", "1000", 1, 992},
+                          {"30", "10,208", 30, 10208},
+                          {"7", "50", 7, 64},
+                          {"99", "99999", 9, 9984}};
+    for (const Case& c : cases) {
+        controlPanel([&c](TfrmOptions& dialog) {
+            for (auto [box, text] : {std::pair{dialog.updMaxDownloads, c.downloads},
+                                     std::pair{dialog.updDownloadsKb, c.bandwidth}}) {
+                QLineEdit* edit = box->findChild<QLineEdit*>();
+                edit->selectAll();
+                QTest::keyClicks(edit, QString::fromLatin1(text));
+            }
+            dialog.cmdOK->click();
+        });
+        EXPECT_EQ(options->MaxDownloads, c.maxDownloads) << c.downloads;
+        EXPECT_EQ(options->MaxKbpsDownloads, c.maxKbps) << c.bandwidth;
+    }
 }
 
 TEST_F(ControlPanelTest, NewDownloadsFolderIsCreatedAfterAskingAndScanned)

@@ -1,4 +1,6 @@
 #include "app/speedbutton.h"
+#include "common/fileutils.h"
+#include "search/frasearch.h"
 #include "support/mainwindowfixture.h"
 
 #include <QLabel>
@@ -7,6 +9,13 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QComboBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include "downloads/fradownloads.h"
+#include "library/framedia.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,6 +135,174 @@ TEST_F(MainWindowTest, CloseBoxAfterEngineStartHidesToTheTray)
 
     window->mnuPopMainExitClick();
     EXPECT_EQ(closed.count(), 1);
+}
+
+// The end of the session (logout, shutdown, a termination signal) runs the exit steps even
+// where the close box and File > Exit would wait: before the engine start, and hidden in the
+// tray.
+TEST_F(MainWindowTest, SessionEndBeforeTheEngineStartEndsAtOnceAndWritesTheHistories)
+{
+    QSignalSpy closed(window.get(), &TfrmMain::Closed);
+    window->fraSearch1->AddToHistory(window->fraSearch1->cmbKeywords,
+                                     QStringLiteral("typed this session"));
+    window->EndSession();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(window->tmrInitGnucDNA.isActive()) << "no engine starts after the end";
+    window.reset();
+    EXPECT_TRUE(TFileUtils::LoadFileText(data(QStringLiteral("keywords.dat")))
+                    .contains("typed this session"));
+}
+
+TEST_F(MainWindowTest, SessionEndWhileConnectedPausesDisconnectsAndWaitsOnlySoLong)
+{
+    QSignalSpy closed(window.get(), &TfrmMain::Closed);
+    engine.replies[QStringLiteral("Download#1")] = QList<int32_t>{4};
+    startEngine();
+    window->ConnectNetwork();
+    window->MinimizeToTray();
+    engine.calls.clear();
+
+    window->EndSession();
+    EXPECT_EQ(closed.count(), 0) << "the disconnect is waited for";
+    EXPECT_TRUE(engine.calls.contains(QStringLiteral("Download#18(4)")));
+    EXPECT_TRUE(engine.calls.contains(QStringLiteral("Core#4")));
+    EXPECT_TRUE(window->tmrSessionEnd.isActive());
+    EXPECT_LE(window->tmrSessionEnd.interval(), 5000);
+
+    // The engine never reports the disconnect: the end of the wait closes all the same.
+    window->tmrSessionEndTimer();
+    EXPECT_EQ(closed.count(), 1);
+    window.reset();
+    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Cache#")).size(), 3) << "caches saved";
+}
+
+TEST_F(MainWindowTest, SessionEndEndsAsSoonAsTheEngineHasDisconnected)
+{
+    QSignalSpy closed(window.get(), &TfrmMain::Closed);
+    startEngine();
+    window->ConnectNetwork();
+    window->EndSession();
+    engine.connected = false;
+    window->tmrDisconnectTimer();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(window->tmrSessionEnd.isActive());
+}
+
+TEST_F(MainWindowTest, MenusShowTheirShortcuts)
+{
+    const std::pair<QAction*, const char*> cases[] = {{window->mnuViewMedia, "Ctrl+1"},
+                                                      {window->mnuViewSearch, "Ctrl+2"},
+                                                      {window->mnuViewDownloads, "Ctrl+3"},
+                                                      {window->mnuFileExit, "Ctrl+Q"}};
+    for (const auto& [item, keys] : cases)
+        EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(keys))) << keys;
+}
+
+struct ShortcutTest : MainWindowTest {
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    QString currentView() const
+    {
+        return window->findChild<QStackedWidget*>()->currentWidget()->objectName();
+    }
+};
+
+TEST_F(ShortcutTest, ViewsAndSearch)
+{
+    QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(currentView(), QStringLiteral("fraSearch1"));
+    EXPECT_TRUE(window->mnuViewSearch->isChecked());
+    QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(currentView(), QStringLiteral("fraDownloads1"));
+    EXPECT_TRUE(window->spdClearCompleted->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(currentView(), QStringLiteral("fraMedia1"));
+
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(currentView(), QStringLiteral("fraSearch1"));
+    EXPECT_TRUE(window->fraSearch1->cmbKeywords->lineEdit()->hasFocus());
+    // Inside the entry the keys type, as they always do.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a b"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(currentView(), QStringLiteral("fraSearch1"));
+}
+
+TEST_F(ShortcutTest, ExitKey)
+{
+    QSignalSpy closed(window.get(), &TfrmMain::Closed);
+    window->tmrInitGnucDNATimer();
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(window->ExitRequested);
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(ShortcutTest, SpacePlaysAndPausesInTheMusicView)
+{
+    QWidget* list = window->fraMedia1->findChild<QTableView*>();
+    ASSERT_TRUE(list);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(player->log, (QStringList{QStringLiteral("play"), QStringLiteral("pause")}));
+}
+
+TEST_F(ShortcutTest, DeleteAsksTheDesignedQuestionsOnTheSelection)
+{
+    // The downloads list: the selected download is cancelled after the question.
+    window->fraDownloads1->AddDownload(7, QStringLiteral("Artist - Song.mp3"), 1000, 0);
+    window->mnuViewClick(2);
+    auto* downloads = window->fraDownloads1->findChild<QTableView*>();
+    downloads->setFocus();
+    downloads->selectRow(0);
+    dialogs.confirmReplies = {false};
+    QTest::keyClick(downloads, Qt::Key_Delete);
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral(
+                                 "confirm|Confirm Action|Do you really want to cancel\r\n"
+                                 "Artist - Song.mp3 ?")});
+
+    // The Music view asks before deleting; nothing selected asks nothing.
+    dialogs.shown.clear();
+    window->mnuViewClick(0);
+    auto* music = window->fraMedia1->findChild<QTableView*>();
+    music->setFocus();
+    music->clearSelection();
+    QTest::keyClick(music, Qt::Key_Delete);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// The close box hides the window to the tray; the first time ever, the tray says so.
+TEST_F(MainWindowTest, TrayNoticeIsShownOnlyOnce)
+{
+    EXPECT_TRUE(window->ShowTrayNotice());
+    EXPECT_FALSE(window->ShowTrayNotice());
+    window = std::make_unique<TfrmMain>(appFolder.path(), *options, ProductKey, engine.factory(),
+                                        std::make_unique<RecorderPlayer>());
+    EXPECT_FALSE(window->ShowTrayNotice()) << "remembered across starts";
+}
+
+TEST_F(MainWindowTest, HelpOpensTheSiteOrTheLocalReadme)
+{
+    const QString readme = appFolder.write(QStringLiteral("README.md"), "# Tavrin\n");
+    struct Case {
+        const char* site;
+        const char* page;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"https://tavrin.example.org", "/index.htm", "https://tavrin.example.org/index.htm"},
+        {"https://tavrin.example.org/", "/tavrin/help.htm",
+         "https://tavrin.example.org/tavrin/help.htm"},
+        {"", "/index.htm", QUrl::fromLocalFile(readme).toString()},
+        {"", "/tavrin/help.htm", QUrl::fromLocalFile(readme).toString()}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TfrmMain::HelpAddress(QString::fromLatin1(c.site), QString::fromLatin1(c.page),
+                                        appFolder.path()),
+                  c.expected)
+            << c.site << c.page;
 }
 
 TEST_F(MainWindowTest, AboutBox)

@@ -1,8 +1,14 @@
 #include "platform/jpegimage.h"
 #include "platform/systemicons.h"
+#include "platform/widgetdialogs.h"
 #include "support/testfolder.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +39,61 @@ TEST(SystemIcons, SameKindSameIndex)
     EXPECT_NE(dir, mp3);
     EXPECT_TRUE(icons.icon(-1).isNull());
     EXPECT_TRUE(icons.icon(1000).isNull());
+}
+
+} // namespace
+
+namespace {
+
+// Runs the real folder chooser: once it shows, act on it; then anything still open (a refusal
+// box, the chooser itself) is dismissed so the test never hangs on a modal window.
+std::optional<QString> chooseFolderBy(const QString& start,
+                                      const std::function<void(QFileDialog&)>& act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        // Armed first: acting may itself open a box that waits.
+        QTimer::singleShot(500, [] {
+            while (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+                QApplication::processEvents();
+            }
+        });
+        act(*chooser);
+    });
+    return WidgetDialogs().chooseFolder(nullptr, QStringLiteral("Downloads Folder"), start);
+}
+
+TEST(FolderChooser, TypedFolderThatDoesNotExistIsReturned)
+{
+    TestFolder folder;
+    const QString typed = folder.file(QStringLiteral("Not Yet"));
+    const std::optional<QString> chosen = chooseFolderBy(folder.path(), [&](QFileDialog& dialog) {
+        dialog.selectFile(typed);
+        static_cast<QDialog&>(dialog).accept();
+    });
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(QDir::cleanPath(*chosen), typed);
+    EXPECT_FALSE(QDir(typed).exists()) << "creating it is the caller's question";
+}
+
+TEST(FolderChooser, ExistingFolderAndCancel)
+{
+    TestFolder folder;
+    QDir(folder.path()).mkdir(QStringLiteral("Music"));
+    const QString existing = folder.file(QStringLiteral("Music"));
+    const std::optional<QString> chosen = chooseFolderBy(folder.path(), [&](QFileDialog& dialog) {
+        dialog.selectFile(existing);
+        static_cast<QDialog&>(dialog).accept();
+    });
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(QDir::cleanPath(*chosen), existing);
+    EXPECT_FALSE(chooseFolderBy(folder.path(), [](QFileDialog& dialog) { dialog.reject(); }));
 }
 
 } // namespace

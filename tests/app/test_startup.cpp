@@ -1,4 +1,5 @@
 #include "app/applicationcontext.h"
+#include "app/instancechannel.h"
 #include "library/fakehost.h"
 #include "library/framedia.h"
 #include "platform/jpegimage.h"
@@ -11,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLockFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSysInfo>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -51,17 +54,41 @@ TEST_F(StartupTest, RecreatesPictureAndLyricFoldersButNotData)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-TEST_F(StartupTest, SecondInstanceIsTurnedAwayWithTheMessage)
+// A second start asks the running program to show its window and ends without a message; the
+// program's arguments travel with the request.
+TEST_F(StartupTest, SecondStartBringsTheRunningWindowForward)
 {
+    // What a crashed run left beside its lock does not stop the next one from listening.
+    lockFolder.write(QStringLiteral("Tavrin.socket"), "left over");
     ApplicationContext first(dialogs, recorder(), lockFolder.path());
     ASSERT_TRUE(first.StartApplication(appFolder.path()));
+    ASSERT_TRUE(first.Instances());
+    QSignalSpy asked(first.Instances(), &InstanceChannel::ShowRequested);
+
+    const QStringList arguments{QStringLiteral("magnet:?xt=urn:sha1:ABC&dn=Some%20Song"),
+                                QStringLiteral("two words\nand a line")};
+    ApplicationContext second(dialogs, recorder(), lockFolder.path());
+    EXPECT_FALSE(second.StartApplication(appFolder.path(), arguments));
+    EXPECT_FALSE(second.Instances());
+    second.EndApplication();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    ASSERT_TRUE(asked.wait(5000));
+    EXPECT_EQ(asked.at(0).at(0).toStringList(), arguments);
+    EXPECT_EQ(limits, (QList<int>{150, 150, 10}));
+}
+
+TEST_F(StartupTest, SecondInstanceIsTurnedAwayWithTheMessageWhenTheFirstDoesNotAnswer)
+{
+    // A running instance that holds the lock but has no channel to ask.
+    QLockFile running(lockFolder.file(QStringLiteral("Tavrin.lock")));
+    ASSERT_TRUE(running.tryLock(0));
 
     ApplicationContext second(dialogs, recorder(), lockFolder.path());
     EXPECT_FALSE(second.StartApplication(appFolder.path()));
     second.EndApplication();
     EXPECT_EQ(dialogs.shown,
               QStringList{QStringLiteral("information|Information|Tavrin is already running")});
-    EXPECT_EQ(limits, (QList<int>{150, 150, 10}));
+    EXPECT_EQ(limits, (QList<int>{150, 10}));
 }
 
 TEST_F(StartupTest, LockOfAVanishedProcessDoesNotBlock)

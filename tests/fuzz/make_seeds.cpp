@@ -2,7 +2,8 @@
 // every shape the MP3 readers know, DIR/gnutella message streams and GGEP blocks, and
 // DIR/handshake handshake groups and host lists, DIR/http HTTP request and answer heads and GIV
 // lines, DIR/link deflated message streams, DIR/state download state files, DIR/hostcache host
-// lists and cache answers, DIR/answer source answers and DIR/request upload requests.
+// lists and cache answers, DIR/answer source answers, DIR/request upload requests and
+// DIR/instance the requests a second start sends to the running program.
 
 #include "gnutella/protocol/ggep.h"
 #include "gnutella/protocol/linkcompression.h"
@@ -124,6 +125,11 @@ void writeGnutellaSeeds(const QDir& root)
                                "GET /get/1/x HTTP/1.0\r\nRange: bytes=-10\r\nConnection: keep-alive\r\n\r\n");
     put(requests, "queued", "GET /get/1/a HTTP/1.1\r\nX-Queue: 0.1\r\nRange: bytes=2990-\r\n\r\n");
     put(requests, "odd", "GET /get/4294967296/../../etc HTTP/1.1\r\nRange: bytes=5-1\r\n\r\nHEAD / HTTP/2\r\n\r\n");
+
+    const QDir instance(root.filePath(QStringLiteral("instance")));
+    QDir().mkpath(instance.path());
+    put(instance, "show", "TAVRIN-SHOW 1\n\n");
+    put(instance, "magnet", "TAVRIN-SHOW 1\n=magnet%3A%3Fxt%3Durn%3Asha1%3AABC\n=two%20words\n=\n\n");
 }
 
 void writeStateSeeds(const QDir& root)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,18 +111,94 @@ TEST_F(OptionsTest, SaveWritesAllNineValuesAndLoadsThemBack)
     EXPECT_FALSE(again.UseSearchHistory);
 }
 
-TEST_F(OptionsTest, UnusableStoreLeavesEverythingEmpty)
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The defaults, as a missing store gives them, for the folder "/opt/tavrin"; the values named
+// in except are not checked.
+void expectDefaults(const TOptions& options, const char* except = "")
+{
+    const QStringList skip = QString::fromLatin1(except).split(QLatin1Char(' '));
+    const auto check = [&skip](const char* name, auto actual, auto expected) {
+        if (!skip.contains(QString::fromLatin1(name)))
+            EXPECT_EQ(actual, expected) << name;
+    };
+    check("MaxDownloads", options.MaxDownloads, 30);
+    check("MaxKbpsDownloads", options.MaxKbpsDownloads, 1024);
+    check("DownloadsPath", options.DownloadsPath, QStringLiteral("/opt/tavrin/My Music"));
+    check("PartialsPath", options.PartialsPath, QStringLiteral("/opt/tavrin/Partials"));
+    check("ClearCompleted", options.ClearCompleted, false);
+    check("UpdateCaches", options.UpdateCaches, true);
+    check("ShowLegalNotice", options.ShowLegalNotice, true);
+    check("UseSearchHistory", options.UseSearchHistory, true);
+    check("AutoConnect", options.AutoConnect, true);
+}
+
+TEST_F(OptionsTest, UnusableStoreGivesTheDefaults)
 {
     // A file where the settings folder should be: the store can be neither opened nor created.
     folder.write(QStringLiteral("TavrinTest"), "not a folder");
     TOptions options(QStringLiteral("/opt/tavrin"));
     options.Load(kKey);
-    EXPECT_FALSE(options.AutoConnect);
-    EXPECT_FALSE(options.UpdateCaches);
-    EXPECT_TRUE(options.DownloadsPath.isEmpty());
-    EXPECT_EQ(options.MaxDownloads, 0);
-    EXPECT_EQ(options.MaxKbpsDownloads, 0);
-    options.Save(kKey); // silently skipped
+    expectDefaults(options);
+    options.Save(kKey); // cannot be written: reported, nothing else happens
+    EXPECT_EQ(QFile(folder.file(QStringLiteral("TavrinTest"))).size(), 12);
+}
+
+TEST_F(OptionsTest, OneFormatErrorKeepsEveryReadableValue)
+{
+    // The group line has lost its closing bracket.
+    folder.write(QStringLiteral("TavrinTest/TavrinTest.ini"),
+                 "[Options\nMaxDownloads=7\nDownloadsPath=/music\n");
+    TOptions options(QStringLiteral("/opt/tavrin"));
+    options.Load(kKey);
+    EXPECT_EQ(options.MaxDownloads, 7);
+    EXPECT_EQ(options.DownloadsPath, QStringLiteral("/music"));
+    expectDefaults(options, "MaxDownloads DownloadsPath");
+
+    options.ClearCompleted = true;
+    options.Save(kKey);
+    EXPECT_EQ(stored(QStringLiteral("MaxDownloads")).toInt(), 7);
+    EXPECT_EQ(stored(QStringLiteral("ClearCompleted")).toInt(), 1);
+    EXPECT_EQ(stored(QStringLiteral("ShowLegalNotice")).toInt(), 1);
+    EXPECT_EQ(stored(QStringLiteral("DownloadsPath")).toString(), QStringLiteral("/music"));
+}
+
+TEST_F(OptionsTest, ReadOnlyFileIsLoadedAndLeftAlone)
+{
+    store(QStringLiteral("MaxDownloads"), 12);
+    store(QStringLiteral("ShowLegalNotice"), 0);
+    QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::ReadUser);
+    const QByteArray before = contents(iniPath);
+    TOptions options(QStringLiteral("/opt/tavrin"));
+    options.Load(kKey);
+    EXPECT_EQ(options.MaxDownloads, 12);
+    EXPECT_FALSE(options.ShowLegalNotice);
+    expectDefaults(options, "MaxDownloads ShowLegalNotice");
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes read-only files: the refused save is not tested here";
+    options.MaxDownloads = 3;
+    options.Save(kKey);
+    options.Save(kKey);
+    EXPECT_EQ(contents(iniPath), before);
+}
+
+TEST_F(OptionsTest, UnreadableFileIsNeverOverwrittenWithDefaults)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file: an unreadable settings file needs another user";
+    store(QStringLiteral("MaxDownloads"), 12);
+    const QByteArray before = contents(iniPath);
+    QFile::setPermissions(iniPath, QFile::WriteOwner | QFile::WriteUser);
+    TOptions options(QStringLiteral("/opt/tavrin"));
+    options.Load(kKey);
+    expectDefaults(options);
+    options.Save(kKey);
+    QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(contents(iniPath), before);
 }
 
 TEST_F(OptionsTest, DesktopNotificationsAreOnUntilTurnedOff)

@@ -70,11 +70,11 @@ TEST(Inet, AddressSplit)
     }
 }
 
-TEST(Inet, RequestAndErrorPageWithLength)
+TEST(Inet, RequestIsAPlainHttp10Get)
 {
-    const QByteArray page(300, 'e');
+    const QByteArray list("10.0.0.1:6346\r\n");
     TestHttpServer::Script script;
-    answerWith(TestHttpServer::answer(404, page), &script);
+    answerWith(TestHttpServer::answer(200, list), &script);
     TestHttpServer server(script);
     Outcome outcome;
     {
@@ -83,11 +83,38 @@ TEST(Inet, RequestAndErrorPageWithLength)
         waitFor(outcome);
     }
     EXPECT_EQ(outcome.result, QStringLiteral("complete"));
-    EXPECT_EQ(outcome.body(), page);
+    EXPECT_EQ(outcome.body(), list);
     const QByteArray request = server.requests().value(0);
     EXPECT_TRUE(request.startsWith("GET /dir/file.txt HTTP/1.0\r\n")) << request.constData();
     EXPECT_TRUE(request.contains("User-Agent: Mozilla/4.0 (compatible; MSIE 5.0; Windows 98; DigExt)\r\n"));
     EXPECT_TRUE(request.contains("Pragma: no-cache\r\n"));
+}
+
+// Only a 2xx answer carries the resource: an error page, a redirect's note or a proxy's
+// complaint, even one with an exact Content-Length, is a failed fetch and hands over no bytes.
+TEST(Inet, AnswerOtherThanSuccessFailsWithoutData)
+{
+    const std::pair<int, QByteArray> cases[] = {{404, QByteArray(300, 'e')},
+                                                {503, "<html>busy</html>"},
+                                                {301, "moved"},
+                                                {302, QByteArray()},
+                                                {407, "proxy says no"},
+                                                {500, QByteArray()}};
+    for (const auto& [status, page] : cases) {
+        TestHttpServer::Script script;
+        answerWith(TestHttpServer::answer(status, page), &script);
+        TestHttpServer server(script);
+        Outcome outcome;
+        {
+            TInet inet(QStringLiteral("page"));
+            fetch(inet, outcome, QStringLiteral("http://127.0.0.1/caches/cache.txt"),
+                  server.port());
+            waitFor(outcome);
+        }
+        EXPECT_EQ(outcome.result, QStringLiteral("failure")) << status;
+        EXPECT_TRUE(outcome.pieces.isEmpty()) << status;
+        EXPECT_EQ(outcome.endings, 1) << status;
+    }
 }
 
 TEST(Inet, BodyWithoutLengthArrivesInPiecesThenFails)

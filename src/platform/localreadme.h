@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// The program's README.md on this computer, or an empty text when there is none: beside the
+// program, in the documentation folder of the prefix the program is installed under, in the
+// system's documentation folders, or, for a program run from its build folder, in its sources.
+QString LocalReadme(const QString& appPath);

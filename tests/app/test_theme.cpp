@@ -1,0 +1,122 @@
+#include "downloads/downloadsmodel.h"
+#include "library/medialistmodel.h"
+#include "search/frasearch.h"
+#include "search/resultsmodel.h"
+#include "support/mainwindowfixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The contrast ratio of two colours as readability guidelines measure it (1 to 21).
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a) + 0.05, y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(45, 45, 48));
+    palette.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    palette.setColor(QPalette::Base, QColor(30, 30, 30));
+    palette.setColor(QPalette::AlternateBase, QColor(52, 56, 64));
+    palette.setColor(QPalette::Text, QColor(235, 235, 235));
+    palette.setColor(QPalette::Button, QColor(55, 55, 58));
+    palette.setColor(QPalette::ButtonText, QColor(240, 240, 240));
+    return palette;
+}
+
+// Each list's model with two rows, so the second one is striped.
+std::vector<std::unique_ptr<QAbstractItemModel>> stripedModels()
+{
+    std::vector<std::unique_ptr<QAbstractItemModel>> models;
+    auto results = std::make_unique<ResultsModel>(nullptr);
+    auto downloads = std::make_unique<DownloadsModel>();
+    auto media = std::make_unique<MediaListModel>(nullptr);
+    for (int i = 0; i < 2; ++i) {
+        results->append(ResultRow());
+        downloads->append(DownloadRow());
+        media->append(MediaRow());
+    }
+    models.push_back(std::move(results));
+    models.push_back(std::move(downloads));
+    models.push_back(std::move(media));
+    return models;
+}
+
+// Sets the application palette for one test and puts the style's own back afterwards.
+struct ThemeTest : MainWindowFixture {
+    void TearDown() override
+    {
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        MainWindowFixture::TearDown();
+    }
+};
+
+TEST_F(ThemeTest, LightPalettesKeepTheStripeColour)
+{
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    for (const auto& model : stripedModels()) {
+        EXPECT_FALSE(model->index(0, 0).data(Qt::BackgroundRole).isValid());
+        EXPECT_EQ(model->index(1, 0).data(Qt::BackgroundRole).value<QColor>(),
+                  QColor(238, 250, 255));
+    }
+}
+
+TEST_F(ThemeTest, DarkPalettesStripeWithTheAlternateBase)
+{
+    const QPalette dark = darkPalette();
+    QApplication::setPalette(dark);
+    for (const auto& model : stripedModels()) {
+        const QColor stripe = model->index(1, 0).data(Qt::BackgroundRole).value<QColor>();
+        EXPECT_EQ(stripe, dark.color(QPalette::AlternateBase));
+        EXPECT_GE(contrast(stripe, dark.color(QPalette::Text)), 4.5);
+    }
+}
+
+// The search panel's painted areas stay readable under the theme's own text colour, also when
+// the theme changes while the program runs.
+TEST_F(ThemeTest, SearchPanelFollowsTheTheme)
+{
+    const auto paintedAreas = [this] {
+        QList<QWidget*> areas;
+        for (QWidget* child : window->fraSearch1->findChildren<QWidget*>())
+            if (child->autoFillBackground() && child->parentWidget() &&
+                child->parentWidget()->parentWidget() == window->fraSearch1)
+                areas << child;
+        return areas;
+    };
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QApplication::processEvents(); // the change reaches the widgets as a posted event
+    QList<QColor> light;
+    for (QWidget* area : paintedAreas())
+        light << area->palette().color(QPalette::Window);
+    EXPECT_TRUE(light.contains(QColor(214, 223, 247)));
+
+    QApplication::setPalette(darkPalette());
+    QApplication::processEvents();
+    const QList<QWidget*> areas = paintedAreas();
+    ASSERT_FALSE(areas.isEmpty());
+    for (QWidget* area : areas)
+        for (QWidget* label : area->findChildren<QAbstractButton*>())
+            EXPECT_GE(contrast(area->palette().color(QPalette::Window),
+                               label->palette().color(QPalette::WindowText)),
+                      4.5)
+                << qPrintable(label->objectName());
+}
+
+} // namespace
