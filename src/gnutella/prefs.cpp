@@ -23,7 +23,8 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
     // Node mode, beyond the client's contract: 100 act as an ultrapeer, 101 listen on
     // "a.b.c.d:port", 102 the folder to share, 103 refill an empty host cache from the
     // bootstrap seeds (on unless turned off), 104 the milliseconds an ultrapeer's dynamic query
-    // waits for hits per hop of TTL (short on a test network).
+    // waits for hits per hop of TTL (short on a test network), 105 how many upload slots one
+    // address may hold (1; a test network's nodes all share one address).
     property(100, [&network](const Variant& v) {
         const bool on = v.toBool();
         network.post([on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.ultrapeer = on; });
@@ -53,6 +54,10 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
             e.settings.dynamicQuery.hopWaitMs = wait;
             e.settings.dynamicQuery.statusWaitMs = std::min(wait, e.settings.dynamicQuery.statusWaitMs);
         });
+    });
+    property(105, [&network](const Variant& v) {
+        const int most = std::clamp(v.toInt(), 1, 64);
+        network.post([most](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.uploadSlotsPerAddress = most; });
     });
     property(102, [&network](const Variant& v) {
         const QString folder = v.toString();

@@ -245,9 +245,12 @@ TEST_F(ShortcutTest, SpacePlaysAndPausesInTheMusicView)
     QWidget* list = window->fraMedia1->findChild<QTableView*>();
     ASSERT_TRUE(list);
     list->setFocus();
+    // A file is playing: Space pauses it, and Space again goes on.
+    player->open(QStringLiteral("/music/song.mp3"));
+    player->log.clear();
     QTest::keyClick(list, Qt::Key_Space);
     QTest::keyClick(list, Qt::Key_Space);
-    EXPECT_EQ(player->log, (QStringList{QStringLiteral("play"), QStringLiteral("pause")}));
+    EXPECT_EQ(player->log, (QStringList{QStringLiteral("pause"), QStringLiteral("play")}));
 }
 
 TEST_F(ShortcutTest, DeleteAsksTheDesignedQuestionsOnTheSelection)

@@ -42,8 +42,10 @@ struct DownloadFlowTest : ::testing::Test {
             files.insert(QStringLiteral("Flow Band - Song %1.mp3").arg(i + 1, 2, 10, QLatin1Char('0')),
                          LocalNetwork::musicFile(QStringLiteral("Flow Band"), QStringLiteral("Song %1").arg(i + 1),
                                                  10 + i));
-        const int first = network.addUltrapeer(files);
-        node = network.addUltrapeer(files, {first});
+        // Downloads from several hosts at once: on 127.0.0.1 they all share one address.
+        const QStringList manyHosts{QStringLiteral("--slots-per-address"), QStringLiteral("4")};
+        const int first = network.addUltrapeer(files, {}, manyHosts);
+        node = network.addUltrapeer(files, {first}, manyHosts);
         ASSERT_GE(node, 0);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
         QDir(app.path()).mkdir(QStringLiteral("Data"));

@@ -225,7 +225,8 @@ TEST(LocalNetwork, CompletionsThatArriveTogetherAreAllRead)
     LocalNetwork network(QStringLiteral(TAVRIN_PEER_PROGRAM));
     const QMap<QString, QByteArray> files = songs({QStringLiteral("Burst - One.mp3"), QStringLiteral("Burst - Two.mp3"),
                                                    QStringLiteral("Burst - Three.mp3")}, 3);
-    ASSERT_GE(network.addUltrapeer(files), 0);
+    // Three downloads at once from one node, which holds one slot per address unless told.
+    ASSERT_GE(network.addUltrapeer(files, {}, {QStringLiteral("--slots-per-address"), QStringLiteral("3")}), 0);
     DownloadingClient client(network, 0);
     const int32_t id = client.search->call(1, {QStringLiteral("burst")}).toInt();
     waitUntil([&] { return client.results.size() == files.size(); });

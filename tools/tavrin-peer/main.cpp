@@ -45,6 +45,7 @@ int main(int argc, char** argv)
         {QStringLiteral("connect"), QStringLiteral("Connect to a peer a.b.c.d:port (repeatable)."), QStringLiteral("address")},
         {QStringLiteral("search"), QStringLiteral("Search, print the results as JSON lines, end."), QStringLiteral("text")},
         {QStringLiteral("wait"), QStringLiteral("Seconds to gather results (default 5)."), QStringLiteral("seconds"), QStringLiteral("5")},
+        {QStringLiteral("slots-per-address"), QStringLiteral("Upload slots one address may hold (default 1)."), QStringLiteral("count")},
         {QStringLiteral("hop-wait"), QStringLiteral("As ultrapeer, milliseconds a leaf's query waits for hits per hop before going further (default 2400)."), QStringLiteral("ms")},
     });
     options.process(application);
@@ -70,6 +71,8 @@ int main(int argc, char** argv)
             prefs->put(101, options.value(QStringLiteral("listen")));
         if (options.isSet(QStringLiteral("hop-wait")))
             prefs->put(104, options.value(QStringLiteral("hop-wait")).toInt());
+        if (options.isSet(QStringLiteral("slots-per-address")))
+            prefs->put(105, options.value(QStringLiteral("slots-per-address")).toInt());
         for (const QString& peer : options.values(QStringLiteral("connect")))
             core->call(100, {peer});
         core->call(3);

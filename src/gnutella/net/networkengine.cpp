@@ -205,6 +205,7 @@ void NetworkEngine::serveUploads(QTcpSocket* socket)
     UploadSession::Settings s;
     s.server = settings.userAgent;
     m_uploadSlots.setCount(settings.uploadSlots);
+    m_uploadSlots.setPerAddress(settings.uploadSlotsPerAddress);
     s.uploadSlots = &m_uploadSlots;
     s.pollMinSeconds = settings.queuePollMinSeconds;
     s.pollMaxSeconds = settings.queuePollMaxSeconds;

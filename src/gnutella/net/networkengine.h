@@ -49,6 +49,7 @@ public:
         // Refill an empty host cache from the built-in bootstrap seeds and known web caches.
         bool bootstrap = false;
         int uploadSlots = 4;
+        int uploadSlotsPerAddress = 1;
         // How soon and how late a downloader waiting for an upload slot is to ask again.
         int queuePollMinSeconds = 10;
         int queuePollMaxSeconds = 60;

@@ -9,7 +9,8 @@ bool UploadSlots::take(const void* who, uint32_t address)
     const int free = m_count - int(m_holders.size());
     if (free <= 0)
         return false;
-    if (std::any_of(m_holders.begin(), m_holders.end(), [&](const Holder& h) { return h.address == address; }))
+    if (std::count_if(m_holders.begin(), m_holders.end(), [&](const Holder& h) { return h.address == address; }) >=
+        m_perAddress)
         return false;
     const auto place = std::find(m_line.begin(), m_line.end(), who);
     // Those ahead in line come first: a free slot is who's if fewer wait before it.

@@ -9,13 +9,14 @@ namespace gnutella {
 // The upload slots of a node and the queue of downloaders waiting for one. A downloader that
 // waits keeps its place by asking again now and then; a freed slot goes to the first in line
 // who asks, and to newcomers only while it is more than the line needs. One address holds at
-// most one slot, so that one host cannot keep everyone else out.
+// most a few slots (one unless set otherwise), so that one host cannot keep everyone else out.
 class UploadSlots {
 public:
     static constexpr int MostWaiting = 20;
 
     explicit UploadSlots(int count) : m_count(count) {}
     void setCount(int count) { m_count = count; }
+    void setPerAddress(int most) { m_perAddress = most; }
 
     // A slot for who, downloading from address, when one is free for it; who leaves the line.
     bool take(const void* who, uint32_t address);
@@ -32,6 +33,7 @@ private:
         uint32_t address;
     };
     int m_count;
+    int m_perAddress = 1;
     std::vector<Holder> m_holders;
     std::deque<const void*> m_line;
 };
