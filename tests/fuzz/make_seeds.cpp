@@ -3,6 +3,7 @@
 // DIR/handshake handshake groups and host lists, DIR/http HTTP request and answer heads and GIV
 // lines.
 
+#include "gnutella/protocol/connectback.h"
 #include "gnutella/protocol/ggep.h"
 #include "gnutella/protocol/messageheader.h"
 #include "gnutella/protocol/pong.h"
@@ -55,6 +56,7 @@ void writeGnutellaSeeds(const QDir& root)
     put(messages, "hit", message(QueryHit, hit.encode()));
     put(messages, "stream", message(Ping, {}) + message(QueryHit, hit.encode()) + message(Bye, "\xc8\x00ok"));
     put(messages, "push", message(Push, PushPayload{QByteArray(16, '\x11'), 1, 0x7F000001, 6346}.encode()));
+    put(messages, "connectback", message(Vendor, ConnectBackRequest{6346}.encode()));
     put(messages, "ggep", EncodeGgep({{"H", QByteArray(21, '\x01')}, {"ALT", QByteArray(12, '\x02')}}));
     const QDir tables(root.filePath(QStringLiteral("qrp")));
     QDir().mkpath(tables.path());

@@ -2,6 +2,7 @@
 
 #include "gnutella/net/bootstrap.h"
 #include "gnutella/transfer/uploadsession.h"
+#include "gnutella/protocol/connectback.h"
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/query.h"
 
@@ -24,6 +25,8 @@ constexpr int kMostPushedConnections = 8; // connections out for pushes, still c
 constexpr qint64 kPushRepeatMs = 5000;
 constexpr int kConnectTimeoutMs = 10000;
 constexpr int kFirstBytesMs = 10000; // for a new connection to say what it wants
+constexpr int kMostConnectBacks = 4;  // connections out for connect-backs at once
+constexpr int kConnectBackMs = 5000;
 
 qint64 now()
 {
@@ -37,6 +40,7 @@ NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
 {
     m_maintenance.setInterval(kMaintenanceMs);
     connect(&m_maintenance, &QTimer::timeout, this, &NetworkEngine::maintain);
+    connect(&m_portMapper, &PortMapper::mapped, this, &NetworkEngine::onMapped);
 }
 
 NetworkEngine::~NetworkEngine()
@@ -59,6 +63,9 @@ bool NetworkEngine::listen(const QHostAddress& address, quint16 port)
             dispatch(socket);
     });
     m_maintenance.start();
+    if (settings.mapPort && !address.isLoopback())
+        m_portMapper.start(m_server->serverPort());
+    reportFirewalled();
     return true;
 }
 
@@ -84,12 +91,22 @@ void NetworkEngine::stopAwaiting(QTcpSocket* socket)
 void NetworkEngine::dispatch(QTcpSocket* socket)
 {
     // One port serves the network and file transfers: the first bytes tell which is wanted.
-    if (socket->bytesAvailable() < 4) {
+    // A connect-back's two bytes are all its host sends.
+    if (socket->bytesAvailable() < 4 && !socket->peek(2).startsWith(ConnectBackGreeting)) {
         awaitMore(socket, &NetworkEngine::dispatch);
         return;
     }
     stopAwaiting(socket);
     const QByteArray start = socket->peek(4);
+    if (start.startsWith(ConnectBackGreeting)) {
+        // A connect-back came through: hosts can reach our port.
+        socket->deleteLater();
+        if (!ExternalAddress::isPrivate(socket->peerAddress().toIPv4Address())) {
+            m_external.confirmReachable();
+            reportFirewalled();
+        }
+        return;
+    }
     if (start == "GET " || start == "HEAD") {
         serveUploads(socket);
         return;
@@ -168,7 +185,7 @@ bool NetworkEngine::sendPush(const QByteArray& serventGuid, uint32_t index)
     push.serventGuid = serventGuid;
     push.index = index;
     push.ip = ownIp();
-    push.port = listenPort();
+    push.port = ownPort();
     const Message message{{NewGuid(), Push, uint8_t(kMaxTtlPlusHops), 0, 0}, push.encode()};
     for (Connection* route : routes)
         route->send(message);
@@ -376,6 +393,9 @@ void NetworkEngine::onEstablished(Connection* connection)
     peer->ultrapeer = connection->peerIsUltrapeer();
     if (peer->outgoing)
         m_cache.succeeded(peer->address);
+    learnOwnAddress(connection);
+    if (peer->ultrapeer)
+        requestConnectBack(connection);
     // Hosts the peer suggests are worth knowing.
     for (const HostAddress& host : ParseTryHosts(connection->peerHeaders().header("X-Try-Ultrapeers")))
         m_cache.add(HostCache::Ultrapeers, host);
@@ -426,7 +446,78 @@ void NetworkEngine::disconnectNetwork()
 
 uint32_t NetworkEngine::ownIp() const
 {
+    if (const uint32_t external = m_external.address())
+        return external;
     return m_server ? m_server->serverAddress().toIPv4Address() : 0;
+}
+
+quint16 NetworkEngine::ownPort() const
+{
+    // The router may forward another public port to ours.
+    return m_external.mappedPort() ? m_external.mappedPort() : listenPort();
+}
+
+bool NetworkEngine::firewalled() const
+{
+    return m_external.firewalled(m_server ? m_server->serverAddress().toIPv4Address() : 0, listenPort());
+}
+
+uint32_t NetworkEngine::externalIp() const
+{
+    return m_external.address();
+}
+
+void NetworkEngine::reportFirewalled()
+{
+    const bool now = firewalled();
+    if (now != m_reportedFirewalled) {
+        m_reportedFirewalled = now;
+        emit firewalledChanged(now);
+    }
+}
+
+void NetworkEngine::onMapped(const QHostAddress& address, quint16 port)
+{
+    m_external.setMapped(address.toIPv4Address(), port);
+    reportFirewalled();
+}
+
+void NetworkEngine::learnOwnAddress(Connection* connection)
+{
+    if (const auto seen = ParseHostAddress(connection->peerHeaders().header("Remote-IP").trimmed()))
+        m_external.reportedBy(connection->socket()->peerAddress().toIPv4Address(), seen->ip);
+}
+
+void NetworkEngine::requestConnectBack(Connection* connection)
+{
+    // Until one has come through; peers that do not know the message skip it.
+    if (!m_server || m_external.confirmedReachable())
+        return;
+    connection->send(Message{{NewGuid(), Vendor, 1, 0, 0}, ConnectBackRequest{listenPort()}.encode()});
+}
+
+void NetworkEngine::answerConnectBack(Peer& peer, const Message& message)
+{
+    const auto request = ConnectBackRequest::decode(message.payload);
+    // One answer per connection, a few at once: a peer cannot make us connect anywhere else
+    // than to itself, nor often.
+    if (!request || peer.connectBackAnswered || m_connectBacks >= kMostConnectBacks)
+        return;
+    peer.connectBackAnswered = true;
+    ++m_connectBacks;
+    auto* socket = new QTcpSocket(this);
+    auto* timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, socket, &QTcpSocket::abort);
+    connect(socket, &QTcpSocket::connected, socket, [socket] {
+        socket->write(ConnectBackGreeting, 2);
+        socket->disconnectFromHost();
+    });
+    connect(socket, &QObject::destroyed, this, [this] { --m_connectBacks; });
+    connect(socket, &QTcpSocket::disconnected, socket, &QTcpSocket::deleteLater);
+    connect(socket, &QTcpSocket::errorOccurred, socket, &QTcpSocket::deleteLater);
+    timeout->start(kConnectBackMs);
+    socket->connectToHost(peer.connection->socket()->peerAddress(), request->port);
 }
 
 void NetworkEngine::onMessage(Connection* connection, const Message& message)
@@ -461,6 +552,9 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
     case Push:
         handlePush(connection, message);
         break;
+    case Vendor:
+        answerConnectBack(*peer, message);
+        break;
     case RouteTable:
         if (!peer->table.apply(message.payload))
             connection->close();
@@ -476,7 +570,7 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
 void NetworkEngine::answerPing(Peer& peer, const Message& message)
 {
     PongPayload pong;
-    pong.port = listenPort();
+    pong.port = ownPort();
     pong.ip = ownIp();
     pong.files = uint32_t(m_shares.files().size());
     uint64_t bytes = 0;
@@ -502,10 +596,10 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
     const auto matches = m_shares.match(query->text, query->urns, settings.maxHitsPerQuery);
     if (!matches.empty()) {
         QueryHitPayload hit;
-        hit.port = listenPort();
+        hit.port = ownPort();
         hit.ip = ownIp();
         // Without a listening socket the file can only be had by a push.
-        hit.needsPush = !m_server;
+        hit.needsPush = firewalled();
         hit.speed = 1000;
         hit.vendor = settings.vendor;
         hit.serventGuid = m_serventGuid;
@@ -567,7 +661,7 @@ void NetworkEngine::handleHit(Connection* from, const Message& message)
 QByteArray NetworkEngine::query(const QString& text, const QList<QByteArray>& urns, QByteArray guid)
 {
     QueryPayload payload;
-    payload.flags = QueryUsesFlags | QueryGgepH | (m_server ? 0 : QueryFirewalled);
+    payload.flags = QueryUsesFlags | QueryGgepH | (firewalled() ? QueryFirewalled : 0);
     payload.text = text;
     payload.urns = urns;
     if (guid.size() != 16)

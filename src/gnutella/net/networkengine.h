@@ -1,8 +1,10 @@
 #pragma once
 
 #include "gnutella/net/connection.h"
+#include "gnutella/net/externaladdress.h"
 #include "gnutella/net/guidroutes.h"
 #include "gnutella/net/hostcache.h"
+#include "gnutella/net/portmapper.h"
 #include "gnutella/net/sharedindex.h"
 #include "gnutella/protocol/push.h"
 #include "gnutella/protocol/qrp.h"
@@ -51,6 +53,8 @@ public:
         // How soon and how late a downloader waiting for an upload slot is to ask again.
         int queuePollMinSeconds = 10;
         int queuePollMaxSeconds = 60;
+        // Ask the home router to forward the listening port; never done for a loopback address.
+        bool mapPort = true;
     };
 
     explicit NetworkEngine(HostCache& cache, QObject* parent = nullptr);
@@ -62,6 +66,12 @@ public:
     bool listen(const QHostAddress& address, quint16 port);
     quint16 listenPort() const;
     void rescanShares();
+    // Whether hosts outside cannot connect to us, so our hits and queries say so.
+    bool firewalled() const;
+    // Our address as hosts outside see it, 0 while unknown.
+    uint32_t externalIp() const;
+    // Whether a connect-back has reached our listening port.
+    bool confirmedReachable() const { return m_external.confirmedReachable(); }
 
     // Starts keeping connections up from the host cache; connectTo adds one peer by hand.
     void connectNetwork();
@@ -89,6 +99,7 @@ signals:
     void nodesChanged(int count);
     void disconnected();
     void hitReceived(const QByteArray& queryGuid, const gnutella::QueryHitPayload& hit);
+    void firewalledChanged(bool firewalled);
 
 private:
     struct Peer {
@@ -99,6 +110,7 @@ private:
         QueryRouteTable table;
         QElapsedTimer lastHeard; // since the last message from the peer
         QElapsedTimer lastPing;  // since our last keep-alive ping
+        bool connectBackAnswered = false;
     };
 
     void maintain();
@@ -122,6 +134,13 @@ private:
     QList<HostAddress> connectedAddresses() const;
     bool acceptPeer(const HandshakeBlock& peer) const;
     uint32_t ownIp() const;
+    quint16 ownPort() const;
+    // Reachability: what peers and the router tell of our address, and connect-backs.
+    void learnOwnAddress(Connection* connection);
+    void requestConnectBack(Connection* connection);
+    void answerConnectBack(Peer& peer, const Message& message);
+    void onMapped(const QHostAddress& address, quint16 port);
+    void reportFirewalled();
 
     HostCache& m_cache;
     std::unique_ptr<QTcpServer> m_server;
@@ -141,6 +160,10 @@ private:
     // When each address was last connected to for a push: a flood of pushes is not obeyed.
     QHash<quint64, qint64> m_pushedTo;
     int m_pushedConnections = 0;
+    ExternalAddress m_external;
+    PortMapper m_portMapper{this};
+    int m_connectBacks = 0; // connections out to answer connect-back requests, still open
+    bool m_reportedFirewalled = true;
 };
 
 } // namespace gnutella
