@@ -65,7 +65,7 @@ bool NetworkEngine::listen(const QHostAddress& address, quint16 port)
     m_maintenance.start();
     if (settings.mapPort && !address.isLoopback())
         m_portMapper.start(m_server->serverPort());
-    reportFirewalled();
+    reportReachability();
     return true;
 }
 
@@ -103,7 +103,7 @@ void NetworkEngine::dispatch(QTcpSocket* socket)
         socket->deleteLater();
         if (!ExternalAddress::isPrivate(socket->peerAddress().toIPv4Address())) {
             m_external.confirmReachable();
-            reportFirewalled();
+            reportReachability();
         }
         return;
     }
@@ -467,25 +467,26 @@ uint32_t NetworkEngine::externalIp() const
     return m_external.address();
 }
 
-void NetworkEngine::reportFirewalled()
+void NetworkEngine::reportReachability()
 {
-    const bool now = firewalled();
-    if (now != m_reportedFirewalled) {
-        m_reportedFirewalled = now;
-        emit firewalledChanged(now);
+    const std::tuple<bool, uint32_t, quint16> now{firewalled(), externalIp(), externalPort()};
+    if (now != m_reported) {
+        m_reported = now;
+        emit reachabilityChanged();
     }
 }
 
 void NetworkEngine::onMapped(const QHostAddress& address, quint16 port)
 {
     m_external.setMapped(address.toIPv4Address(), port);
-    reportFirewalled();
+    reportReachability();
 }
 
 void NetworkEngine::learnOwnAddress(Connection* connection)
 {
     if (const auto seen = ParseHostAddress(connection->peerHeaders().header("Remote-IP").trimmed()))
         m_external.reportedBy(connection->socket()->peerAddress().toIPv4Address(), seen->ip);
+    reportReachability();
 }
 
 void NetworkEngine::requestConnectBack(Connection* connection)

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTimer>
 #include <functional>
+#include <tuple>
 #include <memory>
 
 class QTcpServer;
@@ -70,6 +71,7 @@ public:
     bool firewalled() const;
     // Our address as hosts outside see it, 0 while unknown.
     uint32_t externalIp() const;
+    quint16 externalPort() const { return ownPort(); }
     // Whether a connect-back has reached our listening port.
     bool confirmedReachable() const { return m_external.confirmedReachable(); }
 
@@ -99,7 +101,8 @@ signals:
     void nodesChanged(int count);
     void disconnected();
     void hitReceived(const QByteArray& queryGuid, const gnutella::QueryHitPayload& hit);
-    void firewalledChanged(bool firewalled);
+    // Firewalled or not, or the outside address changed.
+    void reachabilityChanged();
 
 private:
     struct Peer {
@@ -140,7 +143,7 @@ private:
     void requestConnectBack(Connection* connection);
     void answerConnectBack(Peer& peer, const Message& message);
     void onMapped(const QHostAddress& address, quint16 port);
-    void reportFirewalled();
+    void reportReachability();
 
     HostCache& m_cache;
     std::unique_ptr<QTcpServer> m_server;
@@ -163,7 +166,8 @@ private:
     ExternalAddress m_external;
     PortMapper m_portMapper{this};
     int m_connectBacks = 0; // connections out to answer connect-back requests, still open
-    bool m_reportedFirewalled = true;
+    // As last reported: firewalled, outside address and port.
+    std::tuple<bool, uint32_t, quint16> m_reported{true, 0, 0};
 };
 
 } // namespace gnutella
