@@ -145,8 +145,11 @@ void TfrmMain::ShowReachability()
 {
     const bool firewalled = Engine.Network->call(100).toBool();
     const QString address = Engine.Network->call(101).toString();
-    QString tip = firewalled ? QStringLiteral("Firewalled: hosts outside cannot connect to Tavrin; they get its files through pushes")
-                             : QStringLiteral("Not firewalled: hosts outside can connect to Tavrin");
+    QString tip =
+        firewalled
+            ? QStringLiteral(
+                  "Firewalled: hosts outside cannot connect to Tavrin; they get its files through pushes")
+            : QStringLiteral("Not firewalled: hosts outside can connect to Tavrin");
     if (!address.isEmpty())
         tip += QStringLiteral("\nOutside address: %1").arg(address);
     m_panels[0]->setToolTip(tip);

@@ -25,12 +25,14 @@ NetworkThread::NetworkThread()
     };
     QObject::connect(m_engine.get(), &gnutella::NetworkEngine::nodesChanged, m_engine.get(),
                      [this](int count) { m_nodes = count; }, Qt::DirectConnection);
-    QObject::connect(m_engine.get(), &gnutella::NetworkEngine::reachabilityChanged, m_engine.get(),
-                     [this] {
-                         m_firewalled = m_engine->firewalled();
-                         m_externalIp = m_engine->externalIp();
-                         m_externalPort = m_engine->externalPort();
-                     }, Qt::DirectConnection);
+    QObject::connect(
+        m_engine.get(), &gnutella::NetworkEngine::reachabilityChanged, m_engine.get(),
+        [this] {
+            m_firewalled = m_engine->firewalled();
+            m_externalIp = m_engine->externalIp();
+            m_externalPort = m_engine->externalPort();
+        },
+        Qt::DirectConnection);
     m_thread.start();
 }
 

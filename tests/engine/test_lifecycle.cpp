@@ -122,7 +122,8 @@ TEST_F(LifecycleTest, TheConnectionPanelTellsWhetherHostsOutsideCanConnect)
         {true, "81.2.3.4:6346",
          "Firewalled: hosts outside cannot connect to Tavrin; they get its files through pushes\n"
          "Outside address: 81.2.3.4:6346"},
-        {false, "81.2.3.4:40001", "Not firewalled: hosts outside can connect to Tavrin\nOutside address: 81.2.3.4:40001"},
+        {false, "81.2.3.4:40001",
+         "Not firewalled: hosts outside can connect to Tavrin\nOutside address: 81.2.3.4:40001"},
     };
     for (const Case& c : cases) {
         engine.replies.insert(QStringLiteral("Network#100"), Variant(c.firewalled));

@@ -8,8 +8,8 @@
 #include "gnutella/protocol/messageheader.h"
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/push.h"
-#include "gnutella/protocol/query.h"
 #include "gnutella/protocol/qrp.h"
+#include "gnutella/protocol/query.h"
 #include "gnutella/protocol/queryhit.h"
 #include "support/mp3builder.h"
 

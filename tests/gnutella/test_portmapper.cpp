@@ -66,7 +66,8 @@ public:
         if (geteuid() != 0)
             return QStringLiteral("making network namespaces needs root");
         for (const char* tool : {"ip", "nft", "miniupnpd"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool), {"/usr/sbin", "/sbin", "/usr/bin"}).isEmpty())
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool), {"/usr/sbin", "/sbin", "/usr/bin"})
+                    .isEmpty())
                 return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool));
         const QString l = m_prefix + "l", rl = m_prefix + "rl", w = m_prefix + "w", rw = m_prefix + "rw";
         const QList<QStringList> steps = {
@@ -92,23 +93,27 @@ public:
         for (const QStringList& step : steps) {
             const Result r = run(QStringLiteral("ip"), step);
             if (r.code != 0)
-                return QStringLiteral("cannot make network namespaces (ip %1: %2)").arg(step.join(' '), r.output.trimmed());
+                return QStringLiteral("cannot make network namespaces (ip %1: %2)")
+                    .arg(step.join(' '), r.output.trimmed());
         }
         // The router: masquerading out of the WAN side, forwarding only what is mapped, and the
         // empty chains the daemon fills.
-        const QString rules = QStringLiteral(
-            "table inet filter {\n"
-            "  chain forward { type filter hook forward priority 0; policy drop;\n"
-            "    ct state established,related accept; iifname \"%1\" accept; jump miniupnpd; }\n"
-            "  chain miniupnpd { }\n"
-            "}\n"
-            "table inet nat {\n"
-            "  chain prerouting { type nat hook prerouting priority -100; policy accept; jump prerouting_miniupnpd; }\n"
-            "  chain postrouting { type nat hook postrouting priority 100; policy accept;\n"
-            "    jump postrouting_miniupnpd; oifname \"%2\" masquerade; }\n"
-            "  chain prerouting_miniupnpd { }\n"
-            "  chain postrouting_miniupnpd { }\n"
-            "}\n").arg(rl, rw);
+        const QString rules =
+            QStringLiteral(
+                "table inet filter {\n"
+                "  chain forward { type filter hook forward priority 0; policy drop;\n"
+                "    ct state established,related accept; iifname \"%1\" accept; jump miniupnpd; }\n"
+                "  chain miniupnpd { }\n"
+                "}\n"
+                "table inet nat {\n"
+                "  chain prerouting { type nat hook prerouting priority -100; policy accept; jump "
+                "prerouting_miniupnpd; }\n"
+                "  chain postrouting { type nat hook postrouting priority 100; policy accept;\n"
+                "    jump postrouting_miniupnpd; oifname \"%2\" masquerade; }\n"
+                "  chain prerouting_miniupnpd { }\n"
+                "  chain postrouting_miniupnpd { }\n"
+                "}\n")
+                .arg(rl, rw);
         const Result r = routerCommand({"nft", "-f", "-"}, rules.toUtf8());
         if (r.code != 0)
             return QStringLiteral("cannot set up the router's nftables: %1").arg(r.output.trimmed());
@@ -135,8 +140,8 @@ public:
         file.close();
         m_daemon = std::make_unique<QProcess>();
         m_daemon->setProcessChannelMode(QProcess::MergedChannels);
-        m_daemon->start(QStringLiteral("ip"), {"netns", "exec", ns("rtr"), "miniupnpd", "-d", "-f", conf, "-P",
-                                               m_dir.filePath(QStringLiteral("miniupnpd.pid"))});
+        m_daemon->start(QStringLiteral("ip"), {"netns", "exec", ns("rtr"), "miniupnpd", "-d", "-f", conf,
+                                               "-P", m_dir.filePath(QStringLiteral("miniupnpd.pid"))});
         m_daemon->waitForStarted(5000);
         // It says so once each service is up, NAT-PMP last.
         const QLatin1String ready(natpmp ? "Listening for NAT-PMP" : "HTTP listening");
@@ -189,8 +194,8 @@ class LanHost final {
 public:
     LanHost(const RouterLab& lab, quint16 port)
     {
-        m_process.start(QStringLiteral("ip"), {"netns", "exec", lab.ns("lan"), PORTMAP_CHILD_PROGRAM,
-                                               "map", QString::number(port), "600"});
+        m_process.start(QStringLiteral("ip"), {"netns", "exec", lab.ns("lan"), PORTMAP_CHILD_PROGRAM, "map",
+                                               QString::number(port), "600"});
     }
     ~LanHost()
     {
@@ -203,7 +208,8 @@ public:
     {
         QElapsedTimer clock;
         clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < timeoutMs && m_process.state() != QProcess::NotRunning)
+        while (!m_process.canReadLine() && clock.elapsed() < timeoutMs &&
+               m_process.state() != QProcess::NotRunning)
             m_process.waitForReadyRead(100);
         return QString::fromLocal8Bit(m_process.readLine()).trimmed();
     }
@@ -263,7 +269,8 @@ TEST_P(PortMapperLab, MapsTheListeningPortAndRemovesItWhenStopped)
               QStringLiteral("mapped %1 %2 %3").arg(kRouterWan).arg(port).arg(c.method).toStdString());
     EXPECT_TRUE(forwarded(lab, port));
     // A host outside reaches the one behind the router through the mapped port.
-    const Result reply = lab.wanCommand({PORTMAP_CHILD_PROGRAM, "connect", kRouterWan, QString::number(port)});
+    const Result reply =
+        lab.wanCommand({PORTMAP_CHILD_PROGRAM, "connect", kRouterWan, QString::number(port)});
     EXPECT_EQ(reply.output.trimmed().toStdString(), "hello");
 
     host.stopMapping();

@@ -42,24 +42,32 @@ const uint32_t kOther = ip(82, 9, 9, 9);
 
 INSTANTIATE_TEST_SUITE_P(
     ExternalAddress, Agreement,
-    ::testing::Values(
-        AgreementCase{"OnePeer", {{ip(50, 0, 0, 1), kOurs}}, 0},
-        AgreementCase{"OnePeerTwice", {{ip(50, 0, 0, 1), kOurs}, {ip(50, 0, 0, 1), kOurs}}, 0},
-        AgreementCase{"TwoPeers", {{ip(50, 0, 0, 1), kOurs}, {ip(50, 0, 0, 2), kOurs}}, kOurs},
-        AgreementCase{"TwoPeersDisagree", {{ip(50, 0, 0, 1), kOurs}, {ip(50, 0, 0, 2), kOther}}, 0},
-        AgreementCase{"MajorityWins",
-                      {{ip(50, 0, 0, 1), kOther}, {ip(50, 0, 0, 2), kOurs}, {ip(50, 0, 0, 3), kOurs},
-                       {ip(50, 0, 0, 4), kOurs}, {ip(50, 0, 0, 5), kOther}},
-                      kOurs},
-        AgreementCase{"PeerChangesItsWord",
-                      {{ip(50, 0, 0, 1), kOurs}, {ip(50, 0, 0, 2), kOurs}, {ip(50, 0, 0, 1), kOther},
-                       {ip(50, 0, 0, 2), kOther}},
-                      kOther},
-        AgreementCase{"PrivateAndLoopbackIgnored",
-                      {{ip(50, 0, 0, 1), ip(192, 168, 1, 5)}, {ip(50, 0, 0, 2), ip(192, 168, 1, 5)},
-                       {ip(50, 0, 0, 3), ip(127, 0, 0, 1)}, {ip(50, 0, 0, 4), ip(127, 0, 0, 1)},
-                       {ip(50, 0, 0, 5), ip(10, 1, 1, 1)}, {ip(50, 0, 0, 6), ip(10, 1, 1, 1)}},
-                      0}),
+    ::testing::Values(AgreementCase{"OnePeer", {{ip(50, 0, 0, 1), kOurs}}, 0},
+                      AgreementCase{"OnePeerTwice", {{ip(50, 0, 0, 1), kOurs}, {ip(50, 0, 0, 1), kOurs}}, 0},
+                      AgreementCase{"TwoPeers", {{ip(50, 0, 0, 1), kOurs}, {ip(50, 0, 0, 2), kOurs}}, kOurs},
+                      AgreementCase{
+                          "TwoPeersDisagree", {{ip(50, 0, 0, 1), kOurs}, {ip(50, 0, 0, 2), kOther}}, 0},
+                      AgreementCase{"MajorityWins",
+                                    {{ip(50, 0, 0, 1), kOther},
+                                     {ip(50, 0, 0, 2), kOurs},
+                                     {ip(50, 0, 0, 3), kOurs},
+                                     {ip(50, 0, 0, 4), kOurs},
+                                     {ip(50, 0, 0, 5), kOther}},
+                                    kOurs},
+                      AgreementCase{"PeerChangesItsWord",
+                                    {{ip(50, 0, 0, 1), kOurs},
+                                     {ip(50, 0, 0, 2), kOurs},
+                                     {ip(50, 0, 0, 1), kOther},
+                                     {ip(50, 0, 0, 2), kOther}},
+                                    kOther},
+                      AgreementCase{"PrivateAndLoopbackIgnored",
+                                    {{ip(50, 0, 0, 1), ip(192, 168, 1, 5)},
+                                     {ip(50, 0, 0, 2), ip(192, 168, 1, 5)},
+                                     {ip(50, 0, 0, 3), ip(127, 0, 0, 1)},
+                                     {ip(50, 0, 0, 4), ip(127, 0, 0, 1)},
+                                     {ip(50, 0, 0, 5), ip(10, 1, 1, 1)},
+                                     {ip(50, 0, 0, 6), ip(10, 1, 1, 1)}},
+                                    0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExternalAddress, TheRoutersAddressOutranksThePeersWord)
@@ -128,10 +136,10 @@ TEST(ConnectBackRequest, RoundTripsAndRefusesOtherVendorMessages)
     EXPECT_EQ(ConnectBackRequest::decode(bytes)->port, 6346);
     // A later version with more data after the port is still a request.
     EXPECT_EQ(ConnectBackRequest::decode(QByteArray("BEAR\x07\x00\x02\x00\xCA\x18xyz", 13))->port, 6346);
-    for (const QByteArray& bad : {QByteArray("BEAR\x07\x00\x01\x00\xCA", 9), QByteArray("BEAR\x08\x00\x01\x00\xCA\x18", 10),
-                                  QByteArray("GTKG\x07\x00\x01\x00\xCA\x18", 10),
-                                  QByteArray("BEAR\x07\x00\x00\x00\xCA\x18", 10),
-                                  QByteArray("BEAR\x07\x00\x01\x00\x00\x00", 10), QByteArray()})
+    for (const QByteArray& bad :
+         {QByteArray("BEAR\x07\x00\x01\x00\xCA", 9), QByteArray("BEAR\x08\x00\x01\x00\xCA\x18", 10),
+          QByteArray("GTKG\x07\x00\x01\x00\xCA\x18", 10), QByteArray("BEAR\x07\x00\x00\x00\xCA\x18", 10),
+          QByteArray("BEAR\x07\x00\x01\x00\x00\x00", 10), QByteArray()})
         EXPECT_FALSE(ConnectBackRequest::decode(bad)) << bad.toHex().toStdString();
 }
 

@@ -1,10 +1,10 @@
 #include "gnutella/net/networkengine.h"
 
 #include "gnutella/net/bootstrap.h"
-#include "gnutella/transfer/uploadsession.h"
 #include "gnutella/protocol/connectback.h"
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/query.h"
+#include "gnutella/transfer/uploadsession.h"
 
 #include <QDateTime>
 #include <QTcpServer>
@@ -25,7 +25,7 @@ constexpr int kMostPushedConnections = 8; // connections out for pushes, still c
 constexpr qint64 kPushRepeatMs = 5000;
 constexpr int kConnectTimeoutMs = 10000;
 constexpr int kFirstBytesMs = 10000; // for a new connection to say what it wants
-constexpr int kMostConnectBacks = 4;  // connections out for connect-backs at once
+constexpr int kMostConnectBacks = 4; // connections out for connect-backs at once
 constexpr int kConnectBackMs = 5000;
 
 qint64 now()

@@ -8,8 +8,8 @@
 #include "gnutella/net/sharedindex.h"
 #include "gnutella/protocol/push.h"
 #include "gnutella/protocol/qrp.h"
-#include "gnutella/transfer/uploadslots.h"
 #include "gnutella/protocol/queryhit.h"
+#include "gnutella/transfer/uploadslots.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -18,8 +18,8 @@
 #include <QSet>
 #include <QTimer>
 #include <functional>
-#include <tuple>
 #include <memory>
+#include <tuple>
 
 class QTcpServer;
 class QTcpSocket;

@@ -18,7 +18,7 @@ class PortMapper final : public QObject {
     Q_OBJECT
 public:
     struct Settings {
-        int discoveryMs = 2000; // how long UPnP discovery waits for gateways to answer
+        int discoveryMs = 2000;  // how long UPnP discovery waits for gateways to answer
         int natPmpWaitMs = 2000; // how long one NAT-PMP request waits for its answer
         quint32 leaseSeconds = 3600;
     };
@@ -40,8 +40,7 @@ signals:
     void unavailable();
 
 private:
-    template <typename Mapping>
-    void hold(Mapping& mapping, const QString& method, quint32 leaseSeconds);
+    template <typename Mapping> void hold(Mapping& mapping, const QString& method, quint32 leaseSeconds);
     bool stopping();
     void run(quint16 port, Settings settings);
 

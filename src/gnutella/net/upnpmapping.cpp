@@ -20,7 +20,8 @@ UpnpMapping::~UpnpMapping()
 bool UpnpMapping::map(quint16 port, int discoveryMs, quint32 leaseSeconds)
 {
     int error = 0;
-    UPNPDev* devices = upnpDiscover(discoveryMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, kMulticastTtl, &error);
+    UPNPDev* devices =
+        upnpDiscover(discoveryMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, kMulticastTtl, &error);
     if (!devices)
         return false;
     char lan[64] = {};
@@ -31,7 +32,8 @@ bool UpnpMapping::map(quint16 port, int discoveryMs, quint32 leaseSeconds)
         return false;
     m_lanAddress = lan;
     char external[40] = {};
-    if (UPNP_GetExternalIPAddress(m_urls->controlURL, m_data->first.servicetype, external) != UPNPCOMMAND_SUCCESS)
+    if (UPNP_GetExternalIPAddress(m_urls->controlURL, m_data->first.servicetype, external) !=
+        UPNPCOMMAND_SUCCESS)
         return false;
     m_external = QHostAddress(QString::fromLatin1(external));
     m_port = port;
@@ -44,8 +46,8 @@ bool UpnpMapping::add()
 {
     const QByteArray port = QByteArray::number(m_port);
     const QByteArray lease = QByteArray::number(m_lease);
-    return UPNP_AddPortMapping(m_urls->controlURL, m_data->first.servicetype, port.constData(), port.constData(),
-                               m_lanAddress.constData(), kDescription, "TCP", nullptr,
+    return UPNP_AddPortMapping(m_urls->controlURL, m_data->first.servicetype, port.constData(),
+                               port.constData(), m_lanAddress.constData(), kDescription, "TCP", nullptr,
                                lease.constData()) == UPNPCOMMAND_SUCCESS;
 }
 
