@@ -278,6 +278,33 @@ TEST_P(PortMapperLab, MapsTheListeningPortAndRemovesItWhenStopped)
     EXPECT_FALSE(forwarded(lab, port));
 }
 
+TEST(PortMapperLab, ANodeMapsItsPortWhileItRunsAndRemovesItWhenItEnds)
+{
+    RouterLab lab;
+    const QString why = lab.build();
+    if (!why.isEmpty())
+        GTEST_SKIP() << "Port mapping against a real router skipped: " << why.toStdString();
+    const QString log = lab.startDaemon(true, true);
+    ASSERT_TRUE(log.isEmpty()) << "miniupnpd did not start: " << log.toStdString();
+
+    const quint16 port = 40000 + quint16(getpid() % 20000);
+    QProcess node;
+    node.start(QStringLiteral("ip"), {"netns", "exec", lab.ns("lan"), TAVRIN_PEER_PROGRAM, "--ultrapeer", "--listen",
+                                      QStringLiteral("%1:%2").arg(kLanHost).arg(port)});
+    ASSERT_TRUE(node.waitForStarted(5000));
+    QElapsedTimer clock;
+    clock.start();
+    while (!forwarded(lab, port) && clock.elapsed() < 10000)
+        node.waitForFinished(200);
+    EXPECT_TRUE(forwarded(lab, port));
+
+    // An ordinary end (as on SIGTERM) takes the mapping away with it.
+    node.terminate();
+    ASSERT_TRUE(node.waitForFinished(10000));
+    EXPECT_EQ(node.exitStatus(), QProcess::NormalExit);
+    EXPECT_FALSE(forwarded(lab, port));
+}
+
 INSTANTIATE_TEST_SUITE_P(Routers, PortMapperLab,
                          ::testing::Values(Case{"Upnp", true, false, true, "UPnP"},
                                            Case{"NatPmp", false, true, true, "NAT-PMP"},
