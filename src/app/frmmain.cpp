@@ -314,6 +314,11 @@ QString TfrmMain::StatusText(int panel) const
     return panel >= 0 && panel < 4 ? m_panels[panel]->text() : QString();
 }
 
+QString TfrmMain::StatusToolTip(int panel) const
+{
+    return panel >= 0 && panel < 4 ? m_panels[panel]->toolTip() : QString();
+}
+
 void TfrmMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

@@ -75,6 +75,8 @@ public:
     void DisconnectNetwork();
     void mnuFileConnectClick();
     void dnaNetworkEventChange(int32_t nodeId);
+    // Whether hosts outside can connect to us, as the tool tip of the connection panel.
+    void ShowReachability();
     void tmrDisconnectTimer();
     void LoadEngineDownloads();
     void StopAllDownloads();
@@ -115,6 +117,7 @@ public:
     void SetCaption(const QString& caption) override { setWindowTitle(caption); }
     QAbstractButton* PlayButton() override;
     QString StatusText(int panel) const;
+    QString StatusToolTip(int panel) const;
 
     bool EngineStarted = false;
     bool ExitAfterDisconnect = false;

@@ -13,6 +13,8 @@
 #include "search/frasearch.h"
 #include "settings/options.h"
 
+#include <QLabel>
+
 #include <QAction>
 
 void TfrmMain::createEventSinks()
@@ -127,6 +129,7 @@ void TfrmMain::DisconnectNetwork()
 
 void TfrmMain::dnaNetworkEventChange(int32_t)
 {
+    ShowReachability();
     const int32_t nodes = Engine.Network->call(15).toInt();
     emit NetworkNodesChanged(nodes, tmrDisconnect.isActive());
     if (nodes <= 0)
@@ -138,6 +141,20 @@ void TfrmMain::dnaNetworkEventChange(int32_t)
         mnuFileConnect->setEnabled(true);
     }
     SetStatusText(0, nodes > 6 ? QStringLiteral(" Turbo Connected") : QStringLiteral(" Connected"));
+}
+
+void TfrmMain::ShowReachability()
+{
+    const bool firewalled = Engine.Network->call(100).toBool();
+    const QString address = Engine.Network->call(101).toString();
+    QString tip =
+        firewalled
+            ? QStringLiteral(
+                  "Firewalled: hosts outside cannot connect to Tavrin; they get its files through pushes")
+            : QStringLiteral("Not firewalled: hosts outside can connect to Tavrin");
+    if (!address.isEmpty())
+        tip += QStringLiteral("\nOutside address: %1").arg(address);
+    m_panels[0]->setToolTip(tip);
 }
 
 void TfrmMain::tmrDisconnectTimer()

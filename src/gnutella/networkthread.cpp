@@ -25,7 +25,21 @@ NetworkThread::NetworkThread()
     };
     QObject::connect(m_engine.get(), &gnutella::NetworkEngine::nodesChanged, m_engine.get(),
                      [this](int count) { m_nodes = count; }, Qt::DirectConnection);
+    QObject::connect(
+        m_engine.get(), &gnutella::NetworkEngine::reachabilityChanged, m_engine.get(),
+        [this] {
+            m_firewalled = m_engine->firewalled();
+            m_externalIp = m_engine->externalIp();
+            m_externalPort = m_engine->externalPort();
+        },
+        Qt::DirectConnection);
     m_thread.start();
+}
+
+QString NetworkThread::externalAddress() const
+{
+    const uint32_t ip = m_externalIp.load();
+    return ip ? gnutella::HostAddress{ip, m_externalPort.load()}.text() : QString();
 }
 
 NetworkThread::~NetworkThread()

@@ -32,6 +32,9 @@ public:
 
     int nodeCount() const { return m_nodes.load(); }
     quint16 listenPort() const { return m_port.load(); }
+    // Whether hosts outside cannot connect to us, and the address they would use ("" unknown).
+    bool firewalled() const { return m_firewalled.load(); }
+    QString externalAddress() const;
     void setListenPort(quint16 port) { m_port = port; }
 
     // For connecting to its signals, which arrive queued on the receiver's thread.
@@ -46,4 +49,7 @@ private:
     QThread m_thread;
     std::atomic<int> m_nodes{0};
     std::atomic<quint16> m_port{0};
+    std::atomic<bool> m_firewalled{true};
+    std::atomic<uint32_t> m_externalIp{0};
+    std::atomic<quint16> m_externalPort{0};
 };

@@ -126,6 +126,33 @@ TEST_F(LifecycleTest, NodeReportsSetTheConnectionState)
     EXPECT_TRUE(window->mnuFileConnect->isEnabled());
 }
 
+TEST_F(LifecycleTest, TheConnectionPanelTellsWhetherHostsOutsideCanConnect)
+{
+    window->tmrInitGnucDNATimer();
+    engine.nodes = 2;
+    struct Case {
+        bool firewalled;
+        const char* address;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {true, "", "Firewalled: hosts outside cannot connect to Tavrin; they get its files through pushes"},
+        {true, "81.2.3.4:6346",
+         "Firewalled: hosts outside cannot connect to Tavrin; they get its files through pushes\n"
+         "Outside address: 81.2.3.4:6346"},
+        {false, "81.2.3.4:40001",
+         "Not firewalled: hosts outside can connect to Tavrin\nOutside address: 81.2.3.4:40001"},
+    };
+    for (const Case& c : cases) {
+        engine.replies.insert(QStringLiteral("Network#100"), Variant(c.firewalled));
+        engine.replies.insert(QStringLiteral("Network#101"), Variant(QString::fromLatin1(c.address)));
+        EXPECT_TRUE(engine.Network->raise(1, {0}).succeeded());
+        EXPECT_EQ(window->StatusToolTip(0), QString::fromLatin1(c.tip));
+        // The design's panel texts stay as they are.
+        EXPECT_EQ(window->StatusText(0), QStringLiteral(" Connected"));
+    }
+}
+
 TEST_F(LifecycleTest, DisconnectWaitsForTheEngine)
 {
     window->tmrInitGnucDNATimer();

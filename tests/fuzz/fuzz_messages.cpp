@@ -1,4 +1,5 @@
 // A peer's byte stream, cut into messages and each payload read by its type.
+#include "gnutella/protocol/connectback.h"
 #include "gnutella/protocol/messageframer.h"
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/push.h"
@@ -30,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case Push:
                 if (auto push = PushPayload::decode(message.payload))
                     if (push->serventGuid.size() != 16)
+                        __builtin_trap();
+                break;
+            case Vendor:
+                if (auto request = ConnectBackRequest::decode(message.payload))
+                    if (request->port == 0)
                         __builtin_trap();
                 break;
             case QueryHit:

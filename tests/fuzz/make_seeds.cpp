@@ -5,13 +5,14 @@
 // lists and cache answers, DIR/answer source answers, DIR/request upload requests and
 // DIR/instance the requests a second start sends to the running program.
 
+#include "gnutella/protocol/connectback.h"
 #include "gnutella/protocol/ggep.h"
 #include "gnutella/protocol/linkcompression.h"
 #include "gnutella/protocol/messageheader.h"
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/push.h"
-#include "gnutella/protocol/query.h"
 #include "gnutella/protocol/qrp.h"
+#include "gnutella/protocol/query.h"
 #include "gnutella/protocol/queryhit.h"
 #include "gnutella/protocol/thextree.h"
 #include "gnutella/protocol/tigertree.h"
@@ -68,6 +69,7 @@ void writeGnutellaSeeds(const QDir& root)
     put(messages, "vendor_status",
         message(Vendor, VendorMessage::queryStatusRequest().encode()) +
             message(Vendor, VendorMessage::queryStatusResponse(42).encode()));
+    put(messages, "connectback", message(Vendor, ConnectBackRequest{6346}.encode()));
     put(messages, "ggep", EncodeGgep({{"H", QByteArray(21, '\x01')}, {"ALT", QByteArray(12, '\x02')}}));
     const QDir trees(root.filePath(QStringLiteral("thex")));
     QDir().mkpath(trees.path());

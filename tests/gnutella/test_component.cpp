@@ -65,6 +65,17 @@ TEST_F(ComponentTest, DisconnectCompletesLater)
     EXPECT_FALSE(core->call(8).toBool());
 }
 
+TEST_F(ComponentTest, NetworkTellsWhetherHostsOutsideCanConnect)
+{
+    const auto network = object(5);
+    EXPECT_TRUE(network->call(100).toBool()) << "not listening";
+    EXPECT_EQ(network->call(101).toString(), QString());
+    // A node on the loopback address is reached as it is; no router is asked.
+    object(9)->put(101, QStringLiteral("127.0.0.1:0"));
+    EXPECT_FALSE(network->call(100).toBool());
+    EXPECT_EQ(network->call(101).toString(), QString()) << "no peer has named our address";
+}
+
 TEST_F(ComponentTest, HostCachesLoadAndSave)
 {
     TestFolder folder;

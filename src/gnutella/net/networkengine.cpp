@@ -3,10 +3,11 @@
 #include "gnutella/net/addresspolicy.h"
 #include "gnutella/net/bootstrap.h"
 #include "gnutella/net/descriptors.h"
-#include "gnutella/transfer/uploadsession.h"
+#include "gnutella/protocol/connectback.h"
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/vendormessage.h"
+#include "gnutella/transfer/uploadsession.h"
 
 #include <QDateTime>
 #include <QNetworkInterface>
@@ -40,6 +41,8 @@ constexpr int kMostRouteTables = 2; // tables' worth of patch entries in the win
 constexpr int kMostOwnIps = 64;
 constexpr int kMostDynamicQueries = 2000; // under way at once, from all our leaves
 constexpr int kMostQueriesPerLeaf = 20;
+constexpr int kMostConnectBacks = 4; // connections out for connect-backs at once
+constexpr int kConnectBackMs = 5000;
 
 qint64 now()
 {
@@ -68,6 +71,7 @@ NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
         m_server->resumeAccepting();
         acceptPending();
     });
+    connect(&m_portMapper, &PortMapper::mapped, this, &NetworkEngine::onMapped);
 }
 
 NetworkEngine::~NetworkEngine()
@@ -95,6 +99,9 @@ bool NetworkEngine::listen(const QHostAddress& address, quint16 port)
             if (own.protocol() == QAbstractSocket::IPv4Protocol && m_ownIps.size() < kMostOwnIps)
                 m_ownIps.insert(own.toIPv4Address());
     m_maintenance.start();
+    if (settings.mapPort && !address.isLoopback())
+        m_portMapper.start(m_server->serverPort());
+    reportReachability();
     return true;
 }
 
@@ -174,12 +181,22 @@ void NetworkEngine::stopAwaiting(QTcpSocket* socket)
 void NetworkEngine::dispatch(QTcpSocket* socket)
 {
     // One port serves the network and file transfers: the first bytes tell which is wanted.
-    if (socket->bytesAvailable() < 4) {
+    // A connect-back's two bytes are all its host sends.
+    if (socket->bytesAvailable() < 4 && !socket->peek(2).startsWith(ConnectBackGreeting)) {
         awaitMore(socket, &NetworkEngine::dispatch);
         return;
     }
     stopAwaiting(socket);
     const QByteArray start = socket->peek(4);
+    if (start.startsWith(ConnectBackGreeting)) {
+        // A connect-back came through: hosts can reach our port.
+        socket->deleteLater();
+        if (!ExternalAddress::isPrivate(socket->peerAddress().toIPv4Address())) {
+            m_external.confirmReachable();
+            reportReachability();
+        }
+        return;
+    }
     if (start == "GET " || start == "HEAD") {
         serveUploads(socket);
         return;
@@ -259,7 +276,7 @@ bool NetworkEngine::sendPush(const QByteArray& serventGuid, uint32_t index)
     push.serventGuid = serventGuid;
     push.index = index;
     push.ip = ownIp();
-    push.port = listenPort();
+    push.port = ownPort();
     const Message message{{NewGuid(), Push, uint8_t(kMaxTtlPlusHops), 0, 0}, push.encode()};
     for (Connection* route : routes)
         route->send(message);
@@ -536,6 +553,9 @@ void NetworkEngine::onEstablished(Connection* connection)
     // How peers see us: a connection back to that address would be to ourselves.
     if (const auto seen = ParseHostAddress(headers.header("Remote-IP")); seen && m_ownIps.size() < kMostOwnIps)
         m_ownIps.insert(seen->ip);
+    learnOwnAddress(connection);
+    if (peer->ultrapeer)
+        requestConnectBack(connection);
     // Hosts the peer suggests are worth knowing.
     for (const HostAddress& host : ParseTryHosts(headers.header("X-Try-Ultrapeers")))
         learnHost(HostCache::Ultrapeers, host);
@@ -592,7 +612,79 @@ void NetworkEngine::disconnectNetwork()
 
 uint32_t NetworkEngine::ownIp() const
 {
+    if (const uint32_t external = m_external.address())
+        return external;
     return m_server ? m_server->serverAddress().toIPv4Address() : 0;
+}
+
+quint16 NetworkEngine::ownPort() const
+{
+    // The router may forward another public port to ours.
+    return m_external.mappedPort() ? m_external.mappedPort() : listenPort();
+}
+
+bool NetworkEngine::firewalled() const
+{
+    return m_external.firewalled(m_server ? m_server->serverAddress().toIPv4Address() : 0, listenPort());
+}
+
+uint32_t NetworkEngine::externalIp() const
+{
+    return m_external.address();
+}
+
+void NetworkEngine::reportReachability()
+{
+    const std::tuple<bool, uint32_t, quint16> now{firewalled(), externalIp(), externalPort()};
+    if (now != m_reported) {
+        m_reported = now;
+        emit reachabilityChanged();
+    }
+}
+
+void NetworkEngine::onMapped(const QHostAddress& address, quint16 port)
+{
+    m_external.setMapped(address.toIPv4Address(), port);
+    reportReachability();
+}
+
+void NetworkEngine::learnOwnAddress(Connection* connection)
+{
+    if (const auto seen = ParseHostAddress(connection->peerHeaders().header("Remote-IP").trimmed()))
+        m_external.reportedBy(connection->socket()->peerAddress().toIPv4Address(), seen->ip);
+    reportReachability();
+}
+
+void NetworkEngine::requestConnectBack(Connection* connection)
+{
+    // Until one has come through; peers that do not know the message skip it.
+    if (!m_server || m_external.confirmedReachable())
+        return;
+    connection->send(Message{{NewGuid(), Vendor, 1, 0, 0}, ConnectBackRequest{listenPort()}.encode()});
+}
+
+void NetworkEngine::answerConnectBack(Peer& peer, const Message& message)
+{
+    const auto request = ConnectBackRequest::decode(message.payload);
+    // One answer per connection, a few at once: a peer cannot make us connect anywhere else
+    // than to itself, nor often.
+    if (!request || peer.connectBackAnswered || m_connectBacks >= kMostConnectBacks)
+        return;
+    peer.connectBackAnswered = true;
+    ++m_connectBacks;
+    auto* socket = new QTcpSocket(this);
+    auto* timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, socket, &QTcpSocket::abort);
+    connect(socket, &QTcpSocket::connected, socket, [socket] {
+        socket->write(ConnectBackGreeting, 2);
+        socket->disconnectFromHost();
+    });
+    connect(socket, &QObject::destroyed, this, [this] { --m_connectBacks; });
+    connect(socket, &QTcpSocket::disconnected, socket, &QTcpSocket::deleteLater);
+    connect(socket, &QTcpSocket::errorOccurred, socket, &QTcpSocket::deleteLater);
+    timeout->start(kConnectBackMs);
+    socket->connectToHost(peer.connection->socket()->peerAddress(), request->port);
 }
 
 void NetworkEngine::onMessage(Connection* connection, const Message& message)
@@ -632,6 +724,9 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
             connection->close("Too many route table updates");
         break;
     case Vendor:
+        answerConnectBack(*peer, message);
+        handleVendor(*peer, message);
+        break;
     case StandardVendor:
         handleVendor(*peer, message);
         break;
@@ -663,7 +758,7 @@ bool NetworkEngine::applyRouteTable(Peer& peer, const QByteArray& payload)
 void NetworkEngine::answerPing(Peer& peer, const Message& message)
 {
     PongPayload pong;
-    pong.port = listenPort();
+    pong.port = ownPort();
     pong.ip = ownIp();
     pong.files = uint32_t(m_shares.files().size());
     uint64_t bytes = 0;
@@ -690,10 +785,10 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
     const auto matches = m_shares.match(query->text, query->urns, settings.maxHitsPerQuery);
     if (!matches.empty()) {
         QueryHitPayload hit;
-        hit.port = listenPort();
+        hit.port = ownPort();
         hit.ip = ownIp();
         // Without a listening socket the file can only be had by a push.
-        hit.needsPush = !m_server;
+        hit.needsPush = firewalled();
         hit.speed = 1000;
         hit.vendor = settings.vendor;
         hit.serventGuid = m_serventGuid;
@@ -767,7 +862,7 @@ QByteArray NetworkEngine::query(const QString& text, const QList<QByteArray>& ur
 {
     QueryPayload payload;
     // A leaf's ultrapeer may ask how many results we have kept, and stop early.
-    payload.flags = QueryUsesFlags | QueryGgepH | (m_server ? 0 : QueryFirewalled) |
+    payload.flags = QueryUsesFlags | QueryGgepH | (firewalled() ? QueryFirewalled : 0) |
                     (settings.ultrapeer ? 0 : QueryLeafGuided);
     payload.text = text;
     payload.urns = urns;

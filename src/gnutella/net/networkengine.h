@@ -2,13 +2,15 @@
 
 #include "gnutella/net/connection.h"
 #include "gnutella/net/dynamicquery.h"
+#include "gnutella/net/externaladdress.h"
 #include "gnutella/net/guidroutes.h"
 #include "gnutella/net/hostcache.h"
+#include "gnutella/net/portmapper.h"
 #include "gnutella/net/sharedindex.h"
 #include "gnutella/protocol/push.h"
 #include "gnutella/protocol/qrp.h"
-#include "gnutella/transfer/uploadslots.h"
 #include "gnutella/protocol/queryhit.h"
+#include "gnutella/transfer/uploadslots.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 class QTcpServer;
 class QTcpSocket;
@@ -66,6 +69,8 @@ public:
         // every ultrapeer at once, as older ultrapeers did).
         bool dynamicQuerying = true;
         DynamicQuery::Settings dynamicQuery;
+        // Ask the home router to forward the listening port; never done for a loopback address.
+        bool mapPort = true;
     };
 
     explicit NetworkEngine(HostCache& cache, QObject* parent = nullptr);
@@ -77,6 +82,13 @@ public:
     bool listen(const QHostAddress& address, quint16 port);
     quint16 listenPort() const;
     void rescanShares();
+    // Whether hosts outside cannot connect to us, so our hits and queries say so.
+    bool firewalled() const;
+    // Our address as hosts outside see it, 0 while unknown.
+    uint32_t externalIp() const;
+    quint16 externalPort() const { return ownPort(); }
+    // Whether a connect-back has reached our listening port.
+    bool confirmedReachable() const { return m_external.confirmedReachable(); }
 
     // Starts keeping connections up from the host cache; connectTo adds one peer by hand.
     void connectNetwork();
@@ -112,6 +124,8 @@ signals:
     void nodesChanged(int count);
     void disconnected();
     void hitReceived(const QByteArray& queryGuid, const gnutella::QueryHitPayload& hit);
+    // Firewalled or not, or the outside address changed.
+    void reachabilityChanged();
 
 private:
     struct Peer {
@@ -129,6 +143,7 @@ private:
         QElapsedTimer routeWindow;
         int routeResets = 0;
         qint64 routeEntriesBefore = 0;
+        bool connectBackAnswered = false;
     };
 
     void maintain();
@@ -171,6 +186,13 @@ private:
     // Adds a host to the cache unless it is our own.
     void learnHost(HostCache::List list, const HostAddress& host);
     Connection::Settings connectionSettings() const;
+    quint16 ownPort() const;
+    // Reachability: what peers and the router tell of our address, and connect-backs.
+    void learnOwnAddress(Connection* connection);
+    void requestConnectBack(Connection* connection);
+    void answerConnectBack(Peer& peer, const Message& message);
+    void onMapped(const QHostAddress& address, quint16 port);
+    void reportReachability();
 
     HostCache& m_cache;
     std::unique_ptr<QTcpServer> m_server;
@@ -206,6 +228,11 @@ private:
     QElapsedTimer m_pushWindow;
     int m_pushesAnswered = 0;        // in the window
     QHash<uint32_t, int> m_pushesBy; // in the window, by requesting address
+    ExternalAddress m_external;
+    PortMapper m_portMapper{this};
+    int m_connectBacks = 0; // connections out to answer connect-back requests, still open
+    // As last reported: firewalled, outside address and port.
+    std::tuple<bool, uint32_t, quint16> m_reported{true, 0, 0};
 };
 
 } // namespace gnutella

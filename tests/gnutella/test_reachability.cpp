@@ -1,0 +1,197 @@
+#include "gnutella/net/externaladdress.h"
+#include "gnutella/net/networkengine.h"
+#include "gnutella/protocol/connectback.h"
+#include "support/waituntil.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace gnutella;
+
+constexpr uint32_t ip(int a, int b, int c, int d)
+{
+    return uint32_t(a) << 24 | uint32_t(b) << 16 | uint32_t(c) << 8 | uint32_t(d);
+}
+
+struct Report {
+    uint32_t peer;
+    uint32_t seen;
+};
+
+struct AgreementCase {
+    const char* name;
+    std::vector<Report> reports;
+    uint32_t expected;
+};
+
+class Agreement : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(Agreement, BelievesAnAddressOnlyWhenSeveralPeersNameIt)
+{
+    ExternalAddress external;
+    for (const Report& r : GetParam().reports)
+        external.reportedBy(r.peer, r.seen);
+    EXPECT_EQ(external.address(), GetParam().expected);
+}
+
+const uint32_t kOurs = ip(81, 2, 3, 4);
+const uint32_t kOther = ip(82, 9, 9, 9);
+
+INSTANTIATE_TEST_SUITE_P(
+    ExternalAddress, Agreement,
+    ::testing::Values(AgreementCase{"OnePeer", {{ip(50, 0, 0, 1), kOurs}}, 0},
+                      AgreementCase{"OnePeerTwice", {{ip(50, 0, 0, 1), kOurs}, {ip(50, 0, 0, 1), kOurs}}, 0},
+                      AgreementCase{"TwoPeers", {{ip(50, 0, 0, 1), kOurs}, {ip(50, 0, 0, 2), kOurs}}, kOurs},
+                      AgreementCase{
+                          "TwoPeersDisagree", {{ip(50, 0, 0, 1), kOurs}, {ip(50, 0, 0, 2), kOther}}, 0},
+                      AgreementCase{"MajorityWins",
+                                    {{ip(50, 0, 0, 1), kOther},
+                                     {ip(50, 0, 0, 2), kOurs},
+                                     {ip(50, 0, 0, 3), kOurs},
+                                     {ip(50, 0, 0, 4), kOurs},
+                                     {ip(50, 0, 0, 5), kOther}},
+                                    kOurs},
+                      AgreementCase{"PeerChangesItsWord",
+                                    {{ip(50, 0, 0, 1), kOurs},
+                                     {ip(50, 0, 0, 2), kOurs},
+                                     {ip(50, 0, 0, 1), kOther},
+                                     {ip(50, 0, 0, 2), kOther}},
+                                    kOther},
+                      AgreementCase{"PrivateAndLoopbackIgnored",
+                                    {{ip(50, 0, 0, 1), ip(192, 168, 1, 5)},
+                                     {ip(50, 0, 0, 2), ip(192, 168, 1, 5)},
+                                     {ip(50, 0, 0, 3), ip(127, 0, 0, 1)},
+                                     {ip(50, 0, 0, 4), ip(127, 0, 0, 1)},
+                                     {ip(50, 0, 0, 5), ip(10, 1, 1, 1)},
+                                     {ip(50, 0, 0, 6), ip(10, 1, 1, 1)}},
+                                    0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExternalAddress, TheRoutersAddressOutranksThePeersWord)
+{
+    ExternalAddress external;
+    external.reportedBy(ip(50, 0, 0, 1), kOther);
+    external.reportedBy(ip(50, 0, 0, 2), kOther);
+    external.setMapped(kOurs, 40001);
+    EXPECT_EQ(external.address(), kOurs);
+    EXPECT_EQ(external.mappedPort(), 40001);
+    external.clearMapped();
+    EXPECT_EQ(external.address(), kOther);
+}
+
+TEST(ExternalAddress, ReportsOfManyPeersStayBounded)
+{
+    // A crowd of peers naming a false address is forgotten as fresh reports come in.
+    ExternalAddress external;
+    for (int i = 0; i < ExternalAddress::MostReports; ++i)
+        external.reportedBy(ip(60, 0, 0, i + 1), kOther);
+    for (int i = 0; i < 4 * ExternalAddress::MostReports; ++i)
+        external.reportedBy(ip(70, 0, 1, i % 250 + 1) + (uint32_t(i / 250) << 8), kOurs);
+    EXPECT_EQ(external.address(), kOurs);
+}
+
+struct FirewallCase {
+    const char* name;
+    uint32_t listenIp;
+    quint16 listenPort;
+    bool mapped;
+    bool connectedBack;
+    bool firewalled;
+};
+
+class Firewall : public ::testing::TestWithParam<FirewallCase> {};
+
+TEST_P(Firewall, SaysWhetherHostsOutsideCanConnect)
+{
+    const FirewallCase& c = GetParam();
+    ExternalAddress external;
+    if (c.mapped)
+        external.setMapped(kOurs, 6346);
+    if (c.connectedBack)
+        external.confirmReachable();
+    EXPECT_EQ(external.firewalled(c.listenIp, c.listenPort), c.firewalled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExternalAddress, Firewall,
+    ::testing::Values(FirewallCase{"NotListening", 0, 0, false, false, true},
+                      FirewallCase{"NotListeningThoughMapped", 0, 0, true, true, true},
+                      FirewallCase{"PrivateAddress", ip(192, 168, 1, 5), 6346, false, false, true},
+                      FirewallCase{"PrivateAddressMapped", ip(192, 168, 1, 5), 6346, true, false, false},
+                      FirewallCase{"PrivateAddressConnectedBack", ip(10, 0, 0, 7), 6346, false, true, false},
+                      FirewallCase{"EveryInterface", 0, 6346, false, false, true},
+                      FirewallCase{"EveryInterfaceConnectedBack", 0, 6346, false, true, false},
+                      FirewallCase{"PublicAddress", kOurs, 6346, false, false, false},
+                      FirewallCase{"Loopback", ip(127, 0, 0, 1), 6346, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConnectBackRequest, RoundTripsAndRefusesOtherVendorMessages)
+{
+    const QByteArray bytes = ConnectBackRequest{6346}.encode();
+    EXPECT_EQ(bytes, QByteArray("BEAR\x07\x00\x01\x00\xCA\x18", 10));
+    ASSERT_TRUE(ConnectBackRequest::decode(bytes));
+    EXPECT_EQ(ConnectBackRequest::decode(bytes)->port, 6346);
+    // A later version with more data after the port is still a request.
+    EXPECT_EQ(ConnectBackRequest::decode(QByteArray("BEAR\x07\x00\x02\x00\xCA\x18xyz", 13))->port, 6346);
+    for (const QByteArray& bad :
+         {QByteArray("BEAR\x07\x00\x01\x00\xCA", 9), QByteArray("BEAR\x08\x00\x01\x00\xCA\x18", 10),
+          QByteArray("GTKG\x07\x00\x01\x00\xCA\x18", 10), QByteArray("BEAR\x07\x00\x00\x00\xCA\x18", 10),
+          QByteArray("BEAR\x07\x00\x01\x00\x00\x00", 10), QByteArray()})
+        EXPECT_FALSE(ConnectBackRequest::decode(bad)) << bad.toHex().toStdString();
+}
+
+TEST(NetworkEngine, AnUltrapeerConnectsBackToALeafThatListens)
+{
+    HostCache upCache, leafCache;
+    NetworkEngine up(upCache);
+    up.settings.ultrapeer = true;
+    ASSERT_TRUE(up.listen(QHostAddress::LocalHost, 0));
+    NetworkEngine leaf(leafCache);
+    ASSERT_TRUE(leaf.listen(QHostAddress::LocalHost, 0));
+    EXPECT_FALSE(leaf.confirmedReachable());
+    leaf.connectTo(HostAddress{ip(127, 0, 0, 1), up.listenPort()});
+    waitUntil([&] { return leaf.confirmedReachable(); });
+    EXPECT_TRUE(leaf.confirmedReachable());
+    EXPECT_FALSE(leaf.firewalled());
+}
+
+TEST(NetworkEngine, ConnectBacksGoOnlyToTheAskingPeerAndOncePerConnection)
+{
+    HostCache cache;
+    NetworkEngine up(cache);
+    up.settings.ultrapeer = true;
+    ASSERT_TRUE(up.listen(QHostAddress::LocalHost, 0));
+    QTcpServer target;
+    ASSERT_TRUE(target.listen(QHostAddress::LocalHost, 0));
+    int greetings = 0;
+    QObject::connect(&target, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = target.nextPendingConnection())
+            QObject::connect(s, &QTcpSocket::readyRead, [s, &greetings] {
+                if (s->readAll() == ConnectBackGreeting)
+                    ++greetings;
+            });
+    });
+
+    // A leaf that asks three times on one connection.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, up.listenPort());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("GNUTELLA CONNECT/0.6\r\nUser-Agent: Test/1.0\r\nX-Ultrapeer: False\r\n\r\n");
+    waitUntil([&] { return socket.bytesAvailable() > 0 && socket.peek(4096).contains("\r\n\r\n"); });
+    ASSERT_TRUE(socket.readAll().startsWith("GNUTELLA/0.6 200"));
+    socket.write("GNUTELLA/0.6 200 OK\r\n\r\n");
+    for (int i = 0; i < 3; ++i) {
+        MessageHeader header{NewGuid(), Vendor, 1, 0, 0};
+        const QByteArray payload = ConnectBackRequest{target.serverPort()}.encode();
+        header.length = uint32_t(payload.size());
+        socket.write(header.encode() + payload);
+    }
+    waitUntil([&] { return greetings > 0; });
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(greetings, 1);
+}
+
+} // namespace
