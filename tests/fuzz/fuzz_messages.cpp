@@ -33,11 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     if (push->serventGuid.size() != 16)
                         __builtin_trap();
                 break;
-            case Vendor:
-                if (auto request = ConnectBackRequest::decode(message.payload))
-                    if (request->port == 0)
-                        __builtin_trap();
-                break;
             case QueryHit:
                 if (auto hit = QueryHitPayload::decode(message.payload))
                     for (const HitResult& r : hit->results)
@@ -45,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             case Vendor:
             case StandardVendor:
+                if (auto request = ConnectBackRequest::decode(message.payload))
+                    if (request->port == 0)
+                        __builtin_trap();
                 if (auto vendor = VendorMessage::decode(message.payload)) {
                     if (auto kinds = vendor->supportedKinds())
                         if (kinds->size() > VendorMessage::MaxKinds)
