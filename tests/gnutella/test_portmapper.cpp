@@ -194,6 +194,8 @@ class LanHost final {
 public:
     LanHost(const RouterLab& lab, quint16 port)
     {
+        // What the host says on its error output shows in the test's own.
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("ip"), {"netns", "exec", lab.ns("lan"), PORTMAP_CHILD_PROGRAM, "map",
                                                QString::number(port), "600"});
     }

@@ -41,7 +41,9 @@ int LocalNetwork::start(const QMap<QString, QByteArray>& files, QStringList argu
     node->process = std::make_unique<QProcess>();
     node->process->setProcessChannelMode(QProcess::SeparateChannels);
     node->process->start(m_program, arguments);
-    if (!node->process->waitForStarted(5000) || !node->process->waitForReadyRead(10000))
+    // A node is ready once its shared files are hashed (SHA-1 and Tiger tree), which takes a
+    // while for a large folder in the sanitizer build.
+    if (!node->process->waitForStarted(5000) || !node->process->waitForReadyRead(30000))
         return -1;
     const QJsonObject ready = QJsonDocument::fromJson(node->process->readLine()).object();
     node->port = quint16(ready.value(QStringLiteral("port")).toInt());
