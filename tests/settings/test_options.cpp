@@ -123,8 +123,9 @@ void expectDefaults(const TOptions& options, const char* except = "")
 {
     const QStringList skip = QString::fromLatin1(except).split(QLatin1Char(' '));
     const auto check = [&skip](const char* name, auto actual, auto expected) {
-        if (!skip.contains(QString::fromLatin1(name)))
+        if (!skip.contains(QString::fromLatin1(name))) {
             EXPECT_EQ(actual, expected) << name;
+        }
     };
     check("MaxDownloads", options.MaxDownloads, 30);
     check("MaxKbpsDownloads", options.MaxKbpsDownloads, 1024);
