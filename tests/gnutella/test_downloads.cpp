@@ -758,6 +758,28 @@ TEST(TigerTreeDownloads, AWrongChunkIsFoundAtThatChunkByTheFilesTree)
     }
 }
 
+// After a file failed its check, one source at a time fetches it again; one that is then gone
+// gives its turn to the next.
+TEST_F(DownloadsTest, AfterAFailedCheckASourceThatIsGoneGivesWayToTheNext)
+{
+    const QByteArray data = content(600 * 1024);
+    auto answers = std::make_shared<std::atomic<int>>(0);
+    const auto wrong = serving(data, true);
+    // Wrong bytes for its first two ranges, then it no longer has the file.
+    TestHttpServer flaky([answers, wrong](const QByteArray& request, const auto& write, const auto& stopping) {
+        if ((*answers)++ < 2)
+            wrong(request, write, stopping);
+        else
+            write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    });
+    TestHttpServer good(serving(data, false, 100));
+    manager.add(transferOf(45, QStringLiteral("song.mp3"), data, {sourceAt(flaky), sourceAt(good)}));
+    ASSERT_NO_FATAL_FAILURE(expectFinished(manager, 45, music, data, 40000));
+    const Transfer* done = manager.find(45);
+    EXPECT_TRUE(done->checkFailed) << "the wrong bytes were found by the file's check";
+    EXPECT_TRUE(done->sources[0].banned);
+}
+
 TEST(DownloadState, AStateFileIsHeldToTheLimitsOfALiveDownload)
 {
     TestFolder partials;

@@ -339,7 +339,10 @@ void DownloadManager::schedule()
                 verifyAndFinish(*run);
             continue;
         }
-        // After a failed check one source at a time fetches the whole file.
+        // After a failed check one source at a time fetches the whole file; when that source is
+        // banned (gone, or a chunk of it proved wrong), the next one takes over.
+        if (t.exclusiveSource >= 0 && t.sources[size_t(t.exclusiveSource)].banned)
+            t.exclusiveSource = -1;
         const int most = t.checkFailed ? 1 : SourcesPerDownload;
         // Sources asked to connect to us count as busy.
         int engaged = int(run->workers.size()) +
