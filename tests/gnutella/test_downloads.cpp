@@ -838,6 +838,32 @@ TEST(HttpHeads, QueuePlaces)
     }
 }
 
+TEST(HttpHeads, TreePaths)
+{
+    const QByteArray root(24, 'k');
+    const QByteArray named = Base32Encode(root);
+    struct Case {
+        QByteArray value;
+        QByteArray known;
+        QByteArray path;
+    };
+    const Case cases[] = {
+        {"/uri-res/N2X?urn:sha1:ABC;" + named, root, "/uri-res/N2X?urn:sha1:ABC"},
+        {" /uri-res/N2X?urn:sha1:ABC ; " + named.toLower(), root, "/uri-res/N2X?urn:sha1:ABC"},
+        {"/uri-res/N2X?urn:sha1:ABC", root, "/uri-res/N2X?urn:sha1:ABC"},
+        {"/uri-res/N2X?urn:sha1:ABC;" + Base32Encode(QByteArray(24, 'x')), root, ""}, // another root
+        {"/uri-res/N2X?urn:sha1:ABC;not base32!", root, ""},
+        {"/uri-res/N2X?urn:sha1:ABC;" + named, "", ""},        // no root known
+        {"http://10.0.0.1:6346/tree;" + named, root, ""},      // another host
+        {"/a b;" + named, root, ""},
+        {"/a\x01b", root, ""},
+        {"/" + QByteArray(600, 'a'), root, ""},
+        {"", root, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseThexUri(c.value, c.known), c.path) << c.value.constData();
+}
+
 TEST(SafeNames, PeerNamesBecomePlainFileNames)
 {
     const std::pair<QString, QString> cases[] = {

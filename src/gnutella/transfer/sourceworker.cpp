@@ -1,7 +1,6 @@
 #include "gnutella/transfer/sourceworker.h"
 
 #include "gnutella/net/addresspolicy.h"
-#include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/thextree.h"
 
 #include <QHostAddress>
@@ -21,7 +20,6 @@ constexpr int kLongestQueuePoll = 600; // seconds
 // whose window lies below it is asked less and less often, up to the longest backoff.
 constexpr int kShortestQueuePoll = 5;    // seconds
 constexpr int kLongestQueueBackoff = 120; // seconds
-constexpr qsizetype kLongestTreePath = 512;
 } // namespace
 
 SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray userAgent, int deadlineMs,
@@ -121,27 +119,6 @@ void SourceWorker::send(const QByteArray& target, const QByteArray& extraHeaders
     m_deadlineLeft = -1;
     m_timeout.start(m_deadlineMs);
     m_runClock.start();
-}
-
-QByteArray SourceWorker::treePath(const QByteArray& header) const
-{
-    // Without a root from a hit, nothing tells a true tree from a forged one.
-    if (m_tigerRoot.isEmpty() || header.isEmpty())
-        return {};
-    // "path;root": a root named there must be the one the download knows.
-    const qsizetype semicolon = header.indexOf(';');
-    if (semicolon >= 0) {
-        const auto root = Base32Decode(header.mid(semicolon + 1).trimmed().toUpper());
-        if (!root || *root != m_tigerRoot)
-            return {};
-    }
-    const QByteArray path = header.left(semicolon).trimmed();
-    if (!path.startsWith('/') || path.size() > kLongestTreePath)
-        return {};
-    for (const char c : path)
-        if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
-            return {};
-    return path;
 }
 
 bool SourceWorker::treeHead(const HttpHead& head, const QByteArray& rest)
@@ -337,7 +314,7 @@ void SourceWorker::readAvailable()
                 return;
             }
             if (!m_treeOffered && m_callbacks.treeOffered) {
-                const QByteArray path = treePath(head.header("X-Thex-URI"));
+                const QByteArray path = ParseThexUri(head.header("X-Thex-URI"), m_tigerRoot);
                 if (!path.isEmpty()) {
                     m_treeOffered = true;
                     m_callbacks.treeOffered(path);

@@ -69,8 +69,6 @@ private:
     bool treeHead(const HttpHead& head, const QByteArray& rest);
     // Hands over the tree that came, and goes on.
     void treeEnded();
-    // The path a source's X-Thex-URI names, when it is a plain path and names the known root.
-    QByteArray treePath(const QByteArray& header) const;
     void readBytes();
     void readAvailable();
     void finish(Outcome outcome, qint64 retryAfterMs = 0);
