@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return {-1, 0};
         return {0, std::min(most, 3)};
     };
+    callbacks.alreadyHeld = [](int) -> int64_t { return 0; };
     callbacks.allowance = [](qint64 wanted) { return wanted; };
     callbacks.write = [&](int64_t offset, const char*, qint64 length) {
         if (offset < 0 || length < 0 || offset + length > t.size)
