@@ -181,6 +181,7 @@ int32_t Download::start(const EngineState::ResultRecord& result)
     transfer.name = result.fileName;
     transfer.size = result.size;
     transfer.urn = result.sha1Urn;
+    transfer.tigerRoot = result.tigerRoot;
     transfer.sources = result.offers;
     m_state->network->post([transfer](DownloadManager& m) { m.add(transfer); });
     return id;

@@ -1,12 +1,15 @@
-// What a download source answers: status, Content-Range, queue places, X-Alt and the body, read
-// by the downloader's worker over a connection on 127.0.0.1, as it reads a real source.
+// What a download source answers: status, Content-Range, queue places, X-Alt and the body, or
+// the answer to a request for the file's Tiger tree, read by the downloader's worker over a
+// connection on 127.0.0.1, as it reads a real source.
 #include "gnutella/net/addresspolicy.h"
+#include "gnutella/protocol/thextree.h"
 #include "gnutella/transfer/sourceworker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <utility>
 
 namespace {
 QTcpServer* source = nullptr;
@@ -43,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     t.id = 1;
     t.size = 600 * 1024;
     t.urn = "urn:sha1:3I42H3S6NNFQ2MSVX7XZKYAYSCX5QBYJ";
+    t.tigerRoot = QByteArray(24, 'r');
+    // An odd-sized input answers a request for the tree, asked before any run.
+    bool treeAsked = size % 2 == 0;
     t.sources = {{HostAddress{kLoopback, source->serverPort()}, 1, QStringLiteral("song.mp3")}};
     bool done = false;
     int runs = 0;
@@ -62,6 +68,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     callbacks.chunkEnded = [](int chunk, bool) {
         if (chunk < 0 || chunk > 2)
             __builtin_trap();
+        return true;
+    };
+    callbacks.treeOffered = [](const QByteArray& path) {
+        if (!path.startsWith('/'))
+            __builtin_trap();
+    };
+    callbacks.treeToFetch = [&]() -> QByteArray {
+        return std::exchange(treeAsked, true) ? QByteArray() : QByteArray("/uri-res/N2X?tree");
+    };
+    callbacks.treeArrived = [](const QByteArray& thex) {
+        if (thex.size() > ThexTree::MaxBytes)
+            __builtin_trap();
+        if (const auto tree = ThexTree::decode(thex))
+            (void)tree->rootsOf(256 * 1024);
     };
     callbacks.finished = [&](SourceWorker::Outcome, qint64) { done = true; };
     callbacks.alternates = [](const QList<HostAddress>& hosts) {

@@ -5,6 +5,7 @@
 // lists and cache answers, DIR/answer source answers, DIR/request upload requests and
 // DIR/instance the requests a second start sends to the running program.
 
+#include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/connectback.h"
 #include "gnutella/protocol/ggep.h"
 #include "gnutella/protocol/linkcompression.h"
@@ -119,6 +120,22 @@ void writeGnutellaSeeds(const QDir& root)
                            "Content-Length: 6\r\n\r\nqueued");
     put(answers, "busy", "HTTP/1.0 503 Busy\r\nRetry-After: 5\r\n\r\n");
     put(answers, "gone", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    // A run's answer naming the tree (even-sized: read as a run), and the tree's answer (odd-sized:
+    // read as the answer to a tree request).
+    QByteArray named = "HTTP/1.1 206 Partial Content\r\nContent-Length: 614400\r\n"
+                       "Content-Range: bytes 0-614399/614400\r\nX-Thex-URI: /uri-res/N2X?urn:sha1:A;" +
+                       Base32Encode(QByteArray(24, 'r')) + "\r\n\r\n" + body.left(1000);
+    if (named.size() % 2)
+        named += 'x';
+    put(answers, "named", named);
+    TigerTree answerTree;
+    answerTree.add(body.left(614400));
+    const QByteArray thex = ThexTree::of(answerTree, 614400, 64 * 1024).encode();
+    QByteArray treeAnswer = "HTTP/1.1 200 OK\r\nContent-Type: application/dime\r\nContent-Length: " +
+                            QByteArray::number(thex.size()) + "\r\n\r\n" + thex;
+    if (treeAnswer.size() % 2 == 0)
+        treeAnswer.insert(treeAnswer.indexOf("\r\n\r\n"), "\r\nX: y");
+    put(answers, "tree", treeAnswer);
 
     const QDir requests(root.filePath(QStringLiteral("request")));
     QDir().mkpath(requests.path());

@@ -1,4 +1,6 @@
 #include "gnutella/protocol/base32.h"
+#include "gnutella/protocol/thextree.h"
+#include "gnutella/protocol/tigertree.h"
 #include "gnutella/transfer/downloadmanager.h"
 #include "gnutella/transfer/httphead.h"
 #include "gnutella/transfer/safename.h"
@@ -663,6 +665,121 @@ TEST_F(DownloadsTest, ADownloadLeftWithoutSourcesGoesOnWhenNewOnesAreFound)
     ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 15000));
 }
 
+// A source whose answers name a Tiger tree ("X-Thex-URI: path;root") and which serves thex at
+// that path (none when thex is empty); of the ranges it is asked for, the one numbered
+// wrongRange (from 0; -1 for none) comes with a wrong byte. A connection is closed after one answer.
+TestHttpServer::Script servingTree(const QByteArray& data, const QByteArray& thex, const QByteArray& namedRoot,
+                                   int wrongRange, int delayMs = 0)
+{
+    auto ranges = std::make_shared<std::atomic<int>>(0);
+    return [=](const QByteArray& request, const auto& write, const auto&) {
+        if (request.startsWith("GET /uri-res/N2X?")) {
+            write("HTTP/1.1 200 OK\r\nContent-Type: application/dime\r\nContent-Length: " +
+                  QByteArray::number(thex.size()) + "\r\n\r\n" + thex);
+            return;
+        }
+        const auto range = requestedRange(request, data.size());
+        if (!range)
+            return;
+        QByteArray body = data.mid(range->first, range->length());
+        if ((*ranges)++ == wrongRange)
+            body[body.size() / 2] = char(body[body.size() / 2] ^ 0x21);
+        QByteArray head = partialHead(*range, data.size());
+        if (!thex.isEmpty())
+            head.insert(head.size() - 2, "X-Thex-URI: /uri-res/N2X?" + urnOf(data) + ';' + Base32Encode(namedRoot) + "\r\n");
+        write(head);
+        write(body);
+        if (delayMs > 0)
+            QThread::msleep(delayMs);
+    };
+}
+
+qsizetype treeRequests(const TestHttpServer& server)
+{
+    const QList<QByteArray> all = server.requests();
+    return std::count_if(all.begin(), all.end(), [](const QByteArray& r) { return r.startsWith("GET /uri-res/N2X?"); });
+}
+
+// With a Tiger tree whose root a hit gave, a source that sends one wrong chunk is found at that
+// chunk, before the file's SHA-1 could tell, and banned; the file completes from a good source. A
+// tree of any other root is not used (nor asked for, where its root is named), and the file's
+// SHA-1 alone decides.
+TEST(TigerTreeDownloads, AWrongChunkIsFoundAtThatChunkByTheFilesTree)
+{
+    const QByteArray data = content(2 * 1024 * 1024 + 5000);
+    TigerTree tiger;
+    tiger.add(data);
+    const QByteArray root = tiger.root();
+    const QByteArray thex = ThexTree::of(tiger, data.size(), 64 * 1024).encode();
+    QByteArray other = data;
+    other[7] = char(other[7] ^ 1);
+    TigerTree otherTiger;
+    otherTiger.add(other);
+    const QByteArray forged = ThexTree::of(otherTiger, other.size(), 64 * 1024).encode();
+    enum Server { Bad, Good };
+    struct Case {
+        const char* what;
+        bool rootKnown;
+        Server treeOn;       // the source that serves a tree
+        QByteArray tree;     // what it serves
+        QByteArray named;    // the root its answers name
+        int wrongRange;      // of the bad source
+        bool banned;         // the bad source is found out
+        bool treeAsked;
+    };
+    const Case cases[] = {
+        {"its first chunk wrong, the tree from the source itself", true, Bad, thex, root, 0, true, true},
+        {"its second chunk wrong, after its tree came", true, Bad, thex, root, 1, true, true},
+        {"the tree from a good source", true, Good, thex, root, 0, true, true},
+        {"a tree of another root", true, Good, forged, root, -1, false, true},
+        {"a tree named by another root", true, Good, forged, otherTiger.root(), -1, false, false},
+        {"no root from a hit", false, Good, thex, root, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder partials;
+        TestFolder music;
+        DownloadManager manager;
+        manager.setFolders(partials.path(), music.path());
+        TestHttpServer bad(servingTree(data, c.treeOn == Bad ? c.tree : QByteArray(), c.named, c.wrongRange));
+        // The good source is slower, so the bad one is asked for more than one run.
+        TestHttpServer good(servingTree(data, c.treeOn == Good ? c.tree : QByteArray(), c.named, -1, 150));
+        Transfer t = transferOf(60, QStringLiteral("song.mp3"), data, {sourceAt(bad), sourceAt(good)});
+        if (c.rootKnown)
+            t.tigerRoot = root;
+        manager.add(t);
+        ASSERT_NO_FATAL_FAILURE(expectFinished(manager, 60, music, data, 60000));
+        const Transfer* done = manager.find(60);
+        EXPECT_EQ(done->sources[0].banned, c.banned);
+        EXPECT_FALSE(done->sources[1].banned);
+        EXPECT_FALSE(done->checkFailed) << "the file passed its SHA-1 the first time";
+        EXPECT_EQ(treeRequests(bad) + treeRequests(good) > 0, c.treeAsked);
+        EXPECT_LE(treeRequests(bad) + treeRequests(good), 1) << "the tree is asked for once";
+    }
+}
+
+// After a file failed its check, one source at a time fetches it again; one that is then gone
+// gives its turn to the next.
+TEST_F(DownloadsTest, AfterAFailedCheckASourceThatIsGoneGivesWayToTheNext)
+{
+    const QByteArray data = content(600 * 1024);
+    auto answers = std::make_shared<std::atomic<int>>(0);
+    const auto wrong = serving(data, true);
+    // Wrong bytes for its first two ranges, then it no longer has the file.
+    TestHttpServer flaky([answers, wrong](const QByteArray& request, const auto& write, const auto& stopping) {
+        if ((*answers)++ < 2)
+            wrong(request, write, stopping);
+        else
+            write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    });
+    TestHttpServer good(serving(data, false, 100));
+    manager.add(transferOf(45, QStringLiteral("song.mp3"), data, {sourceAt(flaky), sourceAt(good)}));
+    ASSERT_NO_FATAL_FAILURE(expectFinished(manager, 45, music, data, 40000));
+    const Transfer* done = manager.find(45);
+    EXPECT_TRUE(done->checkFailed) << "the wrong bytes were found by the file's check";
+    EXPECT_TRUE(done->sources[0].banned);
+}
+
 TEST(DownloadState, AStateFileIsHeldToTheLimitsOfALiveDownload)
 {
     TestFolder partials;
@@ -719,6 +836,32 @@ TEST(HttpHeads, QueuePlaces)
         EXPECT_EQ(place.pollMinSeconds, c.pollMin) << c.value;
         EXPECT_EQ(place.pollMaxSeconds, c.pollMax) << c.value;
     }
+}
+
+TEST(HttpHeads, TreePaths)
+{
+    const QByteArray root(24, 'k');
+    const QByteArray named = Base32Encode(root);
+    struct Case {
+        QByteArray value;
+        QByteArray known;
+        QByteArray path;
+    };
+    const Case cases[] = {
+        {"/uri-res/N2X?urn:sha1:ABC;" + named, root, "/uri-res/N2X?urn:sha1:ABC"},
+        {" /uri-res/N2X?urn:sha1:ABC ; " + named.toLower(), root, "/uri-res/N2X?urn:sha1:ABC"},
+        {"/uri-res/N2X?urn:sha1:ABC", root, "/uri-res/N2X?urn:sha1:ABC"},
+        {"/uri-res/N2X?urn:sha1:ABC;" + Base32Encode(QByteArray(24, 'x')), root, ""}, // another root
+        {"/uri-res/N2X?urn:sha1:ABC;not base32!", root, ""},
+        {"/uri-res/N2X?urn:sha1:ABC;" + named, "", ""},        // no root known
+        {"http://10.0.0.1:6346/tree;" + named, root, ""},      // another host
+        {"/a b;" + named, root, ""},
+        {"/a\x01b", root, ""},
+        {"/" + QByteArray(600, 'a'), root, ""},
+        {"", root, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseThexUri(c.value, c.known), c.path) << c.value.constData();
 }
 
 TEST(SafeNames, PeerNamesBecomePlainFileNames)

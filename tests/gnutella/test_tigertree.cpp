@@ -90,4 +90,32 @@ TEST(ThexTree, SerializedTreesReadBackAndCheckThemselves)
     EXPECT_FALSE(ThexTree::decode(otherDigest));
 }
 
+// The root of each piece of a file, as the served tree gives it, is the root of that piece's own
+// bytes: a piece received alone can be checked.
+TEST(ThexTree, PieceRootsAreTheRootsOfThePiecesBytes)
+{
+    constexpr int64_t piece = 16 * 1024;
+    for (const int64_t size : {int64_t(1), int64_t(piece), int64_t(piece + 1), int64_t(5 * piece - 3000),
+                               int64_t(7 * piece + 1024)}) {
+        QByteArray data;
+        for (int64_t i = 0; i < size; ++i)
+            data.append(char(i * 13 % 251));
+        TigerTree tree;
+        tree.add(data);
+        const auto thex = ThexTree::decode(ThexTree::of(tree, size, 4096).encode());
+        ASSERT_TRUE(thex) << size;
+        const QList<QByteArray> roots = thex->rootsOf(piece);
+        ASSERT_EQ(roots.size(), (size + piece - 1) / piece) << size;
+        for (int i = 0; i < roots.size(); ++i)
+            EXPECT_EQ(roots[i], TigerTree::rootOf(data.mid(i * piece, piece))) << size << " piece " << i;
+    }
+    QByteArray data(100 * 1024, 'q');
+    TigerTree tree;
+    tree.add(data);
+    const ThexTree thex = ThexTree::of(tree, data.size(), 16 * 1024);
+    EXPECT_TRUE(thex.rootsOf(8 * 1024).isEmpty()) << "finer than the tree";
+    EXPECT_TRUE(thex.rootsOf(48 * 1024).isEmpty()) << "not a power of two of its nodes";
+    EXPECT_EQ(thex.rootsOf(1 << 20), QList<QByteArray>{tree.root()}) << "one piece holds the file";
+}
+
 } // namespace

@@ -2,11 +2,14 @@
 #include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/thextree.h"
 #include "gnutella/protocol/tigertree.h"
+#include "gnutella/transfer/downloadmanager.h"
 #include "gnutella/transfer/httphead.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -329,6 +332,61 @@ TEST_F(UploadsTest, TheFilesTigerTreeIsServedWhereItsAnswersSay)
     const auto missing = d.next();
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->head.status(), 404);
+}
+
+// A download from a node's uploads takes the tree the node names, on the download's own
+// connection, and checks each chunk against it: a chunk that changed on disk after the file was
+// shared is found at that chunk, and the file completes from another node.
+TEST_F(UploadsTest, ADownloadChecksEachChunkAgainstTheTreeItsSourceServes)
+{
+    QByteArray longSong(2 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < longSong.size(); ++i)
+        longSong[i] = char(i * 31 + i / 4099);
+    folder.write(QStringLiteral("Band - Long.mp3"), longSong);
+    node.rescanShares();
+    TestFolder otherFolder;
+    otherFolder.write(QStringLiteral("Long.mp3"), longSong);
+    HostCache otherCache;
+    NetworkEngine other{otherCache};
+    other.settings.ultrapeer = true;
+    other.settings.sharedFolder = otherFolder.path();
+    other.rescanShares();
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    QByteArray changed = longSong;
+    const qsizetype inChunk3 = qsizetype(3 * Transfer::ChunkSize + 100);
+    changed[inChunk3] = char(changed[inChunk3] ^ 1);
+    folder.write(QStringLiteral("Band - Long.mp3"), changed);
+
+    TestFolder partials;
+    TestFolder music;
+    DownloadManager manager;
+    manager.setFolders(partials.path(), music.path());
+    const auto at = [](quint16 port) {
+        return TransferSource{HostAddress{(127u << 24) | 1u, port}, 0, QStringLiteral("Long.mp3")};
+    };
+    Transfer t;
+    t.id = 1;
+    t.name = QStringLiteral("Long.mp3");
+    t.size = longSong.size();
+    t.urn = "urn:sha1:" + Base32Encode(QCryptographicHash::hash(longSong, QCryptographicHash::Sha1));
+    t.tigerRoot = TigerTree::rootOf(longSong);
+    t.sources = {at(node.listenPort())};
+    manager.add(t);
+    waitUntil([&] { return manager.find(1)->sources[0].banned; }, 30000);
+    const Transfer* seen = manager.find(1);
+    ASSERT_TRUE(seen->sources[0].banned);
+    EXPECT_NE(seen->chunks[3], 2) << "the changed chunk is fetched again";
+    EXPECT_NE(seen->chunks.back(), 2) << "found before the file was whole";
+    EXPECT_EQ(seen->chunks[0], 2) << "the chunks before it are kept";
+
+    manager.addSources(t.urn, {at(other.listenPort())});
+    waitUntil([&] { return manager.find(1)->state == Transfer::Complete; }, 30000);
+    const Transfer* done = manager.find(1);
+    ASSERT_EQ(done->state, Transfer::Complete);
+    EXPECT_FALSE(done->checkFailed) << "the file passed its SHA-1 the first time";
+    QFile file(music.file(done->finalName));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), longSong);
 }
 
 } // namespace

@@ -121,6 +121,32 @@ int64_t ThexTree::span() const
     return below < 0 || below > 62 ? 0 : int64_t(TigerTree::BlockSize) << below;
 }
 
+QList<QByteArray> ThexTree::rootsOf(int64_t piece) const
+{
+    const int64_t nodeSpan = span();
+    if (nodeSpan <= 0 || piece < nodeSpan || piece % nodeSpan != 0 || ((piece / nodeSpan) & (piece / nodeSpan - 1)))
+        return {};
+    // A piece starts at a multiple of its size, so its nodes pair up among themselves as they do in
+    // the whole tree, an odd last one carried up unchanged.
+    const QList<QByteArray> nodes = row();
+    const qsizetype perPiece = qsizetype(piece / nodeSpan);
+    QList<QByteArray> roots;
+    roots.reserve((nodes.size() + perPiece - 1) / perPiece);
+    for (qsizetype first = 0; first < nodes.size(); first += perPiece) {
+        QList<QByteArray> level = nodes.mid(first, perPiece);
+        while (level.size() > 1) {
+            QList<QByteArray> up;
+            for (qsizetype i = 0; i + 1 < level.size(); i += 2)
+                up.append(TigerTree::parentOf(level[i], level[i + 1]));
+            if (level.size() % 2)
+                up.append(level.back());
+            level = up;
+        }
+        roots.append(level.front());
+    }
+    return roots;
+}
+
 QByteArray ThexTree::encode() const
 {
     const QByteArray xml =

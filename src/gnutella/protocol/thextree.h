@@ -26,6 +26,9 @@ struct ThexTree {
     int64_t span() const;
     // The deepest level's nodes.
     QList<QByteArray> row() const { return levels.isEmpty() ? QList<QByteArray>() : levels.back(); }
+    // The root of each piece of the file piece bytes long (the last one may be short), made from
+    // the deepest level; nothing unless piece is span() times a power of two.
+    QList<QByteArray> rootsOf(int64_t piece) const;
 
     QByteArray encode() const;
     // Nothing unless the message holds both records, its XML names a Tiger tree of 24-byte

@@ -1,5 +1,8 @@
 #include "gnutella/transfer/downloadmanager.h"
 
+#include "gnutella/protocol/base32.h"
+#include "gnutella/protocol/thextree.h"
+#include "gnutella/protocol/tigertree.h"
 #include "gnutella/transfer/filehasher.h"
 #include "gnutella/transfer/filemover.h"
 #include "gnutella/transfer/safename.h"
@@ -22,6 +25,11 @@ namespace {
 constexpr int kScheduleMs = 250;
 constexpr int kMaxFailures = 5;
 constexpr qint64 kPushWaitMs = 30000; // for the connection a push asks for
+// Trees asked for in one download, each from another source: a source whose tree proves false
+// costs at most one tree's bytes.
+constexpr int kMostTreeTries = 3;
+// Requests for one source's tree: a request sent as the source closes the connection is lost.
+constexpr int kTreeAsksPerSource = 2;
 const char* const kStateFile = "/tavrin-downloads.json";
 
 qint64 now()
@@ -331,7 +339,10 @@ void DownloadManager::schedule()
                 verifyAndFinish(*run);
             continue;
         }
-        // After a failed check one source at a time fetches the whole file.
+        // After a failed check one source at a time fetches the whole file; when that source is
+        // banned (gone, or a chunk of it proved wrong), the next one takes over.
+        if (t.exclusiveSource >= 0 && t.sources[size_t(t.exclusiveSource)].banned)
+            t.exclusiveSource = -1;
         const int most = t.checkFailed ? 1 : SourcesPerDownload;
         // Sources asked to connect to us count as busy.
         int engaged = int(run->workers.size()) +
@@ -425,9 +436,10 @@ void DownloadManager::startWorker(Running& run, int source, QTcpSocket* pushed)
         return found == m_downloads.end() ? nullptr : found->second.get();
     };
     SourceWorker::Callbacks callbacks;
-    callbacks.nextRun = [running](int most) -> std::pair<int, int> {
+    callbacks.nextRun = [running, source](int most) -> std::pair<int, int> {
         Running* r = running();
-        if (!r)
+        // A source banned meanwhile (its bytes proved wrong) is asked for nothing more.
+        if (!r || r->transfer.sources[size_t(source)].banned)
             return {-1, 0};
         // Lowest missing chunks first, so the file fills from its start; no worker claims more
         // than its share of what is missing, so none is left waiting at the end.
@@ -451,7 +463,7 @@ void DownloadManager::startWorker(Running& run, int source, QTcpSocket* pushed)
         return std::min(tr.filled[size_t(chunk)], tr.chunkLength(chunk) - 1);
     };
     callbacks.allowance = [this](qint64 wanted) { return allowance(wanted); };
-    callbacks.write = [this, running](int64_t offset, const char* bytes, qint64 length) {
+    callbacks.write = [this, running, source](int64_t offset, const char* bytes, qint64 length) {
         Running* r = running();
         if (!r)
             return false;
@@ -474,19 +486,37 @@ void DownloadManager::startWorker(Running& run, int source, QTcpSocket* pushed)
         for (int64_t at = offset; at < offset + length;) {
             const auto chunk = size_t(at / Transfer::ChunkSize);
             const int64_t upTo = std::min<int64_t>(offset + length, int64_t(chunk + 1) * Transfer::ChunkSize);
+            int& from = r->writerOf(int(chunk));
+            if (tr.filled[chunk] == 0)
+                from = source;
+            else if (from != source)
+                from = MixedSources;
             tr.filled[chunk] = std::max(tr.filled[chunk], upTo - int64_t(chunk) * Transfer::ChunkSize);
             at = upTo;
         }
         return true;
     };
-    callbacks.chunkEnded = [this, running](int chunk, bool whole) {
+    callbacks.chunkEnded = [this, running, source](int chunk, bool whole) {
         Running* r = running();
         if (!r)
-            return;
+            return true;
         Transfer& tr = r->transfer;
+        if (whole && !chunkIsGood(*r, chunk)) {
+            // Not the file's bytes: the chunk is fetched again, by another source.
+            tr.chunks[size_t(chunk)] = 0;
+            tr.filled[size_t(chunk)] = 0;
+            const int from = std::exchange(r->writerOf(chunk), -1);
+            m_stateDirty = true;
+            report(*r);
+            // A chunk made of more than one source's bytes blames none of them.
+            if (from != source)
+                return true;
+            banForBadData(*r, source);
+            return false;
+        }
         tr.chunks[size_t(chunk)] = whole ? 2 : 0;
         if (!whole)
-            return;
+            return true;
         tr.filled[size_t(chunk)] = 0;
         tr.state = Transfer::Receiving;
         followHeld(*r);
@@ -497,6 +527,32 @@ void DownloadManager::startWorker(Running& run, int source, QTcpSocket* pushed)
                 if (Running* done = running())
                     verifyAndFinish(*done);
             });
+        return true;
+    };
+    callbacks.treeOffered = [running, source](const QByteArray& path) {
+        if (Running* r = running())
+            r->transfer.sources[size_t(source)].thexUri = path;
+    };
+    callbacks.treeToFetch = [running, source]() -> QByteArray {
+        Running* r = running();
+        if (!r)
+            return {};
+        Transfer& tr = r->transfer;
+        TransferSource& s = tr.sources[size_t(source)];
+        if (!r->chunkRoots.empty() || r->verifying || tr.tigerRoot.size() != TigerTree::HashSize ||
+            s.thexUri.isEmpty() || s.treeAsks >= kTreeAsksPerSource || r->treeTries >= kMostTreeTries ||
+            tr.allHeld())
+            return {};
+        ++s.treeAsks;
+        return s.thexUri;
+    };
+    callbacks.treeArrived = [this, running, source](const QByteArray& thex) {
+        Running* r = running();
+        if (!r)
+            return;
+        r->transfer.sources[size_t(source)].treeAsks = kTreeAsksPerSource;
+        ++r->treeTries;
+        takeTree(*r, thex);
     };
     callbacks.alternates = [this, running](const QList<HostAddress>& hosts) {
         Running* r = running();
@@ -546,6 +602,7 @@ void DownloadManager::workerFinished(Running& run, SourceWorker* worker, SourceW
         source.retryAfterMs = now() + retryMs;
         break;
     case SourceWorker::Outcome::Gone:
+    case SourceWorker::Outcome::BadData:
         source.banned = true;
         break;
     case SourceWorker::Outcome::UnknownUrn:
@@ -583,10 +640,80 @@ void DownloadManager::followHeld(Running& run)
     });
 }
 
+bool DownloadManager::chunkIsGood(Running& run, int chunk)
+{
+    if (run.chunkRoots.empty() || !run.file.isOpen())
+        return true;
+    // Read back from the disk: what is checked is what the file holds.
+    const int64_t length = run.transfer.chunkLength(chunk);
+    QByteArray bytes(length, Qt::Uninitialized);
+    int64_t got = 0;
+    while (got < length) {
+        const ssize_t read = ::pread(run.file.handle(), bytes.data() + got, size_t(length - got),
+                                     off_t(int64_t(chunk) * Transfer::ChunkSize + got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return true; // not judged here: the final check reads the file again
+        got += read;
+    }
+    return TigerTree::rootOf(bytes) == run.chunkRoots[size_t(chunk)];
+}
+
+void DownloadManager::banForBadData(Running& run, int source)
+{
+    Transfer& t = run.transfer;
+    t.sources[size_t(source)].banned = true;
+    for (int c = 0; c < t.chunkCount(); ++c) {
+        int& from = run.writerOf(c);
+        if (t.chunks[size_t(c)] == 0 && (from == source || from == MixedSources)) {
+            t.filled[size_t(c)] = 0;
+            from = -1;
+        }
+    }
+}
+
+void DownloadManager::takeTree(Running& run, const QByteArray& thex)
+{
+    Transfer& t = run.transfer;
+    if (!run.chunkRoots.empty() || run.verifying || t.state == Transfer::Complete)
+        return;
+    // Only the tree of the root a hit gave, of a file of this size, fine enough to check each
+    // chunk on its own.
+    const auto tree = ThexTree::decode(thex);
+    if (!tree || t.tigerRoot.isEmpty() || tree->root() != t.tigerRoot || tree->fileSize != t.size)
+        return;
+    const QList<QByteArray> roots = tree->rootsOf(Transfer::ChunkSize);
+    if (roots.size() != t.chunkCount())
+        return;
+    run.chunkRoots.assign(roots.begin(), roots.end());
+    // The chunks that came before the tree.
+    bool rehash = false;
+    for (int c = 0; c < t.chunkCount(); ++c) {
+        if (t.chunks[size_t(c)] != 2 || chunkIsGood(run, c))
+            continue;
+        t.chunks[size_t(c)] = 0;
+        t.filled[size_t(c)] = 0;
+        const int from = std::exchange(run.writerOf(c), -1);
+        if (from >= 0)
+            banForBadData(run, from);
+        rehash = rehash || int64_t(c) * Transfer::ChunkSize < run.heldTo;
+    }
+    if (rehash) {
+        // The file's SHA-1 so far took in wrong bytes: it starts over.
+        QMetaObject::invokeMethod(m_hasher, [hasher = m_hasher, id = t.id] { hasher->forget(id); });
+        run.heldTo = 0;
+        followHeld(run);
+    }
+    m_stateDirty = true;
+    report(run);
+}
+
 void DownloadManager::verifyAndFinish(Running& run)
 {
     Transfer& t = run.transfer;
-    if (t.state == Transfer::Complete || run.verifying)
+    // A chunk found wrong since the check was called for is fetched first.
+    if (t.state == Transfer::Complete || run.verifying || !t.allHeld())
         return;
     run.file.close();
     if (t.urn.isEmpty()) {
@@ -622,6 +749,7 @@ void DownloadManager::finishVerified(Running& run, bool good)
         t.exclusiveSource = -1;
         run.heldTo = 0;
         t.clearChunks();
+        run.chunkFrom.clear();
         t.state = Transfer::Pending;
         if (std::none_of(t.sources.begin(), t.sources.end(), [](const TransferSource& s) { return !s.banned; }))
             t.state = Transfer::Failed;
@@ -675,6 +803,7 @@ void DownloadManager::saveState()
                                 {"name", t.name},
                                 {"size", qint64(t.size)},
                                 {"urn", QString::fromLatin1(t.urn)},
+                                {"tiger", QString::fromLatin1(Base32Encode(t.tigerRoot))},
                                 {"state", t.state},
                                 {"partial", QFileInfo(t.partialPath).fileName()},
                                 {"final", t.finalName},
@@ -703,6 +832,9 @@ void DownloadManager::loadState()
         t.name = o.value("name").toString();
         t.size = o.value("size").toInteger();
         t.urn = o.value("urn").toString().toLatin1();
+        const auto tiger = Base32Decode(o.value("tiger").toString().toLatin1());
+        if (tiger && tiger->size() == TigerTree::HashSize)
+            t.tigerRoot = *tiger;
         t.state = o.value("state").toInt();
         t.finalName = o.value("final").toString();
         // Only a plain file name of the partials folder is taken from the state file.

@@ -43,6 +43,10 @@ struct TransferFigures {
 // progress (data first, then the state, both flushed), so a pause or a restart keeps every byte
 // that reached the disk. A disk that is full or refuses writes stops the download with a state
 // that says so, keeps the partial, and leaves nothing in the downloads folder.
+// Where a source serves the file's Tiger tree and its root is the one a hit gave, each chunk is
+// checked against the tree as it becomes whole (and the chunks held before the tree came, once
+// it comes): a wrong chunk is fetched again from another source and the source that sent it is
+// banned, long before the file's SHA-1 could tell. The SHA-1 stays the final check.
 class DownloadManager final : public QObject {
     Q_OBJECT
 public:
@@ -93,7 +97,20 @@ private:
         bool queued = false;    // as last reported
         int64_t savedReceived = 0; // as the state file last said
         int writeError = 0;     // errno of a write the disk refused
+        // The root of each chunk, from a Tiger tree that matched the file's root; empty without one.
+        std::vector<QByteArray> chunkRoots;
+        int treeTries = 0; // trees asked for, from different sources
+        // Of each chunk, the source whose bytes are in it: -1 none known, MixedSources for more
+        // than one. Sized on first use.
+        std::vector<int> chunkFrom;
+        int& writerOf(int chunk)
+        {
+            if (chunkFrom.size() != transfer.chunks.size())
+                chunkFrom.assign(transfer.chunks.size(), -1);
+            return chunkFrom[size_t(chunk)];
+        }
     };
+    static constexpr int MixedSources = -2;
 
     void schedule();
     void startWorker(Running& run, int source, QTcpSocket* pushed = nullptr);
@@ -101,6 +118,12 @@ private:
     void pushTo(TransferSource& source);
     void workerFinished(Running& run, SourceWorker* worker, SourceWorker::Outcome outcome, qint64 retryMs);
     void followHeld(Running& run);
+    // A tree a source sent: kept when it is the file's, and the chunks held so far checked.
+    void takeTree(Running& run, const QByteArray& thex);
+    // Whether the chunk's bytes on disk are the file's, as far as a tree tells.
+    bool chunkIsGood(Running& run, int chunk);
+    // Bans a source that sent wrong bytes; bytes it left in chunks not yet whole go too.
+    void banForBadData(Running& run, int source);
     void verifyAndFinish(Running& run);
     void hashed(qint32 id, const QByteArray& urn);
     void finishVerified(Running& run, bool good);

@@ -1,9 +1,35 @@
 #include "gnutella/transfer/httphead.h"
 
+#include "gnutella/protocol/base32.h"
+
 #include <QList>
 #include <algorithm>
 
 namespace gnutella {
+
+namespace {
+constexpr qsizetype kLongestThexPath = 512;
+} // namespace
+
+QByteArray ParseThexUri(const QByteArray& value, const QByteArray& knownRoot)
+{
+    // Without a known root, nothing tells a true tree from a forged one.
+    if (knownRoot.isEmpty() || value.isEmpty())
+        return {};
+    const qsizetype semicolon = value.indexOf(';');
+    if (semicolon >= 0) {
+        const auto root = Base32Decode(value.mid(semicolon + 1).trimmed().toUpper());
+        if (!root || *root != knownRoot)
+            return {};
+    }
+    const QByteArray path = (semicolon < 0 ? value : value.left(semicolon)).trimmed();
+    if (!path.startsWith('/') || path.size() > kLongestThexPath)
+        return {};
+    for (const char c : path)
+        if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            return {};
+    return path;
+}
 
 std::optional<ByteRange> ParseRange(const QByteArray& value, int64_t size)
 {

@@ -57,4 +57,9 @@ struct QueuePlace {
 // unknown keys and unreadable numbers are passed over, and pollMax is never below pollMin.
 QueuePlace ParseQueue(const QByteArray& value);
 
+// The path an "X-Thex-URI" value ("path" or "path;root", the root in base32) names for the Tiger
+// tree of the file whose root is known; empty unless the path is plain (printable, no spaces,
+// from "/") and any root named is the known one.
+QByteArray ParseThexUri(const QByteArray& value, const QByteArray& knownRoot);
+
 } // namespace gnutella

@@ -1,10 +1,12 @@
 #include "gnutella/transfer/sourceworker.h"
 
 #include "gnutella/net/addresspolicy.h"
+#include "gnutella/protocol/thextree.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QUrl>
+#include <utility>
 
 namespace gnutella {
 
@@ -23,6 +25,7 @@ constexpr int kLongestQueueBackoff = 120; // seconds
 SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray userAgent, int deadlineMs,
                            Callbacks callbacks, QTcpSocket* connected, QObject* parent)
     : QObject(parent), m_socket(connected ? connected : new QTcpSocket(this)), m_source(source), m_urn(transfer.urn),
+      m_tigerRoot(transfer.tigerRoot),
       m_index(transfer.sources[size_t(source)].index), m_name(transfer.sources[size_t(source)].name),
       m_byName(transfer.urn.isEmpty() || transfer.sources[size_t(source)].byName),
       m_userAgent(std::move(userAgent)), m_callbacks(std::move(callbacks)), m_size(transfer.size),
@@ -104,10 +107,66 @@ void SourceWorker::finish(Outcome outcome, qint64 retryAfterMs)
     m_callbacks.finished(outcome, retryAfterMs);
 }
 
+void SourceWorker::send(const QByteArray& target, const QByteArray& extraHeaders)
+{
+    QByteArray request = "GET " + target + " HTTP/1.1\r\n";
+    request += "Host: " + m_socket->peerAddress().toString().toLatin1() + ':' +
+               QByteArray::number(m_socket->peerPort()) + "\r\n";
+    request += "User-Agent: " + m_userAgent + "\r\n";
+    m_socket->write(request + extraHeaders + "\r\n");
+    m_remaining = 0;
+    m_inBody = false;
+    m_deadlineLeft = -1;
+    m_timeout.start(m_deadlineMs);
+    m_runClock.start();
+}
+
+bool SourceWorker::treeHead(const HttpHead& head, const QByteArray& rest)
+{
+    bool known = false;
+    const qint64 length = head.header("Content-Length").toLongLong(&known);
+    if (!known || length < 0 || length > ThexTree::MaxBytes) {
+        // Where such an answer ends cannot be told, or it is more than any tree: the connection
+        // is given up, not the source.
+        finish(Outcome::Done);
+        return false;
+    }
+    m_treeFound = head.status() == 200;
+    m_inBody = true;
+    m_remaining = length;
+    m_tree = rest.left(length);
+    m_remaining -= m_tree.size();
+    m_closeAfter = head.header("Connection").toLower() == "close" || head.startLine.startsWith("HTTP/1.0");
+    return true;
+}
+
+void SourceWorker::treeEnded()
+{
+    m_fetchingTree = false;
+    m_inBody = false;
+    m_answered = true;
+    const QByteArray tree = std::exchange(m_tree, QByteArray());
+    if (m_treeFound && m_callbacks.treeArrived)
+        m_callbacks.treeArrived(tree);
+    if (m_closeAfter || m_closing)
+        finish(Outcome::Done);
+    else
+        requestNext();
+}
+
 void SourceWorker::requestNext()
 {
     if (m_done)
         return;
+    if (m_callbacks.treeToFetch) {
+        const QByteArray path = m_callbacks.treeToFetch();
+        if (!path.isEmpty()) {
+            m_fetchingTree = true;
+            m_treeFound = false;
+            send(path, "Connection: Keep-Alive\r\n");
+            return;
+        }
+    }
     const auto [first_chunk, count] = m_callbacks.nextRun(m_runLength);
     if (first_chunk < 0) {
         finish(Outcome::Done);
@@ -120,22 +179,13 @@ void SourceWorker::requestNext()
     const QByteArray target =
         m_byName ? "/get/" + QByteArray::number(m_index) + '/' + QUrl::toPercentEncoding(m_name)
                  : "/uri-res/N2R?" + m_urn;
-    QByteArray request = "GET " + target + " HTTP/1.1\r\n";
-    request += "Host: " + m_socket->peerAddress().toString().toLatin1() + ':' +
-               QByteArray::number(m_socket->peerPort()) + "\r\n";
-    request += "User-Agent: " + m_userAgent + "\r\n";
-    request += "Range: bytes=" + QByteArray::number(first) + '-' + QByteArray::number(last) + "\r\n";
-    request += "Connection: Keep-Alive\r\nX-Queue: 0.1\r\n";
+    QByteArray headers = "Range: bytes=" + QByteArray::number(first) + '-' + QByteArray::number(last) + "\r\n";
+    headers += "Connection: Keep-Alive\r\nX-Queue: 0.1\r\n";
     if (!m_urn.isEmpty())
-        request += "X-Gnutella-Content-URN: " + m_urn + "\r\n";
-    m_socket->write(request + "\r\n");
+        headers += "X-Gnutella-Content-URN: " + m_urn + "\r\n";
+    send(target, headers);
     m_offset = first;
     m_runStart = first;
-    m_remaining = 0;
-    m_inBody = false;
-    m_deadlineLeft = -1;
-    m_timeout.start(m_deadlineMs);
-    m_runClock.start();
 }
 
 bool SourceWorker::deliver(const char* bytes, qint64 length)
@@ -146,8 +196,12 @@ bool SourceWorker::deliver(const char* bytes, qint64 length)
     m_remaining -= length;
     while (m_chunk >= 0 && m_chunk <= m_lastChunk &&
            m_offset >= std::min(int64_t(m_chunk + 1) * Transfer::ChunkSize, m_size)) {
-        m_callbacks.chunkEnded(m_chunk, true);
-        ++m_chunk;
+        const int ended = m_chunk++;
+        if (!m_callbacks.chunkEnded(ended, true)) {
+            // The rest of the run goes back to other sources.
+            finish(Outcome::BadData);
+            return false;
+        }
         // Each chunk has its own deadline.
         if (m_timeout.isActive())
             m_timeout.start(m_deadlineMs);
@@ -216,6 +270,13 @@ void SourceWorker::readAvailable()
             });
             if (!alternates.isEmpty() && m_callbacks.alternates)
                 m_callbacks.alternates(alternates);
+            if (m_fetchingTree) {
+                if (!treeHead(head, rest))
+                    return;
+                if (m_remaining == 0)
+                    treeEnded();
+                continue;
+            }
             if (status == 503) {
                 const bool keptOpen = !m_closing && head.header("Connection").toLower() != "close" &&
                                       !head.startLine.startsWith("HTTP/1.0");
@@ -252,6 +313,13 @@ void SourceWorker::readAvailable()
                 finish(Outcome::Failed, 120000);
                 return;
             }
+            if (!m_treeOffered && m_callbacks.treeOffered) {
+                const QByteArray path = ParseThexUri(head.header("X-Thex-URI"), m_tigerRoot);
+                if (!path.isEmpty()) {
+                    m_treeOffered = true;
+                    m_callbacks.treeOffered(path);
+                }
+            }
             m_inBody = true;
             m_queueAnswers = 0;
             m_remaining = last - first + 1;
@@ -264,6 +332,17 @@ void SourceWorker::readAvailable()
                 finish(Outcome::Failed);
                 return;
             }
+        } else if (m_fetchingTree) {
+            const QByteArray got = m_socket->read(std::min<qint64>(m_remaining, m_socket->bytesAvailable()));
+            if (got.isEmpty()) {
+                finish(Outcome::Failed, 30000);
+                return;
+            }
+            m_tree += got;
+            m_remaining -= got.size();
+            if (m_remaining == 0)
+                treeEnded();
+            continue;
         } else {
             const qint64 allowed = m_callbacks.allowance(std::min<qint64>(m_remaining, m_socket->bytesAvailable()));
             if (allowed <= 0) {

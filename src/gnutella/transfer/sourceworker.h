@@ -15,13 +15,14 @@ namespace gnutella {
 // Fetches chunks of one download from one source over HTTP/1.1 on one kept-alive connection,
 // a run of neighbouring chunks a request. A fast source asks for longer runs, which spares the
 // round trip between requests; a slow one asks for one chunk at a time. The manager hands it
-// the runs and takes its outcome.
+// the runs and takes its outcome. Where the source names the file's Tiger tree and the manager
+// wants it, the tree is asked for before the next run.
 class SourceWorker final : public QObject {
     Q_OBJECT
 public:
     // Unreachable: no connection could be made at all. UnknownUrn: the source does not know the
-    // file by its urn, and may by its index and name.
-    enum class Outcome { Done, Busy, Gone, Failed, Unreachable, UnknownUrn };
+    // file by its urn, and may by its index and name. BadData: a chunk it sent proved wrong.
+    enum class Outcome { Done, Busy, Gone, Failed, Unreachable, UnknownUrn, BadData };
 
     struct Callbacks {
         // Claims the next run of at most `most` neighbouring chunks: its first chunk (-1 when
@@ -33,10 +34,19 @@ public:
         std::function<qint64(qint64 wanted)> allowance;
         // Bytes of the file at an offset; false when they cannot be written.
         std::function<bool(int64_t offset, const char* bytes, qint64 length)> write;
-        std::function<void(int chunk, bool whole)> chunkEnded;
+        // A chunk of the run was written whole, or given back; false when a whole chunk's bytes
+        // proved wrong: the worker then stops with BadData.
+        std::function<bool(int chunk, bool whole)> chunkEnded;
         std::function<void(Outcome outcome, qint64 retryAfterMs)> finished;
         // Other hosts the source says have the file ("X-Alt").
         std::function<void(const QList<HostAddress>& hosts)> alternates;
+        // The source serves the file's Tiger tree at this path ("X-Thex-URI", naming the root the
+        // download knows).
+        std::function<void(const QByteArray& path)> treeOffered;
+        // The path of the tree to ask this source for before the next run, or empty.
+        std::function<QByteArray()> treeToFetch;
+        // The tree's bytes (a THEX message, at most ThexTree::MaxBytes), as the source sent them.
+        std::function<void(const QByteArray& thex)> treeArrived;
     };
 
     // A source that takes longer than deadlineMs over a chunk (a dead or trickling source) gives
@@ -53,6 +63,12 @@ public:
 
 private:
     void requestNext();
+    // Sends a request; the answer is awaited within the deadline.
+    void send(const QByteArray& target, const QByteArray& extraHeaders);
+    // Reads the head of an answer to a tree request; false when the worker finished.
+    bool treeHead(const HttpHead& head, const QByteArray& rest);
+    // Hands over the tree that came, and goes on.
+    void treeEnded();
     void readBytes();
     void readAvailable();
     void finish(Outcome outcome, qint64 retryAfterMs = 0);
@@ -65,6 +81,7 @@ private:
     QTcpSocket* m_socket;
     int m_source;
     QByteArray m_urn;
+    QByteArray m_tigerRoot;
     uint32_t m_index;
     QString m_name;
     bool m_byName; // requests name the file by index and name instead of by urn
@@ -89,6 +106,10 @@ private:
     bool m_answered = false;  // a whole answer came on this connection
     bool m_closeAfter = false; // the server closes after this answer
     bool m_closing = false;    // the server has closed; what it sent is still being read
+    bool m_fetchingTree = false; // the answer awaited or being read is the tree's
+    bool m_treeFound = false;    // the tree came with status 200
+    bool m_treeOffered = false;  // the source's X-Thex-URI was passed on
+    QByteArray m_tree;
     HttpHeadReader m_reader;
     QTimer m_timeout;
     QTimer m_throttle;

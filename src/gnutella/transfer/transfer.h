@@ -22,6 +22,8 @@ struct TransferSource {
     bool push = false;      // the host cannot be reached directly; it is asked to connect to us
     qint64 pushedAtMs = 0;  // a push is out and its connection awaited (0: none)
     bool byName = false;    // it did not know the file by its urn: ask by index and name
+    QByteArray thexUri = {}; // where it serves the file's Tiger tree, as it named it (X-Thex-URI)
+    int treeAsks = 0;        // requests made for its tree (one may be lost to a connection it closes)
 };
 
 // Whether two sources are one host.
@@ -41,6 +43,9 @@ struct Transfer {
     QString name;    // as the peer gave it; shown only
     int64_t size = 0;
     QByteArray urn;  // "urn:sha1:..." or empty
+    // The 24-byte root of the file's Tiger tree, as a hit gave it, or empty. A tree a source
+    // serves is used only when its root is this one.
+    QByteArray tigerRoot;
     std::vector<TransferSource> sources;
     std::vector<uint8_t> chunks; // 0 missing, 1 being fetched, 2 held
     // Of each chunk not held, the bytes on disk from its start: a fetch goes on from there, and
