@@ -30,7 +30,7 @@ QColor ListStripe(const QPalette& palette)
 
 QColor SearchStrip(const QPalette& palette)
 {
-    // A dim shade of the designed blue, as dark as the theme's window.
+    // A dim shade of the program's own blue, as dark as the theme's window.
     return IsDark(palette) ? blend(palette.color(QPalette::Window), kStrip, 0.3) : kStrip;
 }
 

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QPalette>
 
-// The program's own colours, fitted to the desktop's theme: the designed light colours where the
+// The program's own colours, fitted to the desktop's theme: its usual light colours where the
 // theme is light, colours from the theme's palette where it is dark, so the theme's own text
 // stays readable on them.
 namespace ThemeColours {

@@ -21,7 +21,7 @@ public:
     bool ShowLegalNotice = false;
     bool UseSearchHistory = false;
     bool ClearCompleted = false;
-    // Beyond the nine designed values: tell the desktop about finished downloads and the
+    // Besides the nine original values: tell the desktop about finished downloads and the
     // network's state.
     bool DesktopNotifications = false;
 

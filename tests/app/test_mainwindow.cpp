@@ -253,7 +253,7 @@ TEST_F(ShortcutTest, SpacePlaysAndPausesInTheMusicView)
     EXPECT_EQ(player->log, (QStringList{QStringLiteral("pause"), QStringLiteral("play")}));
 }
 
-TEST_F(ShortcutTest, DeleteAsksTheDesignedQuestionsOnTheSelection)
+TEST_F(ShortcutTest, DeleteAsksTheUsualQuestionsOnTheSelection)
 {
     // The downloads list: the selected download is cancelled after the question.
     window->fraDownloads1->AddDownload(7, QStringLiteral("Artist - Song.mp3"), 1000, 0);

@@ -148,7 +148,7 @@ TEST_F(LifecycleTest, TheConnectionPanelTellsWhetherHostsOutsideCanConnect)
         engine.replies.insert(QStringLiteral("Network#101"), Variant(QString::fromLatin1(c.address)));
         EXPECT_TRUE(engine.Network->raise(1, {0}).succeeded());
         EXPECT_EQ(window->StatusToolTip(0), QString::fromLatin1(c.tip));
-        // The design's panel texts stay as they are.
+        // The panel's own texts stay as they are.
         EXPECT_EQ(window->StatusText(0), QStringLiteral(" Connected"));
     }
 }
