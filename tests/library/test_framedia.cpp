@@ -1,5 +1,6 @@
 #include "fakehost.h"
 #include "library/framedia.h"
+#include "musicviewfixture.h"
 #include "library/mediafiltermodel.h"
 #include "platform/artwork.h"
 #include "support/mp3builder.h"
@@ -23,36 +24,9 @@
 
 namespace {
 
-using mp3::latin1Text;
 
-QByteArray tagged(const char* title, const char* artist, const char* album)
-{
-    return mp3::id3v2(3, {{"TIT2", latin1Text(title)}, {"TPE1", latin1Text(artist)},
-                          {"TALB", latin1Text(album)}}) +
-           mp3::stream({}, 32000);
-}
-
-struct MusicViewTest : ::testing::Test {
-    TestFolder app;
-    TestFolder music;
-    RecordingDialogs dialogs;
-    FakeHost host{app.path()};
-    RecorderPlayer* player = nullptr;
-    std::unique_ptr<TfraMedia> view;
-
-    void SetUp() override
-    {
-        for (const char* folder : {"Data", "Covers", "Lyrics"})
-            QDir(app.path()).mkdir(QString::fromLatin1(folder));
-        music.write(QStringLiteral("1.mp3"), tagged("Alpha", "Art", "Alb"));
-        music.write(QStringLiteral("2.mp3"), tagged("Beta", "Art", "Other"));
-        music.write(QStringLiteral("3.mp3"), tagged("Gamma", "Band", "Alb"));
-        auto recorder = std::make_unique<RecorderPlayer>();
-        player = recorder.get();
-        view = std::make_unique<TfraMedia>(host, std::move(recorder));
-        view->Initialize();
-        view->SetMusicFolder(music.path());
-    }
+struct MusicViewTest : ::testing::Test, MusicViewFixture {
+    void SetUp() override { OpenView(); }
 
     void select(std::initializer_list<int> rows) { SelectRows(view->lvwMedia, rows); }
 

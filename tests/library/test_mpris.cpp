@@ -3,6 +3,7 @@
 
 #include "fakehost.h"
 #include "library/framedia.h"
+#include "musicviewfixture.h"
 #include "platform/mprisservice.h"
 #include "support/mp3builder.h"
 #include "support/privatebus.h"
@@ -27,17 +28,9 @@
 
 namespace {
 
-using mp3::latin1Text;
 
 const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
-
-QByteArray tagged(const char* title, const char* artist, const char* album)
-{
-    return mp3::id3v2(
-               3, {{"TIT2", latin1Text(title)}, {"TPE1", latin1Text(artist)}, {"TALB", latin1Text(album)}}) +
-           mp3::stream({}, 32000);
-}
 
 // Takes the property changes the player announces.
 class ChangeRecorder final : public QObject {
@@ -55,14 +48,8 @@ public slots:
     void seeked(qlonglong position) { seeks << position; }
 };
 
-struct MprisTest : ::testing::Test {
+struct MprisTest : ::testing::Test, MusicViewFixture {
     PrivateBus bus;
-    TestFolder app;
-    TestFolder music;
-    RecordingDialogs dialogs;
-    FakeHost host{app.path()};
-    RecorderPlayer* player = nullptr;
-    std::unique_ptr<TfraMedia> view;
     std::unique_ptr<MprisService> service;
     int raised = 0;
     std::optional<QDBusConnection> client;
@@ -71,17 +58,7 @@ struct MprisTest : ::testing::Test {
     {
         if (!bus.running())
             GTEST_SKIP() << "no private message bus: " << bus.problem().toStdString();
-        for (const char* folder : {"Data", "Covers", "Lyrics"})
-            QDir(app.path()).mkdir(QString::fromLatin1(folder));
-        music.write(QStringLiteral("1.mp3"), tagged("Alpha", "Art", "Alb"));
-        music.write(QStringLiteral("2.mp3"), tagged("Beta", "Art", "Other"));
-        music.write(QStringLiteral("3.mp3"), tagged("Gamma", "Band", "Alb"));
-        auto recorder = std::make_unique<RecorderPlayer>();
-        player = recorder.get();
-        player->fileLength = 125.5;
-        view = std::make_unique<TfraMedia>(host, std::move(recorder));
-        view->Initialize();
-        view->SetMusicFolder(music.path());
+        OpenView(125.5);
         service = std::make_unique<MprisService>(view->Session(), [this] { ++raised; });
         ASSERT_TRUE(service->registerOn(bus.connect(QStringLiteral("tavrin"))));
         client = bus.connect(QStringLiteral("client"));

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "fakehost.h"
+#include "library/framedia.h"
+#include "support/mp3builder.h"
+#include "support/recorderplayer.h"
+#include "support/recordingdialogs.h"
+#include "support/testfolder.h"
+
+#include <QDir>
+#include <memory>
+
+// A short MP3 under an ID3v2 tag with these texts.
+inline QByteArray tagged(const char* title, const char* artist, const char* album)
+{
+    using mp3::latin1Text;
+    return mp3::id3v2(3, {{"TIT2", latin1Text(title)}, {"TPE1", latin1Text(artist)},
+                          {"TALB", latin1Text(album)}}) +
+           mp3::stream({}, 32000);
+}
+
+// The Music view over a folder of three tagged songs, playing through a recorder player.
+struct MusicViewFixture {
+    TestFolder app;
+    TestFolder music;
+    RecordingDialogs dialogs;
+    FakeHost host{app.path()};
+    RecorderPlayer* player = nullptr;
+    std::unique_ptr<TfraMedia> view;
+
+    void OpenView(double fileLength = 0)
+    {
+        for (const char* folder : {"Data", "Covers", "Lyrics"})
+            QDir(app.path()).mkdir(QString::fromLatin1(folder));
+        music.write(QStringLiteral("1.mp3"), tagged("Alpha", "Art", "Alb"));
+        music.write(QStringLiteral("2.mp3"), tagged("Beta", "Art", "Other"));
+        music.write(QStringLiteral("3.mp3"), tagged("Gamma", "Band", "Alb"));
+        auto recorder = std::make_unique<RecorderPlayer>();
+        player = recorder.get();
+        player->fileLength = fileLength;
+        view = std::make_unique<TfraMedia>(host, std::move(recorder));
+        view->Initialize();
+        view->SetMusicFolder(music.path());
+    }
+};
