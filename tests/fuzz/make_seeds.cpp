@@ -3,7 +3,8 @@
 // DIR/handshake handshake groups and host lists, DIR/http HTTP request and answer heads and GIV
 // lines, DIR/link deflated message streams, DIR/state download state files, DIR/hostcache host
 // lists and cache answers, DIR/answer source answers, DIR/request upload requests and
-// DIR/instance the requests a second start sends to the running program.
+// DIR/instance the requests a second start sends to the running program and DIR/magnet magnet
+// links.
 
 #include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/connectback.h"
@@ -149,6 +150,12 @@ void writeGnutellaSeeds(const QDir& root)
     QDir().mkpath(instance.path());
     put(instance, "show", "TAVRIN-SHOW 1\n\n");
     put(instance, "magnet", "TAVRIN-SHOW 1\n=magnet%3A%3Fxt%3Durn%3Asha1%3AABC\n=two%20words\n=\n\n");
+
+    const QDir magnets(root.filePath(QStringLiteral("magnet")));
+    QDir().mkpath(magnets.path());
+    put(magnets, "whole", "magnet:?xt=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5&dn=Band+-+Song%20%C3%84.mp3&xl=123");
+    put(magnets, "topics", "magnet:?xt.1=urn:btih:c12fe1c06bba254a9dc9f519b335aa7c1367a88a&xt.2=urn:bitprint:"
+                           "VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5.ABCDEFGHIJKLMNOPQRSTUVWXYZ234567ABCDEFG&xl=99999999999999999999");
 }
 
 void writeStateSeeds(const QDir& root)
