@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/engineloader.h"
+#include "common/magnetlink.h"
 #include "engine/gnucdna.h"
 #include "platform/downloadshost.h"
 #include "platform/searchhost.h"
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 class AudioPlayer;
+class InstanceChannel;
 class QAction;
 class QActionGroup;
 class QFrame;
@@ -93,6 +95,15 @@ public:
     void DownloadRemove(int32_t downloadId) override;
     void DownloadFindMoreHosts(int32_t downloadId) override;
     void PreviewDownload(int32_t downloadId) override;
+    QString DownloadSha1Urn(int32_t downloadId) override;
+
+    // The program's arguments, at its start or handed over by a second start: each magnet link
+    // among them starts a download of its file, at once or as soon as the engine runs.
+    void OpenMagnetLinks(const QStringList& arguments);
+    // A later start of the program brings this window to the front and hands over its
+    // arguments instead of running twice.
+    void TakeLaterStarts(InstanceChannel& instances);
+    void StartMagnetDownload(const MagnetLink& magnet);
 
     // Engine events, routed to the views.
     void dnaSearchEventResult(int32_t searchId, int32_t resultId);
@@ -218,6 +229,9 @@ private:
     void createEventSinks();
     QString dataFolder() const;
     bool trayAvailable() const;
+    void StartPendingMagnets();
+    // Downloads of magnet links started before the network was up ask for sources again.
+    void AskAgainForMagnetSources();
 
     QString m_appPath;
     TOptions& m_options;
@@ -227,4 +241,6 @@ private:
     QLabel* m_panels[4];
     QList<TSpeedButton*> m_toolButtons;
     bool m_activated = false;
+    QList<MagnetLink> m_pendingMagnets;
+    QList<int32_t> m_magnetDownloads;
 };

@@ -26,6 +26,9 @@ public:
     int addFirewalledLeaf(const QMap<QString, QByteArray>& files, int ultrapeer);
     quint16 port(int node) const { return m_nodes[node]->port; }
     QString address(int node) const { return QStringLiteral("127.0.0.1:%1").arg(port(node)); }
+    // The bytes the node's process has written so far, to files and sockets alike (Linux's
+    // /proc/PID/io), or -1 when unknown: how much a node uploaded shows in it.
+    qint64 bytesWritten(int node) const;
 
     // Runs a leaf that connects to a node, searches and returns its JSON result lines.
     QList<QByteArray> search(int node, const QString& text, int waitSeconds = 2) const;
