@@ -145,9 +145,15 @@ void TfraSearch::createResultsList()
     popResults = new QMenu(this);
     mnuPopResultsDownload = popResults->addAction(QStringLiteral("Download"));
     connect(mnuPopResultsDownload, &QAction::triggered, this, &TfraSearch::DownloadSelected);
+    mnuPopResultsCopyMagnet = popResults->addAction(QStringLiteral("Copy Magnet Link"));
+    connect(mnuPopResultsCopyMagnet, &QAction::triggered, this, &TfraSearch::CopyMagnetLinks);
     connect(lvwResults, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         mnuPopResultsDownload->setEnabled(CurrentSearchID >= 0 &&
                                           lvwResults->selectionModel()->hasSelection());
+        bool anyUrn = false;
+        for (const QModelIndex& row : lvwResults->selectionModel()->selectedRows())
+            anyUrn = anyUrn || !m_results->at(row.row()).sha1Urn.isEmpty();
+        mnuPopResultsCopyMagnet->setEnabled(anyUrn);
         popResults->popup(lvwResults->viewport()->mapToGlobal(at));
     });
 }
@@ -336,6 +342,7 @@ void TfraSearch::RunSearch(const QString& query)
 {
     EndSearch();
     m_results->clear();
+    m_hiddenInLibrary.clear();
     CurrentSearchID = m_host.SearchStart(query);
     m_host.SetStatusText(1, QStringLiteral(" Search Results: 0"));
     cmdSearch->setText(QStringLiteral("Stop Search"));
@@ -388,6 +395,7 @@ void TfraSearch::NewSearch()
 void TfraSearch::emptyResults()
 {
     m_results->clear();
+    m_hiddenInLibrary.clear();
     m_host.SetStatusText(1, QStringLiteral(" Search Results: 0"));
 }
 

@@ -2,6 +2,7 @@
 // they are sent to download.
 
 #include "common/formatting.h"
+#include "common/magnetlink.h"
 #include "common/mediatypes.h"
 #include "common/stringutils.h"
 #include "common/textcompare.h"
@@ -10,7 +11,9 @@
 #include "search/frasearch.h"
 #include "settings/options.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QCheckBox>
@@ -21,6 +24,7 @@ namespace {
 constexpr int kMaxNameLength = 128;
 constexpr int32_t kMinSize = 102400;
 constexpr int kEventsEveryMilliseconds = 15;
+const QString kInLibrary = QStringLiteral("In Library");
 
 bool contains(const QString& text, const QString& part)
 {
@@ -68,8 +72,14 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
     name.replace(QLatin1Char('_'), QLatin1Char(' '));
     const auto [artist, title] = SplitArtistTitle(name);
     if (acceptResult(artist, title)) {
-        m_results->append({name, title, artist, hosts, fileSize, QString(), searchId, resultId,
-                           SystemIcons::shared().IconIndexForName(name)});
+        ResultRow row{name, title, artist, hosts, fileSize, QString(), searchId, resultId,
+                      SystemIcons::shared().IconIndexForName(name), QString()};
+        if (m_inLibrary && m_inLibrary(row.sha1Urn, artist, title))
+            row.status = kInLibrary;
+        if (row.status == kInLibrary && m_options.HideInLibrary)
+            m_hiddenInLibrary.push_back(std::move(row));
+        else
+            m_results->append(std::move(row));
         m_host.SetStatusText(1, QStringLiteral(" Search Results: %1").arg(m_results->rowCount()));
     }
     // A flood of results must not freeze the window, nor repaint it for every single result:
@@ -87,6 +97,40 @@ void TfraSearch::ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts
     const int row = m_results->find(searchId, resultId);
     if (row >= 0)
         m_results->setHosts(row, hosts);
+    for (ResultRow& hidden : m_hiddenInLibrary)
+        if (hidden.searchId == searchId && hidden.resultId == resultId)
+            hidden.hosts = hosts;
+}
+
+void TfraSearch::ApplyHideInLibrary()
+{
+    const int before = m_results->rowCount();
+    if (m_options.HideInLibrary) {
+        for (int row = m_results->rowCount() - 1; row >= 0; --row) {
+            if (m_results->at(row).status != kInLibrary)
+                continue;
+            m_hiddenInLibrary.insert(m_hiddenInLibrary.begin(), m_results->at(row));
+            m_results->removeRowAt(row);
+        }
+    } else {
+        for (ResultRow& row : m_hiddenInLibrary)
+            m_results->append(std::move(row));
+        m_hiddenInLibrary.clear();
+    }
+    if (m_results->rowCount() != before)
+        m_host.SetStatusText(1, QStringLiteral(" Search Results: %1").arg(m_results->rowCount()));
+}
+
+void TfraSearch::CopyMagnetLinks()
+{
+    QStringList links;
+    for (const QModelIndex& index : lvwResults->selectionModel()->selectedRows()) {
+        const ResultRow& row = m_results->at(index.row());
+        if (!row.sha1Urn.isEmpty())
+            links << MagnetLink{row.sha1Urn, row.fileName, row.size}.text();
+    }
+    if (!links.isEmpty())
+        QGuiApplication::clipboard()->setText(links.join(QLatin1Char('\n')));
 }
 
 void TfraSearch::DownloadSelected()

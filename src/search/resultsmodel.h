@@ -18,6 +18,7 @@ struct ResultRow {
     int32_t searchId = 0;
     int32_t resultId = 0;
     int icon = -1;
+    QString sha1Urn;
 };
 
 // The search results list: icon, Title, Artist, Availability, Hosts, Size and Status. The sort
