@@ -61,7 +61,7 @@ bool TfraSearch::acceptResult(const QString& artist, const QString& title) const
 }
 
 void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QString& fileName,
-                                int32_t fileSize, int32_t hosts)
+                                int32_t fileSize, int32_t hosts, const ResultExtras& extras)
 {
     if (cmdSearch->text() != QStringLiteral("Stop Search"))
         return;
@@ -73,7 +73,8 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
     const auto [artist, title] = SplitArtistTitle(name);
     if (acceptResult(artist, title)) {
         ResultRow row{name, title, artist, hosts, fileSize, QString(), searchId, resultId,
-                      SystemIcons::shared().IconIndexForName(name), QString()};
+                      SystemIcons::shared().IconIndexForName(name), extras.sha1Urn,
+                      extras.sources, extras.bitRate, extras.seconds};
         if (m_inLibrary && m_inLibrary(row.sha1Urn, artist, title))
             row.status = kInLibrary;
         if (row.status == kInLibrary && m_options.HideInLibrary)
@@ -90,16 +91,23 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
     }
 }
 
-void TfraSearch::ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts)
+void TfraSearch::ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts,
+                               const QStringList& sources)
 {
     if (cmdSearch->text() != QStringLiteral("Stop Search"))
         return;
     const int row = m_results->find(searchId, resultId);
-    if (row >= 0)
-        m_results->setHosts(row, hosts);
     for (ResultRow& hidden : m_hiddenInLibrary)
-        if (hidden.searchId == searchId && hidden.resultId == resultId)
+        if (hidden.searchId == searchId && hidden.resultId == resultId) {
             hidden.hosts = hosts;
+            if (!sources.isEmpty())
+                hidden.sources = sources;
+        }
+    if (row < 0)
+        return;
+    m_results->setHosts(row, hosts);
+    if (!sources.isEmpty())
+        m_results->setSources(row, sources);
 }
 
 void TfraSearch::ApplyHideInLibrary()
