@@ -1,8 +1,9 @@
 // bench_libraryhash [FOLDER] [COUNT] [BUSY]: the Music view's first scan of COUNT new files
 // (small generated MP3s, as bench_library makes them) alone, then again into a fresh library
-// while the library's hasher works through BUSY full-size files of the MP3 corpus, its results
-// written into the library on the window's thread as they come; the ratio of the two is how
-// much hashing slows a first scan. Then the hashing of the COUNT files that follows a scan.
+// while the library's hasher has BUSY full-size files of the MP3 corpus to hash: paused during
+// the scan as the Music view pauses it, and running through the scan, its results written into
+// the library on the window's thread as they come. The ratios to the scan alone are how much
+// hashing slows a first scan. Then the hashing of the COUNT files that follows a scan.
 
 #include "corpus.h"
 #include "library/audioplayer.h"
@@ -51,14 +52,16 @@ void makeFolder(const QString& folder, int count)
 {
     QDir().mkpath(folder);
     for (int i = 0; i < count; ++i) {
-        const QString path = QDir(folder).filePath(QStringLiteral("Artist %1 - Song %2.mp3").arg(i % 97).arg(i));
+        const QString path =
+            QDir(folder).filePath(QStringLiteral("Artist %1 - Song %2.mp3").arg(i % 97).arg(i));
         if (QFile::exists(path))
             continue;
         QByteArray bytes;
         if (i % 2 == 0)
-            bytes += mp3::id3v2(3, {{"TIT2", mp3::latin1Text("Song " + QByteArray::number(i))},
-                                    {"TPE1", mp3::latin1Text("Artist " + QByteArray::number(i % 97))},
-                                    {"TALB", mp3::latin1Text("Album")}},
+            bytes += mp3::id3v2(3,
+                                {{"TIT2", mp3::latin1Text("Song " + QByteArray::number(i))},
+                                 {"TPE1", mp3::latin1Text("Artist " + QByteArray::number(i % 97))},
+                                 {"TALB", mp3::latin1Text("Album")}},
                                 256);
         bytes += mp3::stream({}, 40000 + (i % 7) * 10000);
         if (i % 3 == 0)
@@ -126,14 +129,22 @@ int main(int argc, char** argv)
 
     const double alone = firstScan(view, folder, corpus);
 
-    // The corpus waits for hashing, as a library whose files were never hashed would.
+    // The corpus waits for hashing, as a library whose files were never hashed would. The
+    // Music view pauses the hasher while it scans; the scan is timed that way and, to see what
+    // the pause saves, with the hasher running through it.
     std::vector<HashJob> jobs;
     for (const QString& path : busyFiles)
         jobs.push_back({corpus, QFileInfo(path).fileName(), QString(), 0, 0});
     size_t hashedDuringScan = 0;
-    const QMetaObject::Connection counting = QObject::connect(
-        &view.hasher(), &LibraryHasher::Hashed,
-        [&](const std::vector<HashedFile>& files) { hashedDuringScan += files.size(); });
+    const QMetaObject::Connection counting =
+        QObject::connect(&view.hasher(), &LibraryHasher::Hashed,
+                         [&](const std::vector<HashedFile>& files) { hashedDuringScan += files.size(); });
+    view.hasher().Hash(jobs);
+    view.hasher().SetPaused(true);
+    const double paused = firstScan(view, folder, corpus);
+    view.hasher().SetPaused(false);
+    const size_t hashedWhilePaused = hashedDuringScan;
+    hashedDuringScan = 0;
     view.hasher().Hash(jobs);
     const double withHashing = firstScan(view, folder, corpus);
     const bool stillHashing = !view.hasher().Idle();
@@ -148,10 +159,14 @@ int main(int argc, char** argv)
     const double hashAfter = clock.elapsed() / 1000.0;
 
     std::printf("first scan of %d files alone: %.2f s\n", count, alone);
-    std::printf("first scan of %d files while the hasher works: %.2f s (%zu corpus files hashed meanwhile%s); "
-                "ratio %.2f (goal at most 1.20)\n",
-                count, withHashing, hashedDuringScan, stillHashing ? ", it was still busy at the end" : "",
+    std::printf("first scan of %d files with hashing waiting, paused by the scan as the Music view does: "
+                "%.2f s (%zu files hashed meanwhile); ratio %.2f (goal at most 1.20)\n",
+                count, paused, hashedWhilePaused, paused / alone);
+    std::printf("first scan of %d files with the hasher running through it: %.2f s (%zu corpus files "
+                "hashed meanwhile%s); ratio %.2f\n",
+                count, withHashing, hashedDuringScan, stillHashing ? ", still busy at the end" : "",
                 withHashing / alone);
-    std::printf("hashing the %d scanned files after the scan (list load included): %.2f s\n", count, hashAfter);
+    std::printf("hashing the %d scanned files after the scan (list load included): %.2f s\n", count,
+                hashAfter);
     return 0;
 }

@@ -78,9 +78,10 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey,
     m_views->addWidget(fraDownloads1);
     // The search view learns what the library holds through this, never from the Music view.
     const auto* library = new LibraryLookup(fraMedia1->model(), this);
-    fraSearch1->SetLibraryLookup([library](const QString& sha1Urn, const QString& artist, const QString& title) {
-        return library->Contains(sha1Urn, artist, title);
-    });
+    fraSearch1->SetLibraryLookup(
+        [library](const QString& sha1Urn, const QString& artist, const QString& title) {
+            return library->Contains(sha1Urn, artist, title);
+        });
     layout->addWidget(m_views, 1);
     setCentralWidget(client);
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/engineloader.h"
 #include "common/magnetlink.h"
+#include "engine/engineloader.h"
 #include "engine/gnucdna.h"
 #include "platform/downloadshost.h"
 #include "platform/searchhost.h"

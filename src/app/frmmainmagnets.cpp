@@ -41,9 +41,8 @@ void TfrmMain::StartPendingMagnets()
 void TfrmMain::StartMagnetDownload(const MagnetLink& magnet)
 {
     // The engine counts sizes in 31 bits; a larger or unknown one is learned from the hosts.
-    const int32_t size = magnet.size > 0 && magnet.size <= std::numeric_limits<int32_t>::max()
-                             ? int32_t(magnet.size)
-                             : 0;
+    const int32_t size =
+        magnet.size > 0 && magnet.size <= std::numeric_limits<int32_t>::max() ? int32_t(magnet.size) : 0;
     try {
         const int32_t id = Engine.Download->call(100, {magnet.sha1Urn, magnet.name, size}).toInt();
         if (fraDownloads1->downloads().find(id) < 0) {

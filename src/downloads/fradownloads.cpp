@@ -6,8 +6,8 @@
 #include "common/mediatypes.h"
 #include "downloads/progressdelegate.h"
 #include "platform/dialogs.h"
-#include "platform/reportlist.h"
 #include "platform/downloadshost.h"
+#include "platform/reportlist.h"
 #include "settings/options.h"
 
 #include <QClipboard>

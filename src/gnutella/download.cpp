@@ -132,15 +132,15 @@ Download::Download(std::shared_ptr<EngineState> state)
         return Variant(startByUrn(a[0].toString().toLatin1(), a[1].toString(), a[2].toInt()));
     });
     // The download's SHA-1 as "urn:sha1:...", or "" when unknown.
-    method(101, 1, [this](const Args& a) { return Variant(QString::fromLatin1(download(a[0].toInt()).urn)); });
+    method(101, 1,
+           [this](const Args& a) { return Variant(QString::fromLatin1(download(a[0].toInt()).urn)); });
 }
 
 void Download::askForSources(const QByteArray& urn)
 {
     if (!urn.isEmpty())
-        m_state->network->post([urn](gnutella::NetworkEngine& e, gnutella::HostCache&) {
-            e.query(QString(), {urn});
-        });
+        m_state->network->post(
+            [urn](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.query(QString(), {urn}); });
 }
 
 int32_t Download::startByUrn(const QByteArray& urn, const QString& name, int32_t size)

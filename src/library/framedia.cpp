@@ -17,19 +17,20 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
@@ -221,6 +222,9 @@ void TfraMedia::ScanFolder(const QString& folder)
 void TfraMedia::ScanMusicFolder()
 {
     const BusyScope busy(m_busy);
+    // Hashing waits while the scan reads the folder, so as not to slow it down.
+    m_hasher.SetPaused(true);
+    const auto resume = qScopeGuard([this] { m_hasher.SetPaused(false); });
     QElapsedTimer sinceShown;
     MediaLibrary(m_db).ScanFolder(m_musicFolder, [&](int filesRead) {
         if (sinceShown.isValid() && sinceShown.elapsed() < kProgressMilliseconds)
@@ -280,7 +284,8 @@ void TfraMedia::LoadList()
     hashing.reserve(records.size());
     for (const MediaRecord& r : records) {
         rows.push_back({r.fTitle, r.fArtist, r.fAlbum, r.fGenre, r.fYear, r.fQuality, r.fSeconds, r.fFileSize,
-                        r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName), r.fSha1});
+                        r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName),
+                        r.fSha1});
         hashing.push_back({r.fDirectory, r.fFileName, r.fSha1, r.fHashedSize, r.fHashedTime});
     }
     m_model->setRows(std::move(rows));
@@ -292,8 +297,8 @@ void TfraMedia::LoadList()
 
 void TfraMedia::AddListItem(const MediaRecord& r)
 {
-    m_model->append({r.fTitle, r.fArtist, r.fAlbum, r.fGenre, r.fYear, r.fQuality, r.fSeconds,
-                     r.fFileSize, r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName),
+    m_model->append({r.fTitle, r.fArtist, r.fAlbum, r.fGenre, r.fYear, r.fQuality, r.fSeconds, r.fFileSize,
+                     r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName),
                      r.fSha1});
 }
 

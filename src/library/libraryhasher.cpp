@@ -6,8 +6,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <iterator>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr int kNiceness = 10;
 
 struct FileState {
     bool exists = false;
@@ -50,6 +55,15 @@ void LibraryHasher::Add(HashJob file)
     m_wake.notify_one();
 }
 
+void LibraryHasher::SetPaused(bool paused)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_paused = paused;
+    }
+    m_wake.notify_one();
+}
+
 void LibraryHasher::Stop()
 {
     {
@@ -70,7 +84,8 @@ bool LibraryHasher::Idle() const
 
 void LibraryHasher::deliver(std::vector<HashedFile> batch, bool last)
 {
-    // Counted in m_undelivered by the caller, under the lock. Posted to this object: a hasher destroyed meanwhile takes the call with it.
+    // Counted in m_undelivered by the caller, under the lock. Posted to this object: a hasher destroyed
+    // meanwhile takes the call with it.
     QMetaObject::invokeMethod(
         this,
         [this, batch = std::move(batch), last] {
@@ -88,6 +103,8 @@ void LibraryHasher::deliver(std::vector<HashedFile> batch, bool last)
 
 void LibraryHasher::run()
 {
+    // Below the window's thread, so that hashing takes the time the rest leaves over.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kNiceness);
     std::vector<HashedFile> batch;
     QElapsedTimer sinceBatch;
     for (;;) {
@@ -102,7 +119,7 @@ void LibraryHasher::run()
                 batch.clear();
                 lock.lock();
             }
-            m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+            m_wake.wait(lock, [this] { return m_stopping || (!m_paused && !m_waiting.empty()); });
             if (m_stopping)
                 return;
             job = std::move(m_waiting.front());
@@ -113,7 +130,8 @@ void LibraryHasher::run()
             sinceBatch.start();
         const QString path = job.folder + QLatin1Char('/') + job.fileName;
         const FileState before = stateOf(path);
-        const bool unchanged = !job.sha1.isEmpty() && before.size == job.hashedSize && before.time == job.hashedTime;
+        const bool unchanged =
+            !job.sha1.isEmpty() && before.size == job.hashedSize && before.time == job.hashedTime;
         if (before.exists && !unchanged) {
             const QString sha1 = Sha1Urn::OfFile(path);
             // A file written while it was read is hashed again at the next scan.

@@ -13,8 +13,8 @@
 struct HashJob {
     QString folder;
     QString fileName;
-    QString sha1;            // empty when never hashed
-    int64_t hashedSize = 0;  // the size and modification time it was hashed at
+    QString sha1;           // empty when never hashed
+    int64_t hashedSize = 0; // the size and modification time it was hashed at
     int64_t hashedTime = 0;
 };
 
@@ -41,6 +41,8 @@ public:
     void Hash(std::vector<HashJob> files);
     // Adds one file to those waiting.
     void Add(HashJob file);
+    // While paused (a scan runs), no further file is started; the one in hand is finished.
+    void SetPaused(bool paused);
     // Drops the files waiting, stops the thread after the file in hand and joins it.
     void Stop();
     // No file is waiting or being hashed, and every result was delivered.
@@ -64,6 +66,7 @@ private:
     std::condition_variable m_wake;
     std::deque<HashJob> m_waiting;
     bool m_stopping = false;
+    bool m_paused = false;
     bool m_working = false;
     int m_undelivered = 0; // batches sent to the owner's thread that have not arrived yet
     std::thread m_thread;

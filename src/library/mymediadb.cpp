@@ -273,9 +273,9 @@ bool TMyMediaDB::AddMedia(const MediaRecord& r)
 {
     if (!FindMedia(r.fDirectory, r.fFileName).empty())
         return false;
-    const Statement statement{prepare(
-        "INSERT INTO tMedia (fDirectory, fFileName, fFileSize, fTitle, fArtist, fAlbum, fGenre, "
-        "fYear, fQuality, fSeconds) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")};
+    const Statement statement{
+        prepare("INSERT INTO tMedia (fDirectory, fFileName, fFileSize, fTitle, fArtist, fAlbum, fGenre, "
+                "fYear, fQuality, fSeconds) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")};
     bindText(statement, 1, cut(r.fDirectory, "fDirectory"));
     bindText(statement, 2, cut(r.fFileName, "fFileName"));
     sqlite3_bind_int(statement, 3, r.fFileSize);

@@ -55,7 +55,8 @@ public:
 
     // Whether a file is in the music library already, by its SHA-1 urn (may be empty) or its
     // artist and title; given by the main window.
-    using LibraryLookup = std::function<bool(const QString& sha1Urn, const QString& artist, const QString& title)>;
+    using LibraryLookup =
+        std::function<bool(const QString& sha1Urn, const QString& artist, const QString& title)>;
     void SetLibraryLookup(LibraryLookup lookup) { m_inLibrary = std::move(lookup); }
     // Takes the results already in the library out of the list, or puts them back, as the
     // option to hide them now says.

@@ -11,12 +11,12 @@
 #include "search/frasearch.h"
 #include "settings/options.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QPushButton>
-#include <QCheckBox>
 #include <QTableView>
 
 namespace {
@@ -72,9 +72,11 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
     name.replace(QLatin1Char('_'), QLatin1Char(' '));
     const auto [artist, title] = SplitArtistTitle(name);
     if (acceptResult(artist, title)) {
-        ResultRow row{name, title, artist, hosts, fileSize, QString(), searchId, resultId,
-                      SystemIcons::shared().IconIndexForName(name), extras.sha1Urn,
-                      extras.sources, extras.bitRate, extras.seconds};
+        ResultRow row{name,           title,          artist,
+                      hosts,          fileSize,       QString(),
+                      searchId,       resultId,       SystemIcons::shared().IconIndexForName(name),
+                      extras.sha1Urn, extras.sources, extras.bitRate,
+                      extras.seconds};
         if (m_inLibrary && m_inLibrary(row.sha1Urn, artist, title))
             row.status = kInLibrary;
         if (row.status == kInLibrary && m_options.HideInLibrary)

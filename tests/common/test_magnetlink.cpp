@@ -1,8 +1,8 @@
 #include "common/magnetlink.h"
 #include "common/sha1urn.h"
 
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,21 +67,24 @@ TEST(MagnetLink, ReadsOddLinks)
         {"magnet:?xt=urn:btih:c12fe1c06bba254a9dc9f519b335aa7c1367a88a", false, "", "", -1},
         {"magnet:?xt=urn:tree:tiger:ABCDEFGHIJKLMNOPQRSTUVWXYZ234567ABCDEFG", false, "", "", -1},
         {"magnet:?xt=urn:btih:c12fe1c06bba254a9dc9f519b335aa7c1367a88a&xt.1=urn:sha1:"
-         "VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5", true, kAbc, "", -1},
-        {"magnet:?xt=urn:bitprint:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5.ABCDEFGHIJKLMNOPQRSTUVWXYZ234567ABCDEFG", true,
-         kAbc, "", -1},
+         "VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5",
+         true, kAbc, "", -1},
+        {"magnet:?xt=urn:bitprint:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5.ABCDEFGHIJKLMNOPQRSTUVWXYZ234567ABCDEFG",
+         true, kAbc, "", -1},
         // bad base32: a character outside the alphabet, too short, too long
         {"magnet:?xt=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE1", false, "", "", -1},
         {"magnet:?xt=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE", false, "", "", -1},
         {"magnet:?xt=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5A", false, "", "", -1},
         {"magnet:?xt=urn:sha1:a9993e364706816aba3e25717850c26c9cd0d89d", false, "", "", -1},
         // several topics: the same file twice is one file, two files are refused
-        {"magnet:?xt.1=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5&xt.2=urn:sha1:vgmt4nsha2awvor6evyxqugcnsonbwe5",
+        {"magnet:?xt.1=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5&xt.2=urn:sha1:"
+         "vgmt4nsha2awvor6evyxqugcnsonbwe5",
          true, kAbc, "", -1},
         {"magnet:?xt=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5&xt=urn:sha1:3I42H3S6NNFQ2MSVX7XZKYAYSCX5QBYJ",
          false, "", "", -1},
         // sizes: huge, negative, not a number, the largest read
-        {"magnet:?xt=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5&xl=99999999999999999999999999", true, kAbc, "", -1},
+        {"magnet:?xt=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5&xl=99999999999999999999999999", true, kAbc, "",
+         -1},
         {"magnet:?xt=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5&xl=-5", true, kAbc, "", -1},
         {"magnet:?xt=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5&xl=12kB", true, kAbc, "", -1},
         {"magnet:?xt=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5&xl=999999999999999999", true, kAbc, "",
@@ -114,7 +117,8 @@ TEST(MagnetLink, LongTextsAreBounded)
     const auto cut = MagnetLink::parse(QStringLiteral("magnet:?xt=%1&dn=%2").arg(urn, longName));
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->name.size(), MagnetLink::MaxNameLength);
-    EXPECT_FALSE(MagnetLink::parse(QStringLiteral("magnet:?xt=%1&dn=%2").arg(urn, QString(MagnetLink::MaxLength, QLatin1Char('a')))));
+    EXPECT_FALSE(MagnetLink::parse(
+        QStringLiteral("magnet:?xt=%1&dn=%2").arg(urn, QString(MagnetLink::MaxLength, QLatin1Char('a')))));
 }
 
 } // namespace

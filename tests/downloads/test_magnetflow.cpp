@@ -114,13 +114,15 @@ TEST_F(MagnetFlowTest, ALinkGivenAtStartIsFetchedFromBothHostsFoundBySha1)
 TEST_F(MagnetFlowTest, ALinkHandedOverByASecondStartStartsItsDownloadOnce)
 {
     ASSERT_NO_FATAL_FAILURE(startEngine());
-    ApplicationContext running(dialogs, [](int) {}, lockFolder.path());
+    ApplicationContext running(
+        dialogs, [](int) {}, lockFolder.path());
     ASSERT_TRUE(running.StartApplication(app.path()));
     ASSERT_TRUE(running.Instances());
     window->TakeLaterStarts(*running.Instances());
 
     for (int start = 0; start < 2; ++start) {
-        ApplicationContext later(dialogs, [](int) {}, lockFolder.path());
+        ApplicationContext later(
+            dialogs, [](int) {}, lockFolder.path());
         EXPECT_FALSE(later.StartApplication(app.path(), {magnet.text()}));
         later.EndApplication();
         waitUntil([&] { return list().rowCount() > 0; }, 5000);

@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::optional<MagnetLink> magnet = MagnetLink::parse(text);
     if (!magnet)
         return 0;
-    if (Sha1Urn::Normalized(magnet->sha1Urn) != magnet->sha1Urn || magnet->name.size() > MagnetLink::MaxNameLength)
+    if (Sha1Urn::Normalized(magnet->sha1Urn) != magnet->sha1Urn ||
+        magnet->name.size() > MagnetLink::MaxNameLength)
         __builtin_trap();
     // What was read is written and read back the same, but for a name that trimming changes.
     const std::optional<MagnetLink> again = MagnetLink::parse(magnet->text());

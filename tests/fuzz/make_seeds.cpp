@@ -153,9 +153,11 @@ void writeGnutellaSeeds(const QDir& root)
 
     const QDir magnets(root.filePath(QStringLiteral("magnet")));
     QDir().mkpath(magnets.path());
-    put(magnets, "whole", "magnet:?xt=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5&dn=Band+-+Song%20%C3%84.mp3&xl=123");
-    put(magnets, "topics", "magnet:?xt.1=urn:btih:c12fe1c06bba254a9dc9f519b335aa7c1367a88a&xt.2=urn:bitprint:"
-                           "VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5.ABCDEFGHIJKLMNOPQRSTUVWXYZ234567ABCDEFG&xl=99999999999999999999");
+    put(magnets, "whole",
+        "magnet:?xt=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5&dn=Band+-+Song%20%C3%84.mp3&xl=123");
+    put(magnets, "topics",
+        "magnet:?xt.1=urn:btih:c12fe1c06bba254a9dc9f519b335aa7c1367a88a&xt.2=urn:bitprint:"
+        "VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5.ABCDEFGHIJKLMNOPQRSTUVWXYZ234567ABCDEFG&xl=99999999999999999999");
 }
 
 void writeStateSeeds(const QDir& root)

@@ -124,9 +124,12 @@ TEST_F(ComponentTest, DownloadsBySha1Alone)
     EXPECT_EQ(download->call(4, {id}).toString(), QStringLiteral("Band - Song.mp3"));
     EXPECT_EQ(download->call(100, {urn, QStringLiteral("other.mp3"), 0}).toInt(), id);
     EXPECT_EQ(download->call(1).toIntArray(), QList<int32_t>{id});
-    for (const char* bad : {"urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE", "urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE1",
-                            "urn:btih:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5", ""})
-        EXPECT_THROW(download->call(100, {QString::fromLatin1(bad), QStringLiteral("x.mp3"), 5}), AutomationError) << bad;
+    for (const char* bad :
+         {"urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE", "urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE1",
+          "urn:btih:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5", ""})
+        EXPECT_THROW(download->call(100, {QString::fromLatin1(bad), QStringLiteral("x.mp3"), 5}),
+                     AutomationError)
+            << bad;
     // No such download, no SHA-1.
     EXPECT_THROW(download->call(101, {id + 1000}), AutomationError);
 }

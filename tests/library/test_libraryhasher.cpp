@@ -30,7 +30,10 @@ QString urnOf(const QString& path)
 struct LibraryHashTest : ::testing::Test, MusicViewFixture {
     void SetUp() override { OpenView(); }
 
-    void waitForHashes() { waitUntil([this] { return view->hasher().Idle(); }, 20000); }
+    void waitForHashes()
+    {
+        waitUntil([this] { return view->hasher().Idle(); }, 20000);
+    }
 
     QString storedSha1(const char* name)
     {
@@ -72,7 +75,8 @@ TEST_F(LibraryHashTest, ChangedFilesAreHashedAgainAtTheNextScan)
     music.write(QStringLiteral("1.mp3"), bytes);
     QFile file(music.file(QStringLiteral("1.mp3")));
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     file.close();
     music.write(QStringLiteral("4.mp3"), tagged("Delta", "Band", "Alb"));
     view->ToolCommand(5);
@@ -81,6 +85,29 @@ TEST_F(LibraryHashTest, ChangedFilesAreHashedAgainAtTheNextScan)
     EXPECT_EQ(storedSha1("1.mp3"), urnOf(music.file(QStringLiteral("1.mp3"))));
     EXPECT_EQ(storedSha1("4.mp3"), urnOf(music.file(QStringLiteral("4.mp3"))));
     EXPECT_EQ(storedSha1("3.mp3"), urnOf(music.file(QStringLiteral("3.mp3"))));
+}
+
+TEST(LibraryHasher, PausedItStartsNoFileUntilResumed)
+{
+    TestFolder music;
+    std::vector<HashJob> jobs;
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QStringLiteral("%1.bin").arg(i);
+        music.write(name, QByteArray(1000, char(i)));
+        jobs.push_back({music.path(), name, QString(), 0, 0});
+    }
+    LibraryHasher hasher;
+    size_t delivered = 0;
+    QObject::connect(&hasher, &LibraryHasher::Hashed,
+                     [&](const std::vector<HashedFile>& files) { delivered += files.size(); });
+    hasher.SetPaused(true);
+    hasher.Hash(jobs);
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(delivered, 0u);
+    EXPECT_FALSE(hasher.Idle());
+    hasher.SetPaused(false);
+    waitUntil([&] { return hasher.Idle(); });
+    EXPECT_EQ(delivered, 5u);
 }
 
 TEST(LibraryHasher, StopsWithWorkWaitingAndDeliversNothingAfter)
@@ -95,9 +122,8 @@ TEST(LibraryHasher, StopsWithWorkWaitingAndDeliversNothingAfter)
     int delivered = 0;
     {
         LibraryHasher hasher;
-        QObject::connect(&hasher, &LibraryHasher::Hashed, [&](const std::vector<HashedFile>& files) {
-            delivered += int(files.size());
-        });
+        QObject::connect(&hasher, &LibraryHasher::Hashed,
+                         [&](const std::vector<HashedFile>& files) { delivered += int(files.size()); });
         hasher.Hash(jobs);
         hasher.Stop();
         EXPECT_LE(delivered, 50);

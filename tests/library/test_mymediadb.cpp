@@ -208,8 +208,10 @@ TEST(MediaDB, OlderLibraryGetsTheHashColumnsAndKeepsItsRecords)
         EXPECT_EQ(found.front().fQuality, 192);
         EXPECT_EQ(found.front().fSha1, opening == 0 ? QString() : urn);
         if (opening == 0) {
-            db.UpdateMediaHash(QStringLiteral("/m"), QStringLiteral("a.mp3"), urn, int64_t(5) << 32, 1700000000);
-            EXPECT_TRUE(db.AddMedia(record("/m", "b.mp3"))) << "the designed columns are still filled by name";
+            db.UpdateMediaHash(QStringLiteral("/m"), QStringLiteral("a.mp3"), urn, int64_t(5) << 32,
+                               1700000000);
+            EXPECT_TRUE(db.AddMedia(record("/m", "b.mp3")))
+                << "the designed columns are still filled by name";
         } else {
             EXPECT_EQ(found.front().fHashedSize, int64_t(5) << 32);
             EXPECT_EQ(found.front().fHashedTime, 1700000000);

@@ -41,7 +41,8 @@ struct InLibraryFlowTest : ::testing::Test {
     std::unique_ptr<TOptions> options;
     std::unique_ptr<TfrmMain> window;
     // The same bytes as a library file, under a name whose artist and title differ from its tags.
-    QByteArray sameBytes = LocalNetwork::musicFile(QStringLiteral("Shelf Band"), QStringLiteral("Kept Song"), 1);
+    QByteArray sameBytes =
+        LocalNetwork::musicFile(QStringLiteral("Shelf Band"), QStringLiteral("Kept Song"), 1);
     QByteArray sameSong = LocalNetwork::musicFile(QStringLiteral("Shelf Band"), QStringLiteral("Twice"), 2);
     QByteArray newSong = LocalNetwork::musicFile(QStringLiteral("Shelf Band"), QStringLiteral("Fresh"), 3);
 
@@ -100,8 +101,9 @@ struct InLibraryFlowTest : ::testing::Test {
     {
         QMap<QString, QString> shown;
         for (int row = 0; row < results().rowCount(); ++row)
-            shown.insert(results().at(row).title,
-                         results().data(results().index(row, ResultsModel::StatusColumn), Qt::DisplayRole).toString());
+            shown.insert(
+                results().at(row).title,
+                results().data(results().index(row, ResultsModel::StatusColumn), Qt::DisplayRole).toString());
         return shown;
     }
 
