@@ -82,21 +82,19 @@ bool LibraryHasher::Idle() const
     return m_waiting.empty() && !m_working && m_undelivered == 0;
 }
 
-void LibraryHasher::deliver(std::vector<HashedFile> batch, bool last)
+void LibraryHasher::deliver(std::vector<HashedFile> batch)
 {
     // Counted in m_undelivered by the caller, under the lock. Posted to this object: a hasher destroyed
     // meanwhile takes the call with it.
     QMetaObject::invokeMethod(
         this,
-        [this, batch = std::move(batch), last] {
+        [this, batch = std::move(batch)] {
             {
                 const std::lock_guard lock(m_mutex);
                 --m_undelivered;
             }
             if (!batch.empty())
                 emit Hashed(batch);
-            if (last)
-                emit Finished();
         },
         Qt::QueuedConnection);
 }
@@ -115,7 +113,7 @@ void LibraryHasher::run()
                 m_working = false;
                 ++m_undelivered;
                 lock.unlock();
-                deliver(std::move(batch), true);
+                deliver(std::move(batch));
                 batch.clear();
                 lock.lock();
             }
@@ -144,7 +142,7 @@ void LibraryHasher::run()
                 const std::lock_guard lock(m_mutex);
                 ++m_undelivered;
             }
-            deliver(std::move(batch), false);
+            deliver(std::move(batch));
             batch.clear();
             sinceBatch.start();
         }

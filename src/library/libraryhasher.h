@@ -54,13 +54,11 @@ public:
 
 signals:
     void Hashed(const std::vector<HashedFile>& files);
-    // The files given last are all done.
-    void Finished();
 
 private:
     void run();
-    // Sends a batch to the owner's thread; last also tells that the work is done.
-    void deliver(std::vector<HashedFile> batch, bool last);
+    // Sends a batch to the owner's thread.
+    void deliver(std::vector<HashedFile> batch);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
