@@ -211,7 +211,7 @@ TEST(MediaDB, OlderLibraryGetsTheHashColumnsAndKeepsItsRecords)
             db.UpdateMediaHash(QStringLiteral("/m"), QStringLiteral("a.mp3"), urn, int64_t(5) << 32,
                                1700000000);
             EXPECT_TRUE(db.AddMedia(record("/m", "b.mp3")))
-                << "the designed columns are still filled by name";
+                << "the older columns are still filled by name";
         } else {
             EXPECT_EQ(found.front().fHashedSize, int64_t(5) << 32);
             EXPECT_EQ(found.front().fHashedTime, 1700000000);
