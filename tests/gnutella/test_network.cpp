@@ -6,6 +6,7 @@
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/tigertree.h"
 #include "gnutella/protocol/vendormessage.h"
+#include "gnutella/transfer/httphead.h"
 #include "support/waituntil.h"
 #include "support/testfolder.h"
 
@@ -591,6 +592,79 @@ TEST(PushProxyServer, RequestsAreCountedPerAddressAndInAll)
 
     server.forget(&leaf);
     EXPECT_EQ(server.leafCount(), 0);
+}
+
+// A push proxy on 127.0.0.1 that answers every request with one status and keeps the requests.
+struct ScriptedProxy {
+    QTcpServer server;
+    QList<QByteArray> requests;
+
+    explicit ScriptedProxy(int status)
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this, status] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, status] {
+                requests << socket->readAll();
+                socket->write("HTTP/1.1 " + QByteArray::number(status) + " Said\r\nContent-Length: 0\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    HostAddress address() const { return local(server.serverPort()); }
+};
+
+TEST(NetworkEngine, APushWithoutAWayBackGoesToTheHitsProxiesInTurn)
+{
+    Node downloader(false, {});
+    auto up = std::make_unique<FakeUltrapeer>(QList<HostAddress>{});
+    downloader.engine.connectTo(up->address());
+    waitUntil([&] { return up->connection && up->connection->isEstablished() && downloader.engine.nodeCount() == 1; });
+    ASSERT_TRUE(up->connection && up->connection->isEstablished());
+
+    ScriptedProxy gone(410);
+    ScriptedProxy taking(202);
+    QueryHitPayload hit;
+    hit.results = {{5, 10, QStringLiteral("Far - Away.mp3"), {}}};
+    hit.vendor = "TVRN";
+    hit.needsPush = true;
+    hit.serventGuid = NewGuid();
+    quint16 closedPort = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        closedPort = closed.serverPort();
+    }
+    // A proxy that cannot be reached, one that no longer has the leaf, one that takes the request.
+    hit.pushProxies = {local(closedPort), gone.address(), taking.address()};
+    const QByteArray guid = downloader.engine.query(QStringLiteral("far away"));
+    up->connection->send(Message{{guid, QueryHit, 2, 1, 0}, hit.encode()});
+    waitUntil([&] { return downloader.hits.size() == 1; });
+    ASSERT_EQ(downloader.hits.size(), 1);
+
+    // The ultrapeer that brought the hit leaves.
+    up.reset();
+    waitUntil([&] { return downloader.engine.nodeCount() == 0; });
+    ASSERT_EQ(downloader.engine.nodeCount(), 0);
+    EXPECT_EQ(downloader.engine.listenPort(), 0);
+    ASSERT_TRUE(downloader.engine.sendPush(hit.serventGuid, 5));
+    waitUntil([&] { return downloader.engine.proxiedPushes() == 1; });
+    EXPECT_EQ(downloader.engine.proxiedPushes(), 1u);
+    ASSERT_EQ(gone.requests.size(), 1) << "a proxy without the leaf is passed over";
+    ASSERT_EQ(taking.requests.size(), 1);
+    HttpHeadReader reader;
+    HttpHead head;
+    QByteArray rest;
+    ASSERT_EQ(reader.feed(taking.requests.front(), head, rest), HttpHeadReader::Result::Complete);
+    const auto request = ProxiedPush::parse(head);
+    ASSERT_TRUE(request) << taking.requests.front().constData();
+    EXPECT_EQ(request->serventGuid, hit.serventGuid);
+    EXPECT_EQ(request->index, 5u);
+    ASSERT_NE(downloader.engine.listenPort(), 0) << "listening on the address that faces the proxy";
+    EXPECT_EQ(request->node.port, downloader.engine.listenPort());
+
+    // Without hits naming proxies, nothing can carry a push.
+    EXPECT_FALSE(downloader.engine.sendPush(NewGuid(), 1));
 }
 
 } // namespace

@@ -954,11 +954,17 @@ void NetworkEngine::handleHit(Connection* from, const Message& message)
     if (const auto own = m_ownQueries.find(guid); own != m_ownQueries.end()) {
         if (const auto hit = QueryHitPayload::decode(message.payload)) {
             own->arrived += int(hit->results.size());
-            // Should the way back to a firewalled host close, its proxies still push it.
-            if (hit->needsPush && !hit->pushProxies.empty()) {
+            // Should the way back to a firewalled host close, its proxies still push it; only
+            // addresses we would connect to on a stranger's word are kept.
+            std::vector<HostAddress> proxies;
+            const uint32_t ownAddress = from->socket()->localAddress().toIPv4Address();
+            for (const HostAddress& proxy : hit->pushProxies)
+                if (MayConnectOnPeersWord(proxy, ownAddress))
+                    proxies.push_back(proxy);
+            if (hit->needsPush && !proxies.empty()) {
                 if (m_hitProxies.size() >= kMaxRoutes)
                     m_hitProxies.clear();
-                m_hitProxies.insert(hit->serventGuid, hit->pushProxies);
+                m_hitProxies.insert(hit->serventGuid, proxies);
             }
             emit hitReceived(guid, *hit);
         }

@@ -46,8 +46,15 @@ void PushProxyClient::tryNext()
     m_socket = std::make_unique<QTcpSocket>();
     connect(m_socket.get(), &QTcpSocket::connected, this, &PushProxyClient::onConnected);
     connect(m_socket.get(), &QTcpSocket::readyRead, this, &PushProxyClient::readAnswer);
-    // Errors come from inside the socket's own calls: the next proxy is tried afterwards.
-    connect(m_socket.get(), &QTcpSocket::errorOccurred, this, &PushProxyClient::giveUp, Qt::QueuedConnection);
+    // Errors come from inside the socket's own calls: the next proxy is tried afterwards, unless
+    // this attempt has ended already (a proxy closes once it has answered).
+    connect(
+        m_socket.get(), &QTcpSocket::errorOccurred, this,
+        [this, attempt = m_next] {
+            if (attempt == m_next)
+                giveUp();
+        },
+        Qt::QueuedConnection);
     m_timeout.start(AttemptMilliseconds);
     m_socket->connectToHost(QHostAddress(proxy.ip), proxy.port);
 }
