@@ -137,7 +137,8 @@ TEST_F(LifecycleTest, TheConnectionPanelTellsWhetherHostsOutsideCanConnect)
         const char* tip;
     };
     const Case cases[] = {
-        {true, "", "", "Firewalled: hosts outside cannot connect to Tavrin; they get its files through pushes"},
+        {true, "", "",
+         "Firewalled: hosts outside cannot connect to Tavrin; they get its files through pushes"},
         {true, "81.2.3.4:6346", "",
          "Firewalled: hosts outside cannot connect to Tavrin; they get its files through pushes\n"
          "Outside address: 81.2.3.4:6346"},

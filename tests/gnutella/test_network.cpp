@@ -1,14 +1,14 @@
 #include "gnutella/net/networkengine.h"
 #include "gnutella/net/pushproxyserver.h"
+#include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/proxiedpush.h"
 #include "gnutella/protocol/pushproxymessages.h"
-#include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/tigertree.h"
 #include "gnutella/protocol/vendormessage.h"
 #include "gnutella/transfer/httphead.h"
-#include "support/waituntil.h"
 #include "support/testfolder.h"
+#include "support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -467,8 +467,7 @@ TEST(SharedIndex, QueriesMatchEveryWordAsAWordOrItsStartOrTheUrn)
 }
 
 // Addresses as sorted texts, for comparing lists whatever their order.
-template <typename List>
-QStringList sortedTexts(const List& hosts)
+template <typename List> QStringList sortedTexts(const List& hosts)
 {
     QStringList texts;
     for (const HostAddress& host : hosts)
@@ -556,8 +555,10 @@ TEST(NetworkEngine, AFirewalledLeafTakesItsUltrapeersAsPushProxies)
     EXPECT_EQ(answerTo(proxyPort, stranger.encode()), "HTTP/1.1 410 Gone") << "no such leaf";
     EXPECT_EQ(answerTo(proxyPort, "GET /gnutella/push-proxy?ServerId=XYZ HTTP/1.1\r\n\r\n"),
               "HTTP/1.1 400 Bad Request");
-    EXPECT_EQ(answerTo(proxyPort, "GET /gnutella/push-proxy?ServerId=" + QByteArray(9000, 'A') + " HTTP/1.1\r\n\r\n"),
-              "") << "a head beyond the limit is not answered";
+    EXPECT_EQ(answerTo(proxyPort,
+                       "GET /gnutella/push-proxy?ServerId=" + QByteArray(9000, 'A') + " HTTP/1.1\r\n\r\n"),
+              "")
+        << "a head beyond the limit is not answered";
 
     // Once the leaf has gone, its GUID is gone too.
     leaf.engine.disconnectNetwork();
@@ -606,7 +607,8 @@ struct ScriptedProxy {
             QTcpSocket* socket = server.nextPendingConnection();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, status] {
                 requests << socket->readAll();
-                socket->write("HTTP/1.1 " + QByteArray::number(status) + " Said\r\nContent-Length: 0\r\n\r\n");
+                socket->write("HTTP/1.1 " + QByteArray::number(status) +
+                              " Said\r\nContent-Length: 0\r\n\r\n");
                 socket->disconnectFromHost();
             });
         });
@@ -619,7 +621,9 @@ TEST(NetworkEngine, APushWithoutAWayBackGoesToTheHitsProxiesInTurn)
     Node downloader(false, {});
     auto up = std::make_unique<FakeUltrapeer>(QList<HostAddress>{});
     downloader.engine.connectTo(up->address());
-    waitUntil([&] { return up->connection && up->connection->isEstablished() && downloader.engine.nodeCount() == 1; });
+    waitUntil([&] {
+        return up->connection && up->connection->isEstablished() && downloader.engine.nodeCount() == 1;
+    });
     ASSERT_TRUE(up->connection && up->connection->isEstablished());
 
     ScriptedProxy gone(410);

@@ -46,7 +46,7 @@ constexpr int kMostDynamicQueries = 2000; // under way at once, from all our lea
 constexpr int kMostQueriesPerLeaf = 20;
 constexpr int kMostConnectBacks = 4; // connections out for connect-backs at once
 constexpr int kConnectBackMs = 5000;
-constexpr int kMostProxyClients = 16; // push-proxy requests of ours under way at once
+constexpr int kMostProxyClients = 16;      // push-proxy requests of ours under way at once
 constexpr int kProxiedPushAnswerMs = 5000; // for the requester to take our answer
 
 qint64 now()
@@ -367,8 +367,8 @@ void NetworkEngine::handlePushProxyVendor(Peer& from, const Message& message)
         if (!settings.ultrapeer || from.ultrapeer || !m_server)
             return;
         m_pushProxyServer.adopt(message.header.guid, from.connection);
-        from.connection->send(Message{{message.header.guid, Vendor, 1, 0, 0},
-                                      PushProxyAcknowledgement{0, ownPort()}.encode()});
+        from.connection->send(
+            Message{{message.header.guid, Vendor, 1, 0, 0}, PushProxyAcknowledgement{0, ownPort()}.encode()});
         return;
     }
     const auto ack = PushProxyAcknowledgement::decode(message.payload);
