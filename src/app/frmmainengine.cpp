@@ -156,6 +156,11 @@ void TfrmMain::ShowReachability()
             : QStringLiteral("Not firewalled: hosts outside can connect to Tavrin");
     if (!address.isEmpty())
         tip += QStringLiteral("\nOutside address: %1").arg(address);
+    // The ultrapeers that take pushes for us while the way back to a downloader is gone.
+    const QStringList proxies =
+        Engine.Network->call(102).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (firewalled && !proxies.isEmpty())
+        tip += QStringLiteral("\nPush proxies: %1").arg(proxies.join(QStringLiteral(", ")));
     m_panels[0]->setToolTip(tip);
 }
 

@@ -30,7 +30,24 @@ int LocalNetwork::addUltrapeer(const QMap<QString, QByteArray>& files, const QLi
 
 int LocalNetwork::addFirewalledLeaf(const QMap<QString, QByteArray>& files, int ultrapeer)
 {
-    return start(files, {QStringLiteral("--connect"), address(ultrapeer)}, false);
+    return addFirewalledLeaf(files, QList<int>{ultrapeer});
+}
+
+int LocalNetwork::addFirewalledLeaf(const QMap<QString, QByteArray>& files, const QList<int>& ultrapeers)
+{
+    QStringList arguments;
+    for (int ultrapeer : ultrapeers)
+        arguments << QStringLiteral("--connect") << address(ultrapeer);
+    return start(files, arguments, false);
+}
+
+void LocalNetwork::stop(int node)
+{
+    QProcess& process = *m_nodes[size_t(node)]->process;
+    process.terminate();
+    if (!process.waitForFinished(3000))
+        process.kill();
+    process.waitForFinished(1000);
 }
 
 int LocalNetwork::start(const QMap<QString, QByteArray>& files, QStringList arguments, bool listens)

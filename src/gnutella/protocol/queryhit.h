@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gnutella/protocol/handshake.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -28,12 +30,16 @@ struct QueryHitPayload {
     bool needsPush = false; // the responder is firewalled
     bool busy = false;
     QByteArray serventGuid; // 16 bytes
+    // The push proxies of a firewalled responder (GGEP "PUSH" in the trailer's private area):
+    // ultrapeers that push it on a downloader's HTTP request.
+    std::vector<HostAddress> pushProxies;
 
     QByteArray encode() const;
     // Nothing when the records do not fit the payload exactly as their count says.
     static std::optional<QueryHitPayload> decode(const QByteArray& payload);
 
     static constexpr int MaxNameBytes = 1024;
+    static constexpr size_t MaxPushProxies = 4;
 };
 
 } // namespace gnutella
