@@ -231,9 +231,8 @@ void TfrmMain::dnaSearchEventResult(int32_t searchId, int32_t resultId)
 
 void TfrmMain::dnaSearchEventUpdate(int32_t searchId, int32_t resultId)
 {
-    fraSearch1->ResultUpdated(searchId, resultId,
-                              Engine.Search->call(13, {searchId, resultId}).toInt(),
-                              hostsOfResult(searchId, resultId));
+    const int32_t hosts = Engine.Search->call(13, {searchId, resultId}).toInt();
+    fraSearch1->ResultUpdated(searchId, resultId, hosts, hostsOfResult(searchId, resultId));
 }
 
 QStringList TfrmMain::hostsOfResult(int32_t searchId, int32_t resultId)

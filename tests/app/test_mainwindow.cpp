@@ -38,7 +38,7 @@ struct MainWindowTest : MainWindowFixture {
     }
 };
 
-TEST_F(MainWindowTest, StartsWithTheDesignedControls)
+TEST_F(MainWindowTest, StartsWithItsControls)
 {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tavrin"));
     EXPECT_EQ(window->minimumSize(), QSize(648, 465));

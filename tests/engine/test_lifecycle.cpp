@@ -211,7 +211,7 @@ TEST_F(LifecycleTest, EngineDownloadsAreListedAndResumed)
         << "an engine error ends the listing";
 }
 
-TEST_F(LifecycleTest, EventsAreReadInTheDesignedOrder)
+TEST_F(LifecycleTest, EventsAreReadInTheirOrder)
 {
     window->tmrInitGnucDNATimer();
     engine.calls.clear();
@@ -222,7 +222,9 @@ TEST_F(LifecycleTest, EventsAreReadInTheDesignedOrder)
     engine.replies[QStringLiteral("Download#2(4)")] = int32_t(9);
     engine.Download->raise(1, {4});
     EXPECT_EQ(engine.calls,
-              (QStringList{"Search#10(5,9)", "Search#11(5,9)", "Search#13(5,9)", "Search#13(5,9)",
+              (QStringList{"Search#10(5,9)", "Search#11(5,9)", "Search#13(5,9)", "Search#100(5,9)",
+                           "Search#101(5,9)", "Search#102(5,9)", "Search#103(5,9)",
+                           "Search#13(5,9)", "Search#101(5,9)",
                            "Download#2(4)", "Download#5(4)", "Download#14(4)", "Download#13(4)",
                            "Download#7(4)", "Download#11(4)", "Download#2(4)", "Download#4(4)",
                            "Download#6(4)", "Download#16"}));

@@ -26,7 +26,7 @@ QStringList titles(const MediaListModel& model)
     return out;
 }
 
-TEST(MediaList, SortingByTheDesignedRules)
+TEST(MediaList, SortingByItsRules)
 {
     MediaListModel model({});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
