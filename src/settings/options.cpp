@@ -65,6 +65,9 @@ void TOptions::Load(const QString& productKey)
     loadNumber(store, name("MaxDownloads"), MaxDownloads, 30);
     loadNumber(store, name("MaxKbpsDownloads"), MaxKbpsDownloads, 1024);
     loadFlag(store, name("DesktopNotifications"), DesktopNotifications, true);
+    loadFlag(store, name("ShareMusicFolder"), ShareMusicFolder, true);
+    loadNumber(store, name("MaxKbpsUploads"), MaxKbpsUploads, 0);
+    loadNumber(store, name("MaxUploads"), MaxUploads, 4);
 }
 
 void TOptions::Save(const QString& productKey) const
@@ -85,6 +88,9 @@ void TOptions::Save(const QString& productKey) const
     settings->setValue(QStringLiteral("MaxDownloads"), MaxDownloads);
     settings->setValue(QStringLiteral("MaxKbpsDownloads"), MaxKbpsDownloads);
     settings->setValue(QStringLiteral("DesktopNotifications"), DesktopNotifications ? 1 : 0);
+    settings->setValue(QStringLiteral("ShareMusicFolder"), ShareMusicFolder ? 1 : 0);
+    settings->setValue(QStringLiteral("MaxKbpsUploads"), MaxKbpsUploads);
+    settings->setValue(QStringLiteral("MaxUploads"), MaxUploads);
     settings->endGroup();
     settings->sync();
     if (settings->status() == QSettings::AccessError)
