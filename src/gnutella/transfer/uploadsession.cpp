@@ -33,6 +33,7 @@ UploadSession::UploadSession(QTcpSocket* socket, const SharedIndex& shares, Sett
     connect(&m_idle, &QTimer::timeout, this, &UploadSession::end);
     m_idle.start(m_settings.idleMilliseconds);
     m_throttle.setSingleShot(true);
+    m_throttle.setTimerType(Qt::PreciseTimer); // a late wake-up is bandwidth lost for good
     connect(&m_throttle, &QTimer::timeout, this, &UploadSession::sendBody);
     if (m_socket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, &UploadSession::readRequests);
