@@ -122,8 +122,8 @@ Figures measure(const QString& library, const QString& folder, int kilobytes, in
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const QString library = QCoreApplication::applicationDirPath() + QStringLiteral("/../") +
-                            QLatin1String(kEngineLibraryName);
+    const QString library =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../") + QLatin1String(kEngineLibraryName);
     QTemporaryDir folder;
     QFile file(folder.filePath(QStringLiteral("Large - File.mp3")));
     // More than the fastest run can take in the time.
@@ -136,15 +136,18 @@ int main(int argc, char** argv)
         file.write(block);
     file.close();
 
-    std::printf("upload limit, %d s on 127.0.0.1 (goal: the achieved rate within 5 %% of the limit)\n", kSeconds);
-    std::printf("%10s %12s %16s %22s\n", "limit KB/s", "downloaders", "achieved/limit", "slowest/fastest share");
+    std::printf("upload limit, %d s on 127.0.0.1 (goal: the achieved rate within 5 %% of the limit)\n",
+                kSeconds);
+    std::printf("%10s %12s %16s %22s\n", "limit KB/s", "downloaders", "achieved/limit",
+                "slowest/fastest share");
     struct Run {
         int kilobytes;
         int downloaders;
     };
     for (const Run run : {Run{200, 1}, Run{200, 4}, Run{1000, 4}, Run{200, 20}}) {
         const Figures f = measure(library, folder.path(), run.kilobytes, run.downloaders);
-        std::printf("%10d %12d %16.3f %14.2f / %.2f\n", run.kilobytes, run.downloaders, f.ratio, f.slowest, f.fastest);
+        std::printf("%10d %12d %16.3f %14.2f / %.2f\n", run.kilobytes, run.downloaders, f.ratio, f.slowest,
+                    f.fastest);
         std::fflush(stdout);
     }
     return 0;

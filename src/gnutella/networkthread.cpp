@@ -35,8 +35,9 @@ NetworkThread::NetworkThread()
         },
         Qt::DirectConnection);
     // A finished download in the shared folder is shared at once.
-    QObject::connect(m_downloads.get(), &gnutella::DownloadManager::landed, m_engine.get(),
-                     [this](const QString& path) { m_engine->fileLanded(path); }, Qt::DirectConnection);
+    QObject::connect(
+        m_downloads.get(), &gnutella::DownloadManager::landed, m_engine.get(),
+        [this](const QString& path) { m_engine->fileLanded(path); }, Qt::DirectConnection);
     m_thread.start();
 }
 

@@ -67,11 +67,13 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
     });
     property(107, [&network](const Variant& v) {
         const int count = std::clamp(v.toInt(), 1, 64);
-        network.post([count](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.uploadSlots = count; });
+        network.post(
+            [count](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.uploadSlots = count; });
     });
     property(108, [&network](const Variant& v) {
         const bool on = v.toBool();
-        network.post([on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.setListenWhenConnected(on); });
+        network.post(
+            [on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.setListenWhenConnected(on); });
     });
     // The shared folder is read, and its new files hashed, on a thread of its own; 109 tells
     // whether that is still under way.
@@ -84,7 +86,8 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
     });
     method(109, 0, [&network](const Args&) {
         bool scanning = false;
-        network.wait([&scanning](gnutella::NetworkEngine& e, gnutella::HostCache&) { scanning = e.scanningShares(); });
+        network.wait(
+            [&scanning](gnutella::NetworkEngine& e, gnutella::HostCache&) { scanning = e.scanningShares(); });
         return Variant(scanning);
     });
     // The transfers learn their folders and limits as they are set.

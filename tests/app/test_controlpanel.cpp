@@ -88,12 +88,12 @@ TEST_F(ControlPanelTest, OkWithoutHistoryDeletesTheFilesAndSavesEverything)
     controlPanel([](TfrmOptions& dialog) { dialog.cmdOK->click(); });
     EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Prefs#")),
               (QStringList{"Prefs#33=\"" + appFolder.path() + "/My Music\"",
-                           "Prefs#62=\"" + appFolder.path() + "/Partials\"", "Prefs#45=30",
-                           "Prefs#49=1024", "Prefs#106=0", "Prefs#107=4", "Prefs#108=true",
+                           "Prefs#62=\"" + appFolder.path() + "/Partials\"", "Prefs#45=30", "Prefs#49=1024",
+                           "Prefs#106=0", "Prefs#107=4", "Prefs#108=true",
                            "Prefs#102=\"" + appFolder.path() + "/My Music\""}));
 }
 
-TEST_F(ControlPanelTest, SharingControlsSitBelowTheDesignedOnesAndReachTheEngine)
+TEST_F(ControlPanelTest, SharingControlsSitBelowTheOthersAndReachTheEngine)
 {
     startEngine();
     struct Case {
@@ -104,7 +104,9 @@ TEST_F(ControlPanelTest, SharingControlsSitBelowTheDesignedOnesAndReachTheEngine
     };
     // Typed numbers are taken within the ranges (keys past the top are refused) and on the
     // limit's steps of 8 KB/s.
-    const Case cases[] = {{false, "200", "7", 200, 7}, {true, "0", "1", 0, 1}, {true, "99999", "50", 10000, 5},
+    const Case cases[] = {{false, "200", "7", 200, 7},
+                          {true, "0", "1", 0, 1},
+                          {true, "99999", "50", 10000, 5},
                           {true, "203", "0", 200, 1}};
     bool first = true;
     for (const Case& c : cases) {
@@ -115,13 +117,16 @@ TEST_F(ControlPanelTest, SharingControlsSitBelowTheDesignedOnesAndReachTheEngine
                 EXPECT_TRUE(dialog.chkShareMusicFolder->isChecked()) << "shared unless turned off";
                 EXPECT_EQ(dialog.updUploadsKb->value(), 0);
                 EXPECT_EQ(dialog.updMaxUploads->value(), 4);
-                EXPECT_EQ(dialog.chkShareMusicFolder->text(), QStringLiteral("Share the files of my music folder"));
-                for (QWidget* designed : {static_cast<QWidget*>(dialog.gbxHeader03), static_cast<QWidget*>(dialog.chkDesktopNotifications)})
-                    EXPECT_LT(designed->geometry().bottom(), dialog.gbxSharing->geometry().top());
+                EXPECT_EQ(dialog.chkShareMusicFolder->text(),
+                          QStringLiteral("Share the files of my music folder"));
+                for (QWidget* above : {static_cast<QWidget*>(dialog.gbxHeader03),
+                                       static_cast<QWidget*>(dialog.chkDesktopNotifications)})
+                    EXPECT_LT(above->geometry().bottom(), dialog.gbxSharing->geometry().top());
                 EXPECT_LT(dialog.gbxSharing->geometry().bottom(), dialog.cmdOK->geometry().top());
             }
             dialog.chkShareMusicFolder->setChecked(c.share);
-            for (auto [box, text] : {std::pair{dialog.updUploadsKb, c.kbps}, std::pair{dialog.updMaxUploads, c.uploads}}) {
+            for (auto [box, text] :
+                 {std::pair{dialog.updUploadsKb, c.kbps}, std::pair{dialog.updMaxUploads, c.uploads}}) {
                 QLineEdit* edit = box->findChild<QLineEdit*>();
                 edit->selectAll();
                 QTest::keyClicks(edit, QString::fromLatin1(text));

@@ -42,7 +42,8 @@ struct SharingClient {
             engine.Prefs->put(108, false);
         engine.Core->call(100, {network.address(node)});
         waitUntil([&] {
-            return engine.Network->call(15).toInt() == 1 && (!listens || !share || engine.Core->call(101).toInt() > 0);
+            return engine.Network->call(15).toInt() == 1 &&
+                   (!listens || !share || engine.Core->call(101).toInt() > 0);
         });
     }
     bool ready() const { return engine.ready() && engine.Network->call(15).toInt() == 1; }
@@ -122,7 +123,8 @@ int hostsFound(const LocalNetwork& network, int node, const QString& text, int a
     int most = 0;
     do {
         for (const QByteArray& line : network.search(node, text, 2))
-            most = std::max(most, QJsonDocument::fromJson(line).object().value(QStringLiteral("hosts")).toInt());
+            most =
+                std::max(most, QJsonDocument::fromJson(line).object().value(QStringLiteral("hosts")).toInt());
     } while (most < atLeast && clock.elapsed() < seconds * 1000);
     return most;
 }
@@ -137,7 +139,8 @@ TEST(ClientSharing, AClientSharesItsMusicFolderDirectlyAndThroughAPush)
         const int ultrapeer = network.addUltrapeer({});
         ASSERT_GE(ultrapeer, 0);
         const QByteArray song =
-            LocalNetwork::musicFile(QStringLiteral("Shared Artist"), QStringLiteral("Shared Song"), 11).repeated(3);
+            LocalNetwork::musicFile(QStringLiteral("Shared Artist"), QStringLiteral("Shared Song"), 11)
+                .repeated(3);
         SharingClient client(network, ultrapeer, {{kSong, song}}, true, listens);
         ASSERT_TRUE(client.ready());
         EXPECT_EQ(client.engine.Core->call(101).toInt() > 0, listens);
@@ -155,7 +158,8 @@ TEST(ClientSharing, WithSharingOffTheMusicFolderIsNotFound)
     LocalNetwork network(QStringLiteral(TAVRIN_PEER_PROGRAM));
     const int ultrapeer = network.addUltrapeer({});
     ASSERT_GE(ultrapeer, 0);
-    const QByteArray song = LocalNetwork::musicFile(QStringLiteral("Shared Artist"), QStringLiteral("Shared Song"), 12);
+    const QByteArray song =
+        LocalNetwork::musicFile(QStringLiteral("Shared Artist"), QStringLiteral("Shared Song"), 12);
     SharingClient client(network, ultrapeer, {{kSong, song}}, false, true);
     ASSERT_TRUE(client.ready());
     EXPECT_EQ(client.engine.Core->call(101).toInt(), 0) << "a host that shares nothing does not listen";

@@ -66,7 +66,8 @@ TEST_F(RateLimiterTest, TransfersShareTheRateEvenly)
         EXPECT_LE(double(total), expected + double(c.rate) / 4) << c.rate << " " << c.users;
         EXPECT_GE(double(total), expected * 0.97) << c.rate << " " << c.users;
         for (qint64 bytes : got)
-            EXPECT_NEAR(double(bytes), double(total) / c.users, double(total) * 0.02) << c.rate << " " << c.users;
+            EXPECT_NEAR(double(bytes), double(total) / c.users, double(total) * 0.02)
+                << c.rate << " " << c.users;
     }
 }
 

@@ -54,8 +54,8 @@ qint64 now()
 } // namespace
 
 NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
-    : QObject(parent), m_cache(cache), m_maintenance(this), m_acceptResume(this), m_tableUpdate(this), m_serventGuid(NewGuid()), m_routes(kMaxRoutes),
-      m_pushRoutes(kMaxRoutes)
+    : QObject(parent), m_cache(cache), m_maintenance(this), m_acceptResume(this), m_tableUpdate(this),
+      m_serventGuid(NewGuid()), m_routes(kMaxRoutes), m_pushRoutes(kMaxRoutes)
 {
     m_tableUpdate.setSingleShot(true);
     connect(&m_tableUpdate, &QTimer::timeout, this, &NetworkEngine::updateRouteTables);
@@ -238,8 +238,9 @@ void NetworkEngine::serveUploads(QTcpSocket* socket)
     // Under a tight bandwidth limit every upload is slow by our own choice, not the downloader's.
     s.rateFloorBytesPerSecond = settings.uploadRateFloorBytesPerSecond;
     if (settings.uploadBytesPerSecond > 0)
-        s.rateFloorBytesPerSecond = int(std::min<qint64>(
-            s.rateFloorBytesPerSecond, settings.uploadBytesPerSecond / (2 * std::max(settings.uploadSlots, 1))));
+        s.rateFloorBytesPerSecond =
+            int(std::min<qint64>(s.rateFloorBytesPerSecond,
+                                 settings.uploadBytesPerSecond / (2 * std::max(settings.uploadSlots, 1))));
     s.rateWindowMilliseconds = settings.uploadRateWindowMilliseconds;
     auto* upload = new UploadSession(socket, m_shares, s, this);
     connect(upload, &UploadSession::finished, upload, &QObject::deleteLater);
@@ -425,7 +426,10 @@ void NetworkEngine::rescanSharesInBackground()
         found.scan(folder, &m_stopScan);
         const bool complete = !m_stopScan;
         QMetaObject::invokeMethod(
-            this, [this, found = std::move(found), folder, complete]() mutable { adoptShares(std::move(found), folder, complete); },
+            this,
+            [this, found = std::move(found), folder, complete]() mutable {
+                adoptShares(std::move(found), folder, complete);
+            },
             Qt::QueuedConnection);
     });
 }
@@ -438,16 +442,16 @@ void NetworkEngine::adoptShares(SharedIndex found, const QString& folder, bool c
         m_shares = std::move(found);
         sharesChanged(before);
     }
-    if (std::exchange(m_scanAgain, false) || (!settings.sharedFolder.isEmpty() && folder != settings.sharedFolder))
+    if (std::exchange(m_scanAgain, false) ||
+        (!settings.sharedFolder.isEmpty() && folder != settings.sharedFolder))
         rescanSharesInBackground();
 }
 
 void NetworkEngine::fileLanded(const QString& path)
 {
     // Compared as the file system sees them: the folder may be named with a link or a slash.
-    if (!settings.sharedFolder.isEmpty() &&
-        QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() ==
-            QFileInfo(settings.sharedFolder).canonicalFilePath())
+    if (!settings.sharedFolder.isEmpty() && QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() ==
+                                                QFileInfo(settings.sharedFolder).canonicalFilePath())
         rescanSharesInBackground();
 }
 
