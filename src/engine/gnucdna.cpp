@@ -80,6 +80,12 @@ void TGnucDNA::PushPreferences(const TP2POptions& options)
     Prefs->put(62, options.PartialsPath);
     Prefs->put(45, options.MaxDownloads);
     Prefs->put(49, float(options.MaxKbpsDownloads));
+    // Sharing, beyond the original preferences: the limits first, so that the folder is
+    // served within them from its first upload; a host that shares listens once connected.
+    Prefs->put(106, options.MaxKbpsUploads);
+    Prefs->put(107, options.MaxUploads);
+    Prefs->put(108, options.ShareMusicFolder);
+    Prefs->put(102, options.ShareMusicFolder ? options.DownloadsPath : QString());
 }
 
 void TGnucDNA::LoadHostCaches(const QString& dataFolder)

@@ -36,6 +36,8 @@ public:
     bool CreateEngine(const EngineFactory& factory, int minimumVersion);
     void ReleaseEngine();
 
+    // The download folders and limits, then sharing: the music folder (or none), the upload
+    // limits, and listening once connected while sharing.
     void PushPreferences(const TP2POptions& options);
     // dataFolder holds the host-cache files and their default lists.
     void LoadHostCaches(const QString& dataFolder);

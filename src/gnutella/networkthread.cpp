@@ -28,6 +28,7 @@ NetworkThread::NetworkThread()
     QObject::connect(
         m_engine.get(), &gnutella::NetworkEngine::reachabilityChanged, m_engine.get(),
         [this] {
+            m_port = m_engine->listenPort(); // the engine may have begun listening by itself
             m_firewalled = m_engine->firewalled();
             m_externalIp = m_engine->externalIp();
             m_externalPort = m_engine->externalPort();
@@ -38,6 +39,10 @@ NetworkThread::NetworkThread()
             m_pushProxies = proxies.join(QLatin1Char('\n'));
         },
         Qt::DirectConnection);
+    // A finished download in the shared folder is shared at once.
+    QObject::connect(
+        m_downloads.get(), &gnutella::DownloadManager::landed, m_engine.get(),
+        [this](const QString& path) { m_engine->fileLanded(path); }, Qt::DirectConnection);
     m_thread.start();
 }
 

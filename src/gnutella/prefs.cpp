@@ -59,12 +59,36 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
         const int most = std::clamp(v.toInt(), 1, 64);
         network.post([most](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.uploadSlotsPerAddress = most; });
     });
+    // Sharing from the program: 106 the upload bandwidth in KB/s for all uploads together (0:
+    // none), 107 how many uploads run at once, 108 listen once connected to an ultrapeer.
+    property(106, [&network](const Variant& v) {
+        const qint64 bytes = std::clamp<qint64>(v.toInt(), 0, 1024 * 1024) * 1024;
+        network.post([bytes](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.setUploadLimit(bytes); });
+    });
+    property(107, [&network](const Variant& v) {
+        const int count = std::clamp(v.toInt(), 1, 64);
+        network.post(
+            [count](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.uploadSlots = count; });
+    });
+    property(108, [&network](const Variant& v) {
+        const bool on = v.toBool();
+        network.post(
+            [on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.setListenWhenConnected(on); });
+    });
+    // The shared folder is read, and its new files hashed, on a thread of its own; 109 tells
+    // whether that is still under way.
     property(102, [&network](const Variant& v) {
         const QString folder = v.toString();
-        network.wait([&folder](gnutella::NetworkEngine& e, gnutella::HostCache&) {
+        network.post([folder](gnutella::NetworkEngine& e, gnutella::HostCache&) {
             e.settings.sharedFolder = folder;
-            e.rescanShares();
+            e.rescanSharesInBackground();
         });
+    });
+    method(109, 0, [&network](const Args&) {
+        bool scanning = false;
+        network.wait(
+            [&scanning](gnutella::NetworkEngine& e, gnutella::HostCache&) { scanning = e.scanningShares(); });
+        return Variant(scanning);
     });
     // The transfers learn their folders and limits as they are set.
     const auto folders = [this] {

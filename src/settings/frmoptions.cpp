@@ -61,6 +61,20 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     chkDesktopNotifications = new QCheckBox(QStringLiteral("Show desktop notifications"), this);
     chkHideInLibrary = new QCheckBox(QStringLiteral("Hide results already in my library"), this);
 
+    gbxSharing = new QGroupBox(QStringLiteral("Sharing"), this);
+    chkShareMusicFolder = new QCheckBox(QStringLiteral("Share the files of my music folder"), gbxSharing);
+    updUploadsKb = new StepSpinBox(0, UploadsKbHigh, UploadsKbStep, gbxSharing);
+    updMaxUploads = new StepSpinBox(MaxUploadsLow, MaxUploadsHigh, 1, gbxSharing);
+    updUploadsKb->setMinimumWidth(90);
+    updMaxUploads->setMinimumWidth(90);
+    auto* sharing = new QGridLayout(gbxSharing);
+    sharing->addWidget(chkShareMusicFolder, 0, 0, 1, 2);
+    sharing->addWidget(new QLabel(QStringLiteral("Upload limit (KB/s, 0 = none):"), gbxSharing), 1, 0);
+    sharing->addWidget(updUploadsKb, 1, 1);
+    sharing->addWidget(new QLabel(QStringLiteral("Maximum simultaneous uploads:"), gbxSharing), 2, 0);
+    sharing->addWidget(updMaxUploads, 2, 1);
+    sharing->setColumnStretch(0, 1);
+
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -74,6 +88,7 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     layout->addWidget(gbxHeader02);
     layout->addWidget(gbxHeader03);
     layout->addWidget(chkDesktopNotifications);
+    layout->addWidget(gbxSharing);
     layout->addWidget(chkHideInLibrary);
     layout->addStretch();
     layout->addLayout(buttons);
@@ -99,6 +114,9 @@ void TfrmOptions::LoadOptions(TOptions& options)
     // steps shows as the nearest step, so the arrows move on the steps they promise.
     updMaxDownloads->setValue(updMaxDownloads->Nearest(options.MaxDownloads));
     updDownloadsKb->setValue(updDownloadsKb->Nearest(options.MaxKbpsDownloads));
+    chkShareMusicFolder->setChecked(options.ShareMusicFolder);
+    updUploadsKb->setValue(updUploadsKb->Nearest(options.MaxKbpsUploads));
+    updMaxUploads->setValue(updMaxUploads->Nearest(options.MaxUploads));
 }
 
 void TfrmOptions::StoreOptions()
@@ -106,6 +124,8 @@ void TfrmOptions::StoreOptions()
     // A number still being typed counts, as if the box had been left first.
     updMaxDownloads->interpretText();
     updDownloadsKb->interpretText();
+    updUploadsKb->interpretText();
+    updMaxUploads->interpretText();
     m_options->DownloadsPath = txtDownloadsPath->text();
     m_options->UseSearchHistory = chkUseSearchHistory->isChecked();
     m_options->AutoConnect = chkAutoConnect->isChecked();
@@ -114,6 +134,9 @@ void TfrmOptions::StoreOptions()
     m_options->HideInLibrary = chkHideInLibrary->isChecked();
     m_options->MaxDownloads = updMaxDownloads->value();
     m_options->MaxKbpsDownloads = updDownloadsKb->value();
+    m_options->ShareMusicFolder = chkShareMusicFolder->isChecked();
+    m_options->MaxKbpsUploads = updUploadsKb->value();
+    m_options->MaxUploads = updMaxUploads->value();
 }
 
 void TfrmOptions::cmdBrowseDirectoryClick()

@@ -11,8 +11,8 @@ class QPushButton;
 class TOptions;
 
 // The "Control Panel": the downloads folder, the search history, connecting at start-up,
-// clearing completed downloads, and the two download limits. It changes the options object
-// only on OK.
+// clearing completed downloads, the two download limits and, below them, sharing the music
+// folder with its upload limits. It changes the options object only on OK.
 class TfrmOptions final : public QDialog {
     Q_OBJECT
 public:
@@ -38,6 +38,10 @@ public:
     StepSpinBox* updMaxDownloads;
     StepSpinBox* updDownloadsKb;
     QCheckBox* chkDesktopNotifications;
+    QGroupBox* gbxSharing;
+    QCheckBox* chkShareMusicFolder;
+    StepSpinBox* updUploadsKb;
+    StepSpinBox* updMaxUploads;
     QCheckBox* chkHideInLibrary;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
@@ -45,6 +49,8 @@ public:
     // The ranges and steps of the arrows and of typed numbers.
     static constexpr int MaxDownloadsLow = 1, MaxDownloadsHigh = 30;
     static constexpr int BandwidthLow = 32, BandwidthHigh = 10240, BandwidthStep = 32;
+    static constexpr int UploadsKbHigh = 10240, UploadsKbStep = 8;
+    static constexpr int MaxUploadsLow = 1, MaxUploadsHigh = 20;
 
 private:
     void deleteHistoryFiles() const;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdint>
 
-// The peer-to-peer settings: connecting and downloading.
+// The peer-to-peer settings: connecting, downloading and sharing.
 class TP2POptions {
 public:
     bool AutoConnect = false;
@@ -11,4 +11,9 @@ public:
     QString PartialsPath;
     int32_t MaxDownloads = 0;
     int32_t MaxKbpsDownloads = 0;
+    // Besides the original values: whether the music folder (DownloadsPath) is shared, the
+    // upload bandwidth in KB/s (0: no limit) and how many uploads run at once.
+    bool ShareMusicFolder = false;
+    int32_t MaxKbpsUploads = 0;
+    int32_t MaxUploads = 0;
 };

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -80,14 +82,68 @@ TEST_F(ControlPanelTest, OkWithoutHistoryDeletesTheFilesAndSavesEverything)
     });
     EXPECT_FALSE(QFile::exists(data(QStringLiteral("keywords.dat"))));
     EXPECT_FALSE(stored().UseSearchHistory);
-    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Prefs#")).size(), 4) << "preferences pushed";
+    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Prefs#")).size(), 8) << "preferences pushed";
 
     engine.calls.clear();
     controlPanel([](TfrmOptions& dialog) { dialog.cmdOK->click(); });
     EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Prefs#")),
               (QStringList{"Prefs#33=\"" + appFolder.path() + "/My Music\"",
-                           "Prefs#62=\"" + appFolder.path() + "/Partials\"", "Prefs#45=30",
-                           "Prefs#49=1024"}));
+                           "Prefs#62=\"" + appFolder.path() + "/Partials\"", "Prefs#45=30", "Prefs#49=1024",
+                           "Prefs#106=0", "Prefs#107=4", "Prefs#108=true",
+                           "Prefs#102=\"" + appFolder.path() + "/My Music\""}));
+}
+
+TEST_F(ControlPanelTest, SharingControlsSitBelowTheOthersAndReachTheEngine)
+{
+    startEngine();
+    struct Case {
+        bool share;
+        const char* kbps;
+        const char* uploads;
+        int32_t wantKbps, wantUploads;
+    };
+    // Typed numbers are taken within the ranges (keys past the top are refused) and on the
+    // limit's steps of 8 KB/s.
+    const Case cases[] = {{false, "200", "7", 200, 7},
+                          {true, "0", "1", 0, 1},
+                          {true, "99999", "50", 10000, 5},
+                          {true, "203", "0", 200, 1}};
+    bool first = true;
+    for (const Case& c : cases) {
+        engine.calls.clear();
+        controlPanel([&](TfrmOptions& dialog) {
+            if (first) {
+                dialog.layout()->activate();
+                EXPECT_TRUE(dialog.chkShareMusicFolder->isChecked()) << "shared unless turned off";
+                EXPECT_EQ(dialog.updUploadsKb->value(), 0);
+                EXPECT_EQ(dialog.updMaxUploads->value(), 4);
+                EXPECT_EQ(dialog.chkShareMusicFolder->text(),
+                          QStringLiteral("Share the files of my music folder"));
+                for (QWidget* above : {static_cast<QWidget*>(dialog.gbxHeader03),
+                                       static_cast<QWidget*>(dialog.chkDesktopNotifications)})
+                    EXPECT_LT(above->geometry().bottom(), dialog.gbxSharing->geometry().top());
+                EXPECT_LT(dialog.gbxSharing->geometry().bottom(), dialog.cmdOK->geometry().top());
+            }
+            dialog.chkShareMusicFolder->setChecked(c.share);
+            for (auto [box, text] :
+                 {std::pair{dialog.updUploadsKb, c.kbps}, std::pair{dialog.updMaxUploads, c.uploads}}) {
+                QLineEdit* edit = box->findChild<QLineEdit*>();
+                edit->selectAll();
+                QTest::keyClicks(edit, QString::fromLatin1(text));
+            }
+            dialog.cmdOK->click();
+        });
+        first = false;
+        EXPECT_EQ(stored().ShareMusicFolder, c.share);
+        EXPECT_EQ(stored().MaxKbpsUploads, c.wantKbps) << c.kbps;
+        EXPECT_EQ(stored().MaxUploads, c.wantUploads) << c.uploads;
+        const QString folder = c.share ? appFolder.path() + QStringLiteral("/My Music") : QString();
+        EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Prefs#10")),
+                  (QStringList{QStringLiteral("Prefs#106=%1").arg(c.wantKbps),
+                               QStringLiteral("Prefs#107=%1").arg(c.wantUploads),
+                               c.share ? QStringLiteral("Prefs#108=true") : QStringLiteral("Prefs#108=false"),
+                               "Prefs#102=\"" + folder + "\""}));
+    }
 }
 
 TEST_F(ControlPanelTest, ArrowsRangesStepsAndStoredValuesOutsideThem)

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -669,6 +670,35 @@ TEST(NetworkEngine, APushWithoutAWayBackGoesToTheHitsProxiesInTurn)
 
     // Without hits naming proxies, nothing can carry a push.
     EXPECT_FALSE(downloader.engine.sendPush(NewGuid(), 1));
+}
+
+// A file that lands in the folder while it is shared must not take an index a hit already
+// gave to another file.
+TEST(SharedIndex, IndexesStayWithTheirFilesOverRescansAndAClear)
+{
+    TestFolder folder;
+    folder.write(QStringLiteral("B - Second.mp3"), "second");
+    folder.write(QStringLiteral("C - Third.mp3"), "third");
+    SharedIndex shares;
+    shares.scan(folder.path());
+    ASSERT_EQ(shares.byIndex(1)->name, QStringLiteral("B - Second.mp3"));
+    ASSERT_EQ(shares.byIndex(2)->name, QStringLiteral("C - Third.mp3"));
+
+    folder.write(QStringLiteral("A - First.mp3"), "first");
+    QFile::remove(folder.file(QStringLiteral("C - Third.mp3")));
+    shares.scan(folder.path());
+    EXPECT_EQ(shares.files().size(), 2u);
+    EXPECT_EQ(shares.byIndex(1)->name, QStringLiteral("B - Second.mp3"));
+    EXPECT_EQ(shares.byIndex(2), nullptr) << "gone with its file";
+    EXPECT_EQ(shares.byIndex(3)->name, QStringLiteral("A - First.mp3"));
+    EXPECT_EQ(shares.match(QStringLiteral("first"), {}, 10).size(), 1u);
+
+    shares.clear();
+    EXPECT_TRUE(shares.files().empty());
+    EXPECT_TRUE(shares.match(QStringLiteral("first"), {}, 10).empty());
+    EXPECT_EQ(shares.byIndex(1), nullptr);
+    shares.scan(folder.path());
+    EXPECT_EQ(shares.byIndex(3)->name, QStringLiteral("A - First.mp3"));
 }
 
 } // namespace

@@ -123,6 +123,76 @@ TEST_F(UploadsTest, RangesHeadsAndPipelinedRequestsOnOneConnection)
     EXPECT_EQ(whole->body, song);
 }
 
+// The limit holds the bytes back, not the answers: each body arrives whole, and no sooner than
+// the limit allows (what the bucket holds at the start, then the rate). How close the rate
+// comes to the limit is measured in the benchmarks.
+TEST_F(UploadsTest, TheBandwidthLimitHoldsEveryUploadTogetherBelowIt)
+{
+    node.setUploadLimit(200 * 1024);
+    node.settings.uploadSlotsPerAddress = 3; // the two below and one more after the limit
+    Downloader first(node.listenPort());
+    Downloader second(node.listenPort());
+    QElapsedTimer clock;
+    clock.start();
+    first.send(get(urn));
+    second.send(get(urn));
+    const auto a = first.next();
+    const auto b = second.next();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->body, song);
+    EXPECT_EQ(b->body, song);
+    // 600 KiB at 200 KiB/s, of which 50 KiB may go at once.
+    EXPECT_GE(clock.elapsed(), 2600);
+
+    node.setUploadLimit(0);
+    Downloader free(node.listenPort());
+    free.send(get(urn));
+    const auto c = free.next();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->body, song);
+}
+
+TEST_F(UploadsTest, ASharedFolderTakenAwayIsNoLongerServed)
+{
+    node.settings.sharedFolder.clear();
+    node.rescanShares();
+    Downloader d(node.listenPort());
+    d.send(get(urn) + get("/get/1/Band%20-%20Song.mp3"));
+    for (int i = 0; i < 2; ++i) {
+        const auto answer = d.next();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->head.status(), 404);
+    }
+}
+
+TEST_F(UploadsTest, ABackgroundScanSharesNewFilesAndNeverAFolderTakenAwayMeanwhile)
+{
+    folder.write(QStringLiteral("New - Tune.mp3"), song.left(1000));
+    node.rescanSharesInBackground();
+    EXPECT_TRUE(node.scanningShares());
+    waitUntil([&] { return !node.scanningShares(); });
+    Downloader d(node.listenPort());
+    d.send(get("/get/2/New%20-%20Tune.mp3") + get("/get/1/Band%20-%20Song.mp3", "Range: bytes=0-9\r\n"));
+    const auto tune = d.next();
+    ASSERT_TRUE(tune);
+    EXPECT_EQ(tune->body, song.left(1000));
+    const auto old = d.next();
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->body, song.left(10)) << "the file shared before keeps its index";
+
+    folder.write(QStringLiteral("Later - Tune.mp3"), song.left(2000));
+    node.rescanSharesInBackground();
+    node.settings.sharedFolder.clear();
+    node.rescanSharesInBackground();
+    waitUntil([&] { return !node.scanningShares(); });
+    d.send(get(urn) + get("/get/3/Later%20-%20Tune.mp3"));
+    for (int i = 0; i < 2; ++i) {
+        const auto answer = d.next();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->head.status(), 404);
+    }
+}
+
 TEST_F(UploadsTest, RefusalsSayWhy)
 {
     struct Case {

@@ -136,6 +136,41 @@ void expectDefaults(const TOptions& options, const char* except = "")
     check("ShowLegalNotice", options.ShowLegalNotice, true);
     check("UseSearchHistory", options.UseSearchHistory, true);
     check("AutoConnect", options.AutoConnect, true);
+    check("ShareMusicFolder", options.ShareMusicFolder, true);
+    check("MaxKbpsUploads", options.MaxKbpsUploads, 0);
+    check("MaxUploads", options.MaxUploads, 4);
+}
+
+TEST_F(OptionsTest, SharingValuesRoundTripAndFallBackAlone)
+{
+    struct Case {
+        QVariant share, kbps, uploads;
+        bool wantShare;
+        int32_t wantKbps, wantUploads;
+    };
+    const Case cases[] = {
+        {0, 200, 7, false, 200, 7},
+        {1, 0, 1, true, 0, 1},
+        {QStringLiteral("off"), QStringLiteral("fast"), QStringLiteral("x"), true, 0, 4},
+    };
+    for (const Case& c : cases) {
+        store(QStringLiteral("ShareMusicFolder"), c.share);
+        store(QStringLiteral("MaxKbpsUploads"), c.kbps);
+        store(QStringLiteral("MaxUploads"), c.uploads);
+        TOptions options(QStringLiteral("/opt/tavrin"));
+        options.Load(kKey);
+        EXPECT_EQ(options.ShareMusicFolder, c.wantShare) << c.share.toString().toStdString();
+        EXPECT_EQ(options.MaxKbpsUploads, c.wantKbps) << c.kbps.toString().toStdString();
+        EXPECT_EQ(options.MaxUploads, c.wantUploads) << c.uploads.toString().toStdString();
+        expectDefaults(options, "ShareMusicFolder MaxKbpsUploads MaxUploads");
+
+        options.Save(kKey);
+        TOptions again(QStringLiteral("/opt/tavrin"));
+        again.Load(kKey);
+        EXPECT_EQ(again.ShareMusicFolder, c.wantShare);
+        EXPECT_EQ(again.MaxKbpsUploads, c.wantKbps);
+        EXPECT_EQ(again.MaxUploads, c.wantUploads);
+    }
 }
 
 TEST_F(OptionsTest, UnusableStoreGivesTheDefaults)

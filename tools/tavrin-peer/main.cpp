@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -73,6 +74,9 @@ int main(int argc, char** argv)
             prefs->put(104, options.value(QStringLiteral("hop-wait")).toInt());
         if (options.isSet(QStringLiteral("slots-per-address")))
             prefs->put(105, options.value(QStringLiteral("slots-per-address")).toInt());
+        // Ready once the shared files are hashed, so that every search finds them.
+        while (prefs->call(109).toBool())
+            QThread::msleep(20);
         for (const QString& peer : options.values(QStringLiteral("connect")))
             core->call(100, {peer});
         core->call(3);

@@ -13,6 +13,7 @@
 #include "gnutella/transfer/uploadsession.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -48,6 +49,8 @@ constexpr int kMostConnectBacks = 4; // connections out for connect-backs at onc
 constexpr int kConnectBackMs = 5000;
 constexpr int kMostProxyClients = 16;      // push-proxy requests of ours under way at once
 constexpr int kProxiedPushAnswerMs = 5000; // for the requester to take our answer
+// An ultrapeer takes two table resets a minute from a leaf: a new table goes at most this often.
+constexpr qint64 kTableResendMs = 31 * 1000;
 
 qint64 now()
 {
@@ -56,9 +59,11 @@ qint64 now()
 } // namespace
 
 NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
-    : QObject(parent), m_cache(cache), m_maintenance(this), m_acceptResume(this), m_serventGuid(NewGuid()), m_routes(kMaxRoutes),
-      m_pushRoutes(kMaxRoutes)
+    : QObject(parent), m_cache(cache), m_maintenance(this), m_acceptResume(this), m_tableUpdate(this),
+      m_serventGuid(NewGuid()), m_routes(kMaxRoutes), m_pushRoutes(kMaxRoutes)
 {
+    m_tableUpdate.setSingleShot(true);
+    connect(&m_tableUpdate, &QTimer::timeout, this, &NetworkEngine::updateRouteTables);
     m_maintenance.setInterval(kMaintenanceMs);
     connect(&m_maintenance, &QTimer::timeout, this, &NetworkEngine::maintain);
     m_acceptResume.setSingleShot(true);
@@ -81,6 +86,9 @@ NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
 
 NetworkEngine::~NetworkEngine()
 {
+    m_stopScan = true;
+    if (m_scanner.joinable())
+        m_scanner.join();
     // The uploads give their slots back while the slots still exist.
     qDeleteAll(findChildren<UploadSession*>(Qt::FindDirectChildrenOnly));
     for (auto& peer : m_peers)
@@ -240,7 +248,13 @@ void NetworkEngine::serveUploads(QTcpSocket* socket)
     s.uploadSlots = &m_uploadSlots;
     s.pollMinSeconds = settings.queuePollMinSeconds;
     s.pollMaxSeconds = settings.queuePollMaxSeconds;
+    s.rateLimiter = &m_uploadLimit;
+    // Under a tight bandwidth limit every upload is slow by our own choice, not the downloader's.
     s.rateFloorBytesPerSecond = settings.uploadRateFloorBytesPerSecond;
+    if (settings.uploadBytesPerSecond > 0)
+        s.rateFloorBytesPerSecond =
+            int(std::min<qint64>(s.rateFloorBytesPerSecond,
+                                 settings.uploadBytesPerSecond / (2 * std::max(settings.uploadSlots, 1))));
     s.rateWindowMilliseconds = settings.uploadRateWindowMilliseconds;
     auto* upload = new UploadSession(socket, m_shares, s, this);
     connect(upload, &UploadSession::finished, upload, &QObject::deleteLater);
@@ -459,10 +473,130 @@ void NetworkEngine::answerPush(const PushPayload& push, uint32_t ownAddress)
     socket->connectToHost(QHostAddress(push.ip), push.port);
 }
 
+std::vector<std::pair<QString, QByteArray>> NetworkEngine::sharedFiles() const
+{
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (const SharedIndex::File& file : m_shares.files())
+        files.emplace_back(file.name, file.sha1Urn);
+    return files;
+}
+
+void NetworkEngine::sharesChanged(const std::vector<std::pair<QString, QByteArray>>& before)
+{
+    if (sharedFiles() == before)
+        return;
+    ++m_sharesVersion;
+    if (!settings.ultrapeer)
+        updateRouteTables();
+}
+
 void NetworkEngine::rescanShares()
 {
-    if (!settings.sharedFolder.isEmpty())
+    const auto before = sharedFiles();
+    // No folder shares nothing, also when one was shared before.
+    if (settings.sharedFolder.isEmpty())
+        m_shares.clear();
+    else
         m_shares.scan(settings.sharedFolder);
+    sharesChanged(before);
+}
+
+void NetworkEngine::rescanSharesInBackground()
+{
+    if (settings.sharedFolder.isEmpty()) {
+        // A scan under way is of a folder no longer shared: its result is not taken.
+        m_stopScan = true;
+        rescanShares();
+        return;
+    }
+    if (m_scanning) {
+        m_scanAgain = true;
+        return;
+    }
+    if (m_scanner.joinable())
+        m_scanner.join(); // it has handed over its result already
+    m_scanning = true;
+    m_stopScan = false;
+    // The copy keeps the hashes and indexes found before, so only new files are read whole.
+    m_scanner = std::thread([this, found = m_shares, folder = settings.sharedFolder]() mutable {
+        found.scan(folder, &m_stopScan);
+        const bool complete = !m_stopScan;
+        QMetaObject::invokeMethod(
+            this,
+            [this, found = std::move(found), folder, complete]() mutable {
+                adoptShares(std::move(found), folder, complete);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void NetworkEngine::adoptShares(SharedIndex found, const QString& folder, bool complete)
+{
+    m_scanning = false;
+    if (complete && folder == settings.sharedFolder) {
+        const auto before = sharedFiles();
+        m_shares = std::move(found);
+        sharesChanged(before);
+    }
+    if (std::exchange(m_scanAgain, false) ||
+        (!settings.sharedFolder.isEmpty() && folder != settings.sharedFolder))
+        rescanSharesInBackground();
+}
+
+void NetworkEngine::fileLanded(const QString& path)
+{
+    // Compared as the file system sees them: the folder may be named with a link or a slash.
+    if (!settings.sharedFolder.isEmpty() && QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() ==
+                                                QFileInfo(settings.sharedFolder).canonicalFilePath())
+        rescanSharesInBackground();
+}
+
+void NetworkEngine::setUploadLimit(qint64 bytesPerSecond)
+{
+    settings.uploadBytesPerSecond = std::max<qint64>(bytesPerSecond, 0);
+    m_uploadLimit.setRate(settings.uploadBytesPerSecond);
+}
+
+void NetworkEngine::setListenWhenConnected(bool on)
+{
+    settings.listenWhenConnected = on;
+    if (!on || m_server)
+        return;
+    for (const auto& peer : m_peers)
+        if (peer->connection->isEstablished() && peer->ultrapeer) {
+            if (listen(peer->connection->socket()->localAddress(), 0))
+                requestConnectBack(peer->connection);
+            return;
+        }
+}
+
+void NetworkEngine::sendRouteTable(Peer& peer)
+{
+    QueryRouteTable table;
+    for (const SharedIndex::File& file : m_shares.files()) {
+        table.addKeywords(file.name);
+        table.addUrn(file.sha1Urn);
+    }
+    for (const Message& message : table.messages())
+        peer.connection->send(message);
+    peer.tableVersion = m_sharesVersion;
+    peer.tableSent.start();
+}
+
+void NetworkEngine::updateRouteTables()
+{
+    qint64 soonest = -1;
+    for (const auto& peer : m_peers) {
+        if (!peer->connection->isEstablished() || !peer->ultrapeer || peer->tableVersion == m_sharesVersion)
+            continue;
+        const qint64 wait = peer->tableSent.isValid() ? kTableResendMs - peer->tableSent.elapsed() : 0;
+        if (wait <= 0)
+            sendRouteTable(*peer);
+        else
+            soonest = soonest < 0 ? wait : std::min(soonest, wait);
+    }
+    if (soonest >= 0 && !m_tableUpdate.isActive())
+        m_tableUpdate.start(int(soonest));
 }
 
 Connection::Settings NetworkEngine::connectionSettings() const
@@ -651,6 +785,9 @@ void NetworkEngine::onEstablished(Connection* connection)
     // How peers see us: a connection back to that address would be to ourselves.
     if (const auto seen = ParseHostAddress(headers.header("Remote-IP")); seen && m_ownIps.size() < kMostOwnIps)
         m_ownIps.insert(seen->ip);
+    // Listening where the first ultrapeer reached us, before asking it to connect back.
+    if (settings.listenWhenConnected && !m_server && peer->ultrapeer)
+        listen(connection->socket()->localAddress(), 0);
     learnOwnAddress(connection);
     if (peer->ultrapeer)
         requestConnectBack(connection);
@@ -664,15 +801,8 @@ void NetworkEngine::onEstablished(Connection* connection)
     if (!settings.ultrapeer && peer->ultrapeer && firewalled())
         connection->send(Message{{m_serventGuid, Vendor, 1, 0, 0}, PushProxyRequest::encode()});
     // A leaf tells its ultrapeer which queries may reach it.
-    if (!settings.ultrapeer && peer->ultrapeer) {
-        QueryRouteTable table;
-        for (const SharedIndex::File& file : m_shares.files()) {
-            table.addKeywords(file.name);
-            table.addUrn(file.sha1Urn);
-        }
-        for (const Message& message : table.messages())
-            connection->send(message);
-    }
+    if (!settings.ultrapeer && peer->ultrapeer)
+        sendRouteTable(*peer);
     emit nodesChanged(nodeCount());
 }
 

@@ -11,6 +11,7 @@
 #include "gnutella/protocol/push.h"
 #include "gnutella/protocol/qrp.h"
 #include "gnutella/protocol/queryhit.h"
+#include "gnutella/transfer/ratelimiter.h"
 #include "gnutella/transfer/uploadslots.h"
 
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 class QTcpServer;
@@ -55,6 +57,12 @@ public:
         bool bootstrap = false;
         int uploadSlots = 4;
         int uploadSlotsPerAddress = 1;
+        // What all uploads together may send, bytes a second; 0: no limit.
+        qint64 uploadBytesPerSecond = 0;
+        // Once connected to an ultrapeer, listen on the address that faces it (any port), so
+        // that downloaders can reach our shared files and pushes can be answered; the port is
+        // then mapped on the home router as for any listening address.
+        bool listenWhenConnected = false;
         // How soon and how late a downloader waiting for an upload slot is to ask again.
         int queuePollMinSeconds = 10;
         int queuePollMaxSeconds = 60;
@@ -83,7 +91,18 @@ public:
     // Listens for peers (node mode); false when the address cannot be bound.
     bool listen(const QHostAddress& address, quint16 port);
     quint16 listenPort() const;
+    // Reads the shared folder again (none: nothing is shared) and, as a leaf, tells the
+    // ultrapeers when the files changed.
     void rescanShares();
+    // The same on a thread of its own, as hashing a large folder takes long; what is shared
+    // changes once the folder is read. A folder of none stops sharing at once.
+    void rescanSharesInBackground();
+    bool scanningShares() const { return m_scanning; }
+    // A file arrived at path: shared at once when it lies in the shared folder.
+    void fileLanded(const QString& path);
+    void setUploadLimit(qint64 bytesPerSecond);
+    // Sets settings.listenWhenConnected; turned on while connected, listens at once.
+    void setListenWhenConnected(bool on);
     // Whether hosts outside cannot connect to us, so our hits and queries say so.
     bool firewalled() const;
     // Our address as hosts outside see it, 0 while unknown.
@@ -152,6 +171,9 @@ private:
         qint64 routeEntriesBefore = 0;
         bool connectBackAnswered = false;
         HostAddress pushProxy{0, 0}; // where this ultrapeer takes pushes for us, once it agreed
+        // The shares our route table for this ultrapeer described, and when it went.
+        quint64 tableVersion = 0;
+        QElapsedTimer tableSent;
     };
 
     void maintain();
@@ -204,6 +226,13 @@ private:
     void handlePushProxyVendor(Peer& from, const Message& message);
     void readProxiedPush(QTcpSocket* socket);
     bool pushThroughProxies(const QByteArray& serventGuid, uint32_t index);
+    // Shares what a scan found, unless the folder changed meanwhile.
+    void adoptShares(SharedIndex found, const QString& folder, bool complete);
+    void sharesChanged(const std::vector<std::pair<QString, QByteArray>>& before);
+    std::vector<std::pair<QString, QByteArray>> sharedFiles() const;
+    void sendRouteTable(Peer& peer);
+    // Sends the table again to each ultrapeer whose copy is out of date, as often as they take.
+    void updateRouteTables();
     void reportReachability();
 
     HostCache& m_cache;
@@ -214,6 +243,13 @@ private:
     QTimer m_acceptResume; // while accepting is paused
     std::unique_ptr<Bootstrap> m_bootstrap;
     UploadSlots m_uploadSlots{4};
+    RateLimiter m_uploadLimit;
+    quint64 m_sharesVersion = 0; // counts the changes of what we share
+    std::thread m_scanner;
+    std::atomic<bool> m_stopScan{false};
+    bool m_scanning = false;
+    bool m_scanAgain = false; // asked for while a scan was under way
+    QTimer m_tableUpdate;
     bool m_running = false;
     bool m_disconnecting = false;
     SharedIndex m_shares;

@@ -23,12 +23,14 @@ QStringList SharedIndex::wordsOf(const QString& text)
     return text.toLower().split(separators, Qt::SkipEmptyParts);
 }
 
-void SharedIndex::scan(const QString& folder)
+void SharedIndex::scan(const QString& folder, const std::atomic<bool>* stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(); };
     m_files.clear();
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
-    uint32_t index = 1;
     for (const QFileInfo& entry : entries) {
+        if (stopped())
+            break;
         if (entry.size() > 0xFFFFFFFFLL)
             continue;
         const QString key = QStringLiteral("%1|%2|%3")
@@ -44,18 +46,27 @@ void SharedIndex::scan(const QString& folder)
             Sha1 sha1;
             TigerTree tiger;
             QByteArray piece;
-            while (!(piece = file.read(kReadBytes)).isEmpty()) {
+            while (!stopped() && !(piece = file.read(kReadBytes)).isEmpty()) {
                 sha1.add(piece);
                 tiger.add(piece);
             }
-            if (file.error() != QFileDevice::NoError)
+            if (file.error() != QFileDevice::NoError || stopped())
                 continue;
             hashes = {sha1.urn(), tiger.root(), ThexTree::of(tiger, entry.size(), ThexSpan).encode()};
             m_hashes.insert(key, hashes);
         }
-        m_files.push_back({index++, entry.fileName(), entry.absoluteFilePath(), uint32_t(entry.size()),
+        uint32_t& index = m_indexes[entry.absoluteFilePath()];
+        if (index == 0)
+            index = m_nextIndex++;
+        m_files.push_back({index, entry.fileName(), entry.absoluteFilePath(), uint32_t(entry.size()),
                            hashes.sha1Urn, wordsOf(entry.completeBaseName()), hashes.tigerRoot, hashes.thex});
     }
+    buildIndex();
+}
+
+void SharedIndex::clear()
+{
+    m_files.clear();
     buildIndex();
 }
 
@@ -63,7 +74,9 @@ void SharedIndex::buildIndex()
 {
     std::map<QString, std::vector<uint32_t>> words;
     m_byUrn.clear();
+    m_byIndex.clear();
     for (uint32_t at = 0; at < m_files.size(); ++at) {
+        m_byIndex.insert(m_files[at].index, at);
         for (const QString& word : m_files[at].words) {
             std::vector<uint32_t>& files = words[word];
             if (files.empty() || files.back() != at)
@@ -122,10 +135,8 @@ std::vector<const SharedIndex::File*> SharedIndex::match(const QString& query,
 
 const SharedIndex::File* SharedIndex::byIndex(uint32_t index) const
 {
-    // Indexes are given out from 1 in the folder's order.
-    if (index >= 1 && index <= m_files.size() && m_files[index - 1].index == index)
-        return &m_files[index - 1];
-    return nullptr;
+    const auto at = m_byIndex.constFind(index);
+    return at == m_byIndex.constEnd() ? nullptr : &m_files[*at];
 }
 
 const SharedIndex::File* SharedIndex::byUrn(const QByteArray& urn) const

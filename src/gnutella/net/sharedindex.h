@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <vector>
 
 namespace gnutella {
@@ -26,7 +27,12 @@ public:
     // The finest span of the file one node of a served tree covers.
     static constexpr int64_t ThexSpan = 64 * 1024;
 
-    void scan(const QString& folder);
+    // Each file keeps its index over later scans while its path stays, so a request made
+    // from an older hit never gets another file; a new file gets an index never used before.
+    // A scan on another thread may be told to stop; what it found so far is then incomplete.
+    void scan(const QString& folder, const std::atomic<bool>* stop = nullptr);
+    // Shares nothing (the hashes and indexes are kept for a later scan).
+    void clear();
     const std::vector<File>& files() const { return m_files; }
     // Files whose name holds every word of the query (without regard to case), or whose URN is
     // one of urns; at most limit.
@@ -46,6 +52,9 @@ private:
     // Every word of the names, sorted, with the positions of the files that hold it.
     std::vector<std::pair<QString, std::vector<uint32_t>>> m_words;
     QHash<QByteArray, uint32_t> m_byUrn; // upper-case urn -> position
+    QHash<uint32_t, uint32_t> m_byIndex; // index -> position
+    QHash<QString, uint32_t> m_indexes;  // path -> its index, once given
+    uint32_t m_nextIndex = 1;
     struct Hashes {
         QByteArray sha1Urn;
         QByteArray tigerRoot;

@@ -778,6 +778,7 @@ void DownloadManager::finishVerified(Running& run, bool good)
     run.workers.clear();
     report(run);
     saveState();
+    emit landed(moved.path);
 }
 
 void DownloadManager::saveState()

@@ -84,6 +84,8 @@ public:
 signals:
     // A download's figures changed.
     void changed(const gnutella::TransferFigures& figures);
+    // A finished download was moved to path in the downloads folder.
+    void landed(const QString& path);
 
 private:
     struct Running {

@@ -32,12 +32,16 @@ UploadSession::UploadSession(QTcpSocket* socket, const SharedIndex& shares, Sett
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, &UploadSession::end);
     m_idle.start(m_settings.idleMilliseconds);
+    m_throttle.setSingleShot(true);
+    m_throttle.setTimerType(Qt::PreciseTimer); // a late wake-up is bandwidth lost for good
+    connect(&m_throttle, &QTimer::timeout, this, &UploadSession::sendBody);
     if (m_socket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, &UploadSession::readRequests);
 }
 
 UploadSession::~UploadSession()
 {
+    setLimited(false);
     if (m_settings.uploadSlots) {
         m_settings.uploadSlots->leave(this);
         if (m_holdsSlot)
@@ -58,6 +62,8 @@ void UploadSession::end()
     }
     m_holdsSlot = false;
     m_rateWindow.stop();
+    m_throttle.stop();
+    setLimited(false);
     // What is written still goes out before the session is let go (a last answer, such as a
     // 400), unless the downloader will not take it.
     connect(m_socket, &QTcpSocket::disconnected, this, &UploadSession::release);
@@ -85,6 +91,17 @@ void UploadSession::checkRate()
         return;
     }
     m_windowBytes = 0;
+}
+
+void UploadSession::setLimited(bool on)
+{
+    if (!m_settings.rateLimiter || on == m_limited)
+        return;
+    m_limited = on;
+    if (on)
+        m_settings.rateLimiter->join(this);
+    else
+        m_settings.rateLimiter->leave(this);
 }
 
 void UploadSession::release()
@@ -246,16 +263,30 @@ void UploadSession::sendBody()
 {
     if (m_ended)
         return;
+    setLimited(m_remaining > 0);
     while (m_remaining > 0 && m_socket->bytesToWrite() < kMaxQueued) {
-        const QByteArray piece = m_file.read(std::min<qint64>(kChunk, m_remaining));
+        qint64 allowed = std::min<qint64>(kChunk, m_remaining);
+        if (m_limited) {
+            allowed = m_settings.rateLimiter->grant(this, allowed);
+            if (allowed == 0) {
+                if (!m_throttle.isActive())
+                    m_throttle.start(m_settings.rateLimiter->retryMs());
+                return;
+            }
+        }
+        const QByteArray piece = m_file.read(allowed);
         if (piece.isEmpty()) {
             end(); // the file shrank under us
             return;
         }
         m_socket->write(piece);
         m_remaining -= piece.size();
+        // A body on its way is not idleness, however long a slow downloader or the bandwidth
+        // limit makes it take.
+        m_idle.start(m_settings.idleMilliseconds);
     }
     if (m_remaining == 0) {
+        setLimited(false);
         m_idle.start(m_settings.idleMilliseconds);
         if (!m_keepAlive && m_socket->bytesToWrite() == 0)
             end();

@@ -2,6 +2,7 @@
 
 #include "gnutella/net/sharedindex.h"
 #include "gnutella/transfer/httphead.h"
+#include "gnutella/transfer/ratelimiter.h"
 #include "gnutella/transfer/uploadslots.h"
 
 #include <QElapsedTimer>
@@ -28,6 +29,9 @@ public:
         int idleMilliseconds = 60000;
         // Shared by the node's sessions; none: every request is served.
         UploadSlots* uploadSlots = nullptr;
+        // The upload bandwidth all the node's sessions share while they send a file; none: no
+        // limit.
+        RateLimiter* rateLimiter = nullptr;
         // When a downloader in line is to ask again.
         int pollMinSeconds = 10;
         int pollMaxSeconds = 60;
@@ -56,6 +60,8 @@ private:
     void end();
     void release();
     void checkRate();
+    // Takes part in the shared bandwidth while a file body is being sent.
+    void setLimited(bool on);
 
     QTcpSocket* m_socket;
     const SharedIndex& m_shares;
@@ -71,6 +77,8 @@ private:
     QTimer m_idle;
     QElapsedTimer m_queued; // since the downloader was last told its place
     QTimer m_rateWindow;
+    QTimer m_throttle; // the bandwidth limit holds the body back until it fires
+    bool m_limited = false;
     qint64 m_windowBytes = 0; // handed to the connection in the current window
 };
 
