@@ -64,6 +64,11 @@ void writeGnutellaSeeds(const QDir& root)
     put(messages, "query", message(Query, query.encode()));
     put(messages, "query_urn", message(Query, byHash.encode()));
     put(messages, "hit", message(QueryHit, hit.encode()));
+    QueryHitPayload rich = hit;
+    rich.results.push_back({2, 3000000, QStringLiteral("Other - Tune.mp3"), {}});
+    rich.results[0].audio = {128, 250, QStringLiteral("Song"), QStringLiteral("Artist"), QStringLiteral("Album")};
+    rich.results[1].audio.seconds = 187;
+    put(messages, "hit_audio", message(QueryHit, rich.encode()));
     put(messages, "stream", message(Ping, {}) + message(QueryHit, hit.encode()) + message(Bye, "\xc8\x00ok"));
     put(messages, "push", message(Push, PushPayload{QByteArray(16, '\x11'), 1, 0x7F000001, 6346}.encode()));
     put(messages, "vendor_supported", message(Vendor, VendorMessage::supported(VendorMessage::understood()).encode()));

@@ -136,6 +136,16 @@ std::optional<QueryHitPayload> QueryHitPayload::decode(const QByteArray& payload
             hit.needsPush = (flagsA & 0x01) && (flagsB & 0x01);
             hit.busy = (flagsA & 0x04) && (flagsB & 0x04);
         }
+        // With four bytes of open data the last two give the size of the XML block that ends
+        // the private area.
+        const qsizetype privateStart = at + 5 + openSize;
+        if (openSize >= 4 && privateStart <= end) {
+            const qsizetype xmlSize = little16(b + at + 7);
+            if (xmlSize > 0 && xmlSize <= end - privateStart)
+                for (auto& [index, info] : AudioXml::read(payload.mid(end - xmlSize, xmlSize)))
+                    if (size_t(index) < hit.results.size())
+                        hit.results[size_t(index)].audio = info;
+        }
     }
     hit.serventGuid = payload.right(kGuid);
     return hit;
@@ -163,11 +173,23 @@ QByteArray QueryHitPayload::encode() const
         out.append('\0');
     }
     if (!vendor.isEmpty()) {
+        std::map<int, AudioInfo> audio;
+        for (size_t i = 0; i < results.size() && i < 255; ++i)
+            if (results[i].audio.known())
+                audio.emplace(int(i), results[i].audio);
+        QByteArray xml = AudioXml::write(audio);
+        // The metadata is a courtesy: a hit it would make too long for peers goes without it.
+        if (out.size() + 9 + xml.size() + kGuid > MaxXmlHitBytes)
+            xml.clear();
         out.append(vendor.leftJustified(4, ' ', true));
-        out.append('\x02');
+        out.append(xml.isEmpty() ? '\x02' : '\x04');
         // Every flag is meaningful: push in byte A, busy in byte B.
         out.append(char(0x1C | (needsPush ? 0x01 : 0)));
         out.append(char(0x01 | (busy ? 0x04 : 0)));
+        if (!xml.isEmpty()) {
+            putLittle16(out, uint16_t(xml.size()));
+            out.append(xml);
+        }
     }
     out.append(serventGuid.leftJustified(kGuid, '\0', true));
     return out;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gnutella/protocol/audioxml.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -15,6 +17,7 @@ struct HitResult {
     QString name; // shown as text only: never a path
     QByteArray sha1Urn; // "urn:sha1:<base32>", or empty when the hit names none
     QByteArray tigerRoot = {}; // the 24-byte root of the file's Tiger tree, or empty when not given
+    AudioInfo audio = {};      // from the hit's XML metadata, when it has any
 };
 
 // A query hit: the responder's address and speed, its files, the trailer's vendor code and
@@ -34,6 +37,8 @@ struct QueryHitPayload {
     static std::optional<QueryHitPayload> decode(const QByteArray& payload);
 
     static constexpr int MaxNameBytes = 1024;
+    // A hit with metadata stays this short, well below what peers take of one message.
+    static constexpr int MaxXmlHitBytes = 48 * 1024;
 };
 
 } // namespace gnutella
