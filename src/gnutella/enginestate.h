@@ -54,12 +54,15 @@ public:
         QByteArray tigerRoot; // 24 bytes, from the first hit that gave it
         QSet<QString> sources; // "ip:port" (or the servent GUID) of each host offering the file
         std::vector<gnutella::TransferSource> offers; // how to fetch it from each
+        int32_t bitRate = 0; // kbit/s, from the first hit that told it; 0 when unknown
+        int32_t seconds = 0;
     };
     struct SearchRecord {
         QString query;
         bool gathering = true;
         QByteArray guid;            // of the query sent last
         int sinceMore = 0;          // new results since the search was last continued
+        bool browse = false;        // one host's shared files, asked of it directly
         std::map<int32_t, ResultRecord> results;
         QHash<QString, int32_t> byKey; // urn, or lower-case name and size -> ResultID
     };

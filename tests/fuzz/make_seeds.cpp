@@ -114,6 +114,13 @@ void writeGnutellaSeeds(const QDir& root)
     put(link, "deflated", deflater.compress(plainStream) + deflater.compress(message(Bye, "\xc8\x00ok")));
     put(link, "zeros", Deflater().compress(message(Ping, QByteArray(60000, '\0')).repeated(4)));
 
+    const QDir browse(root.filePath(QStringLiteral("browse")));
+    QDir().mkpath(browse.path());
+    const QByteArray hits = message(QueryHit, hit.encode()) + message(QueryHit, rich.encode());
+    const QByteArray packets = "HTTP/1.1 200 OK\r\nContent-Type: application/x-gnutella-packets\r\n";
+    put(browse, "plain", packets + "Content-Length: " + QByteArray::number(hits.size()) + "\r\n\r\n" + hits);
+    put(browse, "deflated", packets + "Content-Encoding: deflate\r\n\r\n" + Deflater().compress(hits));
+
     const QDir answers(root.filePath(QStringLiteral("answer")));
     QDir().mkpath(answers.path());
     const QByteArray body(3 * 256 * 1024, 'x');
