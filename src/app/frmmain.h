@@ -6,6 +6,7 @@
 #include "platform/searchhost.h"
 
 #include <QMainWindow>
+#include <QStringList>
 #include <QTimer>
 
 class AudioPlayer;
@@ -207,6 +208,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The hosts offering a result, as the engine lists them.
+    QStringList hostsOfResult(int32_t searchId, int32_t resultId);
     void createToolButtons();
     void createMenus();
     void createStatusBar();

@@ -214,13 +214,24 @@ void TfrmMain::dnaSearchEventResult(int32_t searchId, int32_t resultId)
     const QString fileName = Engine.Search->call(10, {searchId, resultId}).toString();
     const int32_t fileSize = Engine.Search->call(11, {searchId, resultId}).toInt();
     const int32_t hosts = Engine.Search->call(13, {searchId, resultId}).toInt();
-    fraSearch1->ResultReceived(searchId, resultId, fileName, fileSize, hosts);
+    ResultExtras extras;
+    extras.sha1Urn = Engine.Search->call(100, {searchId, resultId}).toString();
+    extras.sources = hostsOfResult(searchId, resultId);
+    extras.bitRate = Engine.Search->call(102, {searchId, resultId}).toInt();
+    extras.seconds = Engine.Search->call(103, {searchId, resultId}).toInt();
+    fraSearch1->ResultReceived(searchId, resultId, fileName, fileSize, hosts, extras);
 }
 
 void TfrmMain::dnaSearchEventUpdate(int32_t searchId, int32_t resultId)
 {
     fraSearch1->ResultUpdated(searchId, resultId,
-                              Engine.Search->call(13, {searchId, resultId}).toInt());
+                              Engine.Search->call(13, {searchId, resultId}).toInt(),
+                              hostsOfResult(searchId, resultId));
+}
+
+QStringList TfrmMain::hostsOfResult(int32_t searchId, int32_t resultId)
+{
+    return Engine.Search->call(101, {searchId, resultId}).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void TfrmMain::dnaSearchEventPaused(int32_t)

@@ -106,6 +106,19 @@ Search::Search(std::shared_ptr<EngineState> state, std::shared_ptr<Download> dow
     method(16, 2, [this](const Args& a) {
         return Variant(m_downloads->start(result(a[0].toInt(), a[1].toInt())));
     });
+    // Beyond the client's contract, what helps a user choose among results: 100 the SHA-1 as
+    // "urn:sha1:<base32>" ("" when no hit named it), 101 the hosts offering it one per line,
+    // 102 the bit rate in kbit/s and 103 the length in seconds (0 when unknown).
+    method(100, 2, [this](const Args& a) {
+        return Variant(QString::fromLatin1(result(a[0].toInt(), a[1].toInt()).sha1Urn));
+    });
+    method(101, 2, [this](const Args& a) {
+        QStringList hosts = result(a[0].toInt(), a[1].toInt()).sources.values();
+        hosts.sort();
+        return Variant(hosts.join(QLatin1Char('\n')));
+    });
+    method(102, 2, [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).bitRate); });
+    method(103, 2, [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).seconds); });
 }
 
 void Search::init()

@@ -33,8 +33,9 @@ public:
     void NetworkDisconnected();
     void SearchPaused();
     void ResultReceived(int32_t searchId, int32_t resultId, const QString& fileName,
-                        int32_t fileSize, int32_t hosts);
-    void ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts);
+                        int32_t fileSize, int32_t hosts, const ResultExtras& extras = {});
+    void ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts,
+                       const QStringList& sources = {});
 
     // Commands of the entry panel and the results list.
     void StartSearch();

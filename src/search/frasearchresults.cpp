@@ -57,7 +57,7 @@ bool TfraSearch::acceptResult(const QString& artist, const QString& title) const
 }
 
 void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QString& fileName,
-                                int32_t fileSize, int32_t hosts)
+                                int32_t fileSize, int32_t hosts, const ResultExtras& extras)
 {
     if (cmdSearch->text() != QStringLiteral("Stop Search"))
         return;
@@ -69,7 +69,8 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
     const auto [artist, title] = SplitArtistTitle(name);
     if (acceptResult(artist, title)) {
         m_results->append({name, title, artist, hosts, fileSize, QString(), searchId, resultId,
-                           SystemIcons::shared().IconIndexForName(name)});
+                           SystemIcons::shared().IconIndexForName(name), extras.sha1Urn,
+                           extras.sources, extras.bitRate, extras.seconds});
         m_host.SetStatusText(1, QStringLiteral(" Search Results: %1").arg(m_results->rowCount()));
     }
     // A flood of results must not freeze the window, nor repaint it for every single result:
@@ -80,13 +81,17 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
     }
 }
 
-void TfraSearch::ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts)
+void TfraSearch::ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts,
+                               const QStringList& sources)
 {
     if (cmdSearch->text() != QStringLiteral("Stop Search"))
         return;
     const int row = m_results->find(searchId, resultId);
-    if (row >= 0)
-        m_results->setHosts(row, hosts);
+    if (row < 0)
+        return;
+    m_results->setHosts(row, hosts);
+    if (!sources.isEmpty())
+        m_results->setSources(row, sources);
 }
 
 void TfraSearch::DownloadSelected()

@@ -3,9 +3,18 @@
 #include "common/rowtablemodel.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+// What the engine tells of a result beyond its name, size and host count; empty or 0 when unknown.
+struct ResultExtras {
+    QString sha1Urn;     // "urn:sha1:<base32>"
+    QStringList sources; // "ip:port", or the servent GUID in hex of a firewalled host
+    int32_t bitRate = 0; // kbit/s
+    int32_t seconds = 0;
+};
 
 // One accepted search result.
 struct ResultRow {
@@ -18,6 +27,10 @@ struct ResultRow {
     int32_t searchId = 0;
     int32_t resultId = 0;
     int icon = -1;
+    QString sha1Urn;
+    QStringList sources;
+    int32_t bitRate = 0;
+    int32_t seconds = 0;
 };
 
 // The search results list: icon, Title, Artist, Availability, Hosts, Size and Status. The sort
@@ -39,6 +52,7 @@ public:
     // The first row of the result, or -1.
     int find(int32_t searchId, int32_t resultId) const;
     void setHosts(int row, int32_t hosts);
+    void setSources(int row, const QStringList& sources) { m_rows[size_t(row)].sources = sources; }
     void setStatus(int row, const QString& status);
 
     void columnClicked(int column);

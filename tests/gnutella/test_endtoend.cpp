@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 #include "downloads/fradownloads.h"
 #include "engine/engineloader.h"
+#include "gnutella/protocol/base32.h"
 #include "library/framedia.h"
 #include "library/mpvplayer.h"
 #include "search/frasearch.h"
@@ -12,6 +13,7 @@
 #include "support/waituntil.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSettings>
 #include <QTableView>
@@ -63,6 +65,14 @@ TEST(EndToEnd, SearchDownloadLibraryAndPlay)
     ASSERT_EQ(search->results().rowCount(), 1);
     EXPECT_EQ(search->results().at(0).artist, QStringLiteral("Road Band"));
     EXPECT_EQ(search->results().at(0).hosts, 2);
+    // What the engine tells beyond name, size and hosts reaches the row.
+    const QByteArray sha1 = QCryptographicHash::hash(song, QCryptographicHash::Sha1);
+    EXPECT_EQ(search->results().at(0).sha1Urn, QStringLiteral("urn:sha1:") + QString::fromLatin1(gnutella::Base32Encode(sha1)));
+    QStringList hosts = search->results().at(0).sources;
+    hosts.sort();
+    QStringList expected{network.address(a), network.address(b)};
+    expected.sort();
+    EXPECT_EQ(hosts, expected);
 
     SelectRows(search->lvwResults, {0});
     search->DownloadSelected();
