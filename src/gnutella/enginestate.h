@@ -56,8 +56,6 @@ public:
         int32_t seconds = 0;  // the song's length, 0 when no hit told it
         QSet<QString> sources; // "ip:port" (or the servent GUID) of each host offering the file
         std::vector<gnutella::TransferSource> offers; // how to fetch it from each
-        int32_t bitRate = 0; // kbit/s, from the first hit that told it; 0 when unknown
-        int32_t seconds = 0;
     };
     struct SearchRecord {
         QString query;
