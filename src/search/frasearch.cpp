@@ -137,7 +137,7 @@ void TfraSearch::createResultsList()
     lvwResults->setObjectName(QStringLiteral("lvwResults"));
     lvwResults->setModel(m_results);
     lvwResults->setItemDelegateForColumn(ResultsModel::AvailabilityColumn, new StarDelegate(lvwResults));
-    ConfigureReportList(lvwResults, {20, 150, 100, 65, 50, 75, 75});
+    ConfigureReportList(lvwResults, {20, 150, 100, 65, 50, 75, 75, 70, 60});
     connect(lvwResults->horizontalHeader(), &QHeaderView::sectionClicked, m_results,
             &ResultsModel::columnClicked);
     connect(lvwResults, &QTableView::doubleClicked, this, &TfraSearch::DownloadSelected);
@@ -145,9 +145,16 @@ void TfraSearch::createResultsList()
     popResults = new QMenu(this);
     mnuPopResultsDownload = popResults->addAction(QStringLiteral("Download"));
     connect(mnuPopResultsDownload, &QAction::triggered, this, &TfraSearch::DownloadSelected);
+    mnuPopResultsBrowse = popResults->addAction(QStringLiteral("Browse Host"));
+    connect(mnuPopResultsBrowse, &QAction::triggered, this, &TfraSearch::BrowseHost);
+    mnuPopResultsSpam = popResults->addAction(QStringLiteral("Mark as Spam"));
+    connect(mnuPopResultsSpam, &QAction::triggered, this, &TfraSearch::MarkAsSpam);
     connect(lvwResults, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         mnuPopResultsDownload->setEnabled(CurrentSearchID >= 0 &&
                                           lvwResults->selectionModel()->hasSelection());
+        // A firewalled host cannot be asked directly.
+        mnuPopResultsBrowse->setEnabled(!browsableHost().isEmpty());
+        mnuPopResultsSpam->setEnabled(lvwResults->selectionModel()->hasSelection());
         popResults->popup(lvwResults->viewport()->mapToGlobal(at));
     });
 }
@@ -155,6 +162,8 @@ void TfraSearch::createResultsList()
 void TfraSearch::Initialize()
 {
     CurrentSearchID = -1;
+    m_spamList = SpamList(historyPath(QStringLiteral("spam.dat")));
+    m_spamList.load();
     ReloadHistory();
 }
 
@@ -337,6 +346,7 @@ void TfraSearch::RunSearch(const QString& query)
     EndSearch();
     m_results->clear();
     CurrentSearchID = m_host.SearchStart(query);
+    forgetSpamOfSearch(CurrentSearchID, query);
     m_host.SetStatusText(1, QStringLiteral(" Search Results: 0"));
     cmdSearch->setText(QStringLiteral("Stop Search"));
     cmdSearchMore->setEnabled(true);
@@ -388,6 +398,7 @@ void TfraSearch::NewSearch()
 void TfraSearch::emptyResults()
 {
     m_results->clear();
+    m_hidden.clear();
     m_host.SetStatusText(1, QStringLiteral(" Search Results: 0"));
 }
 

@@ -68,10 +68,9 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
     name.replace(QLatin1Char('_'), QLatin1Char(' '));
     const auto [artist, title] = SplitArtistTitle(name);
     if (acceptResult(artist, title)) {
-        m_results->append({name, title, artist, hosts, fileSize, QString(), searchId, resultId,
-                           SystemIcons::shared().IconIndexForName(name), extras.sha1Urn,
-                           extras.sources, extras.bitRate, extras.seconds});
-        m_host.SetStatusText(1, QStringLiteral(" Search Results: %1").arg(m_results->rowCount()));
+        admitResult({name, title, artist, hosts, fileSize, QString(), searchId, resultId,
+                     SystemIcons::shared().IconIndexForName(name), extras.sha1Urn, extras.sources,
+                     extras.bitRate, extras.seconds});
     }
     // A flood of results must not freeze the window, nor repaint it for every single result:
     // pending events run at most every few milliseconds.
@@ -87,8 +86,10 @@ void TfraSearch::ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts
     if (cmdSearch->text() != QStringLiteral("Stop Search"))
         return;
     const int row = m_results->find(searchId, resultId);
-    if (row < 0)
+    if (row < 0) {
+        updateHidden(searchId, resultId, hosts, sources);
         return;
+    }
     m_results->setHosts(row, hosts);
     if (!sources.isEmpty())
         m_results->setSources(row, sources);
