@@ -126,7 +126,7 @@ TEST(SpamList, MarksAreKeptAndADamagedFileGivesWhatReadsRight)
     };
     const std::vector<Case> cases = {
         {"no file", {}, false, false},
-        {"binary junk", QByteArray("\x00\xff\x13urn:sha1:\x00\n\xfe", 17), false, false},
+        {"binary junk", QByteArray("\x00\xff\x13urn:sha1:\x00\n\xfe", 15), false, false},
         {"a good line among bad ones", "garbage\n" + kUrnA.toUtf8() + "\r\nhost 999\nhost " + kSpammer.toUtf8() + "\n",
          true, true},
         {"cut in the middle", kUrnA.toUtf8() + "\nhost 127.0.", true, false},
