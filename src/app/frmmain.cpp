@@ -6,6 +6,7 @@
 #include "downloads/fradownloads.h"
 #include "library/audioplayer.h"
 #include "library/framedia.h"
+#include "library/librarylookup.h"
 #include "library/playerbar.h"
 #include "platform/artwork.h"
 #include "platform/dialogs.h"
@@ -78,6 +79,12 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey,
     m_views->addWidget(fraMedia1);
     m_views->addWidget(fraSearch1);
     m_views->addWidget(fraDownloads1);
+    // The search view learns what the library holds through this, never from the Music view.
+    const auto* library = new LibraryLookup(fraMedia1->model(), this);
+    fraSearch1->SetLibraryLookup(
+        [library](const QString& sha1Urn, const QString& artist, const QString& title) {
+            return library->Contains(sha1Urn, artist, title);
+        });
     layout->addWidget(m_views, 1);
     setCentralWidget(client);
 
@@ -569,6 +576,7 @@ void TfrmMain::ShowControlPanel()
         if (Engine.ready())
             PushPreferences();
         fraMedia1->SetMusicFolder(m_options.DownloadsPath);
+        fraSearch1->ApplyHideInLibrary();
     }
     fraSearch1->ReloadHistory();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/magnetlink.h"
 #include "engine/engineloader.h"
 #include "engine/gnucdna.h"
 #include "platform/downloadshost.h"
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 class AudioPlayer;
+class InstanceChannel;
 class QAction;
 class QActionGroup;
 class QFrame;
@@ -95,6 +97,15 @@ public:
     void DownloadRemove(int32_t downloadId) override;
     void DownloadFindMoreHosts(int32_t downloadId) override;
     void PreviewDownload(int32_t downloadId) override;
+    QString DownloadSha1Urn(int32_t downloadId) override;
+
+    // The program's arguments, at its start or handed over by a second start: each magnet link
+    // among them starts a download of its file, at once or as soon as the engine runs.
+    void OpenMagnetLinks(const QStringList& arguments);
+    // A later start of the program brings this window to the front and hands over its
+    // arguments instead of running twice.
+    void TakeLaterStarts(InstanceChannel& instances);
+    void StartMagnetDownload(const MagnetLink& magnet);
 
     // Engine events, routed to the views.
     void dnaSearchEventResult(int32_t searchId, int32_t resultId);
@@ -222,6 +233,9 @@ private:
     void createEventSinks();
     QString dataFolder() const;
     bool trayAvailable() const;
+    void StartPendingMagnets();
+    // Downloads of magnet links started before the network was up ask for sources again.
+    void AskAgainForMagnetSources();
 
     QString m_appPath;
     TOptions& m_options;
@@ -231,4 +245,6 @@ private:
     QLabel* m_panels[4];
     QList<TSpeedButton*> m_toolButtons;
     bool m_activated = false;
+    QList<MagnetLink> m_pendingMagnets;
+    QList<int32_t> m_magnetDownloads;
 };

@@ -48,6 +48,7 @@ void TfrmMain::tmrInitGnucDNATimer()
         return;
     }
     LoadEngineDownloads();
+    StartPendingMagnets();
     if (m_options.AutoConnect) {
         ConnectNetwork();
     } else {
@@ -139,6 +140,7 @@ void TfrmMain::dnaNetworkEventChange(int32_t)
         fraSearch1->NetworkConnected();
         mnuFileConnect->setText(QStringLiteral("Disconnect"));
         mnuFileConnect->setEnabled(true);
+        AskAgainForMagnetSources();
     }
     SetStatusText(0, nodes > 6 ? QStringLiteral(" Turbo Connected") : QStringLiteral(" Connected"));
 }
@@ -154,6 +156,11 @@ void TfrmMain::ShowReachability()
             : QStringLiteral("Not firewalled: hosts outside can connect to Tavrin");
     if (!address.isEmpty())
         tip += QStringLiteral("\nOutside address: %1").arg(address);
+    // The ultrapeers that take pushes for us while the way back to a downloader is gone.
+    const QStringList proxies =
+        Engine.Network->call(102).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (firewalled && !proxies.isEmpty())
+        tip += QStringLiteral("\nPush proxies: %1").arg(proxies.join(QStringLiteral(", ")));
     m_panels[0]->setToolTip(tip);
 }
 
@@ -242,6 +249,10 @@ void TfrmMain::dnaSearchEventPaused(int32_t)
 void TfrmMain::dnaDownloadEventUpdate(int32_t downloadId)
 {
     const int32_t state = Engine.Download->call(2, {downloadId}).toInt();
+    // A download by SHA-1 alone learns its size from the hosts that offer it.
+    const int row = fraDownloads1->downloads().find(downloadId);
+    if (row >= 0 && fraDownloads1->downloads().at(row).size == 0)
+        fraDownloads1->SetSize(downloadId, Engine.Download->call(6, {downloadId}).toInt());
     if (state == 9) {
         fraDownloads1->DownloadComplete(downloadId);
         const QString fileName = Engine.Download->call(4, {downloadId}).toString();

@@ -56,9 +56,9 @@ int main(int argc, char** argv)
                              &QApplication::quit, Qt::QueuedConnection);
             // A later start brings this window to the front instead of running twice.
             if (InstanceChannel* instances = context.Instances())
-                QObject::connect(instances, &InstanceChannel::ShowRequested, mainWindow.get(),
-                                 &TfrmMain::RestoreFromTray);
+                mainWindow->TakeLaterStarts(*instances);
             mainWindow->show();
+            mainWindow->OpenMagnetLinks(QCoreApplication::arguments().mid(1));
             // Gone before the options and the main window are.
             DesktopIntegration desktop(*mainWindow, *context.Options, QDBusConnection::sessionBus());
             application.exec();

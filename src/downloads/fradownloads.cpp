@@ -2,14 +2,17 @@
 
 #include "common/fileutils.h"
 #include "common/formatting.h"
+#include "common/magnetlink.h"
 #include "common/mediatypes.h"
 #include "downloads/progressdelegate.h"
 #include "platform/dialogs.h"
-#include "platform/reportlist.h"
 #include "platform/downloadshost.h"
+#include "platform/reportlist.h"
 #include "settings/options.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -75,6 +78,8 @@ TfraDownloads::TfraDownloads(DownloadsHost& host, TOptions& options, QWidget* pa
     popDownloads->addSeparator();
     mnuPopDownloadsClearCompleted =
         item("Clear Completed and Cancelled", [this] { ClearCompletedAndCancelled(); });
+    popDownloads->addSeparator();
+    mnuPopDownloadsCopyMagnet = item("Copy Magnet Link", [this] { CopyMagnetLinks(); });
     connect(lvwDownloads, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         popDownloadsPopup();
         popDownloads->popup(lvwDownloads->viewport()->mapToGlobal(at));
@@ -159,6 +164,16 @@ void TfraDownloads::AddDownload(int32_t downloadId, const QString& fileName, int
     m_model->append({fileName, fileSize, received, kPending, QString(), QString(), QString(),
                      DownloadsModel::ProgressOf(received, fileSize), downloadId});
     setStatusText();
+}
+
+void TfraDownloads::SetSize(int32_t downloadId, int32_t fileSize)
+{
+    const int row = m_model->find(downloadId);
+    if (row >= 0)
+        setRow(row, [&](DownloadRow& r) {
+            r.size = fileSize;
+            r.progress = DownloadsModel::ProgressOf(r.received, fileSize);
+        });
 }
 
 void TfraDownloads::UpdateDownload(int32_t downloadId, int32_t received, int32_t secondsLeft,
@@ -323,6 +338,19 @@ void TfraDownloads::FindMoreHosts()
     }
 }
 
+void TfraDownloads::CopyMagnetLinks()
+{
+    QStringList links;
+    for (int row : rowsFor(true)) {
+        const DownloadRow& download = m_model->at(row);
+        const QString urn = m_host.DownloadSha1Urn(download.downloadId);
+        if (!urn.isEmpty())
+            links << MagnetLink{urn, download.fileName, download.size > 0 ? download.size : -1}.text();
+    }
+    if (!links.isEmpty())
+        QGuiApplication::clipboard()->setText(links.join(QLatin1Char('\n')));
+}
+
 void TfraDownloads::popDownloadsPopup()
 {
     const qsizetype selected = rowsFor(true).size();
@@ -334,4 +362,8 @@ void TfraDownloads::popDownloadsPopup()
     for (QAction* action : {mnuPopDownloadsPauseAll, mnuPopDownloadsResumeAll,
                             mnuPopDownloadsCancelAll, mnuPopDownloadsClearCompleted})
         action->setEnabled(any);
+    bool anyUrn = false;
+    for (int row : rowsFor(true))
+        anyUrn = anyUrn || !m_host.DownloadSha1Urn(m_model->at(row).downloadId).isEmpty();
+    mnuPopDownloadsCopyMagnet->setEnabled(anyUrn);
 }

@@ -27,6 +27,8 @@ public:
     // Calls of the main window, as the engine reports its downloads.
     void AddDownload(int32_t downloadId, const QString& fileName, int32_t fileSize,
                      int32_t received);
+    // The size of a download whose size was not known when it was added.
+    void SetSize(int32_t downloadId, int32_t fileSize);
     void UpdateDownload(int32_t downloadId, int32_t received, int32_t secondsLeft, int32_t rate,
                         int32_t hostsKnown, int32_t hostsActive);
     void DownloadComplete(int32_t downloadId);
@@ -48,6 +50,9 @@ public:
     void ResumeDownloads(bool selectedOnly);
     void CancelDownloads(bool selectedOnly);
     void FindMoreHosts();
+    // The magnet links of the selected downloads whose SHA-1 is known, one a line, to the
+    // clipboard.
+    void CopyMagnetLinks();
 
     QTableView* lvwDownloads;
     QMenu* popDownloads;
@@ -60,6 +65,7 @@ public:
     QAction* mnuPopDownloadsResumeAll;
     QAction* mnuPopDownloadsCancelAll;
     QAction* mnuPopDownloadsClearCompleted;
+    QAction* mnuPopDownloadsCopyMagnet;
     bool ListHasFocus = false;
 
     DownloadsModel& downloads() { return *m_model; }

@@ -1,6 +1,8 @@
 #include "gnutella/download.h"
 
+#include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/messageheader.h"
+#include "gnutella/transfer/safename.h"
 
 namespace {
 
@@ -122,14 +124,53 @@ Download::Download(std::shared_ptr<EngineState> state)
     });
     // More hosts: the network is asked for the file's SHA-1; hits for it add sources.
     method(21, 1, [this](const Args& a) {
-        const int32_t id = a[0].toInt();
-        const QByteArray urn = download(id).urn;
-        if (!urn.isEmpty())
-            m_state->network->post([urn](gnutella::NetworkEngine& e, gnutella::HostCache&) {
-                e.query(QString(), {urn});
-            });
+        askForSources(download(a[0].toInt()).urn);
         return Variant();
     });
+    // A download by SHA-1 (urn, name, size), as a magnet link names a file.
+    method(100, 3, [this](const Args& a) {
+        return Variant(startByUrn(a[0].toString().toLatin1(), a[1].toString(), a[2].toInt()));
+    });
+    // The download's SHA-1 as "urn:sha1:...", or "" when unknown.
+    method(101, 1,
+           [this](const Args& a) { return Variant(QString::fromLatin1(download(a[0].toInt()).urn)); });
+}
+
+void Download::askForSources(const QByteArray& urn)
+{
+    if (!urn.isEmpty())
+        m_state->network->post(
+            [urn](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.query(QString(), {urn}); });
+}
+
+int32_t Download::startByUrn(const QByteArray& urn, const QString& name, int32_t size)
+{
+    static const QByteArray prefix = "urn:sha1:";
+    const QByteArray base32 = urn.mid(prefix.size());
+    const std::optional<QByteArray> digest = gnutella::Base32Decode(base32);
+    if (!urn.toLower().startsWith(prefix) || base32.size() != 32 || !digest || digest->size() != 20)
+        throw EngineFailure{QStringLiteral("Not a SHA-1 urn: %1").arg(QString::fromLatin1(urn.left(64)))};
+    const QByteArray wanted = prefix + gnutella::Base32Encode(*digest);
+    for (const auto& [id, record] : m_state->downloads)
+        if (record.urn.compare(wanted, Qt::CaseInsensitive) == 0)
+            return id;
+    QString fileName = gnutella::PlainName(name);
+    if (fileName.isEmpty())
+        fileName = QString::fromLatin1(wanted.mid(prefix.size()));
+    const int32_t id = m_state->newId();
+    auto& record = m_state->downloads[id];
+    record.fileName = fileName;
+    record.size = std::max(size, 0);
+    record.hostsKnown = 0;
+    record.urn = wanted;
+    gnutella::Transfer transfer;
+    transfer.id = id;
+    transfer.name = fileName;
+    transfer.size = record.size;
+    transfer.urn = wanted;
+    m_state->network->post([transfer](DownloadManager& m) { m.add(transfer); });
+    askForSources(wanted);
+    return id;
 }
 
 void Download::init()

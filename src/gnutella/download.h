@@ -15,11 +15,17 @@ public:
 
     // Starts a download of a search result; returns its DownloadID.
     int32_t start(const EngineState::ResultRecord& result);
+    // Starts a download of the file with this SHA-1 urn, its sources found by asking the
+    // network for the urn; size 0 when unknown. A file already being downloaded keeps its
+    // download, whose DownloadID is returned.
+    int32_t startByUrn(const QByteArray& urn, const QString& name, int32_t size);
     // Lists the downloads kept from an earlier run (after the partials folder is known).
     void adoptKept();
 
 private:
     EngineState::DownloadRecord& download(int32_t downloadId);
+    // Asks the network for hosts offering the file with this urn; their hits add sources.
+    void askForSources(const QByteArray& urn);
     void figuresArrived(const gnutella::TransferFigures& figures);
     // Tells the client, after the current call, that a download changed.
     void raiseUpdate(int32_t downloadId);

@@ -10,6 +10,10 @@ Network::Network(std::shared_ptr<EngineState> state)
     // see us at, "a.b.c.d:port", or "" while unknown. A change of either raises a change event.
     method(100, 0, [this](const Args&) { return Variant(m_state->network->firewalled()); });
     method(101, 0, [this](const Args&) { return Variant(m_state->network->externalAddress()); });
+    // 102 our push proxies, "a.b.c.d:port" one a line ("" when none); 103 the pushes that push
+    // proxies accepted for our downloads.
+    method(102, 0, [this](const Args&) { return Variant(m_state->network->pushProxies()); });
+    method(103, 0, [this](const Args&) { return Variant(int32_t(m_state->network->proxiedPushes())); });
 }
 
 void Network::init()

@@ -31,6 +31,11 @@ NetworkThread::NetworkThread()
             m_firewalled = m_engine->firewalled();
             m_externalIp = m_engine->externalIp();
             m_externalPort = m_engine->externalPort();
+            QStringList proxies;
+            for (const gnutella::HostAddress& proxy : m_engine->pushProxies())
+                proxies << proxy.text();
+            const std::lock_guard lock(m_proxiesLock);
+            m_pushProxies = proxies.join(QLatin1Char('\n'));
         },
         Qt::DirectConnection);
     m_thread.start();
@@ -40,6 +45,12 @@ QString NetworkThread::externalAddress() const
 {
     const uint32_t ip = m_externalIp.load();
     return ip ? gnutella::HostAddress{ip, m_externalPort.load()}.text() : QString();
+}
+
+QString NetworkThread::pushProxies() const
+{
+    const std::lock_guard lock(m_proxiesLock);
+    return m_pushProxies;
 }
 
 NetworkThread::~NetworkThread()

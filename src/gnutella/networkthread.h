@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // The engine's network work runs on a thread of its own, so no peer can hold up the
 // user-interface thread. Calls from the automation objects are handed over to that thread:
@@ -35,6 +36,9 @@ public:
     // Whether hosts outside cannot connect to us, and the address they would use ("" unknown).
     bool firewalled() const { return m_firewalled.load(); }
     QString externalAddress() const;
+    // Our push proxies, one "a.b.c.d:port" a line, and the pushes proxies took for us.
+    QString pushProxies() const;
+    quint64 proxiedPushes() const { return m_engine->proxiedPushes(); }
     void setListenPort(quint16 port) { m_port = port; }
 
     // For connecting to its signals, which arrive queued on the receiver's thread.
@@ -52,4 +56,6 @@ private:
     std::atomic<bool> m_firewalled{true};
     std::atomic<uint32_t> m_externalIp{0};
     std::atomic<quint16> m_externalPort{0};
+    mutable std::mutex m_proxiesLock;
+    QString m_pushProxies;
 };

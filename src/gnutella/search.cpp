@@ -159,8 +159,9 @@ void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload&
     if (!firewalled(hit) || hit.serventGuid.size() == 16)
         for (const gnutella::HitResult& item : hit.results)
             if (!item.sha1Urn.isEmpty())
-                m_state->network->post([urn = item.sha1Urn, offer = offerOf(hit, item)](gnutella::DownloadManager& m) {
-                    m.addSources(urn, {offer});
+                m_state->network->post([urn = item.sha1Urn, offer = offerOf(hit, item),
+                                        size = int64_t(item.size)](gnutella::DownloadManager& m) {
+                    m.addSources(urn, {offer}, size);
                 });
     const auto owner = m_state->searchByGuid.constFind(guid);
     if (owner == m_state->searchByGuid.constEnd())

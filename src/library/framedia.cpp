@@ -2,6 +2,7 @@
 
 #include "common/fileutils.h"
 #include "common/formatting.h"
+#include "common/magnetlink.h"
 #include "common/stringutils.h"
 #include "library/audioplayer.h"
 #include "library/mediafiltermodel.h"
@@ -15,18 +16,21 @@
 #include "platform/viewhost.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
@@ -155,6 +159,9 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
         connect(m_popItems[command], &QAction::triggered, this,
                 [this, command] { ToolCommand(command); });
     }
+    popMedia->addSeparator();
+    mnuPopMediaCopyMagnet = popMedia->addAction(QStringLiteral("Copy Magnet Link"));
+    connect(mnuPopMediaCopyMagnet, &QAction::triggered, this, &TfraMedia::CopyMagnetLinks);
     connect(lvwMedia, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         popMediaPopup();
         popMedia->popup(lvwMedia->viewport()->mapToGlobal(at));
@@ -177,6 +184,7 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     connect(&tmrWatch, &QTimer::timeout, this, &TfraMedia::tmrWatchTimer);
     // Each change restarts the wait, so a burst of changes leads to one scan.
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &tmrWatch, qOverload<>(&QTimer::start));
+    connect(&m_hasher, &LibraryHasher::Hashed, this, &TfraMedia::StoreHashes);
 }
 
 TfraMedia::~TfraMedia() = default;
@@ -214,6 +222,9 @@ void TfraMedia::ScanFolder(const QString& folder)
 void TfraMedia::ScanMusicFolder()
 {
     const BusyScope busy(m_busy);
+    // Hashing waits while the scan reads the folder, so as not to slow it down.
+    m_hasher.SetPaused(true);
+    const auto resume = qScopeGuard([this] { m_hasher.SetPaused(false); });
     QElapsedTimer sinceShown;
     MediaLibrary(m_db).ScanFolder(m_musicFolder, [&](int filesRead) {
         if (sinceShown.isValid() && sinceShown.elapsed() < kProgressMilliseconds)
@@ -268,11 +279,17 @@ void TfraMedia::LoadList()
     std::vector<MediaRow> rows;
     // Only the music folder's files: records of a former folder stay in the table, unlisted.
     const std::vector<MediaRecord> records = m_db.SelectFolderMedia(m_musicFolder);
+    std::vector<HashJob> hashing;
     rows.reserve(records.size());
-    for (const MediaRecord& r : records)
-        rows.push_back({r.fTitle, r.fArtist, r.fAlbum, r.fGenre, r.fYear, r.fQuality, r.fSeconds,
-                        r.fFileSize, r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName)});
+    hashing.reserve(records.size());
+    for (const MediaRecord& r : records) {
+        rows.push_back({r.fTitle, r.fArtist, r.fAlbum, r.fGenre, r.fYear, r.fQuality, r.fSeconds, r.fFileSize,
+                        r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName),
+                        r.fSha1});
+        hashing.push_back({r.fDirectory, r.fFileName, r.fSha1, r.fHashedSize, r.fHashedTime});
+    }
     m_model->setRows(std::move(rows));
+    m_hasher.Hash(std::move(hashing));
     setStatusText();
     // The reload dropped the selection without a change signal.
     UpdateDetails();
@@ -280,8 +297,34 @@ void TfraMedia::LoadList()
 
 void TfraMedia::AddListItem(const MediaRecord& r)
 {
-    m_model->append({r.fTitle, r.fArtist, r.fAlbum, r.fGenre, r.fYear, r.fQuality, r.fSeconds,
-                     r.fFileSize, r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName)});
+    m_model->append({r.fTitle, r.fArtist, r.fAlbum, r.fGenre, r.fYear, r.fQuality, r.fSeconds, r.fFileSize,
+                     r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName),
+                     r.fSha1});
+}
+
+void TfraMedia::StoreHashes(const std::vector<HashedFile>& files)
+{
+    try {
+        m_db.BeginBatch();
+        for (const HashedFile& file : files)
+            m_db.UpdateMediaHash(file.folder, file.fileName, file.sha1, file.size, file.time);
+        m_db.EndBatch();
+    } catch (const MediaDBError& error) {
+        m_db.EndBatch();
+        qWarning("Tavrin: a file's SHA-1 could not be kept in the library: %s", error.what());
+    }
+    QHash<QString, int> rows;
+    rows.reserve(m_model->rowCount());
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        rows.insert(m_model->at(row).path(), row);
+    for (const HashedFile& file : files) {
+        const auto found = rows.constFind(file.folder + QLatin1Char('/') + file.fileName);
+        if (found == rows.constEnd())
+            continue;
+        MediaRow row = m_model->at(*found);
+        row.sha1 = file.sha1;
+        m_model->replace(*found, std::move(row));
+    }
 }
 
 void TfraMedia::setStatusText()
@@ -302,6 +345,7 @@ void TfraMedia::AddDownloadedFile(const QString& fileName, int32_t fileSize)
     m_db.AddMedia(record);
     AddListItem(record);
     setStatusText();
+    m_hasher.Add({m_musicFolder, fileName, QString(), 0, 0});
 }
 
 void TfraMedia::lvwMediaColumnClick(int column)
@@ -409,4 +453,21 @@ void TfraMedia::popMediaPopup()
     m_popItems[3]->setEnabled(selected >= 1);
     m_popItems[1]->setEnabled(selected == 1);
     m_popItems[2]->setEnabled(selected == 1);
+    // A link names the file by its SHA-1: a file not hashed yet has none to give.
+    bool hashed = selected >= 1;
+    for (int row : selectedRows())
+        hashed = hashed && !m_model->at(row).sha1.isEmpty();
+    mnuPopMediaCopyMagnet->setEnabled(hashed);
+}
+
+void TfraMedia::CopyMagnetLinks()
+{
+    QStringList links;
+    for (int row : selectedRows()) {
+        const MediaRow& file = m_model->at(row);
+        if (!file.sha1.isEmpty())
+            links << MagnetLink{file.sha1, file.fileName, file.size}.text();
+    }
+    if (!links.isEmpty())
+        QGuiApplication::clipboard()->setText(links.join(QLatin1Char('\n')));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/libraryhasher.h"
 #include "library/medialistmodel.h"
 #include "library/mymediadb.h"
 #include "library/playlist.h"
@@ -54,7 +55,12 @@ public:
     QString CoverFile(const QString& artist, const QString& album) const;
 
     void ScanFolder(const QString& folder);
+    // Loads the list from the library, then hashes in the background the files whose SHA-1 is
+    // missing or out of date.
     void LoadList();
+    // Keeps SHA-1s the hasher found, in the library and in the list.
+    void StoreHashes(const std::vector<HashedFile>& files);
+    LibraryHasher& hasher() { return m_hasher; }
 
     // The player's notification that the current file played to its end.
     void wmpPlayerEnded();
@@ -65,6 +71,8 @@ public:
     void tmrPlayTimer();
     void lvwMediaColumnClick(int column);
     void UpdateDetails();
+    // The magnet links of the selected files, one a line, to the clipboard.
+    void CopyMagnetLinks();
 
     QLineEdit* txtFilter;
     QTableView* lvwMedia;
@@ -74,6 +82,7 @@ public:
     QWidget* pnlMediaDetails;
     TPlayerBar* wmpPlayer;
     QMenu* popMedia;
+    QAction* mnuPopMediaCopyMagnet;
     QTimer tmrPlay;
     QTimer tmrNotice;
     QTimer tmrWatch;
@@ -132,4 +141,5 @@ private:
     QIcon m_playStates[2];
     QAction* m_popItems[6] = {};
     MusicSession* m_session;
+    LibraryHasher m_hasher;
 };

@@ -20,6 +20,7 @@ struct MediaRow {
     QString folder;
     QString fileName;
     int icon = -1;
+    QString sha1; // "urn:sha1:...", empty until the file was hashed
 
     QString path() const { return folder + QLatin1Char('/') + fileName; }
 };

@@ -142,6 +142,7 @@ void TMyMediaDB::OpenDatabase(const QString& fileName)
     exec("CREATE TABLE IF NOT EXISTS tMedia (fDirectory TEXT, fFileName TEXT, fFileSize INTEGER, "
          "fTitle TEXT, fArtist TEXT, fAlbum TEXT, fGenre TEXT, fYear TEXT, fQuality INTEGER, "
          "fSeconds INTEGER)");
+    addHashColumns();
     createIndexes();
 }
 
@@ -158,8 +159,26 @@ void TMyMediaDB::CreateMediaTable()
     QFile::remove(m_fileName);
     open();
     exec("CREATE TABLE tMedia (fDirectory TEXT, fFileName TEXT, fFileSize INTEGER, fTitle TEXT, "
-         "fArtist TEXT, fAlbum TEXT, fGenre TEXT, fYear TEXT, fQuality INTEGER, fSeconds INTEGER)");
+         "fArtist TEXT, fAlbum TEXT, fGenre TEXT, fYear TEXT, fQuality INTEGER, fSeconds INTEGER, "
+         "fSha1 TEXT, fHashedSize INTEGER, fHashedTime INTEGER)");
     createIndexes();
+}
+
+void TMyMediaDB::addHashColumns()
+{
+    QStringList present;
+    {
+        const Statement columns{prepare("PRAGMA table_info(tMedia)")};
+        while (sqlite3_step(columns) == SQLITE_ROW)
+            present << columnText(columns, 1);
+    }
+    // Added in this order, they follow the ten first columns as in a new table.
+    const char* const added[][2] = {{"fSha1", "ALTER TABLE tMedia ADD COLUMN fSha1 TEXT"},
+                                    {"fHashedSize", "ALTER TABLE tMedia ADD COLUMN fHashedSize INTEGER"},
+                                    {"fHashedTime", "ALTER TABLE tMedia ADD COLUMN fHashedTime INTEGER"}};
+    for (const auto& [name, statement] : added)
+        if (!present.contains(QLatin1String(name)))
+            exec(statement);
 }
 
 void TMyMediaDB::BeginBatch()
@@ -190,6 +209,9 @@ std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement)
         r.fYear = columnText(statement, 7);
         r.fQuality = sqlite3_column_int(statement, 8);
         r.fSeconds = sqlite3_column_int(statement, 9);
+        r.fSha1 = columnText(statement, 10);
+        r.fHashedSize = sqlite3_column_int64(statement, 11);
+        r.fHashedTime = sqlite3_column_int64(statement, 12);
         found.push_back(std::move(r));
     }
     if (step != SQLITE_DONE)
@@ -251,7 +273,9 @@ bool TMyMediaDB::AddMedia(const MediaRecord& r)
 {
     if (!FindMedia(r.fDirectory, r.fFileName).empty())
         return false;
-    const Statement statement{prepare("INSERT INTO tMedia VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")};
+    const Statement statement{
+        prepare("INSERT INTO tMedia (fDirectory, fFileName, fFileSize, fTitle, fArtist, fAlbum, fGenre, "
+                "fYear, fQuality, fSeconds) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")};
     bindText(statement, 1, cut(r.fDirectory, "fDirectory"));
     bindText(statement, 2, cut(r.fFileName, "fFileName"));
     sqlite3_bind_int(statement, 3, r.fFileSize);
@@ -286,6 +310,19 @@ void TMyMediaDB::UpdateMediaField(const QString& folder, const QString& fileName
     const Statement statement{prepare(sql.c_str())};
     bindPair(statement, folder, fileName);
     bindText(statement, 3, value.left(width));
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        fail("updating the library");
+}
+
+void TMyMediaDB::UpdateMediaHash(const QString& folder, const QString& fileName, const QString& sha1,
+                                 int64_t hashedSize, int64_t hashedTime)
+{
+    const Statement statement{
+        prepare(("UPDATE tMedia SET fSha1 = ?3, fHashedSize = ?4, fHashedTime = ?5" + match()).c_str())};
+    bindPair(statement, folder, fileName);
+    bindText(statement, 3, sha1);
+    sqlite3_bind_int64(statement, 4, hashedSize);
+    sqlite3_bind_int64(statement, 5, hashedTime);
     if (sqlite3_step(statement) != SQLITE_DONE)
         fail("updating the library");
 }

@@ -22,6 +22,11 @@ struct MediaRecord {
     QString fYear;
     int32_t fQuality = 0;
     int32_t fSeconds = 0;
+    // The file's SHA-1 as "urn:sha1:..." (empty until it was hashed), and the size and
+    // modification time (seconds since 1970) the file had when it was hashed.
+    QString fSha1;
+    int64_t fHashedSize = 0;
+    int64_t fHashedTime = 0;
 };
 
 // A failure of the library store.
@@ -56,6 +61,10 @@ public:
                             const QString& artist, const QString& album, const QString& genre,
                             const QString& year);
 
+    // Keeps a file's SHA-1 with the size and time the file had when it was hashed.
+    void UpdateMediaHash(const QString& folder, const QString& fileName, const QString& sha1,
+                         int64_t hashedSize, int64_t hashedTime);
+
     std::vector<MediaRecord> FindMedia(const QString& folder, const QString& fileName);
     // Every record, ordered by title.
     std::vector<MediaRecord> SelectAllMedia();
@@ -89,6 +98,8 @@ private:
     [[noreturn]] void fail(const char* what);
     std::vector<MediaRecord> records(sqlite3_stmt* statement);
     void createIndexes();
+    // A library written before files were hashed gets the hash columns, its records kept.
+    void addHashColumns();
     // The condition naming one (folder, file name) pair as ?1 and ?2, and their binding.
     std::string match() const;
     void bindPair(sqlite3_stmt* statement, const QString& folder, const QString& fileName) const;

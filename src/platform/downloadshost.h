@@ -13,4 +13,6 @@ public:
     virtual void DownloadRemove(int32_t downloadId) = 0;        // Download#19
     virtual void DownloadFindMoreHosts(int32_t downloadId) = 0; // Download#21
     virtual void PreviewDownload(int32_t downloadId) = 0;
+    // The file's SHA-1 as "urn:sha1:...", or an empty text when unknown.
+    virtual QString DownloadSha1Urn(int32_t downloadId) = 0; // Download#101
 };

@@ -145,6 +145,8 @@ void TfraSearch::createResultsList()
     popResults = new QMenu(this);
     mnuPopResultsDownload = popResults->addAction(QStringLiteral("Download"));
     connect(mnuPopResultsDownload, &QAction::triggered, this, &TfraSearch::DownloadSelected);
+    mnuPopResultsCopyMagnet = popResults->addAction(QStringLiteral("Copy Magnet Link"));
+    connect(mnuPopResultsCopyMagnet, &QAction::triggered, this, &TfraSearch::CopyMagnetLinks);
     mnuPopResultsBrowse = popResults->addAction(QStringLiteral("Browse Host"));
     connect(mnuPopResultsBrowse, &QAction::triggered, this, &TfraSearch::BrowseHost);
     mnuPopResultsSpam = popResults->addAction(QStringLiteral("Mark as Spam"));
@@ -152,6 +154,10 @@ void TfraSearch::createResultsList()
     connect(lvwResults, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         mnuPopResultsDownload->setEnabled(CurrentSearchID >= 0 &&
                                           lvwResults->selectionModel()->hasSelection());
+        bool anyUrn = false;
+        for (const QModelIndex& row : lvwResults->selectionModel()->selectedRows())
+            anyUrn = anyUrn || !m_results->at(row.row()).sha1Urn.isEmpty();
+        mnuPopResultsCopyMagnet->setEnabled(anyUrn);
         // A firewalled host cannot be asked directly.
         mnuPopResultsBrowse->setEnabled(!browsableHost().isEmpty());
         mnuPopResultsSpam->setEnabled(lvwResults->selectionModel()->hasSelection());
@@ -345,6 +351,7 @@ void TfraSearch::RunSearch(const QString& query)
 {
     EndSearch();
     m_results->clear();
+    m_hiddenInLibrary.clear();
     CurrentSearchID = m_host.SearchStart(query);
     forgetSpamOfSearch(CurrentSearchID, query);
     m_host.SetStatusText(1, QStringLiteral(" Search Results: 0"));
@@ -399,6 +406,7 @@ void TfraSearch::emptyResults()
 {
     m_results->clear();
     m_hidden.clear();
+    m_hiddenInLibrary.clear();
     m_host.SetStatusText(1, QStringLiteral(" Search Results: 0"));
 }
 

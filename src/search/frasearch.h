@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -60,6 +62,17 @@ public:
     void SaveHistory();
     void AddToHistory(QComboBox* box, const QString& text);
 
+    // Whether a file is in the music library already, by its SHA-1 urn (may be empty) or its
+    // artist and title; given by the main window.
+    using LibraryLookup =
+        std::function<bool(const QString& sha1Urn, const QString& artist, const QString& title)>;
+    void SetLibraryLookup(LibraryLookup lookup) { m_inLibrary = std::move(lookup); }
+    // Takes the results already in the library out of the list, or puts them back, as the
+    // option to hide them now says.
+    void ApplyHideInLibrary();
+    // The magnet links of the selected results whose SHA-1 is known, one a line, to the clipboard.
+    void CopyMagnetLinks();
+
     // A name's artist and title: the file title split at its one dash; an empty artist when
     // the title holds no dash or more than one.
     static std::pair<QString, QString> SplitArtistTitle(const QString& name);
@@ -83,6 +96,7 @@ public:
     QTableView* lvwResults;
     QMenu* popResults;
     QAction* mnuPopResultsDownload;
+    QAction* mnuPopResultsCopyMagnet;
     QAction* mnuPopResultsBrowse;
     QAction* mnuPopResultsSpam;
 
@@ -123,4 +137,7 @@ private:
     QElapsedTimer m_sinceEvents;
     QWidget* m_strip = nullptr;
     QWidget* m_panel = nullptr;
+    LibraryLookup m_inLibrary;
+    // Results already in the library, kept out of the list while the option hides them.
+    std::vector<ResultRow> m_hiddenInLibrary;
 };

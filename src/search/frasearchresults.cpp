@@ -2,6 +2,7 @@
 // they are sent to download.
 
 #include "common/formatting.h"
+#include "common/magnetlink.h"
 #include "common/mediatypes.h"
 #include "common/stringutils.h"
 #include "common/textcompare.h"
@@ -10,10 +11,12 @@
 #include "search/frasearch.h"
 #include "settings/options.h"
 
+#include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QPushButton>
-#include <QCheckBox>
 #include <QTableView>
 
 namespace {
@@ -21,6 +24,7 @@ namespace {
 constexpr int kMaxNameLength = 128;
 constexpr int32_t kMinSize = 102400;
 constexpr int kEventsEveryMilliseconds = 15;
+const QString kInLibrary = QStringLiteral("In Library");
 
 bool contains(const QString& text, const QString& part)
 {
@@ -68,9 +72,19 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
     name.replace(QLatin1Char('_'), QLatin1Char(' '));
     const auto [artist, title] = SplitArtistTitle(name);
     if (acceptResult(artist, title)) {
-        admitResult({name, title, artist, hosts, fileSize, QString(), searchId, resultId,
-                     SystemIcons::shared().IconIndexForName(name), extras.sha1Urn, extras.sources,
-                     extras.bitRate, extras.seconds});
+        ResultRow row{name,           title,          artist,
+                      hosts,          fileSize,       QString(),
+                      searchId,       resultId,       SystemIcons::shared().IconIndexForName(name),
+                      extras.sha1Urn, extras.sources, extras.bitRate,
+                      extras.seconds};
+        if (m_inLibrary && m_inLibrary(row.sha1Urn, artist, title))
+            row.status = kInLibrary;
+        if (row.status == kInLibrary && m_options.HideInLibrary) {
+            m_hiddenInLibrary.push_back(std::move(row));
+            showResultCount();
+        } else {
+            admitResult(std::move(row));
+        }
     }
     // A flood of results must not freeze the window, nor repaint it for every single result:
     // pending events run at most every few milliseconds.
@@ -86,6 +100,12 @@ void TfraSearch::ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts
     if (cmdSearch->text() != QStringLiteral("Stop Search"))
         return;
     const int row = m_results->find(searchId, resultId);
+    for (ResultRow& hidden : m_hiddenInLibrary)
+        if (hidden.searchId == searchId && hidden.resultId == resultId) {
+            hidden.hosts = hosts;
+            if (!sources.isEmpty())
+                hidden.sources = sources;
+        }
     if (row < 0) {
         updateHidden(searchId, resultId, hosts, sources);
         return;
@@ -93,6 +113,37 @@ void TfraSearch::ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts
     m_results->setHosts(row, hosts);
     if (!sources.isEmpty())
         m_results->setSources(row, sources);
+}
+
+void TfraSearch::ApplyHideInLibrary()
+{
+    const int before = m_results->rowCount();
+    if (m_options.HideInLibrary) {
+        for (int row = m_results->rowCount() - 1; row >= 0; --row) {
+            if (m_results->at(row).status != kInLibrary)
+                continue;
+            m_hiddenInLibrary.insert(m_hiddenInLibrary.begin(), m_results->at(row));
+            m_results->removeRowAt(row);
+        }
+    } else {
+        for (ResultRow& row : m_hiddenInLibrary)
+            m_results->append(std::move(row));
+        m_hiddenInLibrary.clear();
+    }
+    if (m_results->rowCount() != before)
+        showResultCount();
+}
+
+void TfraSearch::CopyMagnetLinks()
+{
+    QStringList links;
+    for (const QModelIndex& index : lvwResults->selectionModel()->selectedRows()) {
+        const ResultRow& row = m_results->at(index.row());
+        if (!row.sha1Urn.isEmpty())
+            links << MagnetLink{row.sha1Urn, row.fileName, row.size}.text();
+    }
+    if (!links.isEmpty())
+        QGuiApplication::clipboard()->setText(links.join(QLatin1Char('\n')));
 }
 
 void TfraSearch::DownloadSelected()

@@ -59,6 +59,7 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     network->setColumnStretch(0, 1);
 
     chkDesktopNotifications = new QCheckBox(QStringLiteral("Show desktop notifications"), this);
+    chkHideInLibrary = new QCheckBox(QStringLiteral("Hide results already in my library"), this);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setDefault(true);
@@ -73,6 +74,7 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     layout->addWidget(gbxHeader02);
     layout->addWidget(gbxHeader03);
     layout->addWidget(chkDesktopNotifications);
+    layout->addWidget(chkHideInLibrary);
     layout->addStretch();
     layout->addLayout(buttons);
     setMinimumSize(341, 334);
@@ -92,6 +94,7 @@ void TfrmOptions::LoadOptions(TOptions& options)
     chkAutoConnect->setChecked(options.AutoConnect);
     chkClearCompleted->setChecked(options.ClearCompleted);
     chkDesktopNotifications->setChecked(options.DesktopNotifications);
+    chkHideInLibrary->setChecked(options.HideInLibrary);
     // A stored value outside the arrows' range shows as the nearest end; a bandwidth between two
     // steps shows as the nearest step, so the arrows move on the steps they promise.
     updMaxDownloads->setValue(updMaxDownloads->Nearest(options.MaxDownloads));
@@ -108,6 +111,7 @@ void TfrmOptions::StoreOptions()
     m_options->AutoConnect = chkAutoConnect->isChecked();
     m_options->ClearCompleted = chkClearCompleted->isChecked();
     m_options->DesktopNotifications = chkDesktopNotifications->isChecked();
+    m_options->HideInLibrary = chkHideInLibrary->isChecked();
     m_options->MaxDownloads = updMaxDownloads->value();
     m_options->MaxKbpsDownloads = updDownloadsKb->value();
 }

@@ -38,6 +38,7 @@ public:
     StepSpinBox* updMaxDownloads;
     StepSpinBox* updDownloadsKb;
     QCheckBox* chkDesktopNotifications;
+    QCheckBox* chkHideInLibrary;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 

@@ -65,6 +65,7 @@ void TOptions::Load(const QString& productKey)
     loadNumber(store, name("MaxDownloads"), MaxDownloads, 30);
     loadNumber(store, name("MaxKbpsDownloads"), MaxKbpsDownloads, 1024);
     loadFlag(store, name("DesktopNotifications"), DesktopNotifications, true);
+    loadFlag(store, name("HideInLibrary"), HideInLibrary, false);
 }
 
 void TOptions::Save(const QString& productKey) const
@@ -85,6 +86,7 @@ void TOptions::Save(const QString& productKey) const
     settings->setValue(QStringLiteral("MaxDownloads"), MaxDownloads);
     settings->setValue(QStringLiteral("MaxKbpsDownloads"), MaxKbpsDownloads);
     settings->setValue(QStringLiteral("DesktopNotifications"), DesktopNotifications ? 1 : 0);
+    settings->setValue(QStringLiteral("HideInLibrary"), HideInLibrary ? 1 : 0);
     settings->endGroup();
     settings->sync();
     if (settings->status() == QSettings::AccessError)

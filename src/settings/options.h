@@ -10,7 +10,7 @@
 // stored value that is not of the value's kind (text where a number belongs) keeps the
 // default. A store that cannot be read gives the defaults, and is then never saved over, so
 // values that were not loaded are not replaced; a format error in the file costs only what
-// cannot be read. Saving writes all ten values; a store that cannot be written is reported
+// cannot be read. Saving writes every value; a store that cannot be written is reported
 // once on the error output and the settings stay in memory.
 class TOptions final : public TP2POptions {
 public:
@@ -24,6 +24,8 @@ public:
     // Besides the nine original values: tell the desktop about finished downloads and the
     // network's state.
     bool DesktopNotifications = false;
+    // Search results already in the music library are left out of the list.
+    bool HideInLibrary = false;
 
     // productKey names the store, as "Software\Tavrin"; the values lie in its "Options" group.
     void Load(const QString& productKey);

@@ -133,19 +133,25 @@ TEST_F(LifecycleTest, TheConnectionPanelTellsWhetherHostsOutsideCanConnect)
     struct Case {
         bool firewalled;
         const char* address;
+        const char* proxies;
         const char* tip;
     };
     const Case cases[] = {
-        {true, "", "Firewalled: hosts outside cannot connect to Tavrin; they get its files through pushes"},
-        {true, "81.2.3.4:6346",
+        {true, "", "",
+         "Firewalled: hosts outside cannot connect to Tavrin; they get its files through pushes"},
+        {true, "81.2.3.4:6346", "",
          "Firewalled: hosts outside cannot connect to Tavrin; they get its files through pushes\n"
          "Outside address: 81.2.3.4:6346"},
-        {false, "81.2.3.4:40001",
+        {true, "", "5.6.7.8:6346\n9.8.7.6:6348",
+         "Firewalled: hosts outside cannot connect to Tavrin; they get its files through pushes\n"
+         "Push proxies: 5.6.7.8:6346, 9.8.7.6:6348"},
+        {false, "81.2.3.4:40001", "5.6.7.8:6346",
          "Not firewalled: hosts outside can connect to Tavrin\nOutside address: 81.2.3.4:40001"},
     };
     for (const Case& c : cases) {
         engine.replies.insert(QStringLiteral("Network#100"), Variant(c.firewalled));
         engine.replies.insert(QStringLiteral("Network#101"), Variant(QString::fromLatin1(c.address)));
+        engine.replies.insert(QStringLiteral("Network#102"), Variant(QString::fromLatin1(c.proxies)));
         EXPECT_TRUE(engine.Network->raise(1, {0}).succeeded());
         EXPECT_EQ(window->StatusToolTip(0), QString::fromLatin1(c.tip));
         // The panel's own texts stay as they are.

@@ -1,6 +1,8 @@
-// HTTP heads of upload requests and download answers, with the headers read from them, and the
-// GIV line a pushed host sends first.
+// HTTP heads of upload requests, push-proxy requests and download answers, with the headers read
+// from them, and the GIV line a pushed host sends first.
+#include "gnutella/net/pushproxyserver.h"
 #include "gnutella/protocol/handshake.h"
+#include "gnutella/protocol/proxiedpush.h"
 #include "gnutella/protocol/push.h"
 #include "gnutella/transfer/httphead.h"
 
@@ -18,9 +20,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HttpHeadReader::Result result = reader.feed(bytes.left(bytes.size() / 2), head, rest);
     if (result == HttpHeadReader::Result::NeedMore)
         result = reader.feed(bytes.mid(bytes.size() / 2), head, rest);
+    (void)ProxiedPush::recognise(bytes);
     if (result != HttpHeadReader::Result::Complete)
         return 0;
     (void)head.status();
+    if (const auto push = ProxiedPush::parse(head))
+        if (push->serventGuid.size() != 16 || push->node.port == 0)
+            __builtin_trap();
+    // A proxy whose only leaf has the GUID the seeds use; the leaf stands for a connection the
+    // server never touches, only hands back.
+    static PushProxyServer proxy(PushProxyServer::Limits{1 << 30, 1 << 30, 60000});
+    static const bool adopted = (proxy.adopt(QByteArray::fromHex("0123456789abcdef0123456789abcdef"),
+                                             reinterpret_cast<Connection*>(&proxy)),
+                                 true);
+    (void)adopted;
+    const PushProxyServer::Answer answer = proxy.answer(head, 0x7F000001);
+    if ((answer.status == 202) != (answer.leaf != nullptr) ||
+        (answer.status != 202 && answer.status != 400 && answer.status != 410))
+        __builtin_trap();
     for (const int64_t fileSize : {int64_t(0), int64_t(1), int64_t(5000), int64_t(1) << 40})
         if (const auto range = ParseRange(head.header("Range"), fileSize))
             if (range->first < 0 || range->last < range->first || range->last >= fileSize)

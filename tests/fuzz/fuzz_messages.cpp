@@ -3,6 +3,7 @@
 #include "gnutella/protocol/messageframer.h"
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/push.h"
+#include "gnutella/protocol/pushproxymessages.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/queryhit.h"
 #include "gnutella/protocol/vendormessage.h"
@@ -34,15 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         __builtin_trap();
                 break;
             case QueryHit:
-                if (auto hit = QueryHitPayload::decode(message.payload))
+                if (auto hit = QueryHitPayload::decode(message.payload)) {
                     for (const HitResult& r : hit->results)
                         if (r.audio.title.size() > 256 || r.audio.artist.size() > 256)
                             __builtin_trap();
+                    if (hit->pushProxies.size() > QueryHitPayload::MaxPushProxies)
+                        __builtin_trap();
+                }
                 break;
             case Vendor:
             case StandardVendor:
                 if (auto request = ConnectBackRequest::decode(message.payload))
                     if (request->port == 0)
+                        __builtin_trap();
+                (void)PushProxyRequest::matches(message.payload);
+                if (auto ack = PushProxyAcknowledgement::decode(message.payload))
+                    if (ack->port == 0)
                         __builtin_trap();
                 if (auto vendor = VendorMessage::decode(message.payload)) {
                     if (auto kinds = vendor->supportedKinds())

@@ -3,7 +3,8 @@
 // DIR/handshake handshake groups and host lists, DIR/http HTTP request and answer heads and GIV
 // lines, DIR/link deflated message streams, DIR/state download state files, DIR/hostcache host
 // lists and cache answers, DIR/answer source answers, DIR/request upload requests and
-// DIR/instance the requests a second start sends to the running program.
+// DIR/instance the requests a second start sends to the running program and DIR/magnet magnet
+// links.
 
 #include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/connectback.h"
@@ -11,7 +12,9 @@
 #include "gnutella/protocol/linkcompression.h"
 #include "gnutella/protocol/messageheader.h"
 #include "gnutella/protocol/pong.h"
+#include "gnutella/protocol/proxiedpush.h"
 #include "gnutella/protocol/push.h"
+#include "gnutella/protocol/pushproxymessages.h"
 #include "gnutella/protocol/qrp.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/queryhit.h"
@@ -76,6 +79,13 @@ void writeGnutellaSeeds(const QDir& root)
         message(Vendor, VendorMessage::queryStatusRequest().encode()) +
             message(Vendor, VendorMessage::queryStatusResponse(42).encode()));
     put(messages, "connectback", message(Vendor, ConnectBackRequest{6346}.encode()));
+    put(messages, "pushproxy",
+        message(Vendor, PushProxyRequest::encode()) +
+            message(Vendor, PushProxyAcknowledgement{0, 6346}.encode()));
+    QueryHitPayload proxied = hit;
+    proxied.needsPush = true;
+    proxied.pushProxies = {{0x7F000001, 6346}, {0x7F000002, 6347}};
+    put(messages, "hit_proxies", message(QueryHit, proxied.encode()));
     put(messages, "ggep", EncodeGgep({{"H", QByteArray(21, '\x01')}, {"ALT", QByteArray(12, '\x02')}}));
     const QDir trees(root.filePath(QStringLiteral("thex")));
     QDir().mkpath(trees.path());
@@ -104,6 +114,11 @@ void writeGnutellaSeeds(const QDir& root)
                          "Host: 127.0.0.1:6346\r\nRange: bytes=0-262143\r\nConnection: Keep-Alive\r\n\r\n");
     put(http, "partial", "HTTP/1.1 206 Partial Content\r\nContent-Length: 100\r\n"
                          "Content-Range: bytes 100-199/5000\r\nX-Alt: 1.2.3.4:6346, 5.6.7.8\r\n\r\nbody");
+    ProxiedPush proxiedPush{QByteArray::fromHex("0123456789abcdef0123456789abcdef"), 3, {0x7F000001, 6346}};
+    put(http, "push_proxy", proxiedPush.encode());
+    put(http, "push_proxy_hex",
+        "GET /gnet/push-proxy?guid=0123456789abcdef0123456789abcdef HTTP/1.1\r\n"
+        "X-Node: 127.0.0.1:6346\r\n\r\n");
     put(http, "giv", GivLine{1, QByteArray(16, '\x11'), QStringLiteral("Artist - Song.mp3")}.encode());
     put(http, "busy", "HTTP/1.1 503 Busy\r\nRetry-After: 60\r\nRange: bytes=-500\r\n\r\n");
 
@@ -161,6 +176,14 @@ void writeGnutellaSeeds(const QDir& root)
     QDir().mkpath(instance.path());
     put(instance, "show", "TAVRIN-SHOW 1\n\n");
     put(instance, "magnet", "TAVRIN-SHOW 1\n=magnet%3A%3Fxt%3Durn%3Asha1%3AABC\n=two%20words\n=\n\n");
+
+    const QDir magnets(root.filePath(QStringLiteral("magnet")));
+    QDir().mkpath(magnets.path());
+    put(magnets, "whole",
+        "magnet:?xt=urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5&dn=Band+-+Song%20%C3%84.mp3&xl=123");
+    put(magnets, "topics",
+        "magnet:?xt.1=urn:btih:c12fe1c06bba254a9dc9f519b335aa7c1367a88a&xt.2=urn:bitprint:"
+        "VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5.ABCDEFGHIJKLMNOPQRSTUVWXYZ234567ABCDEFG&xl=99999999999999999999");
 }
 
 void writeStateSeeds(const QDir& root)

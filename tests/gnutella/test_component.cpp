@@ -108,4 +108,30 @@ TEST_F(ComponentTest, SearchesAndDownloadsKeepTheirState)
     EXPECT_THROW(download->call(2, {123}), AutomationError);
 }
 
+// A download by SHA-1 alone, as a magnet link starts one: the urn is checked and normalised, and
+// the same file asked for twice keeps its one download.
+TEST_F(ComponentTest, DownloadsBySha1Alone)
+{
+    TestFolder folders;
+    const auto prefs = object(9);
+    prefs->put(62, folders.path());
+    prefs->put(33, folders.path());
+    const auto download = object(11);
+    const QString urn = QStringLiteral("urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5");
+    const int32_t id = download->call(100, {urn.toLower(), QStringLiteral("Band - Song.mp3"), 1000}).toInt();
+    EXPECT_EQ(download->call(101, {id}).toString(), urn);
+    EXPECT_EQ(download->call(6, {id}).toInt(), 1000);
+    EXPECT_EQ(download->call(4, {id}).toString(), QStringLiteral("Band - Song.mp3"));
+    EXPECT_EQ(download->call(100, {urn, QStringLiteral("other.mp3"), 0}).toInt(), id);
+    EXPECT_EQ(download->call(1).toIntArray(), QList<int32_t>{id});
+    for (const char* bad :
+         {"urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE", "urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE1",
+          "urn:btih:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5", ""})
+        EXPECT_THROW(download->call(100, {QString::fromLatin1(bad), QStringLiteral("x.mp3"), 5}),
+                     AutomationError)
+            << bad;
+    // No such download, no SHA-1.
+    EXPECT_THROW(download->call(101, {id + 1000}), AutomationError);
+}
+
 } // namespace

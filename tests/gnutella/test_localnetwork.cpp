@@ -329,6 +329,46 @@ TEST(LocalNetwork, AFirewalledLeafThreeHopsAwayIsFoundAndPushed)
     EXPECT_EQ(file.readAll(), files.first());
 }
 
+TEST(LocalNetwork, AFirewalledLeafIsPushedThroughItsProxyOnceTheUltrapeerOfItsHitIsGone)
+{
+    LocalNetwork network(QStringLiteral(TAVRIN_PEER_PROGRAM));
+    const QByteArray song = LocalNetwork::musicFile(QStringLiteral("Proxied"), QStringLiteral("Tune"), 9);
+    const QMap<QString, QByteArray> files{{QStringLiteral("Proxied - Tune.mp3"), song.repeated(3)}};
+    // Two ultrapeers that do not know each other, both the leaf's: its hits reach the
+    // downloader through the first only.
+    const int first = network.addUltrapeer({});
+    const int second = network.addUltrapeer({});
+    ASSERT_GE(second, 0);
+    ASSERT_GE(network.addFirewalledLeaf(files, {first, second}), 0);
+
+    DownloadingClient client(network, first);
+    int32_t id = -1;
+    for (int attempt = 0; attempt < 10 && client.found < 0; ++attempt) {
+        id = client.search->call(1, {QStringLiteral("proxied tune")}).toInt();
+        waitUntil([&] { return client.found >= 0; }, 1000);
+    }
+    ASSERT_GE(client.found, 0);
+    // Once both ultrapeers have long agreed to be its proxies, the leaf's hits name both.
+    waitUntil([] { return false; }, 500);
+    client.found = -1;
+    id = client.search->call(1, {QStringLiteral("proxied tune")}).toInt();
+    waitUntil([&] { return client.found >= 0; }, 3000);
+    ASSERT_GE(client.found, 0);
+
+    // The way back to the leaf goes with the first ultrapeer.
+    network.stop(first);
+    const auto networkObject = client.core->call(5).toObject();
+    waitUntil([&] { return networkObject->call(15).toInt() == 0; });
+    ASSERT_EQ(networkObject->call(15).toInt(), 0);
+
+    const int32_t transfer = client.fetch(id, client.found);
+    ASSERT_EQ(client.download->call(2, {transfer}).toInt(), 9);
+    QFile file(client.music.file(client.download->call(4, {transfer}).toString()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), files.first());
+    EXPECT_GE(networkObject->call(103).toInt(), 1) << "the push went through the second ultrapeer as proxy";
+}
+
 } // namespace
 
 namespace {

@@ -1,10 +1,14 @@
 #include "gnutella/net/networkengine.h"
+#include "gnutella/net/pushproxyserver.h"
 #include "gnutella/protocol/pong.h"
+#include "gnutella/protocol/proxiedpush.h"
+#include "gnutella/protocol/pushproxymessages.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/tigertree.h"
 #include "gnutella/protocol/vendormessage.h"
-#include "support/waituntil.h"
+#include "gnutella/transfer/httphead.h"
 #include "support/testfolder.h"
+#include "support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -460,6 +464,211 @@ TEST(SharedIndex, QueriesMatchEveryWordAsAWordOrItsStartOrTheUrn)
     EXPECT_EQ(shares.byIndex(0), nullptr);
     EXPECT_EQ(shares.byIndex(6), nullptr);
     EXPECT_EQ(shares.byUrn(help.toLower()), &shares.files()[1]);
+}
+
+// Addresses as sorted texts, for comparing lists whatever their order.
+template <typename List> QStringList sortedTexts(const List& hosts)
+{
+    QStringList texts;
+    for (const HostAddress& host : hosts)
+        texts << host.text();
+    texts.sort();
+    return texts;
+}
+
+// The status line of the answer an engine's port gives to one request.
+QByteArray answerTo(quint16 port, const QByteArray& request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.write(request);
+    QByteArray answer;
+    waitUntil([&] {
+        answer += socket.readAll();
+        return answer.contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    return answer.left(answer.indexOf("\r\n"));
+}
+
+TEST(NetworkEngine, AFirewalledLeafTakesItsUltrapeersAsPushProxies)
+{
+    Node up1(true, {});
+    Node up2(true, {});
+    Node leaf(false, {"Some - Song.mp3"}); // not listening: firewalled
+    int changes = 0;
+    QObject::connect(&leaf.engine, &NetworkEngine::reachabilityChanged, [&] { ++changes; });
+    leaf.engine.connectTo(local(up1.engine.listenPort()));
+    leaf.engine.connectTo(local(up2.engine.listenPort()));
+    waitUntil([&] { return leaf.engine.pushProxies().size() == 2; });
+    const QList<HostAddress> proxies = leaf.engine.pushProxies();
+    ASSERT_EQ(proxies.size(), 2);
+    EXPECT_TRUE(proxies.contains(local(up1.engine.listenPort())));
+    EXPECT_TRUE(proxies.contains(local(up2.engine.listenPort())));
+    EXPECT_GE(changes, 2) << "each new proxy is reported";
+
+    // A third ultrapeer hears of the two in the handshake, is asked in turn, and the leaf's hits
+    // name them.
+    FakeUltrapeer third({});
+    leaf.engine.connectTo(third.address());
+    waitUntil([&] { return third.connection && third.connection->isEstablished(); });
+    ASSERT_TRUE(third.connection && third.connection->isEstablished());
+    const QList<HostAddress> told = ParseTryHosts(third.connection->peerHeaders().header("X-Push-Proxy"));
+    EXPECT_EQ(sortedTexts(told), sortedTexts(proxies));
+    std::optional<QueryHitPayload> hit;
+    QObject::connect(third.connection.get(), &Connection::messageReceived, [&](const Message& m) {
+        if (m.header.type == QueryHit)
+            hit = QueryHitPayload::decode(m.payload);
+    });
+    QueryPayload query;
+    query.text = QStringLiteral("some song");
+    third.connection->send(Message{{NewGuid(), Query, 1, 1, 0}, query.encode()});
+    waitUntil([&] { return hit.has_value(); });
+    ASSERT_TRUE(hit && hit->results.size() == 1);
+    EXPECT_TRUE(hit->needsPush);
+    EXPECT_EQ(sortedTexts(hit->pushProxies), sortedTexts(proxies));
+    const auto request = std::find_if(third.received.begin(), third.received.end(), [](const Message& m) {
+        return m.header.type == Vendor && PushProxyRequest::matches(m.payload);
+    });
+    ASSERT_NE(request, third.received.end());
+    EXPECT_EQ(request->header.guid, hit->serventGuid) << "the request is made under the leaf's servent GUID";
+
+    // A downloader asks the first proxy by HTTP: the leaf is pushed and connects to it.
+    QTcpServer downloader;
+    ASSERT_TRUE(downloader.listen(QHostAddress::LocalHost, 0));
+    ProxiedPush push;
+    push.serventGuid = hit->serventGuid;
+    push.index = hit->results[0].index;
+    push.node = local(downloader.serverPort());
+    const quint16 proxyPort = up1.engine.listenPort();
+    EXPECT_EQ(answerTo(proxyPort, push.encode()), "HTTP/1.1 202 Accepted");
+    waitUntil([&] { return downloader.hasPendingConnections(); });
+    ASSERT_TRUE(downloader.hasPendingConnections());
+    std::unique_ptr<QTcpSocket> pushed(downloader.nextPendingConnection());
+    waitUntil([&] { return pushed->peek(200).contains("\n\n"); });
+    const auto giv = GivLine::parse(pushed->readAll().split('\n').front().trimmed());
+    ASSERT_TRUE(giv);
+    EXPECT_EQ(giv->serventGuid, hit->serventGuid);
+    EXPECT_EQ(giv->index, push.index);
+
+    ProxiedPush stranger = push;
+    stranger.serventGuid = NewGuid();
+    EXPECT_EQ(answerTo(proxyPort, stranger.encode()), "HTTP/1.1 410 Gone") << "no such leaf";
+    EXPECT_EQ(answerTo(proxyPort, "GET /gnutella/push-proxy?ServerId=XYZ HTTP/1.1\r\n\r\n"),
+              "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(answerTo(proxyPort,
+                       "GET /gnutella/push-proxy?ServerId=" + QByteArray(9000, 'A') + " HTTP/1.1\r\n\r\n"),
+              "")
+        << "a head beyond the limit is not answered";
+
+    // Once the leaf has gone, its GUID is gone too.
+    leaf.engine.disconnectNetwork();
+    waitUntil([&] { return up1.engine.nodeCount() == 0; });
+    EXPECT_EQ(answerTo(proxyPort, push.encode()), "HTTP/1.1 410 Gone");
+}
+
+TEST(PushProxyServer, RequestsAreCountedPerAddressAndInAll)
+{
+    PushProxyServer server(PushProxyServer::Limits{2, 3, 60000});
+    Connection leaf(new QTcpSocket, Connection::Role::Acceptor, {});
+    const QByteArray guid = NewGuid();
+    server.adopt(guid, &leaf);
+    ProxiedPush push;
+    push.serventGuid = guid;
+    push.node = local(7000);
+    HandshakeBlock head;
+    QByteArray rest;
+    HandshakeReader reader(HandshakeReader::Limits{8192, 100, 8192});
+    ASSERT_EQ(reader.feed(push.encode(), head, rest), HandshakeReader::Result::Complete);
+    const uint32_t first = 0x01020304;
+    const uint32_t second = 0x05060708;
+    const auto answer = server.answer(head, first);
+    EXPECT_EQ(answer.status, 202);
+    EXPECT_EQ(answer.leaf, &leaf);
+    EXPECT_EQ(answer.push.ip, first) << "the leaf connects to whoever asked";
+    EXPECT_EQ(answer.push.port, 7000);
+    EXPECT_EQ(server.answer(HandshakeBlock{"GET / HTTP/1.1", {}}, first).status, 400);
+    EXPECT_EQ(server.answer(head, first).status, 503) << "two a window from one address";
+    EXPECT_EQ(server.answer(head, second).status, 202);
+    EXPECT_EQ(server.answer(head, 0x090A0B0C).status, 503) << "three a window in all";
+
+    server.forget(&leaf);
+    EXPECT_EQ(server.leafCount(), 0);
+}
+
+// A push proxy on 127.0.0.1 that answers every request with one status and keeps the requests.
+struct ScriptedProxy {
+    QTcpServer server;
+    QList<QByteArray> requests;
+
+    explicit ScriptedProxy(int status)
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this, status] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, status] {
+                requests << socket->readAll();
+                socket->write("HTTP/1.1 " + QByteArray::number(status) +
+                              " Said\r\nContent-Length: 0\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    HostAddress address() const { return local(server.serverPort()); }
+};
+
+TEST(NetworkEngine, APushWithoutAWayBackGoesToTheHitsProxiesInTurn)
+{
+    Node downloader(false, {});
+    auto up = std::make_unique<FakeUltrapeer>(QList<HostAddress>{});
+    downloader.engine.connectTo(up->address());
+    waitUntil([&] {
+        return up->connection && up->connection->isEstablished() && downloader.engine.nodeCount() == 1;
+    });
+    ASSERT_TRUE(up->connection && up->connection->isEstablished());
+
+    ScriptedProxy gone(410);
+    ScriptedProxy taking(202);
+    QueryHitPayload hit;
+    hit.results = {{5, 10, QStringLiteral("Far - Away.mp3"), {}}};
+    hit.vendor = "TVRN";
+    hit.needsPush = true;
+    hit.serventGuid = NewGuid();
+    quint16 closedPort = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        closedPort = closed.serverPort();
+    }
+    // A proxy that cannot be reached, one that no longer has the leaf, one that takes the request.
+    hit.pushProxies = {local(closedPort), gone.address(), taking.address()};
+    const QByteArray guid = downloader.engine.query(QStringLiteral("far away"));
+    up->connection->send(Message{{guid, QueryHit, 2, 1, 0}, hit.encode()});
+    waitUntil([&] { return downloader.hits.size() == 1; });
+    ASSERT_EQ(downloader.hits.size(), 1);
+
+    // The ultrapeer that brought the hit leaves.
+    up.reset();
+    waitUntil([&] { return downloader.engine.nodeCount() == 0; });
+    ASSERT_EQ(downloader.engine.nodeCount(), 0);
+    EXPECT_EQ(downloader.engine.listenPort(), 0);
+    ASSERT_TRUE(downloader.engine.sendPush(hit.serventGuid, 5));
+    waitUntil([&] { return downloader.engine.proxiedPushes() == 1; });
+    EXPECT_EQ(downloader.engine.proxiedPushes(), 1u);
+    ASSERT_EQ(gone.requests.size(), 1) << "a proxy without the leaf is passed over";
+    ASSERT_EQ(taking.requests.size(), 1);
+    HttpHeadReader reader;
+    HttpHead head;
+    QByteArray rest;
+    ASSERT_EQ(reader.feed(taking.requests.front(), head, rest), HttpHeadReader::Result::Complete);
+    const auto request = ProxiedPush::parse(head);
+    ASSERT_TRUE(request) << taking.requests.front().constData();
+    EXPECT_EQ(request->serventGuid, hit.serventGuid);
+    EXPECT_EQ(request->index, 5u);
+    ASSERT_NE(downloader.engine.listenPort(), 0) << "listening on the address that faces the proxy";
+    EXPECT_EQ(request->node.port, downloader.engine.listenPort());
+
+    // Without hits naming proxies, nothing can carry a push.
+    EXPECT_FALSE(downloader.engine.sendPush(NewGuid(), 1));
 }
 
 } // namespace

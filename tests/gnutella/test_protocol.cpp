@@ -3,7 +3,9 @@
 #include "gnutella/protocol/handshake.h"
 #include "gnutella/protocol/messageframer.h"
 #include "gnutella/protocol/pong.h"
+#include "gnutella/protocol/proxiedpush.h"
 #include "gnutella/protocol/push.h"
+#include "gnutella/protocol/pushproxymessages.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/queryhit.h"
 #include "gnutella/protocol/vendormessage.h"
@@ -385,6 +387,181 @@ TEST(Protocol, HandshakeBlocksAndTryHosts)
     HandshakeReader endless;
     EXPECT_EQ(endless.feed(QByteArray(40000, 'a'), block, rest), HandshakeReader::Result::Broken);
     EXPECT_EQ(endless.feed("\r\n\r\n", block, rest), HandshakeReader::Result::Broken);
+}
+
+TEST(Protocol, QueryHitsCarryPushProxiesInTheirTrailer)
+{
+    QueryHitPayload hit;
+    hit.ip = 0x0A000001;
+    hit.port = 6346;
+    hit.results = {{7, 1000, QStringLiteral("Song.mp3"), {}}};
+    hit.vendor = "TVRN";
+    hit.needsPush = true;
+    hit.serventGuid = QByteArray(16, '\x42');
+    // Ports and addresses with zero bytes in them, and more proxies than a hit carries.
+    hit.pushProxies = {
+        {0xC0000201, 6346}, {0x64400100, 256}, {0x01020304, 1}, {0x05060708, 2}, {0x090A0B0C, 3}};
+    const QByteArray bytes = hit.encode();
+    const auto back = QueryHitPayload::decode(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->needsPush);
+    EXPECT_EQ(back->results.size(), 1u);
+    EXPECT_EQ(back->serventGuid, hit.serventGuid);
+    const std::vector<HostAddress> kept(hit.pushProxies.begin(),
+                                        hit.pushProxies.begin() + QueryHitPayload::MaxPushProxies);
+    EXPECT_EQ(back->pushProxies, kept);
+
+    // The trailer by hand: open data saying a GGEP block follows, then "PUSH" with one good
+    // entry, one of address 0 and a short tail, which are passed over.
+    const QByteArray head = hex("01 aa 18 0a 00 00 01 00 00 00 00") + hex("07 00 00 00 e8 03 00 00") +
+                            "Song.mp3" + QByteArray(2, '\0');
+    const QByteArray proxies = hex("c0 00 02 01 ca 18") + hex("00 00 00 00 ca 18") + hex("01 02");
+    const QByteArray trailer = "ABCD" + hex("02 3d 21") + EncodeGgep({{"PUSH", proxies}});
+    const auto byHand = QueryHitPayload::decode(head + trailer + QByteArray(16, '\x01'));
+    ASSERT_TRUE(byHand);
+    EXPECT_EQ(byHand->pushProxies, (std::vector<HostAddress>{{0xC0000201, 6346}}));
+    // A broken block in the private area costs only the proxies.
+    const auto broken =
+        QueryHitPayload::decode(head + "ABCD" + hex("02 3d 21 c3 ff") + QByteArray(16, '\x01'));
+    ASSERT_TRUE(broken);
+    EXPECT_TRUE(broken->pushProxies.empty());
+    EXPECT_TRUE(broken->needsPush);
+
+    hit.pushProxies.clear();
+    const auto none = QueryHitPayload::decode(hit.encode());
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->pushProxies.empty());
+}
+
+TEST(Protocol, PushProxyVendorMessages)
+{
+    const QByteArray request = PushProxyRequest::encode();
+    EXPECT_EQ(request, QByteArray("LIME") + hex("15 00 02 00"));
+    EXPECT_TRUE(PushProxyRequest::matches(request));
+    EXPECT_TRUE(PushProxyRequest::matches(QByteArray("LIME") + hex("15 00 01 00")));
+    EXPECT_FALSE(PushProxyRequest::matches(QByteArray("LIME") + hex("16 00 02 00")));
+    EXPECT_FALSE(PushProxyRequest::matches("LIME"));
+
+    EXPECT_EQ((PushProxyAcknowledgement{0, 6346}.encode()), QByteArray("LIME") + hex("16 00 02 00 ca 18"));
+    struct Case {
+        const char* what;
+        QByteArray payload;
+        std::optional<std::pair<uint32_t, uint16_t>> expected;
+    };
+    const QByteArray ack = QByteArray("LIME") + hex("16 00");
+    const Case cases[] = {
+        {"version 2: the port", ack + hex("02 00 ca 18"), std::pair<uint32_t, uint16_t>{0, 6346}},
+        {"a later version keeps the port first", ack + hex("03 00 ca 18 ff"),
+         std::pair<uint32_t, uint16_t>{0, 6346}},
+        {"version 1: address and port", ack + hex("01 00 c0 00 02 01 ca 18"),
+         std::pair<uint32_t, uint16_t>{0xC0000201, 6346}},
+        {"version 1 without its address", ack + hex("01 00 ca 18"), std::nullopt},
+        {"no port", ack + hex("02 00 ca"), std::nullopt},
+        {"port 0", ack + hex("02 00 00 00"), std::nullopt},
+        {"version 0", ack + hex("00 00 ca 18"), std::nullopt},
+        {"the request", request + hex("ca 18"), std::nullopt},
+        {"another vendor", QByteArray("BEAR") + hex("16 00 02 00 ca 18"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto decoded = PushProxyAcknowledgement::decode(c.payload);
+        ASSERT_EQ(decoded.has_value(), c.expected.has_value()) << c.what;
+        if (decoded) {
+            EXPECT_EQ(decoded->ip, c.expected->first) << c.what;
+            EXPECT_EQ(decoded->port, c.expected->second) << c.what;
+        }
+    }
+}
+
+TEST(Protocol, ProxiedPushRequests)
+{
+    const QByteArray guid = hex("0123456789abcdef0123456789abcdef");
+    ProxiedPush push;
+    push.serventGuid = guid;
+    push.index = 42;
+    push.node = {0x7F000001, 7000};
+    HandshakeReader reader(HandshakeReader::Limits{8192, 100, 8192});
+    HandshakeBlock head;
+    QByteArray rest;
+    ASSERT_EQ(reader.feed(push.encode(), head, rest), HandshakeReader::Result::Complete);
+    const auto back = ProxiedPush::parse(head);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->serventGuid, guid);
+    EXPECT_EQ(back->index, 42u);
+    EXPECT_EQ(back->node, push.node);
+
+    const QByteArray base32 = Base32Encode(guid);
+    ASSERT_EQ(base32.size(), 26);
+    struct Case {
+        const char* what;
+        QByteArray startLine;
+        QByteArray node;
+        bool valid;
+        uint32_t index;
+    };
+    const Case cases[] = {
+        {"base32 ServerId", "GET /gnutella/push-proxy?ServerId=" + base32 + " HTTP/1.1", "1.2.3.4:6346", true,
+         0},
+        {"lower case, padded, with a file",
+         "GET /gnutella/push-proxy?serverid=" + base32.toLower() + "======&file=9 HTTP/1.0", "1.2.3.4:6346",
+         true, 9},
+        {"hex guid, older path", "HEAD /gnet/push-proxy?guid=0123456789ABCDEF0123456789ABCDEF HTTP/1.1",
+         "1.2.3.4:1", true, 0},
+        {"both, agreeing",
+         "GET /gnutella/push-proxy?guid=0123456789abcdef0123456789abcdef&ServerId=" + base32 + " HTTP/1.1",
+         "1.2.3.4:6346", true, 0},
+        {"both, disagreeing",
+         "GET /gnutella/push-proxy?guid=0123456789abcdef0123456789abcdee&ServerId=" + base32 + " HTTP/1.1",
+         "1.2.3.4:6346", false, 0},
+        {"no X-Node", "GET /gnutella/push-proxy?ServerId=" + base32 + " HTTP/1.1", "", false, 0},
+        {"X-Node without a port", "GET /gnutella/push-proxy?ServerId=" + base32 + " HTTP/1.1", "1.2.3.4",
+         false, 0},
+        {"X-Node port 0", "GET /gnutella/push-proxy?ServerId=" + base32 + " HTTP/1.1", "1.2.3.4:0", false, 0},
+        {"no GUID", "GET /gnutella/push-proxy?file=1 HTTP/1.1", "1.2.3.4:6346", false, 0},
+        {"no query", "GET /gnutella/push-proxy HTTP/1.1", "1.2.3.4:6346", false, 0},
+        {"short base32", "GET /gnutella/push-proxy?ServerId=" + base32.left(25) + " HTTP/1.1", "1.2.3.4:6346",
+         false, 0},
+        {"not base32", "GET /gnutella/push-proxy?ServerId=" + base32.left(25) + "1 HTTP/1.1", "1.2.3.4:6346",
+         false, 0},
+        {"hex of 15 bytes", "GET /gnutella/push-proxy?guid=0123456789abcdef0123456789abcd HTTP/1.1",
+         "1.2.3.4:6346", false, 0},
+        {"hex with a stranger", "GET /gnutella/push-proxy?guid=0123456789abcdef0123456789abcdeg HTTP/1.1",
+         "1.2.3.4:6346", false, 0},
+        {"file not a number", "GET /gnutella/push-proxy?ServerId=" + base32 + "&file=x HTTP/1.1",
+         "1.2.3.4:6346", false, 0},
+        {"another method", "POST /gnutella/push-proxy?ServerId=" + base32 + " HTTP/1.1", "1.2.3.4:6346",
+         false, 0},
+        {"another path", "GET /gnutella/push-proxyx?ServerId=" + base32 + " HTTP/1.1", "1.2.3.4:6346", false,
+         0},
+        {"no protocol", "GET /gnutella/push-proxy?ServerId=" + base32, "1.2.3.4:6346", false, 0},
+    };
+    for (const Case& c : cases) {
+        HandshakeBlock request;
+        request.startLine = c.startLine;
+        if (!c.node.isEmpty())
+            request.headers["x-node"] = c.node;
+        const auto parsed = ProxiedPush::parse(request);
+        ASSERT_EQ(parsed.has_value(), c.valid) << c.what;
+        if (parsed) {
+            EXPECT_EQ(parsed->serventGuid, guid) << c.what;
+            EXPECT_EQ(parsed->index, c.index) << c.what;
+        }
+    }
+
+    struct Start {
+        QByteArray bytes;
+        ProxiedPush::Kind kind;
+    };
+    const Start starts[] = {
+        {"GET ", ProxiedPush::Kind::NeedMore},
+        {"GET /gnutella/push", ProxiedPush::Kind::NeedMore},
+        {"GET /gnutella/push-proxy?ServerId=", ProxiedPush::Kind::Yes},
+        {"head /GNET/push-proxy?guid=", ProxiedPush::Kind::Yes},
+        {"GET /get/1/Song.mp3 HTTP/1.1", ProxiedPush::Kind::No},
+        {"GET /uri-res/N2R?urn:sha1:", ProxiedPush::Kind::No},
+        {"GNUTELLA CONNECT/0.6", ProxiedPush::Kind::No},
+    };
+    for (const Start& s : starts)
+        EXPECT_EQ(ProxiedPush::recognise(s.bytes), s.kind) << s.bytes.constData();
 }
 
 } // namespace

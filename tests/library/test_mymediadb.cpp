@@ -177,3 +177,47 @@ TEST(MediaDB, MissingFolderFailsWithAnError)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MediaDB, OlderLibraryGetsTheHashColumnsAndKeepsItsRecords)
+{
+    TestFolder folder;
+    const QString path = folder.file(QStringLiteral("MyMedia.edb"));
+    {
+        // A library written before files were hashed: the ten first columns only.
+        sqlite3* old = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &old), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(old,
+                               "CREATE TABLE tMedia (fDirectory TEXT, fFileName TEXT, fFileSize INTEGER, "
+                               "fTitle TEXT, fArtist TEXT, fAlbum TEXT, fGenre TEXT, fYear TEXT, "
+                               "fQuality INTEGER, fSeconds INTEGER);"
+                               "INSERT INTO tMedia VALUES ('/m', 'a.mp3', 99, 'Song', 'Band', 'Album', "
+                               "'Rock', '1999', 192, 240);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(old);
+    }
+    const QString urn = QStringLiteral("urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5");
+    for (int opening = 0; opening < 2; ++opening) {
+        TMyMediaDB db;
+        db.OpenDatabase(path);
+        const auto found = db.FindMedia(QStringLiteral("/m"), QStringLiteral("a.mp3"));
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found.front().fArtist, QStringLiteral("Band"));
+        EXPECT_EQ(found.front().fQuality, 192);
+        EXPECT_EQ(found.front().fSha1, opening == 0 ? QString() : urn);
+        if (opening == 0) {
+            db.UpdateMediaHash(QStringLiteral("/m"), QStringLiteral("a.mp3"), urn, int64_t(5) << 32,
+                               1700000000);
+            EXPECT_TRUE(db.AddMedia(record("/m", "b.mp3")))
+                << "the older columns are still filled by name";
+        } else {
+            EXPECT_EQ(found.front().fHashedSize, int64_t(5) << 32);
+            EXPECT_EQ(found.front().fHashedTime, 1700000000);
+            EXPECT_EQ(db.FindMedia(QStringLiteral("/m"), QStringLiteral("b.mp3")).front().fSha1, QString());
+        }
+    }
+}
+
+} // namespace

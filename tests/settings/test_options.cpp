@@ -215,4 +215,17 @@ TEST_F(OptionsTest, DesktopNotificationsAreOnUntilTurnedOff)
     EXPECT_FALSE(again.DesktopNotifications);
 }
 
+TEST_F(OptionsTest, HidingResultsInTheLibraryIsOffUntilTurnedOn)
+{
+    TOptions options(QStringLiteral("/opt/tavrin"));
+    options.Load(kKey);
+    EXPECT_FALSE(options.HideInLibrary);
+    options.HideInLibrary = true;
+    options.Save(kKey);
+    EXPECT_EQ(stored(QStringLiteral("HideInLibrary")).toString(), QStringLiteral("1"));
+    TOptions again(QStringLiteral("/opt/tavrin"));
+    again.Load(kKey);
+    EXPECT_TRUE(again.HideInLibrary);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "support/mp3builder.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -29,7 +30,24 @@ int LocalNetwork::addUltrapeer(const QMap<QString, QByteArray>& files, const QLi
 
 int LocalNetwork::addFirewalledLeaf(const QMap<QString, QByteArray>& files, int ultrapeer)
 {
-    return start(files, {QStringLiteral("--connect"), address(ultrapeer)}, false);
+    return addFirewalledLeaf(files, QList<int>{ultrapeer});
+}
+
+int LocalNetwork::addFirewalledLeaf(const QMap<QString, QByteArray>& files, const QList<int>& ultrapeers)
+{
+    QStringList arguments;
+    for (int ultrapeer : ultrapeers)
+        arguments << QStringLiteral("--connect") << address(ultrapeer);
+    return start(files, arguments, false);
+}
+
+void LocalNetwork::stop(int node)
+{
+    QProcess& process = *m_nodes[size_t(node)]->process;
+    process.terminate();
+    if (!process.waitForFinished(3000))
+        process.kill();
+    process.waitForFinished(1000);
 }
 
 int LocalNetwork::start(const QMap<QString, QByteArray>& files, QStringList arguments, bool listens)
@@ -51,6 +69,17 @@ int LocalNetwork::start(const QMap<QString, QByteArray>& files, QStringList argu
         return -1;
     m_nodes.push_back(std::move(node));
     return int(m_nodes.size()) - 1;
+}
+
+qint64 LocalNetwork::bytesWritten(int node) const
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(m_nodes[size_t(node)]->process->processId()));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
 }
 
 QList<QByteArray> LocalNetwork::search(int node, const QString& text, int waitSeconds) const

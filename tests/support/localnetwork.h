@@ -24,8 +24,15 @@ public:
     // Starts a leaf that shares files but does not listen, as behind a firewall: its files can
     // only be had by a push through the ultrapeer it is connected to.
     int addFirewalledLeaf(const QMap<QString, QByteArray>& files, int ultrapeer);
+    // The same, connected to several ultrapeers.
+    int addFirewalledLeaf(const QMap<QString, QByteArray>& files, const QList<int>& ultrapeers);
+    // Stops a node, as a host that leaves the network; its number stays taken.
+    void stop(int node);
     quint16 port(int node) const { return m_nodes[node]->port; }
     QString address(int node) const { return QStringLiteral("127.0.0.1:%1").arg(port(node)); }
+    // The bytes the node's process has written so far, to files and sockets alike (Linux's
+    // /proc/PID/io), or -1 when unknown: how much a node uploaded shows in it.
+    qint64 bytesWritten(int node) const;
 
     // Runs a leaf that connects to a node, searches and returns its JSON result lines.
     QList<QByteArray> search(int node, const QString& text, int waitSeconds = 2) const;

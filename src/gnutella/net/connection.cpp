@@ -83,6 +83,12 @@ HandshakeBlock Connection::ownHeaders(const QByteArray& startLine) const
             listening.ip = m_socket->localAddress().toIPv4Address();
         block.headers["Listen-IP"] = listening.text().toLatin1();
     }
+    if (!m_settings.pushProxies.isEmpty()) {
+        QByteArrayList proxies;
+        for (const HostAddress& proxy : m_settings.pushProxies)
+            proxies << proxy.text().toLatin1();
+        block.headers["X-Push-Proxy"] = proxies.join(',');
+    }
     return block;
 }
 

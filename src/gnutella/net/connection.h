@@ -35,6 +35,8 @@ public:
         // An ultrapeer's number of ultrapeer connections (X-Degree): peers of today refuse an
         // ultrapeer that announces fewer than 16, or no dynamic querying.
         int degree = 32;
+        // A firewalled leaf's push proxies, told as X-Push-Proxy.
+        QList<HostAddress> pushProxies;
         uint32_t maxPayload = MessageFramer::DefaultMaxPayload;
         // Offer and use deflated links (on by default; off speaks plainly, as older peers do).
         bool deflate = true;

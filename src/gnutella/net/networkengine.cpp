@@ -3,8 +3,11 @@
 #include "gnutella/net/addresspolicy.h"
 #include "gnutella/net/bootstrap.h"
 #include "gnutella/net/descriptors.h"
+#include "gnutella/net/pushproxyclient.h"
 #include "gnutella/protocol/connectback.h"
 #include "gnutella/protocol/pong.h"
+#include "gnutella/protocol/proxiedpush.h"
+#include "gnutella/protocol/pushproxymessages.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/vendormessage.h"
 #include "gnutella/transfer/browseclient.h"
@@ -44,6 +47,8 @@ constexpr int kMostDynamicQueries = 2000; // under way at once, from all our lea
 constexpr int kMostQueriesPerLeaf = 20;
 constexpr int kMostConnectBacks = 4; // connections out for connect-backs at once
 constexpr int kConnectBackMs = 5000;
+constexpr int kMostProxyClients = 16;      // push-proxy requests of ours under way at once
+constexpr int kProxiedPushAnswerMs = 5000; // for the requester to take our answer
 
 qint64 now()
 {
@@ -187,8 +192,14 @@ void NetworkEngine::dispatch(QTcpSocket* socket)
         awaitMore(socket, &NetworkEngine::dispatch);
         return;
     }
+    // A request to a push proxy shows itself within its first line.
+    const QByteArray start = socket->peek(ProxiedPush::RecogniseBytes);
+    if ((start.startsWith("GET ") || start.startsWith("HEAD")) &&
+        ProxiedPush::recognise(start) == ProxiedPush::Kind::NeedMore) {
+        awaitMore(socket, &NetworkEngine::dispatch);
+        return;
+    }
     stopAwaiting(socket);
-    const QByteArray start = socket->peek(4);
     if (start.startsWith(ConnectBackGreeting)) {
         // A connect-back came through: hosts can reach our port.
         socket->deleteLater();
@@ -198,11 +209,14 @@ void NetworkEngine::dispatch(QTcpSocket* socket)
         }
         return;
     }
-    if (start == "GET " || start == "HEAD") {
-        serveUploads(socket);
+    if (start.startsWith("GET ") || start.startsWith("HEAD")) {
+        if (ProxiedPush::recognise(start) == ProxiedPush::Kind::Yes)
+            readProxiedPush(socket);
+        else
+            serveUploads(socket);
         return;
     }
-    if (start == "GIV ") {
+    if (start.startsWith("GIV ")) {
         readGiv(socket);
         return;
     }
@@ -290,6 +304,8 @@ bool NetworkEngine::sendPush(const QByteArray& serventGuid, uint32_t index)
     std::vector<Connection*> routes;
     if (Connection* route = m_pushRoutes.route(serventGuid))
         routes.push_back(route);
+    else if (m_hitProxies.contains(serventGuid))
+        return pushThroughProxies(serventGuid, index);
     else
         for (const auto& peer : m_peers)
             if (peer->connection->isEstablished() && peer->ultrapeer)
@@ -308,6 +324,86 @@ bool NetworkEngine::sendPush(const QByteArray& serventGuid, uint32_t index)
     for (Connection* route : routes)
         route->send(message);
     return true;
+}
+
+bool NetworkEngine::pushThroughProxies(const QByteArray& serventGuid, uint32_t index)
+{
+    if (m_proxyClients >= kMostProxyClients)
+        return false;
+    ++m_proxyClients;
+    const auto ownNode = [this](const QHostAddress& local) -> std::optional<HostAddress> {
+        // The pushed host connects to the address that faces the proxy.
+        if (!m_server && !listen(local, 0))
+            return std::nullopt;
+        return HostAddress{ownIp(), ownPort()};
+    };
+    auto* client = new PushProxyClient(serventGuid, index, m_hitProxies.value(serventGuid), ownNode, this);
+    connect(client, &PushProxyClient::finished, this, [this, client](bool accepted) {
+        --m_proxyClients;
+        if (accepted)
+            ++m_proxiedPushes;
+        client->deleteLater();
+    });
+    client->start();
+    return true;
+}
+
+void NetworkEngine::readProxiedPush(QTcpSocket* socket)
+{
+    const QByteArray seen = socket->peek(HttpHeadReader::MaxBytes + 4);
+    qsizetype end = seen.indexOf("\r\n\r\n");
+    end = end < 0 ? seen.indexOf("\n\n") : end;
+    if (end < 0) {
+        if (seen.size() > HttpHeadReader::MaxBytes)
+            socket->deleteLater();
+        else
+            awaitMore(socket, &NetworkEngine::readProxiedPush);
+        return;
+    }
+    stopAwaiting(socket);
+    HttpHead head;
+    QByteArray rest;
+    HttpHeadReader reader;
+    const bool complete = reader.feed(socket->readAll(), head, rest) == HttpHeadReader::Result::Complete;
+    PushProxyServer::Answer answer;
+    if (complete)
+        answer = m_pushProxyServer.answer(head, socket->peerAddress().toIPv4Address());
+    if (answer.status == 202)
+        answer.leaf->send(Message{{NewGuid(), Push, 1, 0, 0}, answer.push.encode()});
+    // One answer, then the connection ends; a requester that does not take it is not waited for.
+    socket->setParent(this);
+    socket->write(PushProxyServer::response(answer.status, settings.userAgent));
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kProxiedPushAnswerMs, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+}
+
+QList<HostAddress> NetworkEngine::pushProxies() const
+{
+    QList<HostAddress> proxies;
+    for (const auto& peer : m_peers)
+        if (peer->pushProxy.port != 0 && proxies.size() < qsizetype(QueryHitPayload::MaxPushProxies))
+            proxies << peer->pushProxy;
+    return proxies;
+}
+
+void NetworkEngine::handlePushProxyVendor(Peer& from, const Message& message)
+{
+    if (PushProxyRequest::matches(message.payload)) {
+        // Only an ultrapeer serves, and only its leaves.
+        if (!settings.ultrapeer || from.ultrapeer || !m_server)
+            return;
+        m_pushProxyServer.adopt(message.header.guid, from.connection);
+        from.connection->send(
+            Message{{message.header.guid, Vendor, 1, 0, 0}, PushProxyAcknowledgement{0, ownPort()}.encode()});
+        return;
+    }
+    const auto ack = PushProxyAcknowledgement::decode(message.payload);
+    if (!ack || settings.ultrapeer || !from.ultrapeer)
+        return;
+    // Where we reached the ultrapeer is where downloaders reach it too.
+    from.pushProxy = HostAddress{from.connection->socket()->peerAddress().toIPv4Address(), ack->port};
+    emit reachabilityChanged();
 }
 
 void NetworkEngine::handlePush(Connection* from, const Message& message)
@@ -403,6 +499,8 @@ Connection::Settings NetworkEngine::connectionSettings() const
     s.userAgent = settings.userAgent;
     s.listenAddress = HostAddress{ownIp(), listenPort()};
     s.degree = settings.maxUltrapeers;
+    if (!settings.ultrapeer && firewalled())
+        s.pushProxies = pushProxies();
     return s;
 }
 
@@ -589,6 +687,9 @@ void NetworkEngine::onEstablished(Connection* connection)
     // Which vendor messages we read, so peers know what they may ask.
     connection->send(Message{{NewGuid(), Vendor, 1, 0, 0},
                              VendorMessage::supported(VendorMessage::understood()).encode()});
+    // A firewalled leaf asks each of its ultrapeers to take pushes for it, under its servent GUID.
+    if (!settings.ultrapeer && peer->ultrapeer && firewalled())
+        connection->send(Message{{m_serventGuid, Vendor, 1, 0, 0}, PushProxyRequest::encode()});
     // A leaf tells its ultrapeer which queries may reach it.
     if (!settings.ultrapeer && peer->ultrapeer) {
         QueryRouteTable table;
@@ -606,12 +707,17 @@ void NetworkEngine::onClosed(Connection* connection)
 {
     m_routes.forget(connection);
     m_pushRoutes.forget(connection);
+    m_pushProxyServer.forget(connection);
+    const Peer* closing = peerOf(connection);
+    const bool wasProxy = closing && closing->pushProxy.port != 0;
     // Copied: a query that ends here leaves the table at once.
     for (DynamicQuery* dynamic : m_dynamicQueries.values())
         dynamic->forget(connection);
     std::erase_if(m_peers, [connection](const std::unique_ptr<Peer>& p) { return p->connection == connection; });
     connection->deleteLater();
     emit nodesChanged(nodeCount());
+    if (wasProxy)
+        emit reachabilityChanged();
     if (m_disconnecting && m_peers.empty()) {
         m_disconnecting = false;
         m_running = false;
@@ -752,6 +858,7 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
         break;
     case Vendor:
         answerConnectBack(*peer, message);
+        handlePushProxyVendor(*peer, message);
         handleVendor(*peer, message);
         break;
     case StandardVendor:
@@ -816,6 +923,10 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
         hit.ip = ownIp();
         // Without a listening socket the file can only be had by a push.
         hit.needsPush = firewalled();
+        if (hit.needsPush) {
+            const QList<HostAddress> proxies = pushProxies();
+            hit.pushProxies.assign(proxies.begin(), proxies.end());
+        }
         hit.speed = 1000;
         hit.vendor = settings.vendor;
         hit.serventGuid = m_serventGuid;
@@ -870,6 +981,18 @@ void NetworkEngine::handleHit(Connection* from, const Message& message)
     if (const auto own = m_ownQueries.find(guid); own != m_ownQueries.end()) {
         if (const auto hit = QueryHitPayload::decode(message.payload)) {
             own->arrived += int(hit->results.size());
+            // Should the way back to a firewalled host close, its proxies still push it; only
+            // addresses we would connect to on a stranger's word are kept.
+            std::vector<HostAddress> proxies;
+            const uint32_t ownAddress = from->socket()->localAddress().toIPv4Address();
+            for (const HostAddress& proxy : hit->pushProxies)
+                if (MayConnectOnPeersWord(proxy, ownAddress))
+                    proxies.push_back(proxy);
+            if (hit->needsPush && !proxies.empty()) {
+                if (m_hitProxies.size() >= kMaxRoutes)
+                    m_hitProxies.clear();
+                m_hitProxies.insert(hit->serventGuid, proxies);
+            }
             emit hitReceived(guid, *hit);
         }
         return;

@@ -7,6 +7,7 @@
 #include "gnutella/net/guidroutes.h"
 #include "gnutella/net/hostcache.h"
 #include "gnutella/net/portmapper.h"
+#include "gnutella/net/pushproxyserver.h"
 #include "gnutella/net/sharedindex.h"
 #include "gnutella/protocol/push.h"
 #include "gnutella/protocol/qrp.h"
@@ -19,6 +20,7 @@
 #include <QObject>
 #include <QSet>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -118,9 +120,14 @@ public:
     quint64 queriesSent() const;
 
     // Asks the firewalled host with this servent GUID to connect to us and offer the file of
-    // this index, through the ultrapeer its hits came from (or every ultrapeer); listens first
-    // when not listening yet. False when no connection can carry it.
+    // this index, through the ultrapeer its hits came from; when that one is gone, through the
+    // push proxies its hits named (or, without any, every ultrapeer). Listens first when not
+    // listening yet. False when nothing can carry it.
     bool sendPush(const QByteArray& serventGuid, uint32_t index);
+    // As a firewalled leaf, the ultrapeers that agreed to be our push proxies.
+    QList<HostAddress> pushProxies() const;
+    // Pushes that a push proxy accepted for us; read from any thread.
+    quint64 proxiedPushes() const { return m_proxiedPushes.load(); }
     // Takes each connection a pushed host opened to us, after its GIV line; the socket is then
     // the handler's. Without a handler such connections are closed.
     std::function<void(const gnutella::GivLine& giv, QTcpSocket* socket)> givHandler;
@@ -129,7 +136,7 @@ signals:
     void nodesChanged(int count);
     void disconnected();
     void hitReceived(const QByteArray& queryGuid, const gnutella::QueryHitPayload& hit);
-    // Firewalled or not, or the outside address changed.
+    // Firewalled or not, the outside address or our push proxies changed.
     void reachabilityChanged();
 
 private:
@@ -149,6 +156,7 @@ private:
         int routeResets = 0;
         qint64 routeEntriesBefore = 0;
         bool connectBackAnswered = false;
+        HostAddress pushProxy{0, 0}; // where this ultrapeer takes pushes for us, once it agreed
     };
 
     void maintain();
@@ -197,6 +205,10 @@ private:
     void requestConnectBack(Connection* connection);
     void answerConnectBack(Peer& peer, const Message& message);
     void onMapped(const QHostAddress& address, quint16 port);
+    // Push proxies: asked of our ultrapeers, served to our leaves, used for downloads.
+    void handlePushProxyVendor(Peer& from, const Message& message);
+    void readProxiedPush(QTcpSocket* socket);
+    bool pushThroughProxies(const QByteArray& serventGuid, uint32_t index);
     void reportReachability();
 
     HostCache& m_cache;
@@ -238,6 +250,11 @@ private:
     ExternalAddress m_external;
     PortMapper m_portMapper{this};
     int m_connectBacks = 0; // connections out to answer connect-back requests, still open
+    PushProxyServer m_pushProxyServer;
+    // The push proxies of firewalled hosts, by servent GUID, as their hits to us named them.
+    QHash<QByteArray, std::vector<HostAddress>> m_hitProxies;
+    std::atomic<quint64> m_proxiedPushes{0};
+    int m_proxyClients = 0; // push-proxy requests under way
     // As last reported: firewalled, outside address and port.
     std::tuple<bool, uint32_t, quint16> m_reported{true, 0, 0};
 };

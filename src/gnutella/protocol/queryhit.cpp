@@ -51,6 +51,28 @@ bool readTextUrn(const QByteArray& part, HitResult& result)
     return false;
 }
 
+constexpr qsizetype kProxyBytes = 6; // IPv4, then the port (little-endian)
+constexpr char kFlagGgep = 0x20;
+
+// The "PUSH" extension of the trailer's GGEP block: the responder's push proxies.
+std::vector<HostAddress> readPushProxies(const char* bytes, qsizetype size)
+{
+    std::vector<HostAddress> proxies;
+    const auto block = ParseGgep(bytes, size);
+    if (!block)
+        return proxies;
+    for (const GgepExtension& e : *block) {
+        if (e.id != "PUSH")
+            continue;
+        for (qsizetype at = 0; at + kProxyBytes <= e.data.size(); at += kProxyBytes) {
+            const HostAddress proxy{big32(e.data.constData() + at), little16(e.data.constData() + at + 4)};
+            if (proxy.ip != 0 && proxy.port != 0 && proxies.size() < QueryHitPayload::MaxPushProxies)
+                proxies.push_back(proxy);
+        }
+    }
+    return proxies;
+}
+
 // Takes what one hash part found: the first SHA-1 names the file; a Tiger root counts when it
 // came with that same SHA-1.
 void merge(const HitResult& found, HitResult& result)
@@ -136,16 +158,21 @@ std::optional<QueryHitPayload> QueryHitPayload::decode(const QByteArray& payload
             hit.needsPush = (flagsA & 0x01) && (flagsB & 0x01);
             hit.busy = (flagsA & 0x04) && (flagsB & 0x04);
         }
-        // With four bytes of open data the last two give the size of the XML block that ends
-        // the private area.
-        const qsizetype privateStart = at + 5 + openSize;
-        if (openSize >= 4 && privateStart <= end) {
-            const qsizetype xmlSize = little16(b + at + 7);
-            if (xmlSize > 0 && xmlSize <= end - privateStart)
+        // The private area after the open data may begin with a GGEP block; with four bytes of
+        // open data the last two give the size of the XML block that ends it.
+        const qsizetype privateArea = at + 5 + openSize;
+        qsizetype xmlSize = 0;
+        if (openSize >= 4 && privateArea <= end) {
+            xmlSize = little16(b + at + 7);
+            if (xmlSize > end - privateArea)
+                xmlSize = 0;
+            if (xmlSize > 0)
                 for (auto& [index, info] : AudioXml::read(payload.mid(end - xmlSize, xmlSize)))
                     if (size_t(index) < hit.results.size())
                         hit.results[size_t(index)].audio = info;
         }
+        if (privateArea < end - xmlSize && static_cast<unsigned char>(b[privateArea]) == 0xC3)
+            hit.pushProxies = readPushProxies(b + privateArea, end - xmlSize - privateArea);
     }
     hit.serventGuid = payload.right(kGuid);
     return hit;
@@ -183,13 +210,20 @@ QByteArray QueryHitPayload::encode() const
             xml.clear();
         out.append(vendor.leftJustified(4, ' ', true));
         out.append(xml.isEmpty() ? '\x02' : '\x04');
-        // Every flag is meaningful: push in byte A, busy in byte B.
-        out.append(char(0x1C | (needsPush ? 0x01 : 0)));
-        out.append(char(0x01 | (busy ? 0x04 : 0)));
-        if (!xml.isEmpty()) {
-            putLittle16(out, uint16_t(xml.size()));
-            out.append(xml);
+        QByteArray proxies;
+        for (size_t i = 0; i < pushProxies.size() && i < MaxPushProxies; ++i) {
+            putBig32(proxies, pushProxies[i].ip);
+            putLittle16(proxies, pushProxies[i].port);
         }
+        const char ggep = proxies.isEmpty() ? 0 : kFlagGgep;
+        // Every flag is meaningful: push in byte A, busy and the GGEP block in byte B.
+        out.append(char(0x3C | (needsPush ? 0x01 : 0)));
+        out.append(char(0x01 | (busy ? 0x04 : 0) | ggep));
+        if (!xml.isEmpty())
+            putLittle16(out, uint16_t(xml.size()));
+        if (ggep)
+            out.append(EncodeGgep({{"PUSH", proxies}}));
+        out.append(xml);
     }
     out.append(serventGuid.leftJustified(kGuid, '\0', true));
     return out;

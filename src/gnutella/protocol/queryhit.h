@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gnutella/protocol/audioxml.h"
+#include "gnutella/protocol/handshake.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,6 +32,9 @@ struct QueryHitPayload {
     bool needsPush = false; // the responder is firewalled
     bool busy = false;
     QByteArray serventGuid; // 16 bytes
+    // The push proxies of a firewalled responder (GGEP "PUSH" in the trailer's private area):
+    // ultrapeers that push it on a downloader's HTTP request.
+    std::vector<HostAddress> pushProxies;
 
     QByteArray encode() const;
     // Nothing when the records do not fit the payload exactly as their count says.
@@ -39,6 +43,7 @@ struct QueryHitPayload {
     static constexpr int MaxNameBytes = 1024;
     // A hit with metadata stays this short, well below what peers take of one message.
     static constexpr int MaxXmlHitBytes = 48 * 1024;
+    static constexpr size_t MaxPushProxies = 4;
 };
 
 } // namespace gnutella

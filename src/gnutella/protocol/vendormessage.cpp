@@ -89,7 +89,9 @@ QList<VendorMessage::Kind> VendorMessage::understood()
 {
     return {{kNone, kSupportedSelector, 0},
             {kQueryStatusVendor, kStatusRequest, 1},
-            {kQueryStatusVendor, kStatusResponse, 1}};
+            {kQueryStatusVendor, kStatusResponse, 1},
+            {"LIME", 21, 2}, // push proxy request and acknowledgement
+            {"LIME", 22, 2}};
 }
 
 } // namespace gnutella

@@ -133,7 +133,7 @@ void DownloadManager::add(const Transfer& transfer)
     run->transfer = transfer;
     Transfer& t = run->transfer;
     // No size a hit could not have stated: the partial file is made as large as the size.
-    if (t.size < 0 || t.size > Transfer::MaxSize)
+    if (t.size < 0 || t.size > Transfer::MaxSize || (t.size == 0 && !t.urn.isEmpty()))
         t.state = Transfer::Failed;
     else
         t.clearChunks();
@@ -147,12 +147,21 @@ void DownloadManager::add(const Transfer& transfer)
     saveState();
 }
 
-void DownloadManager::addSources(const QByteArray& urn, const std::vector<TransferSource>& sources)
+void DownloadManager::addSources(const QByteArray& urn, const std::vector<TransferSource>& sources,
+                                 int64_t size)
 {
     for (auto& [id, run] : m_downloads) {
         Transfer& t = run->transfer;
         if (t.urn.isEmpty() || t.urn.compare(urn, Qt::CaseInsensitive) != 0)
             continue;
+        if (t.size == 0) {
+            // Known by its SHA-1 alone: the first host that states a size gives it.
+            if (size <= 0 || size > Transfer::MaxSize)
+                continue;
+            t.size = size;
+            t.clearChunks();
+            m_stateDirty = true;
+        }
         for (const TransferSource& source : sources) {
             const bool known = std::any_of(t.sources.begin(), t.sources.end(), [&](const TransferSource& s) {
                 return SameHost(s, source);

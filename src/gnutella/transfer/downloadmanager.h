@@ -71,8 +71,10 @@ public:
     // closed.
     void takeGiv(const GivLine& giv, QTcpSocket* socket);
 
+    // A download by SHA-1 whose size is not known yet (0) waits for sources that tell it.
     void add(const Transfer& transfer);
-    void addSources(const QByteArray& urn, const std::vector<TransferSource>& sources);
+    // Hosts offering the file with this urn; size is the size they state for it, or -1.
+    void addSources(const QByteArray& urn, const std::vector<TransferSource>& sources, int64_t size = -1);
     void pause(int32_t id);
     void resume(int32_t id);
     void remove(int32_t id);

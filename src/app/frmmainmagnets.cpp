@@ -1,0 +1,81 @@
+// The main window's side of magnet links: links handed to the program start downloads by
+// SHA-1, and the Downloads view learns a download's SHA-1 for its links.
+
+#include "app/frmmain.h"
+
+#include "app/instancechannel.h"
+
+#include "common/magnetlink.h"
+#include "downloads/fradownloads.h"
+
+#include <limits>
+
+void TfrmMain::OpenMagnetLinks(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        const std::optional<MagnetLink> magnet = MagnetLink::parse(argument);
+        if (!magnet)
+            continue;
+        if (Engine.ready())
+            StartMagnetDownload(*magnet);
+        else
+            m_pendingMagnets << *magnet; // started once the engine is
+    }
+}
+
+void TfrmMain::TakeLaterStarts(InstanceChannel& instances)
+{
+    connect(&instances, &InstanceChannel::ShowRequested, this, [this](const QStringList& arguments) {
+        RestoreFromTray();
+        OpenMagnetLinks(arguments);
+    });
+}
+
+void TfrmMain::StartPendingMagnets()
+{
+    const QList<MagnetLink> pending = std::exchange(m_pendingMagnets, {});
+    for (const MagnetLink& magnet : pending)
+        StartMagnetDownload(magnet);
+}
+
+void TfrmMain::StartMagnetDownload(const MagnetLink& magnet)
+{
+    // The engine counts sizes in 31 bits; a larger or unknown one is learned from the hosts.
+    const int32_t size =
+        magnet.size > 0 && magnet.size <= std::numeric_limits<int32_t>::max() ? int32_t(magnet.size) : 0;
+    try {
+        const int32_t id = Engine.Download->call(100, {magnet.sha1Urn, magnet.name, size}).toInt();
+        if (fraDownloads1->downloads().find(id) < 0) {
+            const QString name = Engine.Download->call(4, {id}).toString();
+            const int32_t known = Engine.Download->call(6, {id}).toInt();
+            const int32_t received = Engine.Download->call(5, {id}).toInt();
+            fraDownloads1->AddDownload(id, name, known, received);
+        }
+        // Asked for again once connected: a query sent before then reaches no one.
+        if (!NetworkUp)
+            m_magnetDownloads << id;
+    } catch (const AutomationError& error) {
+        qWarning("Tavrin: the magnet link's download did not start: %s", error.what());
+    }
+}
+
+void TfrmMain::AskAgainForMagnetSources()
+{
+    const QList<int32_t> waiting = std::exchange(m_magnetDownloads, {});
+    for (int32_t id : waiting) {
+        try {
+            DownloadFindMoreHosts(id);
+        } catch (const AutomationError&) {
+            // Removed meanwhile.
+        }
+    }
+}
+
+QString TfrmMain::DownloadSha1Urn(int32_t downloadId)
+{
+    try {
+        return Engine.Download->call(101, {downloadId}).toString();
+    } catch (const AutomationError&) {
+        return {}; // completed and forgotten by the engine
+    }
+}

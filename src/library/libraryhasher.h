@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A library file to hash, with what the library knows of its last hashing.
+struct HashJob {
+    QString folder;
+    QString fileName;
+    QString sha1;           // empty when never hashed
+    int64_t hashedSize = 0; // the size and modification time it was hashed at
+    int64_t hashedTime = 0;
+};
+
+// A file hashed: its SHA-1 urn with the size and modification time it had.
+struct HashedFile {
+    QString folder;
+    QString fileName;
+    QString sha1;
+    int64_t size = 0;
+    int64_t time = 0;
+};
+
+// Hashes library files on a thread of its own, so that reading whole files never holds up the
+// window. The thread runs from construction until Stop() (or destruction) joins it; results come
+// back in batches through Hashed, on the thread that made the hasher.
+class LibraryHasher final : public QObject {
+    Q_OBJECT
+public:
+    explicit LibraryHasher(QObject* parent = nullptr);
+    ~LibraryHasher() override;
+
+    // Replaces the files waiting with these. A file is hashed when it has no SHA-1 yet or its
+    // size or modification time differ from those it was hashed at.
+    void Hash(std::vector<HashJob> files);
+    // Adds one file to those waiting.
+    void Add(HashJob file);
+    // While paused (a scan runs), no further file is started; the one in hand is finished.
+    void SetPaused(bool paused);
+    // Drops the files waiting, stops the thread after the file in hand and joins it.
+    void Stop();
+    // No file is waiting or being hashed, and every result was delivered.
+    bool Idle() const;
+
+    // The most files in one batch, and the longest a finished file waits for its batch.
+    static constexpr size_t BatchFiles = 200;
+    static constexpr int BatchMilliseconds = 250;
+
+signals:
+    void Hashed(const std::vector<HashedFile>& files);
+
+private:
+    void run();
+    // Sends a batch to the owner's thread.
+    void deliver(std::vector<HashedFile> batch);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<HashJob> m_waiting;
+    bool m_stopping = false;
+    bool m_paused = false;
+    bool m_working = false;
+    int m_undelivered = 0; // batches sent to the owner's thread that have not arrived yet
+    std::thread m_thread;
+};

@@ -1,0 +1,174 @@
+#include "library/librarylookup.h"
+#include "musicviewfixture.h"
+#include "support/waituntil.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString urnOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+    // Base32 written out here, independently of the program's writer.
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    QString text = QStringLiteral("urn:sha1:");
+    for (int bit = 0; bit < 160; bit += 5) {
+        int value = 0;
+        for (int b = bit; b < bit + 5; ++b)
+            value = (value << 1) | ((uchar(digest[b / 8]) >> (7 - b % 8)) & 1);
+        text += QLatin1Char(alphabet[value]);
+    }
+    return text;
+}
+
+struct LibraryHashTest : ::testing::Test, MusicViewFixture {
+    void SetUp() override { OpenView(); }
+
+    void waitForHashes()
+    {
+        waitUntil([this] { return view->hasher().Idle(); }, 20000);
+    }
+
+    QString storedSha1(const char* name)
+    {
+        const auto found = view->database().FindMedia(music.path(), QString::fromLatin1(name));
+        return found.empty() ? QString() : found.front().fSha1;
+    }
+    QString listedSha1(const char* name)
+    {
+        for (int row = 0; row < view->model().rowCount(); ++row)
+            if (view->model().at(row).fileName == QLatin1String(name))
+                return view->model().at(row).sha1;
+        return {};
+    }
+};
+
+TEST_F(LibraryHashTest, ScannedFilesAreHashedIntoTheLibraryAndTheList)
+{
+    waitForHashes();
+    for (const char* name : {"1.mp3", "2.mp3", "3.mp3"}) {
+        const QString expected = urnOf(music.file(QString::fromLatin1(name)));
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(storedSha1(name), expected) << name;
+        EXPECT_EQ(listedSha1(name), expected) << name;
+    }
+    // Kept across a reopening of the library.
+    view = std::make_unique<TfraMedia>(host, std::make_unique<RecorderPlayer>());
+    view->Initialize();
+    view->SetMusicFolder(music.path());
+    EXPECT_EQ(listedSha1("2.mp3"), urnOf(music.file(QStringLiteral("2.mp3"))));
+}
+
+TEST_F(LibraryHashTest, ChangedFilesAreHashedAgainAtTheNextScan)
+{
+    waitForHashes();
+    const QString before = storedSha1("1.mp3");
+    // Same size, other bytes, a later time: only the time tells the change.
+    QByteArray bytes = tagged("Alpha", "Art", "Alb");
+    bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 0x55);
+    music.write(QStringLiteral("1.mp3"), bytes);
+    QFile file(music.file(QStringLiteral("1.mp3")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    music.write(QStringLiteral("4.mp3"), tagged("Delta", "Band", "Alb"));
+    view->ToolCommand(5);
+    waitForHashes();
+    EXPECT_NE(storedSha1("1.mp3"), before);
+    EXPECT_EQ(storedSha1("1.mp3"), urnOf(music.file(QStringLiteral("1.mp3"))));
+    EXPECT_EQ(storedSha1("4.mp3"), urnOf(music.file(QStringLiteral("4.mp3"))));
+    EXPECT_EQ(storedSha1("3.mp3"), urnOf(music.file(QStringLiteral("3.mp3"))));
+}
+
+TEST(LibraryHasher, PausedItStartsNoFileUntilResumed)
+{
+    TestFolder music;
+    std::vector<HashJob> jobs;
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QStringLiteral("%1.bin").arg(i);
+        music.write(name, QByteArray(1000, char(i)));
+        jobs.push_back({music.path(), name, QString(), 0, 0});
+    }
+    LibraryHasher hasher;
+    size_t delivered = 0;
+    QObject::connect(&hasher, &LibraryHasher::Hashed,
+                     [&](const std::vector<HashedFile>& files) { delivered += files.size(); });
+    hasher.SetPaused(true);
+    hasher.Hash(jobs);
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(delivered, 0u);
+    EXPECT_FALSE(hasher.Idle());
+    hasher.SetPaused(false);
+    waitUntil([&] { return hasher.Idle(); });
+    EXPECT_EQ(delivered, 5u);
+}
+
+TEST(LibraryHasher, StopsWithWorkWaitingAndDeliversNothingAfter)
+{
+    TestFolder music;
+    std::vector<HashJob> jobs;
+    for (int i = 0; i < 50; ++i) {
+        const QString name = QStringLiteral("%1.bin").arg(i);
+        music.write(name, QByteArray(200000, char(i)));
+        jobs.push_back({music.path(), name, QString(), 0, 0});
+    }
+    int delivered = 0;
+    {
+        LibraryHasher hasher;
+        QObject::connect(&hasher, &LibraryHasher::Hashed,
+                         [&](const std::vector<HashedFile>& files) { delivered += int(files.size()); });
+        hasher.Hash(jobs);
+        hasher.Stop();
+        EXPECT_LE(delivered, 50);
+    }
+    const int atStop = delivered;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, atStop) << "results posted before the stop went with the hasher";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LibraryHashTest, LookupFindsFilesBySha1OrByArtistAndTitle)
+{
+    waitForHashes();
+    const LibraryLookup lookup(view->model());
+    const QString urn = urnOf(music.file(QStringLiteral("2.mp3")));
+    struct Case {
+        QString sha1;
+        const char* artist;
+        const char* title;
+        bool found;
+    };
+    const Case cases[] = {
+        {urn, "", "", true},
+        {urn.toLower(), "Nobody", "Nothing", true},
+        {QStringLiteral("urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5"), "", "", false},
+        {QString(), "art", "ALPHA", true},   // letters A to Z in either case
+        {QString(), "Art", "Alpha ", false}, // otherwise exactly
+        {QString(), "Band", "Alpha", false},
+        {QString(), "", "Alpha", false},
+        {QString(), "Art", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lookup.Contains(c.sha1, QLatin1String(c.artist), QLatin1String(c.title)), c.found)
+            << qPrintable(c.sha1) << " " << c.artist << " / " << c.title;
+
+    // It follows the list: a file added later is found, one deleted is not.
+    music.write(QStringLiteral("4.mp3"), tagged("Delta", "Band", "Alb"));
+    view->ToolCommand(5);
+    EXPECT_TRUE(lookup.Contains(QString(), QStringLiteral("Band"), QStringLiteral("Delta")));
+    QFile::remove(music.file(QStringLiteral("2.mp3")));
+    view->ToolCommand(5);
+    EXPECT_FALSE(lookup.Contains(urn, QString(), QString()));
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+// Results already in the music library, against the real engine on a local network of
+// tavrin-peer nodes: marked "In Library", hidden on request, and copied as magnet links.
+
+#include "app/frmmain.h"
+#include "common/magnetlink.h"
+#include "common/sha1urn.h"
+#include "engine/engineloader.h"
+#include "library/framedia.h"
+#include "library/mediafiltermodel.h"
+#include "search/frasearch.h"
+#include "settings/frmoptions.h"
+#include "settings/options.h"
+#include "support/localnetwork.h"
+#include "support/recorderplayer.h"
+#include "support/recordingdialogs.h"
+#include "support/selectrows.h"
+#include "support/testfolder.h"
+#include "support/waituntil.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kProductKey = QStringLiteral("Software\\TavrinInLibraryFlow");
+const QString kInLibrary = QStringLiteral("In Library");
+
+struct InLibraryFlowTest : ::testing::Test {
+    LocalNetwork network{QStringLiteral(TAVRIN_PEER_PROGRAM)};
+    TestFolder settings;
+    TestFolder app;
+    RecordingDialogs dialogs;
+    std::unique_ptr<TOptions> options;
+    std::unique_ptr<TfrmMain> window;
+    // The same bytes as a library file, under a name whose artist and title differ from its tags.
+    QByteArray sameBytes =
+        LocalNetwork::musicFile(QStringLiteral("Shelf Band"), QStringLiteral("Kept Song"), 1);
+    QByteArray sameSong = LocalNetwork::musicFile(QStringLiteral("Shelf Band"), QStringLiteral("Twice"), 2);
+    QByteArray newSong = LocalNetwork::musicFile(QStringLiteral("Shelf Band"), QStringLiteral("Fresh"), 3);
+
+    void SetUp() override
+    {
+        const int node = network.addUltrapeer({{QStringLiteral("Shelf Band - Renamed.mp3"), sameBytes},
+                                               {QStringLiteral("Shelf Band - Twice.mp3"), sameSong},
+                                               {QStringLiteral("Shelf Band - Fresh.mp3"), newSong}});
+        ASSERT_GE(node, 0);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+        QDir(app.path()).mkdir(QStringLiteral("Data"));
+        app.write(QStringLiteral("Data/cache.net"), network.address(node).toLatin1() + "\r\n");
+        // The library: the first file as it is, and another copy of "Twice", its tags in
+        // other letter case.
+        QDir(app.path()).mkdir(QStringLiteral("My Music"));
+        app.write(QStringLiteral("My Music/kept.mp3"), sameBytes);
+        app.write(QStringLiteral("My Music/twice.mp3"),
+                  LocalNetwork::musicFile(QStringLiteral("SHELF band"), QStringLiteral("twice"), 9));
+        options = std::make_unique<TOptions>(app.path());
+        options->Load(kProductKey);
+        options->AutoConnect = false;
+        options->UpdateCaches = false;
+        options->ShowLegalNotice = false;
+        window = std::make_unique<TfrmMain>(app.path(), *options, kProductKey,
+                                            LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY)),
+                                            std::make_unique<RecorderPlayer>());
+        window->show();
+        waitUntil([&] { return window->fraMedia1->hasher().Idle(); }, 20000);
+        ASSERT_EQ(window->fraMedia1->model().rowCount(), 2);
+        window->tmrInitGnucDNATimer();
+        ASSERT_TRUE(window->Engine.ready());
+        window->Engine.Prefs->put(103, false); // the public bootstrap hosts are never asked
+        window->ConnectNetwork();
+        waitUntil([&] { return window->NetworkUp; }, 10000);
+        ASSERT_TRUE(window->NetworkUp);
+    }
+
+    ResultsModel& results() { return window->fraSearch1->results(); }
+
+    void search(int expected)
+    {
+        TfraSearch* view = window->fraSearch1;
+        if (view->cmdSearch->text() == QStringLiteral("Stop Search"))
+            view->StopSearch();
+        view->NewSearch();
+        view->cmbKeywords->setEditText(QStringLiteral("shelf band"));
+        view->StartSearch();
+        waitUntil([&] { return results().rowCount() == expected; }, 15000);
+        // Nothing more arrives.
+        waitUntil([] { return false; }, 500);
+        ASSERT_EQ(results().rowCount(), expected);
+    }
+
+    // The Status column of each title shown.
+    QMap<QString, QString> statuses()
+    {
+        QMap<QString, QString> shown;
+        for (int row = 0; row < results().rowCount(); ++row)
+            shown.insert(
+                results().at(row).title,
+                results().data(results().index(row, ResultsModel::StatusColumn), Qt::DisplayRole).toString());
+        return shown;
+    }
+
+    void hideInLibrary(bool hide)
+    {
+        dialogs.modalScripts.push_back([hide](QDialog& dialog) {
+            auto& options = static_cast<TfrmOptions&>(dialog);
+            options.chkHideInLibrary->setChecked(hide);
+            options.cmdOK->click();
+        });
+        window->ShowControlPanel();
+    }
+};
+
+TEST_F(InLibraryFlowTest, ResultsInTheLibraryBySha1OrByArtistAndTitleSayInLibrary)
+{
+    ASSERT_NO_FATAL_FAILURE(search(3));
+    const QMap<QString, QString> expected{{QStringLiteral("Renamed"), kInLibrary},
+                                          {QStringLiteral("Twice"), kInLibrary},
+                                          {QStringLiteral("Fresh"), QString()}};
+    EXPECT_EQ(statuses(), expected);
+
+    // Downloading one says so instead.
+    TfraSearch* view = window->fraSearch1;
+    for (int row = 0; row < results().rowCount(); ++row)
+        if (results().at(row).title == QStringLiteral("Twice"))
+            SelectRows(view->lvwResults, {row});
+    view->DownloadSelected();
+    EXPECT_EQ(statuses().value(QStringLiteral("Twice")), QStringLiteral("Downloading"));
+}
+
+TEST_F(InLibraryFlowTest, TheControlPanelCheckBoxHidesThemAndBringsThemBack)
+{
+    ASSERT_NO_FATAL_FAILURE(search(3));
+    hideInLibrary(true);
+    EXPECT_TRUE(options->HideInLibrary);
+    EXPECT_EQ(statuses().keys(), QStringList{QStringLiteral("Fresh")});
+    EXPECT_EQ(window->StatusText(1), QStringLiteral(" Search Results: 1"));
+
+    // A new search leaves them out as they arrive.
+    ASSERT_NO_FATAL_FAILURE(search(1));
+    EXPECT_EQ(statuses().keys(), QStringList{QStringLiteral("Fresh")});
+
+    hideInLibrary(false);
+    EXPECT_EQ(statuses().size(), 3);
+    EXPECT_EQ(statuses().value(QStringLiteral("Renamed")), kInLibrary);
+    EXPECT_EQ(window->StatusText(1), QStringLiteral(" Search Results: 3"));
+}
+
+TEST_F(InLibraryFlowTest, CopyMagnetLinkOfAResultAndOfALibraryFile)
+{
+    ASSERT_NO_FATAL_FAILURE(search(3));
+    const QString urn = Sha1Urn::FromDigest(QCryptographicHash::hash(newSong, QCryptographicHash::Sha1));
+    TfraSearch* view = window->fraSearch1;
+    for (int row = 0; row < results().rowCount(); ++row)
+        if (results().at(row).title == QStringLiteral("Fresh"))
+            SelectRows(view->lvwResults, {row});
+    view->CopyMagnetLinks();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              MagnetLink({urn, QStringLiteral("Shelf Band - Fresh.mp3"), newSong.size()}).text());
+
+    TfraMedia* music = window->fraMedia1;
+    for (int row = 0; row < music->model().rowCount(); ++row)
+        if (music->model().at(row).fileName == QStringLiteral("kept.mp3"))
+            SelectRows(music->lvwMedia, {music->filter().shownRow(row)});
+    music->CopyMagnetLinks();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              MagnetLink({Sha1Urn::FromDigest(QCryptographicHash::hash(sameBytes, QCryptographicHash::Sha1)),
+                          QStringLiteral("kept.mp3"), sameBytes.size()})
+                  .text());
+}
+
+} // namespace
