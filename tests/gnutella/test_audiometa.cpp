@@ -83,6 +83,8 @@ TEST(AudioXml, HitsCarryTheirRecordsMetadataBothWays)
     hit.vendor = "TVRN";
     hit.needsPush = true;
     hit.serventGuid = QByteArray(16, '\x42');
+    // The private area holds the push proxies' GGEP block before the XML.
+    hit.pushProxies = {HostAddress{0x7F000002, 6350}};
     const auto decoded = QueryHitPayload::decode(hit.encode());
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->results.size(), 3u);
@@ -93,6 +95,7 @@ TEST(AudioXml, HitsCarryTheirRecordsMetadataBothWays)
     EXPECT_FALSE(decoded->results[1].audio.known());
     EXPECT_EQ(decoded->results[2].audio.bitRate, 320u);
     EXPECT_TRUE(decoded->needsPush) << "the flags stay where they were";
+    EXPECT_EQ(decoded->pushProxies, hit.pushProxies);
     EXPECT_EQ(decoded->serventGuid, hit.serventGuid);
 
     // An XML size beyond the trailer is ignored, the hit kept.
