@@ -71,7 +71,8 @@ void TfraSearch::updateHidden(int32_t searchId, int32_t resultId, int32_t hosts,
 void TfraSearch::showResultCount()
 {
     const QString shown = QStringLiteral(" Search Results: %1").arg(m_results->rowCount());
-    m_host.SetStatusText(1, m_hidden.empty() ? shown : shown + QStringLiteral(" (%1 hidden)").arg(m_hidden.size()));
+    m_host.SetStatusText(1, m_hidden.empty() ? shown
+                                             : shown + QStringLiteral(" (%1 hidden)").arg(m_hidden.size()));
 }
 
 void TfraSearch::MarkAsSpam()

@@ -15,7 +15,8 @@ SpamList::SpamList(QString path) : m_path(std::move(path)) {}
 
 QString SpamList::urnKey(const QString& text)
 {
-    static const QRegularExpression urn(QStringLiteral("^urn:sha1:[A-Z2-7]{32}$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression urn(QStringLiteral("^urn:sha1:[A-Z2-7]{32}$"),
+                                        QRegularExpression::CaseInsensitiveOption);
     const QString trimmed = text.trimmed();
     return urn.match(trimmed).hasMatch() ? QStringLiteral("urn:sha1:") + trimmed.mid(9).toUpper() : QString();
 }

@@ -98,7 +98,9 @@ SpamRules::Verdict SpamRules::verdict(const Hit& hit) const
         return Clean;
     // A result counts as a host's spam only when every host offering it is caught.
     const auto all = [&hit](auto caught) { return std::all_of(hit.hosts.begin(), hit.hosts.end(), caught); };
-    if (all([&](const QString& host) { return search->caught.contains(host + QLatin1Char('|') + QString::number(hit.size)); }))
+    if (all([&](const QString& host) {
+            return search->caught.contains(host + QLatin1Char('|') + QString::number(hit.size));
+        }))
         return SameSizeManyNames;
     if (all([this](const QString& host) { return m_answeringEverything.contains(host); }))
         return AnswersEverything;

@@ -26,7 +26,7 @@ public:
         int32_t searchId = 0;
         QString fileName;
         int32_t size = 0;
-        QStringList hosts; // "ip:port", or the servent GUID in hex of a firewalled host
+        QStringList hosts;     // "ip:port", or the servent GUID in hex of a firewalled host
         int32_t hostCount = 0; // hosts known to offer it, when more than are listed
     };
 
@@ -47,7 +47,7 @@ private:
 
     struct Search {
         int32_t id = 0;
-        QString query; // loose
+        QString query;                                    // loose
         QHash<QString, QSet<QString>> namesBySizeAndHost; // "host|size" -> names (at most SameSizeNames)
         QSet<QString> caught;                             // "host|size" that reached SameSizeNames
     };

@@ -39,7 +39,8 @@ TEST(AudioXml, ReadsTheBlocksServentsSend)
         {"plain", kTwoSongs, {{0, {128, 0}}, {1, {192, 125}}}},
         {"marked plain, NUL ended", "{}" + kTwoSongs + QByteArray(1, '\0'), {{0, {128, 0}}, {1, {192, 125}}}},
         {"deflated", "{deflate}" + zlibOf(kTwoSongs), {{0, {128, 0}}, {1, {192, 125}}}},
-        {"without index, in order", "<audios><audio bitrate=\"320\"/><audio seconds=\"61\"/></audios>",
+        {"without index, in order",
+         "<audios><audio bitrate=\"320\"/><audio seconds=\"61\"/></audios>",
          {{0, {320, 0}}, {1, {0, 61}}}},
         {"broken half way", "<audios><audio bitrate=\"64\" index=\"2\"/><audio bitr", {{2, {64, 0}}}},
         {"nonsense numbers", "<audios><audio bitrate=\"-5\" seconds=\"1e300\" index=\"0\"/></audios>", {}},
@@ -78,7 +79,8 @@ TEST(AudioXml, HitsCarryTheirRecordsMetadataBothWays)
     hit.results = {{1, 4000000, QStringLiteral("Band - Song.mp3"), {}},
                    {2, 123, QStringLiteral("notes.txt"), {}},
                    {3, 5000000, QStringLiteral("Band - Other.mp3"), {}}};
-    hit.results[0].audio = {128, 250, QStringLiteral("Song"), QStringLiteral("Band"), QStringLiteral("Best Of")};
+    hit.results[0].audio = {128, 250, QStringLiteral("Song"), QStringLiteral("Band"),
+                            QStringLiteral("Best Of")};
     hit.results[2].audio.bitRate = 320;
     hit.vendor = "TVRN";
     hit.needsPush = true;
@@ -126,8 +128,8 @@ TEST(Mp3Summary, BitRateAndLengthOfOurFiles)
     };
     const std::vector<Case> cases = {
         {"constant 128 kbit/s, 10 s", stream(cbr128, 160000), 128, 10},
-        {"behind an ID3v2 tag, with ID3v1", id3v2(3, {{"TIT2", latin1Text("x")}}, 3000) + stream(cbr128, 160000) + tag,
-         128, 10},
+        {"behind an ID3v2 tag, with ID3v1",
+         id3v2(3, {{"TIT2", latin1Text("x")}}, 3000) + stream(cbr128, 160000) + tag, 128, 10},
         {"MPEG 2 mono", stream(mono64, 80000), 64, 10},
         {"VBR header counts the frames", vbrStream(at32k, "Xing", 500, 360000, 360000), 160, 18},
         {"garbage before the audio", QByteArray(777, '\xFF') + stream(cbr128, 160000), 128, 10},

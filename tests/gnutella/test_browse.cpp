@@ -36,7 +36,8 @@ QByteArray hitMessage(const QString& name)
 
 QByteArray answer(const QByteArray& headers, const QByteArray& body)
 {
-    return "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " + QByteArray::number(body.size()) +
+           "\r\n\r\n" + body;
 }
 
 // Asks the node at port with a plain socket and gives the whole answer.
@@ -57,7 +58,8 @@ QByteArray ask(quint16 port, const QByteArray& request)
 
 TEST(BrowseReader, ReadsAnswersAndRefusesBadOnes)
 {
-    const QByteArray twoHits = hitMessage(QStringLiteral("A - One.mp3")) + hitMessage(QStringLiteral("B - Two.mp3"));
+    const QByteArray twoHits =
+        hitMessage(QStringLiteral("A - One.mp3")) + hitMessage(QStringLiteral("B - Two.mp3"));
     const QByteArray packets = "Content-Type: application/x-gnutella-packets\r\n";
     struct Case {
         const char* what;
@@ -70,19 +72,24 @@ TEST(BrowseReader, ReadsAnswersAndRefusesBadOnes)
         {"plain", answer(packets, twoHits), false, BrowseReader::State::Done, 2},
         {"deflated", answer(packets + "Content-Encoding: deflate\r\n", deflated(twoHits)), false,
          BrowseReader::State::Done, 2},
-        {"no length, ended by closing",
-         "HTTP/1.1 200 OK\r\n" + packets + "\r\n" + twoHits, true, BrowseReader::State::Done, 2},
+        {"no length, ended by closing", "HTTP/1.1 200 OK\r\n" + packets + "\r\n" + twoHits, true,
+         BrowseReader::State::Done, 2},
         {"cut in a message", answer(packets, twoHits).chopped(5), true, BrowseReader::State::Failed, 1},
-        {"bytes beyond the length", answer(packets, twoHits) + "trailing junk", false, BrowseReader::State::Done, 2},
-        {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", false, BrowseReader::State::Failed, 0},
-        {"a web page", answer("Content-Type: text/html\r\n", "<html>"), false, BrowseReader::State::Failed, 0},
+        {"bytes beyond the length", answer(packets, twoHits) + "trailing junk", false,
+         BrowseReader::State::Done, 2},
+        {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", false,
+         BrowseReader::State::Failed, 0},
+        {"a web page", answer("Content-Type: text/html\r\n", "<html>"), false, BrowseReader::State::Failed,
+         0},
         {"unknown encoding", answer(packets + "Content-Encoding: gzip\r\n", twoHits), false,
          BrowseReader::State::Failed, 0},
-        {"length beyond the bound", "HTTP/1.1 200 OK\r\n" + packets + "Content-Length: 99999999999\r\n\r\n", false,
-         BrowseReader::State::Failed, 0},
-        {"a deflate bomb", answer(packets + "Content-Encoding: deflate\r\n", deflated(QByteArray(40 << 20, '\0'))),
+        {"length beyond the bound", "HTTP/1.1 200 OK\r\n" + packets + "Content-Length: 99999999999\r\n\r\n",
          false, BrowseReader::State::Failed, 0},
-        {"an endless head", "HTTP/1.1 200 OK\r\nX: " + QByteArray(20000, 'x'), false, BrowseReader::State::Failed, 0},
+        {"a deflate bomb",
+         answer(packets + "Content-Encoding: deflate\r\n", deflated(QByteArray(40 << 20, '\0'))), false,
+         BrowseReader::State::Failed, 0},
+        {"an endless head", "HTTP/1.1 200 OK\r\nX: " + QByteArray(20000, 'x'), false,
+         BrowseReader::State::Failed, 0},
     };
     for (const Case& c : cases) {
         // Fed in uneven pieces, as reads arrive.
@@ -114,10 +121,11 @@ TEST(BrowseHost, ANodeListsItsFilesToABrowsingEngine)
     NetworkEngine engine(cache);
     QList<QueryHitPayload> hits;
     const QByteArray guid = NewGuid();
-    QObject::connect(&engine, &NetworkEngine::hitReceived, [&](const QByteArray& g, const QueryHitPayload& hit) {
-        EXPECT_EQ(g, guid);
-        hits << hit;
-    });
+    QObject::connect(&engine, &NetworkEngine::hitReceived,
+                     [&](const QByteArray& g, const QueryHitPayload& hit) {
+                         EXPECT_EQ(g, guid);
+                         hits << hit;
+                     });
     ASSERT_TRUE(engine.browse(guid, HostAddress{0x7F000001, server.listenPort()}));
     const auto names = [&] {
         QStringList all;
@@ -144,7 +152,8 @@ TEST(BrowseHost, ANodeListsItsFilesToABrowsingEngine)
                                "Connection: close\r\n\r\n";
     EXPECT_TRUE(ask(server.listenPort(), request).startsWith("HTTP/1.1 503"));
     // An ordinary web request of "/" is no browse.
-    EXPECT_TRUE(ask(server.listenPort(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n").startsWith("HTTP/1.1 404"));
+    EXPECT_TRUE(
+        ask(server.listenPort(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n").startsWith("HTTP/1.1 404"));
 }
 
 TEST(BrowseHost, AnswersArePlainUnlessDeflateIsAskedAndBoundedInFiles)
@@ -168,9 +177,10 @@ TEST(BrowseHost, AnswersArePlainUnlessDeflateIsAskedAndBoundedInFiles)
     for (const auto& [body, deflate] : {std::pair{*plain, false}, std::pair{*packed, true}}) {
         BrowseReader reader;
         std::vector<QueryHitPayload> hits;
-        const QByteArray head = QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/x-gnutella-packets\r\n") +
-                                (deflate ? "Content-Encoding: deflate\r\n" : "") + "Content-Length: " +
-                                QByteArray::number(body.size()) + "\r\n\r\n";
+        const QByteArray head =
+            QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/x-gnutella-packets\r\n") +
+            (deflate ? "Content-Encoding: deflate\r\n" : "") +
+            "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
         EXPECT_EQ(reader.feed(head + body, hits), BrowseReader::State::Done);
         size_t records = 0;
         for (const QueryHitPayload& hit : hits)

@@ -25,7 +25,8 @@ const QString kSong = QStringLiteral("Road Band - Long Road.mp3");
 
 struct Choosing : ::testing::Test {
     LocalNetwork network{QStringLiteral(TAVRIN_PEER_PROGRAM)};
-    const QByteArray song = LocalNetwork::musicFile(QStringLiteral("Road Band"), QStringLiteral("Long Road"), 0);
+    const QByteArray song =
+        LocalNetwork::musicFile(QStringLiteral("Road Band"), QStringLiteral("Long Road"), 0);
     TestFolder settings;
     TestFolder app;
     RecordingDialogs dialogs;
@@ -107,7 +108,8 @@ TEST_F(Choosing, SpamIsHiddenAndCountedAndBitRatesShown)
     const ResultsModel& model = search->results();
     EXPECT_EQ(model.data(model.index(0, ResultsModel::BitRateColumn), Qt::DisplayRole).toString(),
               QStringLiteral("128 kbps"));
-    EXPECT_EQ(model.data(model.index(0, ResultsModel::LengthColumn), Qt::DisplayRole).toString(), FormatDuration(12));
+    EXPECT_EQ(model.data(model.index(0, ResultsModel::LengthColumn), Qt::DisplayRole).toString(),
+              FormatDuration(12));
     EXPECT_EQ(model.headerData(ResultsModel::BitRateColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("Bit Rate"));
     EXPECT_EQ(model.headerData(ResultsModel::LengthColumn, Qt::Horizontal, Qt::DisplayRole).toString(),

@@ -48,27 +48,44 @@ TEST(SpamRules, JudgesTheCommonPatterns)
     SpamRules rules;
     rules.searchStarted(1, QStringLiteral("band - song"));
     const std::vector<Step> steps = {
-        {"an honest hit", {1, QStringLiteral("Band - Song (remastered).mp3"), 4000000, {kHonest}}, SpamRules::Clean},
-        {"the query echoed", {1, QStringLiteral("band - song.mp3"), 4000000, {kSpammer}}, SpamRules::QueryEcho},
-        {"first name of a size", {1, QStringLiteral("Band - Song remix.mp3"), 3333333, {kSpammer}}, SpamRules::Clean},
-        {"second name, same size", {1, QStringLiteral("Band - Song live.mp3"), 3333333, {kSpammer}}, SpamRules::Clean},
-        {"third name, same size", {1, QStringLiteral("Band - Song HQ.mp3"), 3333333, {kSpammer}},
-         SpamRules::SameSizeManyNames},
-        {"the same size from another host too", {1, QStringLiteral("Band - Song HQ.mp3"), 3333333, {kSpammer, kHonest}},
+        {"an honest hit",
+         {1, QStringLiteral("Band - Song (remastered).mp3"), 4000000, {kHonest}},
          SpamRules::Clean},
-        {"another size of the spammer", {1, QStringLiteral("Band - Songbook.mp3"), 5000000, {kSpammer}}, SpamRules::Clean},
-        {"the same name three times is one name", {1, QStringLiteral("Band - Tune.mp3"), 4100000, {kHonest}},
+        {"the query echoed",
+         {1, QStringLiteral("band - song.mp3"), 4000000, {kSpammer}},
+         SpamRules::QueryEcho},
+        {"first name of a size",
+         {1, QStringLiteral("Band - Song remix.mp3"), 3333333, {kSpammer}},
+         SpamRules::Clean},
+        {"second name, same size",
+         {1, QStringLiteral("Band - Song live.mp3"), 3333333, {kSpammer}},
+         SpamRules::Clean},
+        {"third name, same size",
+         {1, QStringLiteral("Band - Song HQ.mp3"), 3333333, {kSpammer}},
+         SpamRules::SameSizeManyNames},
+        {"the same size from another host too",
+         {1, QStringLiteral("Band - Song HQ.mp3"), 3333333, {kSpammer, kHonest}},
+         SpamRules::Clean},
+        {"another size of the spammer",
+         {1, QStringLiteral("Band - Songbook.mp3"), 5000000, {kSpammer}},
+         SpamRules::Clean},
+        {"the same name three times is one name",
+         {1, QStringLiteral("Band - Tune.mp3"), 4100000, {kHonest}},
          SpamRules::Clean},
         {"", {1, QStringLiteral("band - tune.mp3"), 4100000, {kHonest}}, SpamRules::Clean},
         {"", {1, QStringLiteral("BAND - TUNE.mp3"), 4100000, {kHonest}}, SpamRules::Clean},
-        {"the query echoed by two hosts is an honest name", {1, QStringLiteral("Band - Song.mp3"), 4200000, {kHonest, kSpammer}},
+        {"the query echoed by two hosts is an honest name",
+         {1, QStringLiteral("Band - Song.mp3"), 4200000, {kHonest, kSpammer}},
          SpamRules::Clean},
         {"", {1, QStringLiteral("Band - Song.mp3"), 4300000, {kHonest}, 3}, SpamRules::Clean},
-        {"a search not started", {7, QStringLiteral("Band - Song.mp3"), 4000000, {kSpammer}}, SpamRules::Clean},
+        {"a search not started",
+         {7, QStringLiteral("Band - Song.mp3"), 4000000, {kSpammer}},
+         SpamRules::Clean},
     };
     for (const Step& step : steps) {
         rules.observe(step.hit);
-        EXPECT_EQ(rules.verdict(step.hit), step.verdict) << step.what << " " << step.hit.fileName.toStdString();
+        EXPECT_EQ(rules.verdict(step.hit), step.verdict)
+            << step.what << " " << step.hit.fileName.toStdString();
     }
     // The earlier names of the caught size are judged again.
     EXPECT_EQ(rules.verdict(steps[2].hit), SpamRules::SameSizeManyNames);
@@ -127,8 +144,8 @@ TEST(SpamList, MarksAreKeptAndADamagedFileGivesWhatReadsRight)
     const std::vector<Case> cases = {
         {"no file", {}, false, false},
         {"binary junk", QByteArray("\x00\xff\x13urn:sha1:\x00\n\xfe", 15), false, false},
-        {"a good line among bad ones", "garbage\n" + kUrnA.toUtf8() + "\r\nhost 999\nhost " + kSpammer.toUtf8() + "\n",
-         true, true},
+        {"a good line among bad ones",
+         "garbage\n" + kUrnA.toUtf8() + "\r\nhost 999\nhost " + kSpammer.toUtf8() + "\n", true, true},
         {"cut in the middle", kUrnA.toUtf8() + "\nhost 127.0.", true, false},
         {"an endless line", QByteArray(1 << 20, 'x') + "\n" + kUrnA.toUtf8(), true, false},
     };

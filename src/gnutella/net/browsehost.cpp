@@ -35,8 +35,9 @@ std::optional<QByteArray> BrowseHost::answer(uint32_t ip, bool deflate, const Qu
         return plain;
     uLongf size = compressBound(uLong(plain.size()));
     QByteArray packed(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(plain.constData()),
-                  uLong(plain.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                  reinterpret_cast<const Bytef*>(plain.constData()), uLong(plain.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
         return std::nullopt;
     packed.truncate(qsizetype(size));
     return packed;

@@ -111,7 +111,8 @@ QByteArray AudioXml::write(const std::map<int, AudioInfo>& entries)
     QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
     QByteArray block = xml;
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                  reinterpret_cast<const Bytef*>(xml.constData()), uLong(xml.size()), Z_BEST_COMPRESSION) == Z_OK &&
+                  reinterpret_cast<const Bytef*>(xml.constData()), uLong(xml.size()),
+                  Z_BEST_COMPRESSION) == Z_OK &&
         qsizetype(packedSize) + kDeflated.size() < xml.size())
         block = kDeflated + packed.left(qsizetype(packedSize));
     // Ends with a NUL, as servents that read it as a C string expect.

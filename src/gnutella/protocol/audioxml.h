@@ -15,7 +15,10 @@ struct AudioInfo {
     QString artist = {};
     QString album = {};
 
-    bool known() const { return bitRate || seconds || !title.isEmpty() || !artist.isEmpty() || !album.isEmpty(); }
+    bool known() const
+    {
+        return bitRate || seconds || !title.isEmpty() || !artist.isEmpty() || !album.isEmpty();
+    }
 };
 
 // The XML metadata block at the end of a query hit's private area: an <audios> element with an

@@ -10,9 +10,8 @@ BrowseClient::BrowseClient(const HostAddress& host, QByteArray userAgent, QObjec
 {
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] { finish(false); });
-    connect(m_socket, &QTcpSocket::connected, this, [this] {
-        m_socket->write(BrowseReader::request(m_host.text().toLatin1(), m_userAgent));
-    });
+    connect(m_socket, &QTcpSocket::connected, this,
+            [this] { m_socket->write(BrowseReader::request(m_host.text().toLatin1(), m_userAgent)); });
     connect(m_socket, &QTcpSocket::readyRead, this, &BrowseClient::readAnswer);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         readAnswer();

@@ -8,8 +8,8 @@ const QByteArray kPackets = "application/x-gnutella-packets";
 
 QByteArray BrowseReader::request(const QByteArray& hostText, const QByteArray& userAgent)
 {
-    return "GET / HTTP/1.1\r\nHost: " + hostText + "\r\nUser-Agent: " + userAgent + "\r\nAccept: " + kPackets +
-           "\r\nAccept-Encoding: deflate\r\nConnection: close\r\n\r\n";
+    return "GET / HTTP/1.1\r\nHost: " + hostText + "\r\nUser-Agent: " + userAgent +
+           "\r\nAccept: " + kPackets + "\r\nAccept-Encoding: deflate\r\nConnection: close\r\n\r\n";
 }
 
 BrowseReader::State BrowseReader::feed(const QByteArray& bytes, std::vector<QueryHitPayload>& hits)
