@@ -28,6 +28,7 @@ public:
     void SearchEnd(int32_t) override {}
     void SearchStop(int32_t) override {}
     void SearchContinue(int32_t) override {}
+    int32_t SearchBrowse(const QString&) override { return 2; }
     void StartDownload(int32_t, int32_t) override {}
     void ShowLegalNoticeDialog() override {}
 };

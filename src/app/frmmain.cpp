@@ -30,11 +30,14 @@
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 const QString TfrmMain::ProductSite = QStringLiteral(TAVRIN_PRODUCT_SITE);
 const QString TfrmMain::BootstrapSite = QStringLiteral("http://" TAVRIN_BOOTSTRAP_HOST);
 
 namespace {
+
+constexpr int kStatusPanelWidth = 150;
 
 constexpr int kViewMusic = 1;
 constexpr int kViewSearch = 2;
@@ -300,15 +303,22 @@ void TfrmMain::createStatusBar()
         m_panels[i] = new QLabel(texts[i], sbrStatus);
         m_panels[i]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         if (i < 3)
-            m_panels[i]->setFixedWidth(150);
+            m_panels[i]->setFixedWidth(kStatusPanelWidth);
         sbrStatus->addWidget(m_panels[i], i < 3 ? 0 : 1);
     }
 }
 
 void TfrmMain::SetStatusText(int panel, const QString& text)
 {
-    if (panel >= 0 && panel < 4)
-        m_panels[panel]->setText(text);
+    if (panel < 0 || panel >= 4)
+        return;
+    m_panels[panel]->setText(text);
+    // The fixed panels keep their width unless a longer text (such as a count of hidden
+    // results) would be cut.
+    if (panel < 3) {
+        const int needed = m_panels[panel]->fontMetrics().horizontalAdvance(text) + 2 * m_panels[panel]->frameWidth() + 6;
+        m_panels[panel]->setFixedWidth(std::max(kStatusPanelWidth, needed));
+    }
 }
 
 QAbstractButton* TfrmMain::PlayButton()

@@ -87,6 +87,7 @@ public:
     // The engine operations the views use, passed through one each, and the two that combine
     // several.
     int32_t SearchStart(const QString& query) override;
+    int32_t SearchBrowse(const QString& address) override;
     void SearchEnd(int32_t searchId) override;
     void SearchStop(int32_t searchId) override;
     void SearchContinue(int32_t searchId) override;

@@ -283,6 +283,11 @@ int32_t TfrmMain::SearchStart(const QString& query)
     return Engine.Search->call(1, {query}).toInt();
 }
 
+int32_t TfrmMain::SearchBrowse(const QString& address)
+{
+    return Engine.Search->call(104, {address}).toInt();
+}
+
 void TfrmMain::SearchEnd(int32_t searchId)
 {
     Engine.Search->call(2, {searchId});

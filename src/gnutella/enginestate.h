@@ -62,6 +62,7 @@ public:
         bool gathering = true;
         QByteArray guid;            // of the query sent last
         int sinceMore = 0;          // new results since the search was last continued
+        bool browse = false;        // one host's shared files, asked of it directly
         std::map<int32_t, ResultRecord> results;
         QHash<QString, int32_t> byKey; // urn, or lower-case name and size -> ResultID
     };

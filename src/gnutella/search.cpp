@@ -32,6 +32,16 @@ gnutella::TransferSource offerOf(const gnutella::QueryHitPayload& hit, const gnu
     return source;
 }
 
+// A host's word on a song's bit rate and length, kept from the first host that gave it.
+void takeAudio(const gnutella::AudioInfo& audio, EngineState::ResultRecord& result)
+{
+    // Beyond a day, or beyond any bit rate MP3 knows, it is not a song's.
+    if (!result.bitRate && audio.bitRate <= 1411)
+        result.bitRate = int32_t(audio.bitRate);
+    if (!result.seconds && audio.seconds <= 24 * 3600)
+        result.seconds = int32_t(audio.seconds);
+}
+
 } // namespace
 
 Search::Search(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downloads)
@@ -63,9 +73,28 @@ Search::Search(std::shared_ptr<EngineState> state, std::shared_ptr<Download> dow
         search(a[0].toInt()).gathering = false;
         return Variant();
     });
+    // Browse Host: a search of its own whose results are one host's shared files.
+    method(104, 1, [this](const Args& a) {
+        const auto host = gnutella::ParseHostAddress(a[0].toString().trimmed().toLatin1());
+        if (!host || host->ip == 0 || host->port == 0)
+            throw EngineFailure{QStringLiteral("Not a host address: %1").arg(a[0].toString())};
+        const int32_t id = m_state->newId();
+        auto& record = m_state->searches[id];
+        record.query = host->text();
+        record.browse = true;
+        record.guid = gnutella::NewGuid();
+        m_state->searchByGuid.insert(record.guid, id);
+        m_state->network->post([guid = record.guid, address = *host](gnutella::NetworkEngine& e, gnutella::HostCache&) {
+            e.browse(guid, address);
+        });
+        return Variant(id);
+    });
     method(36, 1, [this](const Args& a) {
         const int32_t id = a[0].toInt();
         auto& record = search(id);
+        // A browse has given all it will.
+        if (record.browse)
+            return Variant();
         record.gathering = true;
         record.sinceMore = 0;
         sendQuery(id);
@@ -167,6 +196,7 @@ void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload&
             EngineState::ResultRecord& result = record.results[*known];
             if (result.tigerRoot.isEmpty())
                 result.tigerRoot = item.tigerRoot;
+            takeAudio(item.audio, result);
             if (!result.sources.contains(source)) {
                 result.sources.insert(source);
                 result.offers.push_back(offerOf(hit, item));
@@ -183,12 +213,13 @@ void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload&
         result.size = int32_t(std::min<uint32_t>(item.size, INT32_MAX));
         result.sha1Urn = item.sha1Urn;
         result.tigerRoot = item.tigerRoot;
+        takeAudio(item.audio, result);
         result.sources.insert(source);
         result.offers.push_back(offerOf(hit, item));
         result.hosts = 1;
         record.byKey.insert(key, resultId);
         raise(2, {searchId, resultId});
-        if (++record.sinceMore >= PauseAfterResults) {
+        if (++record.sinceMore >= PauseAfterResults && !record.browse) {
             record.gathering = false;
             raise(6, {searchId});
             return;

@@ -12,6 +12,8 @@ public:
     virtual void SearchEnd(int32_t searchId) = 0;          // Search#2
     virtual void SearchStop(int32_t searchId) = 0;         // Search#7
     virtual void SearchContinue(int32_t searchId) = 0;     // Search#36
+    // Lists the shared files of the host at "ip:port" as a search of its own.
+    virtual int32_t SearchBrowse(const QString& address) = 0; // Search#104
     // Starts the download of a result and lists it in the Downloads view.
     virtual void StartDownload(int32_t searchId, int32_t resultId) = 0;
     virtual void ShowLegalNoticeDialog() = 0;

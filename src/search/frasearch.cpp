@@ -137,7 +137,7 @@ void TfraSearch::createResultsList()
     lvwResults->setObjectName(QStringLiteral("lvwResults"));
     lvwResults->setModel(m_results);
     lvwResults->setItemDelegateForColumn(ResultsModel::AvailabilityColumn, new StarDelegate(lvwResults));
-    ConfigureReportList(lvwResults, {20, 150, 100, 65, 50, 75, 75});
+    ConfigureReportList(lvwResults, {20, 150, 100, 65, 50, 75, 75, 70, 60});
     connect(lvwResults->horizontalHeader(), &QHeaderView::sectionClicked, m_results,
             &ResultsModel::columnClicked);
     connect(lvwResults, &QTableView::doubleClicked, this, &TfraSearch::DownloadSelected);
@@ -147,6 +147,10 @@ void TfraSearch::createResultsList()
     connect(mnuPopResultsDownload, &QAction::triggered, this, &TfraSearch::DownloadSelected);
     mnuPopResultsCopyMagnet = popResults->addAction(QStringLiteral("Copy Magnet Link"));
     connect(mnuPopResultsCopyMagnet, &QAction::triggered, this, &TfraSearch::CopyMagnetLinks);
+    mnuPopResultsBrowse = popResults->addAction(QStringLiteral("Browse Host"));
+    connect(mnuPopResultsBrowse, &QAction::triggered, this, &TfraSearch::BrowseHost);
+    mnuPopResultsSpam = popResults->addAction(QStringLiteral("Mark as Spam"));
+    connect(mnuPopResultsSpam, &QAction::triggered, this, &TfraSearch::MarkAsSpam);
     connect(lvwResults, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         mnuPopResultsDownload->setEnabled(CurrentSearchID >= 0 &&
                                           lvwResults->selectionModel()->hasSelection());
@@ -154,6 +158,9 @@ void TfraSearch::createResultsList()
         for (const QModelIndex& row : lvwResults->selectionModel()->selectedRows())
             anyUrn = anyUrn || !m_results->at(row.row()).sha1Urn.isEmpty();
         mnuPopResultsCopyMagnet->setEnabled(anyUrn);
+        // A firewalled host cannot be asked directly.
+        mnuPopResultsBrowse->setEnabled(!browsableHost().isEmpty());
+        mnuPopResultsSpam->setEnabled(lvwResults->selectionModel()->hasSelection());
         popResults->popup(lvwResults->viewport()->mapToGlobal(at));
     });
 }
@@ -161,6 +168,8 @@ void TfraSearch::createResultsList()
 void TfraSearch::Initialize()
 {
     CurrentSearchID = -1;
+    m_spamList = SpamList(historyPath(QStringLiteral("spam.dat")));
+    m_spamList.load();
     ReloadHistory();
 }
 
@@ -344,6 +353,7 @@ void TfraSearch::RunSearch(const QString& query)
     m_results->clear();
     m_hiddenInLibrary.clear();
     CurrentSearchID = m_host.SearchStart(query);
+    forgetSpamOfSearch(CurrentSearchID, query);
     m_host.SetStatusText(1, QStringLiteral(" Search Results: 0"));
     cmdSearch->setText(QStringLiteral("Stop Search"));
     cmdSearchMore->setEnabled(true);
@@ -395,6 +405,7 @@ void TfraSearch::NewSearch()
 void TfraSearch::emptyResults()
 {
     m_results->clear();
+    m_hidden.clear();
     m_hiddenInLibrary.clear();
     m_host.SetStatusText(1, QStringLiteral(" Search Results: 0"));
 }

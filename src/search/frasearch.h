@@ -2,6 +2,8 @@
 
 #include "platform/viewframe.h"
 #include "search/resultsmodel.h"
+#include "search/spamlist.h"
+#include "search/spamrules.h"
 
 #include <QElapsedTimer>
 #include <cstdint>
@@ -46,6 +48,13 @@ public:
     void SearchMore();
     void NewSearch();
     void DownloadSelected();
+    // Lists every file the host of the selected result shares, as a search of its own.
+    void BrowseHost();
+    // Remembers the selected results' SHA-1s (and a result's host when it is the only one) as
+    // spam, and hides every result they mark.
+    void MarkAsSpam();
+    // Results of the current search hidden as spam.
+    int HiddenCount() const { return int(m_hidden.size()); }
     void cmdSearchClick();
     void SetSearchMode(int mode);
     // Puts the keyboard into the entry box of the current search mode, its text selected.
@@ -88,6 +97,8 @@ public:
     QMenu* popResults;
     QAction* mnuPopResultsDownload;
     QAction* mnuPopResultsCopyMagnet;
+    QAction* mnuPopResultsBrowse;
+    QAction* mnuPopResultsSpam;
 
     ResultsModel& results() { return *m_results; }
 
@@ -105,10 +116,24 @@ private:
     void emptyResults();
     bool acceptResult(const QString& artist, const QString& title) const;
     QString historyPath(const QString& file) const;
+    // Lists an accepted result, or keeps it hidden when it is spam.
+    void admitResult(ResultRow row);
+    bool isSpam(const ResultRow& row) const;
+    // Moves the listed results now judged spam out of the list.
+    void hideSpamRows();
+    // A hidden result that more hosts now offer may be listed after all.
+    void updateHidden(int32_t searchId, int32_t resultId, int32_t hosts, const QStringList& sources);
+    void showResultCount();
+    void forgetSpamOfSearch(int32_t searchId, const QString& query);
+    // The "ip:port" of a host offering the selected result, or empty (firewalled hosts).
+    QString browsableHost() const;
 
     SearchHost& m_host;
     TOptions& m_options;
     ResultsModel* m_results;
+    SpamList m_spamList{QString()};
+    SpamRules m_spamRules;
+    std::vector<ResultRow> m_hidden; // results of the current search hidden as spam
     QElapsedTimer m_sinceEvents;
     QWidget* m_strip = nullptr;
     QWidget* m_panel = nullptr;

@@ -79,11 +79,12 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
                       extras.seconds};
         if (m_inLibrary && m_inLibrary(row.sha1Urn, artist, title))
             row.status = kInLibrary;
-        if (row.status == kInLibrary && m_options.HideInLibrary)
+        if (row.status == kInLibrary && m_options.HideInLibrary) {
             m_hiddenInLibrary.push_back(std::move(row));
-        else
-            m_results->append(std::move(row));
-        m_host.SetStatusText(1, QStringLiteral(" Search Results: %1").arg(m_results->rowCount()));
+            showResultCount();
+        } else {
+            admitResult(std::move(row));
+        }
     }
     // A flood of results must not freeze the window, nor repaint it for every single result:
     // pending events run at most every few milliseconds.
@@ -105,8 +106,10 @@ void TfraSearch::ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts
             if (!sources.isEmpty())
                 hidden.sources = sources;
         }
-    if (row < 0)
+    if (row < 0) {
+        updateHidden(searchId, resultId, hosts, sources);
         return;
+    }
     m_results->setHosts(row, hosts);
     if (!sources.isEmpty())
         m_results->setSources(row, sources);
@@ -128,7 +131,7 @@ void TfraSearch::ApplyHideInLibrary()
         m_hiddenInLibrary.clear();
     }
     if (m_results->rowCount() != before)
-        m_host.SetStatusText(1, QStringLiteral(" Search Results: %1").arg(m_results->rowCount()));
+        showResultCount();
 }
 
 void TfraSearch::CopyMagnetLinks()

@@ -51,6 +51,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
     case HostsColumn: return QString::number(row.hosts);
     case SizeColumn: return FormatSize(row.size);
     case StatusColumn: return row.status;
+    case BitRateColumn: return row.bitRate > 0 ? QStringLiteral("%1 kbps").arg(row.bitRate) : QString();
+    case LengthColumn: return row.seconds > 0 ? FormatDuration(row.seconds) : QString();
     default: return {};
     }
 }
@@ -60,7 +62,7 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     static const char* const captions[ColumnCount] = {"", "Title", "Artist", "Availability",
-                                                      "Hosts", "Size", "Status"};
+                                                      "Hosts", "Size", "Status", "Bit Rate", "Length"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
 }
 
@@ -94,6 +96,8 @@ int ResultsModel::compare(const ResultRow& a, const ResultRow& b, int state)
     case 5: result = CompareNumbers(a.hosts, b.hosts); break;
     case 6: result = CompareNumbers(a.size, b.size); break;
     case 7: result = CompareLowered(a.status, b.status); break;
+    case 8: result = CompareNumbers(a.bitRate, b.bitRate); break;
+    case 9: result = CompareNumbers(a.seconds, b.seconds); break;
     default: break;
     }
     return state < 0 ? -result : result;

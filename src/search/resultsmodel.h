@@ -33,13 +33,14 @@ struct ResultRow {
     int32_t seconds = 0;
 };
 
-// The search results list: icon, Title, Artist, Availability, Hosts, Size and Status. The sort
+// The search results list: icon, Title, Artist, Availability, Hosts, Size and Status, then Bit
+// Rate and Length (empty when no host told them; sorted by their numbers). The sort
 // key is signed: 0 unsorted, +/-(column + 1); Availability, Hosts and Status start descending.
 class ResultsModel final : public RowTableModel<ResultRow> {
     Q_OBJECT
 public:
     enum Column { IconColumn, TitleColumn, ArtistColumn, AvailabilityColumn, HostsColumn,
-                  SizeColumn, StatusColumn, ColumnCount };
+                  SizeColumn, StatusColumn, BitRateColumn, LengthColumn, ColumnCount };
     // The picture (0 to 4) for a host count.
     static int availabilityPicture(int32_t hosts);
 

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case QueryHit:
                 if (auto hit = QueryHitPayload::decode(message.payload)) {
                     for (const HitResult& r : hit->results)
-                        (void)r.name.size();
+                        if (r.audio.title.size() > 256 || r.audio.artist.size() > 256)
+                            __builtin_trap();
                     if (hit->pushProxies.size() > QueryHitPayload::MaxPushProxies)
                         __builtin_trap();
                 }

@@ -67,6 +67,11 @@ void writeGnutellaSeeds(const QDir& root)
     put(messages, "query", message(Query, query.encode()));
     put(messages, "query_urn", message(Query, byHash.encode()));
     put(messages, "hit", message(QueryHit, hit.encode()));
+    QueryHitPayload rich = hit;
+    rich.results.push_back({2, 3000000, QStringLiteral("Other - Tune.mp3"), {}});
+    rich.results[0].audio = {128, 250, QStringLiteral("Song"), QStringLiteral("Artist"), QStringLiteral("Album")};
+    rich.results[1].audio.seconds = 187;
+    put(messages, "hit_audio", message(QueryHit, rich.encode()));
     put(messages, "stream", message(Ping, {}) + message(QueryHit, hit.encode()) + message(Bye, "\xc8\x00ok"));
     put(messages, "push", message(Push, PushPayload{QByteArray(16, '\x11'), 1, 0x7F000001, 6346}.encode()));
     put(messages, "vendor_supported", message(Vendor, VendorMessage::supported(VendorMessage::understood()).encode()));
@@ -123,6 +128,13 @@ void writeGnutellaSeeds(const QDir& root)
     Deflater deflater;
     put(link, "deflated", deflater.compress(plainStream) + deflater.compress(message(Bye, "\xc8\x00ok")));
     put(link, "zeros", Deflater().compress(message(Ping, QByteArray(60000, '\0')).repeated(4)));
+
+    const QDir browse(root.filePath(QStringLiteral("browse")));
+    QDir().mkpath(browse.path());
+    const QByteArray hits = message(QueryHit, hit.encode()) + message(QueryHit, rich.encode());
+    const QByteArray packets = "HTTP/1.1 200 OK\r\nContent-Type: application/x-gnutella-packets\r\n";
+    put(browse, "plain", packets + "Content-Length: " + QByteArray::number(hits.size()) + "\r\n\r\n" + hits);
+    put(browse, "deflated", packets + "Content-Encoding: deflate\r\n\r\n" + Deflater().compress(hits));
 
     const QDir answers(root.filePath(QStringLiteral("answer")));
     QDir().mkpath(answers.path());

@@ -370,3 +370,53 @@ TEST(LocalNetwork, AFirewalledLeafIsPushedThroughItsProxyOnceTheUltrapeerOfItsHi
 }
 
 } // namespace
+
+namespace {
+
+// Browse host through the engine's automation: every file of a node comes back as one search,
+// which does not pause, with the bit rate and length the node read from its own MP3 files.
+TEST(LocalNetwork, BrowsingANodeListsAllItsFilesWithTheirBitRatesAndLengths)
+{
+    LocalNetwork network(QStringLiteral(TAVRIN_PEER_PROGRAM));
+    QMap<QString, QByteArray> files;
+    for (int i = 0; i < 200; ++i)
+        files.insert(QStringLiteral("Band - Note %1.txt").arg(i), QByteArray::number(i).repeated(30));
+    // 200,000 bytes and more of 128, 160, 192 and 224 kbit/s frames.
+    const QMap<QString, std::pair<int, int>> expected{{QStringLiteral("Band - Song 0.mp3"), {128, 12}},
+                                                       {QStringLiteral("Band - Song 1.mp3"), {160, 10}},
+                                                       {QStringLiteral("Band - Song 2.mp3"), {192, 8}},
+                                                       {QStringLiteral("Band - Song 3.mp3"), {224, 7}}};
+    for (int seed = 0; seed < 4; ++seed)
+        files.insert(QStringLiteral("Band - Song %1.mp3").arg(seed),
+                     LocalNetwork::musicFile(QStringLiteral("Band"), QStringLiteral("Song"), seed));
+    const int node = network.addUltrapeer(files);
+    ASSERT_GE(node, 0);
+
+    const auto core = LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY))();
+    ASSERT_TRUE(core);
+    const auto search = core->call(10).toObject();
+    TGnucDNAISearchEvent searchSink(QStringLiteral("dnaSearchEvent"), nullptr);
+    QList<int32_t> results;
+    int pauses = 0;
+    searchSink.OnResult = [&](auto*, int32_t, int32_t result) { results << result; };
+    searchSink.OnPaused = [&](auto*, int32_t) { ++pauses; };
+    searchSink.ConnectSink(search);
+
+    // No connection to the network is needed: the node is asked directly.
+    const int32_t id = search->call(104, {network.address(node)}).toInt();
+    waitUntil([&] { return results.size() == files.size(); });
+    EXPECT_EQ(results.size(), files.size());
+    EXPECT_EQ(pauses, 0);
+    QMap<QString, std::pair<int, int>> audio;
+    for (const int32_t result : results) {
+        const QString name = search->call(10, {id, result}).toString();
+        const std::pair<int, int> values{search->call(102, {id, result}).toInt(), search->call(103, {id, result}).toInt()};
+        if (values != std::pair{0, 0})
+            audio.insert(name, values);
+    }
+    EXPECT_EQ(audio, expected);
+    EXPECT_THROW(search->call(104, {QStringLiteral("not a host")}), AutomationError);
+    searchSink.DisconnectSink();
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "common/formatting.h"
 #include "downloads/fradownloads.h"
 #include "search/frasearch.h"
 #include "support/mainwindowfixture.h"
@@ -148,6 +149,46 @@ TEST_F(ResultsTest, DownloadSelectedStartsEachAndStopsAtAFailure)
     ASSERT_EQ(window->fraDownloads1->downloads().rowCount(), 1);
     EXPECT_EQ(window->fraDownloads1->downloads().at(0).status, QStringLiteral("Pending"));
     EXPECT_EQ(window->StatusText(2), QStringLiteral(" Downloads: 1"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ResultsTest, BitRateAndLengthColumnsShowWhatIsKnownAndSortByNumber)
+{
+    search(0);
+    const struct {
+        const char* name;
+        int32_t bitRate;
+        int32_t seconds;
+    } songs[] = {{"A - Slow.mp3", 96, 605}, {"B - Unknown.mp3", 0, 0}, {"C - Fine.mp3", 320, 75}, {"D - Mid.mp3", 128, 9}};
+    for (const auto& s : songs) {
+        ResultExtras extras;
+        extras.bitRate = s.bitRate;
+        extras.seconds = s.seconds;
+        view->ResultReceived(3, nextResult++, QString::fromLatin1(s.name), 500000, 1, extras);
+    }
+    ResultsModel& model = view->results();
+    ASSERT_EQ(model.rowCount(), 4);
+    const auto text = [&](int row, int column) { return model.data(model.index(row, column), Qt::DisplayRole).toString(); };
+    EXPECT_EQ(text(0, ResultsModel::BitRateColumn), QStringLiteral("96 kbps"));
+    EXPECT_EQ(text(0, ResultsModel::LengthColumn), FormatDuration(605));
+    EXPECT_EQ(text(1, ResultsModel::BitRateColumn), QString()) << "unknown is empty";
+    EXPECT_EQ(text(1, ResultsModel::LengthColumn), QString());
+    const auto titles = [&] {
+        QStringList all;
+        for (int row = 0; row < model.rowCount(); ++row)
+            all << model.at(row).title;
+        return all;
+    };
+    // By number, not by text: "96 kbps" before "128 kbps", 9 s before 75 s.
+    model.columnClicked(ResultsModel::BitRateColumn);
+    EXPECT_EQ(titles(), (QStringList{"Unknown", "Slow", "Mid", "Fine"}));
+    model.columnClicked(ResultsModel::LengthColumn);
+    EXPECT_EQ(titles(), (QStringList{"Unknown", "Mid", "Fine", "Slow"}));
+    model.columnClicked(ResultsModel::LengthColumn);
+    EXPECT_EQ(titles(), (QStringList{"Slow", "Fine", "Mid", "Unknown"}));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "gnutella/protocol/pushproxymessages.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/vendormessage.h"
+#include "gnutella/transfer/browseclient.h"
 #include "gnutella/transfer/uploadsession.h"
 
 #include <QDateTime>
@@ -256,8 +257,34 @@ void NetworkEngine::serveUploads(QTcpSocket* socket)
             int(std::min<qint64>(s.rateFloorBytesPerSecond,
                                  settings.uploadBytesPerSecond / (2 * std::max(settings.uploadSlots, 1))));
     s.rateWindowMilliseconds = settings.uploadRateWindowMilliseconds;
+    s.browse = [this](uint32_t ip, bool deflate) {
+        QueryHitPayload self;
+        self.port = ownPort();
+        self.ip = ownIp();
+        self.needsPush = firewalled();
+        self.speed = 1000;
+        self.vendor = settings.vendor;
+        self.serventGuid = m_serventGuid;
+        return m_browseHost.answer(ip, deflate, self, m_shares.files());
+    };
     auto* upload = new UploadSession(socket, m_shares, s, this);
     connect(upload, &UploadSession::finished, upload, &QObject::deleteLater);
+}
+
+bool NetworkEngine::browse(const QByteArray& guid, const HostAddress& host)
+{
+    if (m_browses >= MaxBrowses || isOwnAddress(host))
+        return false;
+    ++m_browses;
+    auto* client = new BrowseClient(host, settings.userAgent, this);
+    connect(client, &BrowseClient::hitReceived, this,
+            [this, guid](const QueryHitPayload& hit) { emit hitReceived(guid, hit); });
+    connect(client, &BrowseClient::finished, this, [this, client] {
+        --m_browses;
+        client->deleteLater();
+    });
+    client->start();
+    return true;
 }
 
 void NetworkEngine::readGiv(QTcpSocket* socket)
@@ -1039,7 +1066,7 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
             hit.results.clear();
             for (size_t i = first; i < std::min(matches.size(), first + kRecordsPerHit); ++i)
                 hit.results.push_back({matches[i]->index, matches[i]->size, matches[i]->name,
-                                       matches[i]->sha1Urn, matches[i]->tigerRoot});
+                                       matches[i]->sha1Urn, matches[i]->tigerRoot, matches[i]->audio});
             from.connection->send(Message{
                 {message.header.guid, QueryHit, uint8_t(int(message.header.hops) + 1), 0, 0},
                 hit.encode()});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gnutella/net/browsehost.h"
 #include "gnutella/net/connection.h"
 #include "gnutella/net/dynamicquery.h"
 #include "gnutella/net/externaladdress.h"
@@ -124,6 +125,10 @@ public:
     QByteArray query(const QString& text, const QList<QByteArray>& urns = {},
                      QByteArray guid = {});
     void forgetQuery(const QByteArray& guid);
+    // Asks a host for all its shared files; their hits come back as hits of guid. False when
+    // too many browses are under way.
+    bool browse(const QByteArray& guid, const HostAddress& host);
+    static constexpr int MaxBrowses = 4;
     // How many results of one of our queries the client has kept, which an ultrapeer querying
     // for us may ask (VendorMessage::StopQuery: no more wanted). Until told, the engine counts
     // the results that arrived.
@@ -253,6 +258,8 @@ private:
     bool m_running = false;
     bool m_disconnecting = false;
     SharedIndex m_shares;
+    BrowseHost m_browseHost;
+    int m_browses = 0; // browse requests of ours under way
     QByteArray m_serventGuid;
     // The addresses of this machine, when listening on all of them, and those peers saw us at.
     QSet<uint32_t> m_ownIps;

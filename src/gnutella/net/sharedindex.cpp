@@ -1,5 +1,6 @@
 #include "gnutella/net/sharedindex.h"
 
+#include "gnutella/net/mp3summary.h"
 #include "gnutella/protocol/sha1.h"
 #include "gnutella/protocol/thextree.h"
 #include "gnutella/protocol/tigertree.h"
@@ -52,14 +53,17 @@ void SharedIndex::scan(const QString& folder, const std::atomic<bool>* stop)
             }
             if (file.error() != QFileDevice::NoError || stopped())
                 continue;
-            hashes = {sha1.urn(), tiger.root(), ThexTree::of(tiger, entry.size(), ThexSpan).encode()};
+            hashes = {sha1.urn(), tiger.root(), ThexTree::of(tiger, entry.size(), ThexSpan).encode(), {}};
+            if (entry.suffix().compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0)
+                hashes.audio = Mp3Summary::ofFile(entry.absoluteFilePath());
             m_hashes.insert(key, hashes);
         }
         uint32_t& index = m_indexes[entry.absoluteFilePath()];
         if (index == 0)
             index = m_nextIndex++;
         m_files.push_back({index, entry.fileName(), entry.absoluteFilePath(), uint32_t(entry.size()),
-                           hashes.sha1Urn, wordsOf(entry.completeBaseName()), hashes.tigerRoot, hashes.thex});
+                           hashes.sha1Urn, wordsOf(entry.completeBaseName()), hashes.tigerRoot, hashes.thex,
+                           hashes.audio});
     }
     buildIndex();
 }

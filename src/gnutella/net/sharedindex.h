@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gnutella/protocol/audioxml.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -23,6 +25,7 @@ public:
         QStringList words; // the name's words, lower case
         QByteArray tigerRoot = {}; // the root of the file's Tiger tree, 24 bytes
         QByteArray thex = {};      // the top of that tree, as THEX serves it
+        AudioInfo audio = {};      // what an MP3 file tells of itself, for our hits' metadata
     };
     // The finest span of the file one node of a served tree covers.
     static constexpr int64_t ThexSpan = 64 * 1024;
@@ -59,6 +62,7 @@ private:
         QByteArray sha1Urn;
         QByteArray tigerRoot;
         QByteArray thex;
+        AudioInfo audio;
     };
     QHash<QString, Hashes> m_hashes; // "path|size|mtime" -> its hashes
 };

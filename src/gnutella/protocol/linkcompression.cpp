@@ -38,6 +38,7 @@ struct Inflater::State {
     z_stream stream{};
     bool started = false;
     bool raw = false;
+    bool ended = false; // the stream's last block has come
     QByteArray pending; // bytes seen before the stream kind was known
 };
 
@@ -55,6 +56,9 @@ bool Inflater::inflate(const QByteArray& bytes, QByteArray& out)
         return false;
     State& st = *m_state;
     QByteArray input = bytes;
+    // Nothing may follow the end of a stream.
+    if (st.ended)
+        return bytes.isEmpty() || !(m_broken = true);
     if (!st.started) {
         st.pending += bytes;
         if (st.pending.size() < 2)
@@ -81,6 +85,10 @@ bool Inflater::inflate(const QByteArray& bytes, QByteArray& out)
         const qsizetype got = qsizetype(sizeof chunk - s.avail_out);
         out.append(chunk, got);
         produced += got;
+        if (status == Z_STREAM_END) {
+            st.ended = true;
+            return produced <= MaxOutputPerFeed && (s.avail_in == 0 || !(m_broken = true));
+        }
         if (produced > MaxOutputPerFeed || (status != Z_OK && status != Z_BUF_ERROR) ||
             (status == Z_BUF_ERROR && got == 0 && s.avail_in > 0))
             return !(m_broken = true);

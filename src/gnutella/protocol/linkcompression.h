@@ -20,7 +20,8 @@ private:
 
 // The receiving side. Accepts zlib or raw deflate data (as peers differ); one feed may produce
 // at most MaxOutputPerFeed bytes, so a small packet cannot blow up into a flood: beyond it, or
-// on corrupt data, the link is broken.
+// on corrupt data, the link is broken. A stream may also end (a whole deflated body); bytes
+// after its end break it.
 class Inflater final {
 public:
     static constexpr qsizetype MaxOutputPerFeed = 1024 * 1024;

@@ -158,10 +158,21 @@ std::optional<QueryHitPayload> QueryHitPayload::decode(const QByteArray& payload
             hit.needsPush = (flagsA & 0x01) && (flagsB & 0x01);
             hit.busy = (flagsA & 0x04) && (flagsB & 0x04);
         }
-        // The private area after the open data may begin with a GGEP block.
+        // The private area after the open data may begin with a GGEP block; with four bytes of
+        // open data the last two give the size of the XML block that ends it.
         const qsizetype privateArea = at + 5 + openSize;
-        if (privateArea < end && static_cast<unsigned char>(b[privateArea]) == 0xC3)
-            hit.pushProxies = readPushProxies(b + privateArea, end - privateArea);
+        qsizetype xmlSize = 0;
+        if (openSize >= 4 && privateArea <= end) {
+            xmlSize = little16(b + at + 7);
+            if (xmlSize > end - privateArea)
+                xmlSize = 0;
+            if (xmlSize > 0)
+                for (auto& [index, info] : AudioXml::read(payload.mid(end - xmlSize, xmlSize)))
+                    if (size_t(index) < hit.results.size())
+                        hit.results[size_t(index)].audio = info;
+        }
+        if (privateArea < end - xmlSize && static_cast<unsigned char>(b[privateArea]) == 0xC3)
+            hit.pushProxies = readPushProxies(b + privateArea, end - xmlSize - privateArea);
     }
     hit.serventGuid = payload.right(kGuid);
     return hit;
@@ -189,8 +200,16 @@ QByteArray QueryHitPayload::encode() const
         out.append('\0');
     }
     if (!vendor.isEmpty()) {
+        std::map<int, AudioInfo> audio;
+        for (size_t i = 0; i < results.size() && i < 255; ++i)
+            if (results[i].audio.known())
+                audio.emplace(int(i), results[i].audio);
+        QByteArray xml = AudioXml::write(audio);
+        // The metadata is a courtesy: a hit it would make too long for peers goes without it.
+        if (out.size() + 9 + xml.size() + kGuid > MaxXmlHitBytes)
+            xml.clear();
         out.append(vendor.leftJustified(4, ' ', true));
-        out.append('\x02');
+        out.append(xml.isEmpty() ? '\x02' : '\x04');
         QByteArray proxies;
         for (size_t i = 0; i < pushProxies.size() && i < MaxPushProxies; ++i) {
             putBig32(proxies, pushProxies[i].ip);
@@ -200,8 +219,11 @@ QByteArray QueryHitPayload::encode() const
         // Every flag is meaningful: push in byte A, busy and the GGEP block in byte B.
         out.append(char(0x3C | (needsPush ? 0x01 : 0)));
         out.append(char(0x01 | (busy ? 0x04 : 0) | ggep));
+        if (!xml.isEmpty())
+            putLittle16(out, uint16_t(xml.size()));
         if (ggep)
             out.append(EncodeGgep({{"PUSH", proxies}}));
+        out.append(xml);
     }
     out.append(serventGuid.leftJustified(kGuid, '\0', true));
     return out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gnutella/protocol/audioxml.h"
 #include "gnutella/protocol/handshake.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@ struct HitResult {
     QString name; // shown as text only: never a path
     QByteArray sha1Urn; // "urn:sha1:<base32>", or empty when the hit names none
     QByteArray tigerRoot = {}; // the 24-byte root of the file's Tiger tree, or empty when not given
+    AudioInfo audio = {};      // from the hit's XML metadata, when it has any
 };
 
 // A query hit: the responder's address and speed, its files, the trailer's vendor code and
@@ -39,6 +41,8 @@ struct QueryHitPayload {
     static std::optional<QueryHitPayload> decode(const QByteArray& payload);
 
     static constexpr int MaxNameBytes = 1024;
+    // A hit with metadata stays this short, well below what peers take of one message.
+    static constexpr int MaxXmlHitBytes = 48 * 1024;
     static constexpr size_t MaxPushProxies = 4;
 };
 

@@ -3,6 +3,7 @@
 #include "gnutella/protocol/base32.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 #include <QUrl>
 
 namespace gnutella {
@@ -173,6 +174,23 @@ bool UploadSession::queue(const QByteArray& headers)
     return true;
 }
 
+void UploadSession::serveBrowse(bool head, const HttpHead& request)
+{
+    const QList<QByteArray> encodings = request.header("Accept-Encoding").toLower().split(',');
+    const bool deflate = std::any_of(encodings.begin(), encodings.end(),
+                                     [](const QByteArray& e) { return e.trimmed() == "deflate"; });
+    const auto body = m_settings.browse(m_socket->peerAddress().toIPv4Address(), deflate);
+    if (!body) {
+        reply(503, "Busy", "Retry-After: 60\r\n");
+        return;
+    }
+    reply(200, "OK",
+          "Content-Type: application/x-gnutella-packets\r\nContent-Length: " + QByteArray::number(body->size()) +
+              "\r\n" + (deflate ? "Content-Encoding: deflate\r\n" : ""));
+    if (!head)
+        m_socket->write(*body);
+}
+
 void UploadSession::answer(const HttpHead& request)
 {
     const QList<QByteArray> words = request.startLine.split(' ');
@@ -187,6 +205,11 @@ void UploadSession::answer(const HttpHead& request)
         return;
     }
     const QByteArray target = words[1];
+    if (target == "/" && m_settings.browse &&
+        request.header("Accept").toLower().contains("application/x-gnutella-packets")) {
+        serveBrowse(head, request);
+        return;
+    }
     if (target.startsWith("/uri-res/N2X?")) {
         serveTree(head, m_shares.byUrn(target.mid(13).split(';').front()));
         return;

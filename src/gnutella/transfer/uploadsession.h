@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QObject>
 #include <QTimer>
+#include <functional>
+#include <optional>
 
 class QTcpSocket;
 
@@ -39,6 +41,9 @@ public:
         // whole window loses the slot with its connection.
         int rateFloorBytesPerSecond = 1024;
         int rateWindowMilliseconds = 20000;
+        // The answer to a browse request of a host at this address: query-hit messages of
+        // every shared file (deflated when asked), or nothing when that host may not browse now.
+        std::function<std::optional<QByteArray>(uint32_t ip, bool deflate)> browse = {};
     };
 
     UploadSession(QTcpSocket* socket, const SharedIndex& shares, Settings settings,
@@ -54,6 +59,8 @@ private:
     void sendBody();
     // Answers a request for a file's Tiger tree (THEX).
     void serveTree(bool head, const SharedIndex::File* file);
+    // Answers a browse request ("GET /" asking for query-hit packets).
+    void serveBrowse(bool head, const HttpHead& request);
     void reply(int status, const char* text, const QByteArray& headers = {});
     // Keeps the downloader's place in line and tells it; false when the line is full.
     bool queue(const QByteArray& headers);

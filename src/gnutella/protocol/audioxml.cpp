@@ -1,0 +1,123 @@
+#include "gnutella/protocol/audioxml.h"
+
+#include "gnutella/protocol/linkcompression.h"
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <zlib.h>
+
+namespace gnutella {
+
+namespace {
+
+const QByteArray kDeflated = "{deflate}";
+const QByteArray kPlain = "{plaintext}";
+const QByteArray kEmptyMark = "{}";
+
+// The XML text of a block, or empty when it is compressed badly or inflates beyond the limit.
+QByteArray xmlOf(QByteArray block)
+{
+    while (block.endsWith('\0'))
+        block.chop(1);
+    if (block.startsWith(kDeflated)) {
+        Inflater inflater;
+        QByteArray xml;
+        if (!inflater.inflate(block.mid(kDeflated.size()), xml) || xml.size() > AudioXml::MaxXmlBytes)
+            return {};
+        return xml;
+    }
+    if (block.startsWith(kPlain))
+        return block.mid(kPlain.size());
+    if (block.startsWith(kEmptyMark))
+        return block.mid(kEmptyMark.size());
+    return block;
+}
+
+uint32_t numberOf(const QXmlStreamAttributes& attributes, QLatin1String name)
+{
+    bool ok = false;
+    // Some write "128.0" or " 128 ".
+    const double value = attributes.value(name).trimmed().toDouble(&ok);
+    return ok && value > 0 && value < 1e9 ? uint32_t(value) : 0;
+}
+
+QString textOf(const QXmlStreamAttributes& attributes, QLatin1String name)
+{
+    return attributes.value(name).left(256).trimmed().toString();
+}
+
+} // namespace
+
+std::map<int, AudioInfo> AudioXml::read(const QByteArray& block)
+{
+    std::map<int, AudioInfo> entries;
+    if (block.size() > MaxBlockBytes)
+        return entries;
+    QXmlStreamReader xml(xmlOf(block));
+    int order = 0;
+    while (!xml.atEnd() && int(entries.size()) < MaxEntries) {
+        if (xml.readNext() != QXmlStreamReader::StartElement ||
+            xml.name().compare(QLatin1String("audio"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        bool indexed = false;
+        const int index = attributes.value(QLatin1String("index")).toInt(&indexed);
+        const int at = indexed ? index : order;
+        ++order;
+        if (at < 0 || at >= MaxEntries)
+            continue;
+        AudioInfo info;
+        info.bitRate = numberOf(attributes, QLatin1String("bitrate"));
+        info.seconds = numberOf(attributes, QLatin1String("seconds"));
+        info.title = textOf(attributes, QLatin1String("title"));
+        info.artist = textOf(attributes, QLatin1String("artist"));
+        info.album = textOf(attributes, QLatin1String("album"));
+        if (info.known())
+            entries.emplace(at, info);
+    }
+    // A block broken half way still gave what it held before the break.
+    return entries;
+}
+
+QByteArray AudioXml::write(const std::map<int, AudioInfo>& entries)
+{
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("audios"));
+    bool any = false;
+    for (const auto& [index, info] : entries) {
+        if (!info.known() || index < 0 || index >= MaxEntries)
+            continue;
+        any = true;
+        writer.writeStartElement(QStringLiteral("audio"));
+        if (!info.title.isEmpty())
+            writer.writeAttribute(QStringLiteral("title"), info.title);
+        if (!info.artist.isEmpty())
+            writer.writeAttribute(QStringLiteral("artist"), info.artist);
+        if (!info.album.isEmpty())
+            writer.writeAttribute(QStringLiteral("album"), info.album);
+        if (info.bitRate)
+            writer.writeAttribute(QStringLiteral("bitrate"), QString::number(info.bitRate));
+        if (info.seconds)
+            writer.writeAttribute(QStringLiteral("seconds"), QString::number(info.seconds));
+        writer.writeAttribute(QStringLiteral("index"), QString::number(index));
+        writer.writeEndElement();
+    }
+    writer.writeEndDocument();
+    if (!any)
+        return {};
+    uLongf packedSize = compressBound(uLong(xml.size()));
+    QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
+    QByteArray block = xml;
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                  reinterpret_cast<const Bytef*>(xml.constData()), uLong(xml.size()),
+                  Z_BEST_COMPRESSION) == Z_OK &&
+        qsizetype(packedSize) + kDeflated.size() < xml.size())
+        block = kDeflated + packed.left(qsizetype(packedSize));
+    // Ends with a NUL, as servents that read it as a C string expect.
+    block.append('\0');
+    return block.size() <= MaxBlockBytes ? block : QByteArray();
+}
+
+} // namespace gnutella

@@ -1,0 +1,156 @@
+// Audio metadata: the XML block of query hits both ways, and what our own MP3 files tell of
+// themselves for it.
+#include "gnutella/net/mp3summary.h"
+#include "gnutella/protocol/audioxml.h"
+#include "gnutella/protocol/queryhit.h"
+#include "support/mp3builder.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace gnutella;
+
+namespace {
+
+QByteArray zlibOf(const QByteArray& text)
+{
+    uLongf size = compressBound(uLong(text.size()));
+    QByteArray out(qsizetype(size), '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.constData()),
+             uLong(text.size()));
+    return out.left(qsizetype(size));
+}
+
+const QByteArray kTwoSongs =
+    "<?xml version=\"1.0\"?><audios><audio title=\"Yesterday\" artist=\"The Band\" album=\"Help\" "
+    "bitrate=\"192\" seconds=\"125\" index=\"1\"/><audio bitrate=\"128.0\" index=\"0\"/></audios>";
+
+} // namespace
+
+TEST(AudioXml, ReadsTheBlocksServentsSend)
+{
+    struct Case {
+        const char* what;
+        QByteArray block;
+        std::map<int, std::pair<uint32_t, uint32_t>> expected; // index -> bit rate, seconds
+    };
+    const std::vector<Case> cases = {
+        {"plain", kTwoSongs, {{0, {128, 0}}, {1, {192, 125}}}},
+        {"marked plain, NUL ended", "{}" + kTwoSongs + QByteArray(1, '\0'), {{0, {128, 0}}, {1, {192, 125}}}},
+        {"deflated", "{deflate}" + zlibOf(kTwoSongs), {{0, {128, 0}}, {1, {192, 125}}}},
+        {"without index, in order",
+         "<audios><audio bitrate=\"320\"/><audio seconds=\"61\"/></audios>",
+         {{0, {320, 0}}, {1, {0, 61}}}},
+        {"broken half way", "<audios><audio bitrate=\"64\" index=\"2\"/><audio bitr", {{2, {64, 0}}}},
+        {"nonsense numbers", "<audios><audio bitrate=\"-5\" seconds=\"1e300\" index=\"0\"/></audios>", {}},
+        {"index out of range", "<audios><audio bitrate=\"64\" index=\"9999\"/></audios>", {}},
+        {"bytes after the deflated end", "{deflate}" + zlibOf(kTwoSongs) + "junk", {}},
+        {"corrupt deflate", "{deflate}" + QByteArray("\x78\x9c garbage", 10), {}},
+        {"not XML", "just some bytes", {}},
+    };
+    for (const Case& c : cases) {
+        const auto entries = AudioXml::read(c.block);
+        std::map<int, std::pair<uint32_t, uint32_t>> got;
+        for (const auto& [index, info] : entries)
+            if (info.bitRate || info.seconds)
+                got[index] = {info.bitRate, info.seconds};
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+    const auto entries = AudioXml::read(kTwoSongs);
+    EXPECT_EQ(entries.at(1).title, QStringLiteral("Yesterday"));
+    EXPECT_EQ(entries.at(1).artist, QStringLiteral("The Band"));
+    EXPECT_EQ(entries.at(1).album, QStringLiteral("Help"));
+}
+
+TEST(AudioXml, InflatingIsBounded)
+{
+    const QByteArray huge = "<audios>" + QByteArray(4 * 1024 * 1024, ' ') + "<audio bitrate=\"1\"/></audios>";
+    const QByteArray bomb = "{deflate}" + zlibOf(huge);
+    ASSERT_LE(bomb.size(), AudioXml::MaxBlockBytes);
+    EXPECT_TRUE(AudioXml::read(bomb).empty());
+}
+
+TEST(AudioXml, HitsCarryTheirRecordsMetadataBothWays)
+{
+    QueryHitPayload hit;
+    hit.port = 6346;
+    hit.ip = (127u << 24) | 1u;
+    hit.results = {{1, 4000000, QStringLiteral("Band - Song.mp3"), {}},
+                   {2, 123, QStringLiteral("notes.txt"), {}},
+                   {3, 5000000, QStringLiteral("Band - Other.mp3"), {}}};
+    hit.results[0].audio = {128, 250, QStringLiteral("Song"), QStringLiteral("Band"),
+                            QStringLiteral("Best Of")};
+    hit.results[2].audio.bitRate = 320;
+    hit.vendor = "TVRN";
+    hit.needsPush = true;
+    hit.serventGuid = QByteArray(16, '\x42');
+    // The private area holds the push proxies' GGEP block before the XML.
+    hit.pushProxies = {HostAddress{0x7F000002, 6350}};
+    const auto decoded = QueryHitPayload::decode(hit.encode());
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->results.size(), 3u);
+    EXPECT_EQ(decoded->results[0].audio.bitRate, 128u);
+    EXPECT_EQ(decoded->results[0].audio.seconds, 250u);
+    EXPECT_EQ(decoded->results[0].audio.title, QStringLiteral("Song"));
+    EXPECT_EQ(decoded->results[0].audio.album, QStringLiteral("Best Of"));
+    EXPECT_FALSE(decoded->results[1].audio.known());
+    EXPECT_EQ(decoded->results[2].audio.bitRate, 320u);
+    EXPECT_TRUE(decoded->needsPush) << "the flags stay where they were";
+    EXPECT_EQ(decoded->pushProxies, hit.pushProxies);
+    EXPECT_EQ(decoded->serventGuid, hit.serventGuid);
+
+    // An XML size beyond the trailer is ignored, the hit kept.
+    QByteArray lying = hit.encode();
+    const qsizetype sizeAt = lying.indexOf("TVRN") + 7;
+    lying[sizeAt + 1] = char(0x7F);
+    const auto kept = QueryHitPayload::decode(lying);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->results[0].audio.bitRate, 0u);
+}
+
+TEST(Mp3Summary, BitRateAndLengthOfOurFiles)
+{
+    using namespace mp3;
+    const Header cbr128;
+    Header mono64;
+    mono64.version = Mpeg2;
+    mono64.bitRateIndex = 8; // 64 kbit/s for MPEG 2 Layer III
+    mono64.mode = 3;
+    Header at32k;
+    at32k.sampleRateIndex = 2; // 32000 Hz: a frame lasts 36 ms
+    const QByteArray tag = id3v1("Song", "Band", "Album", "2001", 1);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        uint32_t bitRate;
+        uint32_t seconds;
+    };
+    const std::vector<Case> cases = {
+        {"constant 128 kbit/s, 10 s", stream(cbr128, 160000), 128, 10},
+        {"behind an ID3v2 tag, with ID3v1",
+         id3v2(3, {{"TIT2", latin1Text("x")}}, 3000) + stream(cbr128, 160000) + tag, 128, 10},
+        {"MPEG 2 mono", stream(mono64, 80000), 64, 10},
+        {"VBR header counts the frames", vbrStream(at32k, "Xing", 500, 360000, 360000), 160, 18},
+        {"garbage before the audio", QByteArray(777, '\xFF') + stream(cbr128, 160000), 128, 10},
+        {"not audio", QByteArray(5000, 'x'), 0, 0},
+        {"a lone sync word", QByteArray("\xFF\xFB\x90\x00", 4) + QByteArray(300, '\0'), 0, 0},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("song.mp3"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        const AudioInfo info = Mp3Summary::ofFile(path);
+        EXPECT_EQ(info.bitRate, c.bitRate) << c.what;
+        EXPECT_EQ(info.seconds, c.seconds) << c.what;
+    }
+    const QByteArray tagged = stream(cbr128, 16000) + tag;
+    const AudioInfo info = Mp3Summary::of(tagged, 0, tagged.right(128), tagged.size());
+    EXPECT_EQ(info.title, QStringLiteral("Song"));
+    EXPECT_EQ(info.artist, QStringLiteral("Band"));
+    EXPECT_EQ(info.album, QStringLiteral("Album"));
+}
