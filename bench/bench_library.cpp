@@ -3,8 +3,8 @@
 // prepared SQLite INSERT per file, all of them in one transaction), then a rescan of the
 // unchanged folder, a list load, the resident memory, and the filter box narrowing the loaded
 // list as one types, against the 16.7 ms of one frame at 60 Hz, in one run.
-// bench_library --large: the same over 100,000 smaller files in a temporary folder under /tmp,
-// removed afterwards.
+// bench_library --large [FOLDER]: the same over 100,000 smaller files, in FOLDER (kept for the
+// next run) or else in a temporary folder under /tmp, removed afterwards.
 
 #include "library/audioplayer.h"
 #include "library/framedia.h"
@@ -164,7 +164,7 @@ int main(int argc, char** argv)
     int audioBytes = 40000;
     if (large) {
         // Smaller files keep the folder near 2 GB; the reader's work per file does not change.
-        base = scratch.path();
+        base = argc > 2 ? QString::fromLocal8Bit(argv[2]) : scratch.path();
         count = 100000;
         audioBytes = 12000;
     } else {

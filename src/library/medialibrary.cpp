@@ -1,6 +1,7 @@
 #include "library/medialibrary.h"
 
 #include "common/formatting.h"
+#include "common/textcompare.h"
 #include "media/fileinfo.h"
 
 #include <QDirIterator>
@@ -70,16 +71,47 @@ MediaRecord MediaLibrary::ReadRecord(const QString& folder, const QString& fileN
     return record;
 }
 
+QString MediaLibrary::nameKey(const QString& name) const
+{
+    return m_db.CaseSensitiveNames() ? name : LowerAscii(name);
+}
+
+MediaLibrary::Listing MediaLibrary::listFolder(const QString& folder) const
+{
+    Listing listing;
+    QDirIterator entries(folder, fileEntries());
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo entry = entries.fileInfo();
+        listing.names << entry.fileName();
+        // A link that leads nowhere is listed, yet its file counts as missing.
+        if (!entry.isSymLink() || entry.exists())
+            listing.present.insert(nameKey(listing.names.back()));
+    }
+    return listing;
+}
+
 void MediaLibrary::RemoveMissingFiles(const QString& folder)
 {
+    removeMissing(folder, listFolder(folder));
+}
+
+QSet<QString> MediaLibrary::removeMissing(const QString& folder, const Listing& listing)
+{
+    // The folder is listed once and each record looked up in the listing, rather than each
+    // record's file looked up in the folder.
+    QSet<QString> kept;
     QStringList missing;
-    for (const MediaRecord& record : m_db.SelectFolderMedia(folder)) {
-        const QFileInfo entry(folder + QLatin1Char('/') + record.fFileName);
-        if (!entry.exists() || entry.isDir())
-            missing << record.fFileName;
+    for (const QString& name : m_db.SelectFolderNames(folder)) {
+        QString key = nameKey(name);
+        if (listing.present.contains(key))
+            kept.insert(std::move(key));
+        else
+            missing << name;
     }
     for (const QString& name : std::as_const(missing))
         m_db.DeleteMedia(folder, name);
+    return kept;
 }
 
 void MediaLibrary::ScanFolder(const QString& folder, const std::function<void(int)>& progress)
@@ -98,16 +130,16 @@ void MediaLibrary::ScanFolder(const QString& folder, const std::function<void(in
 
 void MediaLibrary::addNewFiles(const QString& folder, const std::function<void(int)>& progress)
 {
-    RemoveMissingFiles(folder);
+    const Listing listing = listFolder(folder);
+    QSet<QString> known = removeMissing(folder, listing);
     int filesRead = 0;
-    QDirIterator entries(folder, fileEntries());
-    while (entries.hasNext()) {
-        entries.next();
-        const QFileInfo entry = entries.fileInfo();
-        const QString name = entry.fileName();
-        if (!m_db.FindMedia(folder, name).empty())
+    for (const QString& name : listing.names) {
+        QString key = nameKey(name);
+        if (known.contains(key))
             continue;
-        m_db.AddMedia(ReadRecord(folder, name, int32_t(std::min<qint64>(entry.size(), INT32_MAX))));
+        const qint64 size = QFileInfo(folder + QLatin1Char('/') + name).size();
+        m_db.AppendMedia(ReadRecord(folder, name, int32_t(std::min<qint64>(size, INT32_MAX))));
+        known.insert(std::move(key));
         ++filesRead;
         if (progress)
             progress(filesRead);

@@ -2,7 +2,9 @@
 
 #include "library/mymediadb.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Keeps the library table in step with the music folder: a scan adds the files it has not
@@ -22,6 +24,17 @@ public:
     static MediaRecord ReadRecord(const QString& folder, const QString& fileName, int32_t size);
 
 private:
+    // The entries of a folder that are not folders, and the names (as matched) of those whose
+    // file is there.
+    struct Listing {
+        QStringList names;
+        QSet<QString> present;
+    };
+    Listing listFolder(const QString& folder) const;
+    // The name as the library matches it on this folder's file system.
+    QString nameKey(const QString& name) const;
+    // Deletes the records of folder whose file the listing lacks; returns the names kept.
+    QSet<QString> removeMissing(const QString& folder, const Listing& listing);
     void addNewFiles(const QString& folder, const std::function<void(int)>& progress);
 
     TMyMediaDB& m_db;
