@@ -80,6 +80,18 @@ void makeFolder(const QString& folder, int count, int audioBytes)
     }
 }
 
+// Reads every file once, so that both scans find them in the page cache.
+void warm(const QString& folder)
+{
+    QByteArray sink(1 << 20, '\0');
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files)) {
+        QFile file(entry.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            while (file.read(sink.data(), sink.size()) > 0) {
+            }
+    }
+}
+
 double baseline(const QString& folder, const QString& dbPath)
 {
     QFile::remove(dbPath);
@@ -177,6 +189,7 @@ int main(int argc, char** argv)
     QDir().mkpath(base + QStringLiteral("/Data"));
     makeFolder(folder, count, audioBytes);
     std::printf("%d files in %s\n", count, qPrintable(folder));
+    warm(folder);
 
     const double taglibSeconds = baseline(folder, base + QStringLiteral("/baseline.db"));
     QFile::remove(base + QStringLiteral("/baseline.db"));

@@ -2,10 +2,10 @@
 
 #include "library/mymediadb.h"
 
-#include <QSet>
+#include <QHash>
 #include <QString>
-#include <QStringList>
 #include <functional>
+#include <vector>
 
 // Keeps the library table in step with the music folder: a scan adds the files it has not
 // seen (reading their tags once) and forgets the records of files that are gone.
@@ -24,17 +24,23 @@ public:
     static MediaRecord ReadRecord(const QString& folder, const QString& fileName, int32_t size);
 
 private:
-    // The entries of a folder that are not folders, and the names (as matched) of those whose
-    // file is there.
+    // The entries of a folder that are not folders, in the order the folder gives them, and
+    // the position (counted from 1) at which each name, as matched, first occurs.
     struct Listing {
-        QStringList names;
-        QSet<QString> present;
+        struct Entry {
+            Entry(QString n, bool p) : name(std::move(n)), present(p) {}
+            QString name;
+            bool present; // false for a link that leads nowhere
+            bool stored = false; // a record of the name is kept
+        };
+        std::vector<Entry> names;
+        QHash<QString, int> index;
     };
     Listing listFolder(const QString& folder) const;
     // The name as the library matches it on this folder's file system.
     QString nameKey(const QString& name) const;
-    // Deletes the records of folder whose file the listing lacks; returns the names kept.
-    QSet<QString> removeMissing(const QString& folder, const Listing& listing);
+    // Deletes the records of folder whose file the listing lacks, and marks the others stored.
+    void removeMissing(const QString& folder, Listing& listing);
     void addNewFiles(const QString& folder, const std::function<void(int)>& progress);
 
     TMyMediaDB& m_db;

@@ -102,6 +102,10 @@ void TMyMediaDB::open()
                         nullptr) != SQLITE_OK)
         fail("cannot open the library");
     sqlite3_busy_timeout(m_db, 2000);
+    // The default 2 MiB page cache held a tenth of a 100,000-file library: a scan's transaction
+    // spilled to disk and a list load read most pages twice. Pages are taken only as used. A
+    // file that is not a database refuses it; the caller finds that out for itself.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
 }
 
 void TMyMediaDB::exec(const char* sql)
