@@ -110,6 +110,7 @@ MediaLibrary::Listing MediaLibrary::listFolder(const QString& folder) const
         int& first = listing.index[nameKey(listing.names.back().name)];
         if (first == 0)
             first = int(listing.names.size());
+        listing.names.back().first = size_t(first - 1);
     }
     ::closedir(directory);
     return listing;
@@ -158,7 +159,7 @@ void MediaLibrary::addNewFiles(const QString& folder, const std::function<void(i
     int filesRead = 0;
     for (const Listing::Entry& entry : listing.names) {
         // Of two names the file system takes for one, only the first is read.
-        Listing::Entry& first = listing.names[size_t(listing.index.value(nameKey(entry.name)) - 1)];
+        Listing::Entry& first = listing.names[entry.first];
         if (first.stored)
             continue;
         const QString path = folder + QLatin1Char('/') + entry.name;

@@ -32,6 +32,7 @@ private:
             QString name;
             bool present; // false for a link that leads nowhere
             bool stored = false; // a record of the name is kept
+            size_t first = 0; // the entry of the first name the file system takes for this one
         };
         std::vector<Entry> names;
         QHash<QString, int> index;
