@@ -1,5 +1,6 @@
 // bench_transfers: download speed and the bandwidth limit on 127.0.0.1.
-// 1. One tavrin-peer source: the engine's download against curl fetching the same file.
+// 1. One tavrin-peer source: the engine's download against curl fetching the same file, and
+//    against curl followed by sha1sum, since the engine's download ends with the file verified.
 // 2. Sources limited to the same rate: two at once against one.
 // 3. The bandwidth limit: the average rate over 20 seconds against the limit set.
 
@@ -217,15 +218,29 @@ int main(int argc, char** argv)
         curl.waitForFinished(120000);
         return curl.readAllStandardOutput().toDouble();
     };
+    // sha1sum timed from its start to its exit, as a user would run it after curl.
+    const auto sha1sumSeconds = [](const QString& file) {
+        QElapsedTimer clock;
+        clock.start();
+        QProcess sha1sum;
+        sha1sum.start(QStringLiteral("sha1sum"), {file});
+        sha1sum.waitForFinished(120000);
+        return clock.nsecsElapsed() / 1e9;
+    };
     QTemporaryDir curlFolder;
     Timing best{1e9, 1e9};
     double curlFile = 1e9;
     double curlNull = 1e9;
+    double curlChecked = 1e9;
     for (int round = 0; round < 5; ++round) {
         const Timing timing = download(big, {port});
         best.held = std::min(best.held, timing.held);
         best.complete = std::min(best.complete, timing.complete);
-        curlFile = std::min(curlFile, curlSeconds(curlFolder.filePath(QStringLiteral("round%1.mp3").arg(round))));
+        const QString output = curlFolder.filePath(QStringLiteral("round%1.mp3").arg(round));
+        const double fetched = curlSeconds(output);
+        curlFile = std::min(curlFile, fetched);
+        curlChecked = std::min(curlChecked, fetched + sha1sumSeconds(output));
+        QFile::remove(output);
         curlNull = std::min(curlNull, curlSeconds(QStringLiteral("/dev/null")));
     }
     const double mb = big.size() / 1048576.0;
@@ -235,6 +250,8 @@ int main(int argc, char** argv)
                 mb / best.held, curlFile / best.held, curlNull / best.held);
     std::printf("  tavrin, checked against its SHA-1 and moved: %.0f MiB/s: %.2f of curl to a file, %.2f of curl to /dev/null\n",
                 mb / best.complete, curlFile / best.complete, curlNull / best.complete);
+    std::printf("  curl to a file, then sha1sum of it: %.0f MiB/s; tavrin checked and moved: %.2f of it\n",
+                mb / curlChecked, curlChecked / best.complete);
     peer.terminate();
     peer.waitForFinished(3000);
 

@@ -1,11 +1,15 @@
 #include "library/medialibrary.h"
 
 #include "common/formatting.h"
+#include "common/textcompare.h"
 #include "media/fileinfo.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -70,13 +74,65 @@ MediaRecord MediaLibrary::ReadRecord(const QString& folder, const QString& fileN
     return record;
 }
 
+QString MediaLibrary::nameKey(const QString& name) const
+{
+    return m_db.CaseSensitiveNames() ? name : LowerAscii(name);
+}
+
+MediaLibrary::Listing MediaLibrary::listFolder(const QString& folder) const
+{
+    // Read straight from the directory: the entry type comes with the name, so only links and
+    // entries of unknown type are looked up.
+    Listing listing;
+    const QByteArray local = QFile::encodeName(folder);
+    DIR* directory = ::opendir(local.constData());
+    if (!directory)
+        return listing;
+    const int fd = ::dirfd(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        if (entry->d_type == DT_DIR)
+            continue;
+        bool present = true;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat target {};
+            if (::fstatat(fd, entry->d_name, &target, 0) == 0) {
+                if (S_ISDIR(target.st_mode))
+                    continue;
+            } else if (::fstatat(fd, entry->d_name, &target, AT_SYMLINK_NOFOLLOW) == 0) {
+                present = false; // a link that leads nowhere: listed, yet its file is missing
+            } else {
+                continue;
+            }
+        }
+        listing.names.emplace_back(QFile::decodeName(entry->d_name), present);
+        int& first = listing.index[nameKey(listing.names.back().name)];
+        if (first == 0)
+            first = int(listing.names.size());
+        listing.names.back().first = size_t(first - 1);
+    }
+    ::closedir(directory);
+    return listing;
+}
+
 void MediaLibrary::RemoveMissingFiles(const QString& folder)
 {
+    Listing listing = listFolder(folder);
+    removeMissing(folder, listing);
+}
+
+void MediaLibrary::removeMissing(const QString& folder, Listing& listing)
+{
+    // The folder is listed once and each record looked up in the listing, rather than each
+    // record's file looked up in the folder.
     QStringList missing;
-    for (const MediaRecord& record : m_db.SelectFolderMedia(folder)) {
-        const QFileInfo entry(folder + QLatin1Char('/') + record.fFileName);
-        if (!entry.exists() || entry.isDir())
-            missing << record.fFileName;
+    for (const QString& name : m_db.SelectFolderNames(folder)) {
+        const int found = listing.index.value(nameKey(name));
+        if (found > 0 && listing.names[size_t(found - 1)].present)
+            listing.names[size_t(found - 1)].stored = true;
+        else
+            missing << name;
     }
     for (const QString& name : std::as_const(missing))
         m_db.DeleteMedia(folder, name);
@@ -98,16 +154,19 @@ void MediaLibrary::ScanFolder(const QString& folder, const std::function<void(in
 
 void MediaLibrary::addNewFiles(const QString& folder, const std::function<void(int)>& progress)
 {
-    RemoveMissingFiles(folder);
+    Listing listing = listFolder(folder);
+    removeMissing(folder, listing);
     int filesRead = 0;
-    QDirIterator entries(folder, fileEntries());
-    while (entries.hasNext()) {
-        entries.next();
-        const QFileInfo entry = entries.fileInfo();
-        const QString name = entry.fileName();
-        if (!m_db.FindMedia(folder, name).empty())
+    for (const Listing::Entry& entry : listing.names) {
+        // Of two names the file system takes for one, only the first is read.
+        Listing::Entry& first = listing.names[entry.first];
+        if (first.stored)
             continue;
-        m_db.AddMedia(ReadRecord(folder, name, int32_t(std::min<qint64>(entry.size(), INT32_MAX))));
+        const QString path = folder + QLatin1Char('/') + entry.name;
+        struct stat info {};
+        const qint64 size = ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_size : 0;
+        m_db.AppendMedia(ReadRecord(folder, entry.name, int32_t(std::min<qint64>(size, INT32_MAX))));
+        first.stored = true;
         ++filesRead;
         if (progress)
             progress(filesRead);

@@ -2,8 +2,10 @@
 
 #include "library/mymediadb.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
+#include <vector>
 
 // Keeps the library table in step with the music folder: a scan adds the files it has not
 // seen (reading their tags once) and forgets the records of files that are gone.
@@ -22,6 +24,24 @@ public:
     static MediaRecord ReadRecord(const QString& folder, const QString& fileName, int32_t size);
 
 private:
+    // The entries of a folder that are not folders, in the order the folder gives them, and
+    // the position (counted from 1) at which each name, as matched, first occurs.
+    struct Listing {
+        struct Entry {
+            Entry(QString n, bool p) : name(std::move(n)), present(p) {}
+            QString name;
+            bool present; // false for a link that leads nowhere
+            bool stored = false; // a record of the name is kept
+            size_t first = 0; // the entry of the first name the file system takes for this one
+        };
+        std::vector<Entry> names;
+        QHash<QString, int> index;
+    };
+    Listing listFolder(const QString& folder) const;
+    // The name as the library matches it on this folder's file system.
+    QString nameKey(const QString& name) const;
+    // Deletes the records of folder whose file the listing lacks, and marks the others stored.
+    void removeMissing(const QString& folder, Listing& listing);
     void addNewFiles(const QString& folder, const std::function<void(int)>& progress);
 
     TMyMediaDB& m_db;

@@ -8,31 +8,36 @@
 
 namespace {
 
-// Closes a prepared statement on every way out.
+// Readies a kept statement for its next use on every way out.
 struct Statement {
     sqlite3_stmt* handle;
-    ~Statement() { sqlite3_finalize(handle); }
+    ~Statement()
+    {
+        sqlite3_reset(handle);
+        sqlite3_clear_bindings(handle);
+    }
     operator sqlite3_stmt*() const { return handle; }
 };
 
 // A folder is stored whole: a cut path names another folder, or none.
 constexpr int kWhole = -1;
+constexpr int kFileNameWidth = 256;
+constexpr int kTitleWidth = 256;
+constexpr int kArtistWidth = 128;
+constexpr int kAlbumWidth = 128;
+constexpr int kGenreWidth = 128;
+constexpr int kYearWidth = 4;
 
 const QHash<QString, int>& fieldWidths()
 {
     static const QHash<QString, int> widths{{QStringLiteral("fDirectory"), kWhole},
-                                            {QStringLiteral("fFileName"), 256},
-                                            {QStringLiteral("fTitle"), 256},
-                                            {QStringLiteral("fArtist"), 128},
-                                            {QStringLiteral("fAlbum"), 128},
-                                            {QStringLiteral("fGenre"), 128},
-                                            {QStringLiteral("fYear"), 4}};
+                                            {QStringLiteral("fFileName"), kFileNameWidth},
+                                            {QStringLiteral("fTitle"), kTitleWidth},
+                                            {QStringLiteral("fArtist"), kArtistWidth},
+                                            {QStringLiteral("fAlbum"), kAlbumWidth},
+                                            {QStringLiteral("fGenre"), kGenreWidth},
+                                            {QStringLiteral("fYear"), kYearWidth}};
     return widths;
-}
-
-QString cut(const QString& text, const char* field)
-{
-    return text.left(TMyMediaDB::FieldWidth(QLatin1String(field)));
 }
 
 void bindText(sqlite3_stmt* statement, int index, const QString& text)
@@ -80,6 +85,9 @@ void TMyMediaDB::fail(const char* what)
 
 void TMyMediaDB::close()
 {
+    for (const auto& [sql, statement] : m_statements)
+        sqlite3_finalize(statement);
+    m_statements.clear();
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -94,6 +102,10 @@ void TMyMediaDB::open()
                         nullptr) != SQLITE_OK)
         fail("cannot open the library");
     sqlite3_busy_timeout(m_db, 2000);
+    // The default 2 MiB page cache held a tenth of a 100,000-file library: a scan's transaction
+    // spilled to disk and a list load read most pages twice. Pages are taken only as used. A
+    // file that is not a database refuses it; the caller finds that out for itself.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
 }
 
 void TMyMediaDB::exec(const char* sql)
@@ -102,13 +114,20 @@ void TMyMediaDB::exec(const char* sql)
         fail(sql);
 }
 
-sqlite3_stmt* TMyMediaDB::prepare(const char* sql)
+sqlite3_stmt* TMyMediaDB::prepare(const std::string& sql)
 {
     if (!m_db)
         fail("the library is not open");
+    // A scan runs a few statements once per file; compiling them anew each time cost more than
+    // running them.
+    const auto kept = m_statements.find(sql);
+    if (kept != m_statements.end())
+        return kept->second;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
-        fail(sql);
+    if (sqlite3_prepare_v3(m_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &statement, nullptr) != SQLITE_OK)
+        fail(sql.c_str());
+    m_statements.emplace(sql, statement);
     return statement;
 }
 
@@ -221,7 +240,7 @@ std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement)
 
 std::vector<MediaRecord> TMyMediaDB::FindMedia(const QString& folder, const QString& fileName)
 {
-    const Statement statement{prepare(("SELECT * FROM tMedia" + match()).c_str())};
+    const Statement statement{prepare("SELECT * FROM tMedia" + match())};
     bindPair(statement, folder, fileName);
     return records(statement);
 }
@@ -235,6 +254,21 @@ std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
     return records(statement);
 }
 
+QStringList TMyMediaDB::SelectFolderNames(const QString& folder)
+{
+    const Statement statement{
+        prepare(m_exactNames ? "SELECT fFileName FROM tMedia WHERE fDirectory = ?1"
+                             : "SELECT fFileName FROM tMedia WHERE LOWER(fDirectory) = ?1")};
+    bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
+    QStringList names;
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+        names << columnText(statement, 0);
+    if (step != SQLITE_DONE)
+        fail("reading the library");
+    return names;
+}
+
 std::vector<MediaRecord> TMyMediaDB::SelectAllMedia()
 {
     const Statement statement{prepare("SELECT * FROM tMedia ORDER BY fTitle")};
@@ -244,7 +278,7 @@ std::vector<MediaRecord> TMyMediaDB::SelectAllMedia()
 QStringList TMyMediaDB::distinct(const char* field)
 {
     const std::string sql = std::string("SELECT DISTINCT ") + field + " FROM tMedia ORDER BY " + field;
-    const Statement statement{prepare(sql.c_str())};
+    const Statement statement{prepare(sql)};
     QStringList values;
     int step;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW)
@@ -273,27 +307,33 @@ bool TMyMediaDB::AddMedia(const MediaRecord& r)
 {
     if (!FindMedia(r.fDirectory, r.fFileName).empty())
         return false;
+    AppendMedia(r);
+    return true;
+}
+
+void TMyMediaDB::AppendMedia(const MediaRecord& r)
+{
+    // The columns are named: older libraries gain further columns at the end.
     const Statement statement{
         prepare("INSERT INTO tMedia (fDirectory, fFileName, fFileSize, fTitle, fArtist, fAlbum, fGenre, "
                 "fYear, fQuality, fSeconds) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")};
-    bindText(statement, 1, cut(r.fDirectory, "fDirectory"));
-    bindText(statement, 2, cut(r.fFileName, "fFileName"));
+    bindText(statement, 1, r.fDirectory);
+    bindText(statement, 2, r.fFileName.left(kFileNameWidth));
     sqlite3_bind_int(statement, 3, r.fFileSize);
-    bindText(statement, 4, cut(r.fTitle, "fTitle"));
-    bindText(statement, 5, cut(r.fArtist, "fArtist"));
-    bindText(statement, 6, cut(r.fAlbum, "fAlbum"));
-    bindText(statement, 7, cut(r.fGenre, "fGenre"));
-    bindText(statement, 8, cut(r.fYear, "fYear"));
+    bindText(statement, 4, r.fTitle.left(kTitleWidth));
+    bindText(statement, 5, r.fArtist.left(kArtistWidth));
+    bindText(statement, 6, r.fAlbum.left(kAlbumWidth));
+    bindText(statement, 7, r.fGenre.left(kGenreWidth));
+    bindText(statement, 8, r.fYear.left(kYearWidth));
     sqlite3_bind_int(statement, 9, r.fQuality);
     sqlite3_bind_int(statement, 10, r.fSeconds);
     if (sqlite3_step(statement) != SQLITE_DONE)
         fail("adding to the library");
-    return true;
 }
 
 void TMyMediaDB::DeleteMedia(const QString& folder, const QString& fileName)
 {
-    const Statement statement{prepare(("DELETE FROM tMedia" + match()).c_str())};
+    const Statement statement{prepare("DELETE FROM tMedia" + match())};
     bindPair(statement, folder, fileName);
     if (sqlite3_step(statement) != SQLITE_DONE)
         fail("deleting from the library");
@@ -306,8 +346,7 @@ void TMyMediaDB::UpdateMediaField(const QString& folder, const QString& fileName
     const int width = FieldWidth(field);
     if (width == 0)
         throw MediaDBError("not a text field of the library: " + field.toStdString());
-    const std::string sql = "UPDATE tMedia SET " + field.toStdString() + " = ?3" + match();
-    const Statement statement{prepare(sql.c_str())};
+    const Statement statement{prepare("UPDATE tMedia SET " + field.toStdString() + " = ?3" + match())};
     bindPair(statement, folder, fileName);
     bindText(statement, 3, value.left(width));
     if (sqlite3_step(statement) != SQLITE_DONE)
@@ -335,13 +374,13 @@ void TMyMediaDB::UpdateMediaDetails(const QString& folder, const QString& fileNa
     const std::string sql = std::string("UPDATE tMedia SET fTitle = ?3, fArtist = ?4, fAlbum = ?5, "
                                         "fGenre = ?6, fYear = ?7") +
                             match();
-    const Statement statement{prepare(sql.c_str())};
+    const Statement statement{prepare(sql)};
     bindPair(statement, folder, fileName);
-    bindText(statement, 3, cut(title, "fTitle"));
-    bindText(statement, 4, cut(artist, "fArtist"));
-    bindText(statement, 5, cut(album, "fAlbum"));
-    bindText(statement, 6, cut(genre, "fGenre"));
-    bindText(statement, 7, cut(year, "fYear"));
+    bindText(statement, 3, title.left(kTitleWidth));
+    bindText(statement, 4, artist.left(kArtistWidth));
+    bindText(statement, 5, album.left(kAlbumWidth));
+    bindText(statement, 6, genre.left(kGenreWidth));
+    bindText(statement, 7, year.left(kYearWidth));
     if (sqlite3_step(statement) != SQLITE_DONE)
         fail("updating the library");
 }

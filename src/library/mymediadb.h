@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -54,6 +55,9 @@ public:
     void CreateMediaTable();
 
     bool AddMedia(const MediaRecord& record);
+    // Appends a record without looking for one of the same (folder, file name): for a caller
+    // that already knows the pair is not stored.
+    void AppendMedia(const MediaRecord& record);
     void DeleteMedia(const QString& folder, const QString& fileName);
     void UpdateMediaField(const QString& folder, const QString& fileName, const QString& field,
                           const QString& value);
@@ -66,6 +70,8 @@ public:
                          int64_t hashedSize, int64_t hashedTime);
 
     std::vector<MediaRecord> FindMedia(const QString& folder, const QString& fileName);
+    // The file names of the records of one folder, in no particular order.
+    QStringList SelectFolderNames(const QString& folder);
     // Every record, ordered by title.
     std::vector<MediaRecord> SelectAllMedia();
     // The records of one folder, ordered by title.
@@ -94,7 +100,8 @@ private:
     void open();
     void close();
     void exec(const char* sql);
-    sqlite3_stmt* prepare(const char* sql);
+    // The compiled statement of a text, kept until the database is closed.
+    sqlite3_stmt* prepare(const std::string& sql);
     [[noreturn]] void fail(const char* what);
     std::vector<MediaRecord> records(sqlite3_stmt* statement);
     void createIndexes();
@@ -106,6 +113,7 @@ private:
     QStringList distinct(const char* field);
 
     sqlite3* m_db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
     QString m_fileName;
     int m_batchDepth = 0;
     bool m_exactNames = true;

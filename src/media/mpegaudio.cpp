@@ -102,10 +102,11 @@ bool TMPEGaudio::AnalyseFile(const QString& path)
 {
     Reset();
     FileReader file(path);
-    bool result = m_v2.LoadFromReader(file) && m_v1.LoadFromReader(file);
-    if (result)
-        result = readAudio(file);
-    if (!Frame.Present)
+    // The search window behind the tag mostly lies in the block its header was read with, so
+    // the ID3v1 tag at the far end is read last. A failed read leaves nothing behind, whichever
+    // of the three it was.
+    const bool result = m_v2.LoadFromReader(file) && readAudio(file) && m_v1.LoadFromReader(file);
+    if (!result || !Frame.Present)
         Reset();
     return result;
 }

@@ -129,6 +129,46 @@ TEST_F(ScanTest, ProgressCountsTheFilesRead)
     EXPECT_TRUE(counts.isEmpty()) << "known files are not read again";
 }
 
+TEST_F(ScanTest, LinksAreTakenAsTheEntriesTheyLeadTo)
+{
+    music.write(QStringLiteral("real.mp3"), mp3::stream({}, 80000));
+    music.write(QStringLiteral("becomes a folder.mp3"), mp3::stream({}, 80000));
+    QDir(music.path()).mkdir(QStringLiteral("albums"));
+    ASSERT_TRUE(QFile::link(music.file(QStringLiteral("real.mp3")), music.file(QStringLiteral("linked.mp3"))));
+    ASSERT_TRUE(QFile::link(music.file(QStringLiteral("albums")), music.file(QStringLiteral("folder link"))));
+    ASSERT_TRUE(QFile::link(music.file(QStringLiteral("nowhere.mp3")), music.file(QStringLiteral("dangling.mp3"))));
+    MediaLibrary(db).ScanFolder(music.path());
+
+    struct Case {
+        const char* name;
+        bool stored;
+        int32_t seconds;
+    };
+    for (const Case& c : {Case{"real.mp3", true, 5}, Case{"becomes a folder.mp3", true, 5},
+                          Case{"linked.mp3", true, 5},
+                          Case{"folder link", false, 0}, Case{"dangling.mp3", true, 0}}) {
+        SCOPED_TRACE(c.name);
+        const auto found = db.FindMedia(music.path(), QString::fromUtf8(c.name));
+        ASSERT_EQ(found.size(), c.stored ? 1u : 0u);
+        if (c.stored) {
+            EXPECT_EQ(found.front().fSeconds, c.seconds);
+        }
+    }
+
+    // A file that became a folder, and a link whose file went, lose their records.
+    QFile::remove(music.file(QStringLiteral("real.mp3")));
+    QFile::remove(music.file(QStringLiteral("becomes a folder.mp3")));
+    QDir(music.path()).mkdir(QStringLiteral("becomes a folder.mp3"));
+    QList<int> counts;
+    MediaLibrary(db).ScanFolder(music.path(), [&](int read) { counts << read; });
+    EXPECT_TRUE(db.FindMedia(music.path(), QStringLiteral("real.mp3")).empty());
+    EXPECT_TRUE(db.FindMedia(music.path(), QStringLiteral("becomes a folder.mp3")).empty());
+    const auto linked = db.FindMedia(music.path(), QStringLiteral("linked.mp3"));
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ(linked.front().fSeconds, 0) << "read again, now that its file is gone";
+    EXPECT_EQ(counts, (QList<int>{1, 2})) << "both links that lead nowhere are read again";
+}
+
 TEST_F(ScanTest, MissingFolderForgetsItsRecords)
 {
     music.write(QStringLiteral("a.mp3"), mp3::stream({}, 80000));
