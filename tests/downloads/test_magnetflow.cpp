@@ -9,6 +9,7 @@
 #include "downloads/fradownloads.h"
 #include "engine/engineloader.h"
 #include "settings/options.h"
+#include "support/engineonnetwork.h"
 #include "support/localnetwork.h"
 #include "support/recorderplayer.h"
 #include "support/recordingdialogs.h"
@@ -73,12 +74,7 @@ struct MagnetFlowTest : ::testing::Test {
     // The engine starts as the window's timer starts it, then the network is connected.
     void startEngine()
     {
-        window->tmrInitGnucDNATimer();
-        ASSERT_TRUE(window->Engine.ready());
-        window->Engine.Prefs->put(103, false); // the public bootstrap hosts are never asked
-        window->ConnectNetwork();
-        waitUntil([&] { return window->NetworkUp; }, 10000);
-        ASSERT_TRUE(window->NetworkUp);
+        ASSERT_NO_FATAL_FAILURE(StartEngineAndConnect(*window));
     }
 
     DownloadsModel& list() { return window->fraDownloads1->downloads(); }

@@ -6,6 +6,7 @@
 #include "library/mpvplayer.h"
 #include "search/frasearch.h"
 #include "settings/options.h"
+#include "support/engineonnetwork.h"
 #include "support/localnetwork.h"
 #include "support/recordingdialogs.h"
 #include "support/selectrows.h"
@@ -66,12 +67,7 @@ struct Choosing : ::testing::Test {
                                             LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY)),
                                             std::make_unique<MpvPlayer>(QStringLiteral("null")));
         window->show();
-        window->tmrInitGnucDNATimer();
-        ASSERT_TRUE(window->Engine.ready());
-        window->Engine.Prefs->put(103, false);
-        window->ConnectNetwork();
-        waitUntil([&] { return window->NetworkUp; }, 10000);
-        ASSERT_TRUE(window->NetworkUp);
+        ASSERT_NO_FATAL_FAILURE(StartEngineAndConnect(*window));
         search = window->fraSearch1;
         // Let the network settle before the first query.
         waitUntil([] { return false; }, 300);

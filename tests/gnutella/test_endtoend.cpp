@@ -6,6 +6,7 @@
 #include "library/mpvplayer.h"
 #include "search/frasearch.h"
 #include "settings/options.h"
+#include "support/engineonnetwork.h"
 #include "support/localnetwork.h"
 #include "support/recordingdialogs.h"
 #include "support/selectrows.h"
@@ -49,13 +50,7 @@ TEST(EndToEnd, SearchDownloadLibraryAndPlay)
     TfrmMain window(app.path(), options, QStringLiteral("Software\\TavrinEndToEnd"),
                     LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY)), std::move(player));
     window.show();
-    window.tmrInitGnucDNATimer();
-    ASSERT_TRUE(window.Engine.ready());
-    // The public bootstrap hosts are never asked in tests.
-    window.Engine.Prefs->put(103, false);
-    window.ConnectNetwork();
-    waitUntil([&] { return window.NetworkUp; }, 10000);
-    ASSERT_TRUE(window.NetworkUp);
+    ASSERT_NO_FATAL_FAILURE(StartEngineAndConnect(window));
     EXPECT_EQ(window.StatusText(0), QStringLiteral(" Connected"));
 
     TfraSearch* search = window.fraSearch1;

@@ -10,6 +10,7 @@
 #include "search/frasearch.h"
 #include "settings/frmoptions.h"
 #include "settings/options.h"
+#include "support/engineonnetwork.h"
 #include "support/localnetwork.h"
 #include "support/recorderplayer.h"
 #include "support/recordingdialogs.h"
@@ -72,12 +73,7 @@ struct InLibraryFlowTest : ::testing::Test {
         window->show();
         waitUntil([&] { return window->fraMedia1->hasher().Idle(); }, 20000);
         ASSERT_EQ(window->fraMedia1->model().rowCount(), 2);
-        window->tmrInitGnucDNATimer();
-        ASSERT_TRUE(window->Engine.ready());
-        window->Engine.Prefs->put(103, false); // the public bootstrap hosts are never asked
-        window->ConnectNetwork();
-        waitUntil([&] { return window->NetworkUp; }, 10000);
-        ASSERT_TRUE(window->NetworkUp);
+        ASSERT_NO_FATAL_FAILURE(StartEngineAndConnect(*window));
     }
 
     ResultsModel& results() { return window->fraSearch1->results(); }
