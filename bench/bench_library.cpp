@@ -6,11 +6,10 @@
 // bench_library --large [FOLDER]: the same over 100,000 smaller files, in FOLDER (kept for the
 // next run) or else in a temporary folder under /tmp, removed afterwards.
 
-#include "library/audioplayer.h"
 #include "library/framedia.h"
 #include "library/mediafiltermodel.h"
 #include "library/medialibrary.h"
-#include "platform/viewhost.h"
+#include "musicviewhost.h"
 #include "support/mp3builder.h"
 
 #include <QAbstractButton>
@@ -29,33 +28,6 @@
 #include <taglib/tag.h>
 
 namespace {
-
-// A player that plays nothing; the list is what is measured.
-class SilentPlayer final : public AudioPlayer {
-public:
-    void open(const QString&) override {}
-    void play() override {}
-    void pause() override {}
-    void stop() override {}
-    bool isPaused() const override { return true; }
-    bool isStopped() const override { return true; }
-    double position() const override { return 0; }
-    double length() const override { return 0; }
-    void seek(double) override {}
-    void setVolume(int) override {}
-};
-
-class BenchHost final : public ViewHost {
-public:
-    explicit BenchHost(QString appPath) : m_appPath(std::move(appPath)) {}
-    QString AppPath() const override { return m_appPath; }
-    void SetStatusText(int, const QString&) override {}
-    void SetCaption(const QString&) override {}
-    QAbstractButton* PlayButton() override { return nullptr; }
-
-private:
-    QString m_appPath;
-};
 
 // audioBytes is the shortest stream; the others are up to six steps of a quarter of it longer.
 void makeFolder(const QString& folder, int count, int audioBytes)

@@ -6,10 +6,9 @@
 // hashing slows a first scan. Then the hashing of the COUNT files that follows a scan.
 
 #include "corpus.h"
-#include "library/audioplayer.h"
 #include "library/framedia.h"
 #include "library/medialibrary.h"
-#include "platform/viewhost.h"
+#include "musicviewhost.h"
 #include "support/mp3builder.h"
 
 #include <QAbstractButton>
@@ -21,32 +20,6 @@
 #include <cstdio>
 
 namespace {
-
-class SilentPlayer final : public AudioPlayer {
-public:
-    void open(const QString&) override {}
-    void play() override {}
-    void pause() override {}
-    void stop() override {}
-    bool isPaused() const override { return true; }
-    bool isStopped() const override { return true; }
-    double position() const override { return 0; }
-    double length() const override { return 0; }
-    void seek(double) override {}
-    void setVolume(int) override {}
-};
-
-class BenchHost final : public ViewHost {
-public:
-    explicit BenchHost(QString appPath) : m_appPath(std::move(appPath)) {}
-    QString AppPath() const override { return m_appPath; }
-    void SetStatusText(int, const QString&) override {}
-    void SetCaption(const QString&) override {}
-    QAbstractButton* PlayButton() override { return nullptr; }
-
-private:
-    QString m_appPath;
-};
 
 void makeFolder(const QString& folder, int count)
 {
