@@ -123,7 +123,10 @@ void TMyMediaDB::open()
 {
     close();
     const QByteArray path = QFile::encodeName(m_fileName);
-    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    // A connection belongs to the object that opened it and is used by one thread at a time,
+    // so SQLite need not lock it around every call (a tenth of a list load did only that).
+    if (sqlite3_open_v2(path.constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         fail("cannot open the library");
     sqlite3_busy_timeout(m_db, 2000);
