@@ -278,15 +278,16 @@ void TfraMedia::LoadList()
 {
     std::vector<MediaRow> rows;
     // Only the music folder's files: records of a former folder stay in the table, unlisted.
-    const std::vector<MediaRecord> records = m_db.SelectFolderMedia(m_musicFolder);
+    std::vector<MediaRecord> records = m_db.SelectFolderMedia(m_musicFolder);
     std::vector<HashJob> hashing;
     rows.reserve(records.size());
     hashing.reserve(records.size());
-    for (const MediaRecord& r : records) {
-        rows.push_back({r.fTitle, r.fArtist, r.fAlbum, r.fGenre, r.fYear, r.fQuality, r.fSeconds, r.fFileSize,
-                        r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName),
-                        r.fSha1});
+    for (MediaRecord& r : records) {
         hashing.push_back({r.fDirectory, r.fFileName, r.fSha1, r.fHashedSize, r.fHashedTime});
+        const int icon = SystemIcons::shared().IconIndexForName(r.fFileName);
+        rows.push_back({std::move(r.fTitle), std::move(r.fArtist), std::move(r.fAlbum), std::move(r.fGenre),
+                        std::move(r.fYear), r.fQuality, r.fSeconds, r.fFileSize, std::move(r.fDirectory),
+                        std::move(r.fFileName), icon, std::move(r.fSha1)});
     }
     m_model->setRows(std::move(rows));
     m_hasher.Hash(std::move(hashing));

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <sqlite3.h>
+#include <string>
 
 namespace {
 
@@ -52,6 +53,30 @@ QString columnText(sqlite3_stmt* statement, int column)
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
 }
 
+// A column whose value often repeats the row before (a folder, an artist, an album): the text
+// of an unchanged value is shared rather than converted and stored once more.
+class RepeatedText {
+public:
+    QString read(sqlite3_stmt* statement, int column)
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        if (!text)
+            return {};
+        const auto size = size_t(sqlite3_column_bytes(statement, column));
+        if (!m_known || m_bytes.size() != size || m_bytes.compare(0, size, text, size) != 0) {
+            m_bytes.assign(text, size);
+            m_text = QString::fromUtf8(text, qsizetype(size));
+            m_known = true;
+        }
+        return m_text;
+    }
+
+private:
+    bool m_known = false;
+    std::string m_bytes;
+    QString m_text;
+};
+
 } // namespace
 
 TMyMediaDB::TMyMediaDB() = default;
@@ -98,7 +123,10 @@ void TMyMediaDB::open()
 {
     close();
     const QByteArray path = QFile::encodeName(m_fileName);
-    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    // A connection belongs to the object that opened it and is used by one thread at a time,
+    // so SQLite need not lock it around every call (a tenth of a list load did only that).
+    if (sqlite3_open_v2(path.constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         fail("cannot open the library");
     sqlite3_busy_timeout(m_db, 2000);
@@ -215,17 +243,18 @@ void TMyMediaDB::EndBatch()
 std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement)
 {
     std::vector<MediaRecord> found;
+    RepeatedText folder, artist, album, genre, year;
     int step;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         MediaRecord r;
-        r.fDirectory = columnText(statement, 0);
+        r.fDirectory = folder.read(statement, 0);
         r.fFileName = columnText(statement, 1);
         r.fFileSize = sqlite3_column_int(statement, 2);
         r.fTitle = columnText(statement, 3);
-        r.fArtist = columnText(statement, 4);
-        r.fAlbum = columnText(statement, 5);
-        r.fGenre = columnText(statement, 6);
-        r.fYear = columnText(statement, 7);
+        r.fArtist = artist.read(statement, 4);
+        r.fAlbum = album.read(statement, 5);
+        r.fGenre = genre.read(statement, 6);
+        r.fYear = year.read(statement, 7);
         r.fQuality = sqlite3_column_int(statement, 8);
         r.fSeconds = sqlite3_column_int(statement, 9);
         r.fSha1 = columnText(statement, 10);
@@ -247,9 +276,13 @@ std::vector<MediaRecord> TMyMediaDB::FindMedia(const QString& folder, const QStr
 
 std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
 {
-    const Statement statement{
-        prepare(m_exactNames ? "SELECT * FROM tMedia WHERE fDirectory = ?1 ORDER BY fTitle"
-                             : "SELECT * FROM tMedia WHERE LOWER(fDirectory) = ?1 ORDER BY fTitle")};
+    // The music folder holds most records: reading the table through gets them sooner than
+    // looking each one up from an index. Equal titles keep the order of the names.
+    const Statement statement{prepare(
+        m_exactNames ? "SELECT * FROM tMedia NOT INDEXED WHERE fDirectory = ?1 "
+                       "ORDER BY fTitle, fFileName, rowid"
+                     : "SELECT * FROM tMedia NOT INDEXED WHERE LOWER(fDirectory) = ?1 "
+                       "ORDER BY fTitle, LOWER(fFileName), rowid")};
     bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
     return records(statement);
 }

@@ -51,13 +51,18 @@ int SystemIcons::IconIndexForName(const QString& fileName)
     const qsizetype slash = std::max(fileName.lastIndexOf(QLatin1Char('/')),
                                      fileName.lastIndexOf(QLatin1Char('\\')));
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot > slash ? fileName.mid(dot).toLower() : QString();
-    const auto known = m_byExtension.constFind(extension);
-    if (known != m_byExtension.constEnd())
-        return *known;
-    const int index = SystemIconIndex(QStringLiteral("name") + extension);
-    m_byExtension.insert(extension, index);
-    return index;
+    const QStringView named = dot > slash ? QStringView(fileName).mid(dot) : QStringView();
+    // A list's names mostly share one extension, written alike: the last one answers without a
+    // copy.
+    if (m_lastIndex && named == m_lastNamed)
+        return *m_lastIndex;
+    const QString extension = named.toString().toLower();
+    auto known = m_byExtension.constFind(extension);
+    if (known == m_byExtension.constEnd())
+        known = m_byExtension.insert(extension, SystemIconIndex(QStringLiteral("name") + extension));
+    m_lastNamed = named.toString();
+    m_lastIndex = *known;
+    return *known;
 }
 
 QIcon SystemIcons::icon(int index) const

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMimeDatabase>
 #include <QString>
+#include <optional>
 
 class QFileIconProvider;
 
@@ -35,4 +36,6 @@ private:
     QList<QIcon> m_icons;
     QFileIconProvider* m_provider;
     QHash<QString, int> m_byExtension;
+    QString m_lastNamed;
+    std::optional<int> m_lastIndex;
 };

@@ -84,6 +84,37 @@ TEST_F(MediaDBTest, FoldersAreStoredWholeAndListedOneAtATime)
     EXPECT_EQ(names, (QStringList{"a.mp3", "b.mp3"})) << "ordered by title";
 }
 
+TEST_F(MediaDBTest, FolderListingBreaksTitleTiesByFileName)
+{
+    struct Case {
+        bool caseSensitive;
+        QStringList expected;
+    };
+    // Exactly matched names order by their codes; folded names by their lowered A to Z.
+    const Case cases[] = {{true, {"B.mp3", "a.mp3", "c.mp3", "e.mp3", "d.mp3"}},
+                          {false, {"a.mp3", "B.mp3", "c.mp3", "e.mp3", "d.mp3"}}};
+    for (const Case& c : cases) {
+        TestFolder own;
+        TMyMediaDB listed;
+        listed.OpenDatabase(own.file(QStringLiteral("MyMedia.edb")));
+        listed.SetCaseSensitiveNames(c.caseSensitive);
+        for (const char* name : {"c.mp3", "a.mp3", "e.mp3", "B.mp3"}) {
+            MediaRecord r = record("/music", name, "Same");
+            r.fArtist = QStringLiteral("Artist");
+            ASSERT_TRUE(listed.AddMedia(r));
+        }
+        ASSERT_TRUE(listed.AddMedia(record("/music", "d.mp3", "Title")));
+        ASSERT_TRUE(listed.AddMedia(record("/elsewhere", "a.mp3", "Same")));
+        QStringList names;
+        for (const auto& r : listed.SelectFolderMedia("/music")) {
+            names << r.fFileName;
+            EXPECT_EQ(r.fDirectory, QStringLiteral("/music"));
+            EXPECT_EQ(r.fArtist, r.fTitle == QStringLiteral("Same") ? QStringLiteral("Artist") : QString());
+        }
+        EXPECT_EQ(names, c.expected) << "case-sensitive " << c.caseSensitive;
+    }
+}
+
 TEST_F(MediaDBTest, WidthsAreCutOnAppendAndUpdate)
 {
     MediaRecord r = record("/music", "long.mp3", QString(300, QLatin1Char('t')));
