@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMultiHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -314,17 +315,23 @@ void TfraMedia::StoreHashes(const std::vector<HashedFile>& files)
         m_db.EndBatch();
         qWarning("Tavrin: a file's SHA-1 could not be kept in the library: %s", error.what());
     }
-    QHash<QString, int> rows;
-    rows.reserve(m_model->rowCount());
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        rows.insert(m_model->at(row).path(), row);
-    for (const HashedFile& file : files) {
-        const auto found = rows.constFind(file.folder + QLatin1Char('/') + file.fileName);
-        if (found == rows.constEnd())
-            continue;
-        MediaRow row = m_model->at(*found);
-        row.sha1 = file.sha1;
-        m_model->replace(*found, std::move(row));
+    // A batch is small and the list may be long: the list is walked once, looking each row's
+    // file name up among the batch's, without building a path for every row.
+    QMultiHash<QString, const HashedFile*> byName;
+    byName.reserve(qsizetype(files.size()));
+    for (const HashedFile& file : files)
+        byName.insert(file.fileName, &file);
+    for (int row = 0; row < m_model->rowCount() && !byName.isEmpty(); ++row) {
+        const MediaRow& shown = m_model->at(row);
+        for (auto it = byName.find(shown.fileName); it != byName.end() && it.key() == shown.fileName; ++it) {
+            if ((*it)->folder != shown.folder)
+                continue;
+            MediaRow changed = shown;
+            changed.sha1 = (*it)->sha1;
+            m_model->replace(row, std::move(changed));
+            byName.erase(it);
+            break;
+        }
     }
 }
 
