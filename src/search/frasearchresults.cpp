@@ -99,20 +99,23 @@ void TfraSearch::ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts
 {
     if (cmdSearch->text() != QStringLiteral("Stop Search"))
         return;
+    // A result is in one place: the list, the rows hidden as already in the library, or those
+    // hidden as spam.
     const int row = m_results->find(searchId, resultId);
+    if (row >= 0) {
+        m_results->setHosts(row, hosts);
+        if (!sources.isEmpty())
+            m_results->setSources(row, sources);
+        return;
+    }
     for (ResultRow& hidden : m_hiddenInLibrary)
         if (hidden.searchId == searchId && hidden.resultId == resultId) {
             hidden.hosts = hosts;
             if (!sources.isEmpty())
                 hidden.sources = sources;
+            return;
         }
-    if (row < 0) {
-        updateHidden(searchId, resultId, hosts, sources);
-        return;
-    }
-    m_results->setHosts(row, hosts);
-    if (!sources.isEmpty())
-        m_results->setSources(row, sources);
+    updateHidden(searchId, resultId, hosts, sources);
 }
 
 void TfraSearch::ApplyHideInLibrary()
