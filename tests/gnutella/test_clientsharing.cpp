@@ -1,6 +1,6 @@
+#include "downloadingclient.h"
 #include "engine/engineloader.h"
 #include "engine/gnucdna.h"
-#include "engine/gnucdnaidownloadevent.h"
 #include "engine/gnucdnaisearchevent.h"
 #include "settings/p2poptions.h"
 #include "support/localnetwork.h"
@@ -8,7 +8,6 @@
 #include "support/waituntil.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -61,48 +60,6 @@ struct SharingClient {
     TGnucDNA engine;
 };
 
-// Another host's engine, downloading into folders of its own, connected to one node.
-struct Downloader {
-    Downloader(const LocalNetwork& network, int node)
-    {
-        prefs->put(103, false);
-        prefs->put(33, music.path());
-        prefs->put(62, partials.path());
-        searchSink.OnResult = [this](auto*, int32_t, int32_t result) { found = result; };
-        searchSink.ConnectSink(search);
-        core->call(100, {network.address(node)});
-        waitUntil([&] { return core->call(5).toObject()->call(15).toInt() == 1; });
-    }
-    ~Downloader() { searchSink.DisconnectSink(); }
-
-    // Searches until a result comes, downloads it and returns the bytes that arrived.
-    QByteArray fetch(const QString& text)
-    {
-        int32_t id = -1;
-        for (int attempt = 0; attempt < 10 && found < 0; ++attempt) {
-            id = search->call(1, {text}).toInt();
-            waitUntil([&] { return found >= 0; }, 1000);
-        }
-        if (found < 0)
-            return {};
-        const int32_t transfer = search->call(16, {id, found}).toInt();
-        waitUntil([&] { return download->call(2, {transfer}).toInt() == 9; }, 20000);
-        if (download->call(2, {transfer}).toInt() != 9)
-            return {};
-        QFile file(music.file(download->call(4, {transfer}).toString()));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    TestFolder partials;
-    TestFolder music;
-    std::shared_ptr<Dispatch> core = LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY))();
-    std::shared_ptr<Dispatch> prefs = core->call(9).toObject();
-    std::shared_ptr<Dispatch> search = core->call(10).toObject();
-    std::shared_ptr<Dispatch> download = core->call(11).toObject();
-    TGnucDNAISearchEvent searchSink{QStringLiteral("dnaSearchEvent"), nullptr};
-    int32_t found = -1;
-};
-
 QStringList names(const QList<QByteArray>& lines)
 {
     QStringList found;
@@ -148,8 +105,8 @@ TEST(ClientSharing, AClientSharesItsMusicFolderDirectlyAndThroughAPush)
 
         EXPECT_TRUE(names(network.search(ultrapeer, QStringLiteral("shared song"))).contains(kSong))
             << "a tavrin-peer leaf finds it";
-        Downloader other(network, ultrapeer);
-        EXPECT_EQ(other.fetch(QStringLiteral("shared song")), song);
+        DownloadingClient other(network, ultrapeer);
+        EXPECT_EQ(other.fetchFirst(QStringLiteral("shared song")), song);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "downloadingclient.h"
 #include "engine/engineloader.h"
 #include "engine/gnucdnaidownloadevent.h"
 #include "engine/gnucdnainetworkevent.h"
@@ -145,49 +146,6 @@ TEST(LocalNetwork, EngineSearchRaisesEventsAndDisconnectCompletes)
     networkSink.DisconnectSink();
     searchSink.DisconnectSink();
 }
-
-// The engine as the program uses it, downloading into folders of its own, connected to one node.
-struct DownloadingClient {
-    explicit DownloadingClient(const LocalNetwork& network, int node)
-    {
-        prefs->put(103, false);
-        prefs->put(33, music.path());
-        prefs->put(62, partials.path());
-        searchSink.OnResult = [this](auto*, int32_t, int32_t result) {
-            found = result;
-            results << result;
-        };
-        downloadSink.OnUpdate = [this](auto*, int32_t) { ++updates; };
-        searchSink.ConnectSink(search);
-        downloadSink.ConnectSink(download);
-        core->call(100, {network.address(node)});
-        waitUntil([&] { return core->call(5).toObject()->call(15).toInt() == 1; });
-    }
-    ~DownloadingClient()
-    {
-        searchSink.DisconnectSink();
-        downloadSink.DisconnectSink();
-    }
-    // Downloads a result and waits until it is complete; returns its transfer's id.
-    int32_t fetch(int32_t searchId, int32_t result)
-    {
-        const int32_t transfer = search->call(16, {searchId, result}).toInt();
-        waitUntil([&] { return download->call(2, {transfer}).toInt() == 9; }, 20000);
-        return transfer;
-    }
-
-    TestFolder partials;
-    TestFolder music;
-    std::shared_ptr<Dispatch> core = LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY))();
-    std::shared_ptr<Dispatch> prefs = core->call(9).toObject();
-    std::shared_ptr<Dispatch> search = core->call(10).toObject();
-    std::shared_ptr<Dispatch> download = core->call(11).toObject();
-    TGnucDNAISearchEvent searchSink{QStringLiteral("dnaSearchEvent"), nullptr};
-    TGnucDNAIDownloadEvent downloadSink{QStringLiteral("dnaDownloadEvent"), nullptr};
-    int32_t found = -1;
-    QList<int32_t> results;
-    int updates = 0;
-};
 
 TEST(LocalNetwork, ResultDownloadsFromEveryNodeIntoTheMusicFolder)
 {

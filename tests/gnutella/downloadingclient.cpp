@@ -1,0 +1,51 @@
+#include "downloadingclient.h"
+
+#include "support/localnetwork.h"
+#include "support/waituntil.h"
+
+#include <QFile>
+
+DownloadingClient::DownloadingClient(const LocalNetwork& network, int node)
+{
+    prefs->put(103, false);
+    prefs->put(33, music.path());
+    prefs->put(62, partials.path());
+    searchSink.OnResult = [this](auto*, int32_t, int32_t result) {
+        found = result;
+        results << result;
+    };
+    downloadSink.OnUpdate = [this](auto*, int32_t) { ++updates; };
+    searchSink.ConnectSink(search);
+    downloadSink.ConnectSink(download);
+    core->call(100, {network.address(node)});
+    waitUntil([&] { return core->call(5).toObject()->call(15).toInt() == 1; });
+}
+
+DownloadingClient::~DownloadingClient()
+{
+    searchSink.DisconnectSink();
+    downloadSink.DisconnectSink();
+}
+
+int32_t DownloadingClient::fetch(int32_t searchId, int32_t result)
+{
+    const int32_t transfer = search->call(16, {searchId, result}).toInt();
+    waitUntil([&] { return download->call(2, {transfer}).toInt() == 9; }, 20000);
+    return transfer;
+}
+
+QByteArray DownloadingClient::fetchFirst(const QString& text)
+{
+    int32_t id = -1;
+    for (int attempt = 0; attempt < 10 && found < 0; ++attempt) {
+        id = search->call(1, {text}).toInt();
+        waitUntil([&] { return found >= 0; }, 1000);
+    }
+    if (found < 0)
+        return {};
+    const int32_t transfer = fetch(id, found);
+    if (download->call(2, {transfer}).toInt() != 9)
+        return {};
+    QFile file(music.file(download->call(4, {transfer}).toString()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
