@@ -148,11 +148,12 @@ int main(int argc, char** argv)
     int audioBytes = 40000;
     if (large) {
         // Smaller files keep the folder near 2 GB; the reader's work per file does not change.
-        base = argc > 2 ? QString::fromLocal8Bit(argv[2]) : scratch.path();
+        // An empty FOLDER is no folder: it would put the files at the root of the file system.
+        base = argc > 2 && *argv[2] ? QString::fromLocal8Bit(argv[2]) : scratch.path();
         count = 100000;
         audioBytes = 12000;
     } else {
-        if (argc > 1)
+        if (argc > 1 && *argv[1])
             base = QString::fromLocal8Bit(argv[1]);
         if (argc > 2)
             count = std::atoi(argv[2]);

@@ -77,8 +77,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QDir::tempPath() + QStringLiteral("/tavrin-bench-libraryhash");
+    // An empty FOLDER is no folder: it would put the files at the root of the file system.
+    const QString given = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString base = given.isEmpty() ? QDir::tempPath() + QStringLiteral("/tavrin-bench-libraryhash") : given;
     const int count = argc > 2 ? std::atoi(argv[2]) : 10000;
     const int busy = argc > 3 ? std::atoi(argv[3]) : 400;
     const QString folder = base + QStringLiteral("/music");
