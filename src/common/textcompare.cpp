@@ -1,6 +1,7 @@
 #include "common/textcompare.h"
 
 #include <algorithm>
+#include <cstring>
 
 int CompareLowered(const QString& a, const QString& b)
 {
@@ -30,4 +31,35 @@ QString LowerAscii(const QString& text)
 int CompareNumbers(int64_t a, int64_t b)
 {
     return a == b ? 0 : (a < b ? -1 : 1);
+}
+
+int CompareCodePoints(QStringView a, QStringView b, bool foldAscii)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    if (!foldAscii) {
+        // Equal beginnings are passed over four units at a time.
+        for (; i + 4 <= n; i += 4) {
+            uint64_t x;
+            uint64_t y;
+            std::memcpy(&x, a.utf16() + i, sizeof x);
+            std::memcpy(&y, b.utf16() + i, sizeof y);
+            if (x != y)
+                break;
+        }
+    }
+    const auto rank = [foldAscii](char16_t c) {
+        return foldAscii && c >= 'A' && c <= 'Z' ? int(c) + 32 : CodePointRank(c);
+    };
+    for (; i < n; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        const int rx = rank(x);
+        const int ry = rank(y);
+        if (rx != ry)
+            return rx < ry ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }

@@ -7,5 +7,15 @@
 // list of the program sorts; negative, zero or positive.
 int CompareLowered(const QString& a, const QString& b);
 int CompareNumbers(int64_t a, int64_t b);
+// The place of a UTF-16 unit in the order of code points, 0 to 0xFFFF. Units order as code points
+// except that surrogates, which stand for the code points above U+FFFF, come before U+E000 to
+// U+FFFF: moved above them, they order as in UTF-8.
+constexpr int CodePointRank(char16_t c)
+{
+    return c < 0xD800 ? int(c) : (c < 0xE000 ? int(c) + 0x2000 : int(c) - 0x800);
+}
+// Compares texts by their code points, which is the order of their UTF-8 bytes (the order the
+// library database sorts in), after lowering the letters A to Z when foldAscii is set.
+int CompareCodePoints(QStringView a, QStringView b, bool foldAscii = false);
 // Lowers the letters A to Z only; every other character stays.
 QString LowerAscii(const QString& text);
