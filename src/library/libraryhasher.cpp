@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <iterator>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -41,7 +40,10 @@ void LibraryHasher::Hash(std::vector<HashJob> files)
 {
     {
         const std::lock_guard lock(m_mutex);
-        m_waiting.assign(std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+        if (m_replaced.empty())
+            m_replaced.swap(m_waiting);
+        m_waiting.swap(files);
+        m_next = 0;
     }
     m_wake.notify_one();
 }
@@ -70,6 +72,7 @@ void LibraryHasher::Stop()
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_waiting.clear();
+        m_next = 0;
     }
     m_wake.notify_one();
     if (m_thread.joinable())
@@ -79,7 +82,7 @@ void LibraryHasher::Stop()
 bool LibraryHasher::Idle() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_waiting.empty() && !m_working && m_undelivered == 0;
+    return noneWaiting() && !m_working && m_undelivered == 0;
 }
 
 void LibraryHasher::deliver(std::vector<HashedFile> batch)
@@ -109,7 +112,7 @@ void LibraryHasher::run()
         HashJob job;
         {
             std::unique_lock lock(m_mutex);
-            if (m_waiting.empty() && m_working) {
+            if (noneWaiting() && m_working) {
                 m_working = false;
                 ++m_undelivered;
                 lock.unlock();
@@ -117,11 +120,22 @@ void LibraryHasher::run()
                 batch.clear();
                 lock.lock();
             }
-            m_wake.wait(lock, [this] { return m_stopping || (!m_paused && !m_waiting.empty()); });
+            m_wake.wait(lock, [this] {
+                return m_stopping || !m_replaced.empty() || (!m_paused && !noneWaiting());
+            });
             if (m_stopping)
                 return;
-            job = std::move(m_waiting.front());
-            m_waiting.pop_front();
+            if (!m_replaced.empty()) {
+                std::vector<HashJob> replaced;
+                replaced.swap(m_replaced);
+                lock.unlock();
+                continue;
+            }
+            job = std::move(m_waiting[m_next++]);
+            if (noneWaiting()) {
+                m_waiting.clear();
+                m_next = 0;
+            }
             m_working = true;
         }
         if (!sinceBatch.isValid())

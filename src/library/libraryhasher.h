@@ -4,7 +4,6 @@
 #include <QString>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -60,9 +59,16 @@ private:
     // Sends a batch to the owner's thread.
     void deliver(std::vector<HashedFile> batch);
 
+    // No file is waiting. Called under the lock.
+    bool noneWaiting() const { return m_next >= m_waiting.size(); }
+
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<HashJob> m_waiting;
+    // The files waiting are those from m_next on; the ones before were taken.
+    std::vector<HashJob> m_waiting;
+    size_t m_next = 0;
+    // Files a new list replaced, freed by the hasher's thread rather than the window's.
+    std::vector<HashJob> m_replaced;
     bool m_stopping = false;
     bool m_paused = false;
     bool m_working = false;

@@ -110,6 +110,37 @@ TEST(LibraryHasher, PausedItStartsNoFileUntilResumed)
     EXPECT_EQ(delivered, 5u);
 }
 
+TEST(LibraryHasher, ANewListReplacesTheFilesWaitingAndAddedOnesFollowIt)
+{
+    TestFolder music;
+    const auto jobs = [&](std::initializer_list<const char*> names) {
+        std::vector<HashJob> list;
+        for (const char* name : names) {
+            music.write(QString::fromLatin1(name), QByteArray(name));
+            list.push_back({music.path(), QString::fromLatin1(name), QString(), 0, 0});
+        }
+        return list;
+    };
+    LibraryHasher hasher;
+    QStringList hashed;
+    QObject::connect(&hasher, &LibraryHasher::Hashed, [&](const std::vector<HashedFile>& files) {
+        for (const HashedFile& file : files)
+            hashed << file.fileName;
+    });
+    hasher.SetPaused(true);
+    hasher.Hash(jobs({"a", "b", "c"}));
+    hasher.Add(jobs({"d"}).front());
+    hasher.Hash(jobs({"e", "f"}));
+    hasher.Add(jobs({"g"}).front());
+    hasher.SetPaused(false);
+    waitUntil([&] { return hasher.Idle(); });
+    EXPECT_EQ(hashed, (QStringList{"e", "f", "g"}));
+    hashed.clear();
+    hasher.Hash(jobs({"h", "i"}));
+    waitUntil([&] { return hasher.Idle(); });
+    EXPECT_EQ(hashed, (QStringList{"h", "i"})) << "a list after the last one ran out";
+}
+
 TEST(LibraryHasher, StopsWithWorkWaitingAndDeliversNothingAfter)
 {
     TestFolder music;
