@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,13 +58,21 @@ bool MediaLibrary::NamesAreCaseSensitive(const QString& folder)
     return true;
 }
 
-MediaRecord MediaLibrary::ReadRecord(const QString& folder, const QString& fileName, int32_t size)
+MediaRecord MediaLibrary::ReadRecord(const QString& folder, const QString& fileName, int64_t size)
 {
-    const FileInfo info = ReadFileInfo(folder + QLatin1Char('/') + fileName);
+    const QString path = folder + QLatin1Char('/') + fileName;
+    const FileInfo info = ReadFileInfo(path);
+    // The reader's open file gives the size without a second look-up of the path; a file it
+    // cannot open (unreadable, say) is still listed with the size the folder tells.
+    if (size < 0)
+        size = info.Size;
+    struct stat entry {};
+    if (size < 0)
+        size = ::stat(QFile::encodeName(path).constData(), &entry) == 0 ? entry.st_size : 0;
     MediaRecord record;
     record.fDirectory = folder;
     record.fFileName = fileName;
-    record.fFileSize = size;
+    record.fFileSize = int32_t(std::min<int64_t>(size, INT32_MAX));
     record.fTitle = info.Title.isEmpty() ? LocalFileTitle(fileName) : info.Title;
     record.fArtist = info.Artist;
     record.fAlbum = info.Album;
@@ -107,12 +116,16 @@ MediaLibrary::Listing MediaLibrary::listFolder(const QString& folder) const
             }
         }
         listing.names.emplace_back(QFile::decodeName(entry->d_name), present);
-        int& first = listing.index[nameKey(listing.names.back().name)];
-        if (first == 0)
-            first = int(listing.names.size());
-        listing.names.back().first = size_t(first - 1);
     }
     ::closedir(directory);
+    // Made once at its full size, the index is not rebuilt as it grows.
+    listing.index.reserve(qsizetype(listing.names.size()));
+    for (size_t at = 0; at < listing.names.size(); ++at) {
+        int& first = listing.index[nameKey(listing.names[at].name)];
+        if (first == 0)
+            first = int(at + 1);
+        listing.names[at].first = size_t(first - 1);
+    }
     return listing;
 }
 
@@ -156,16 +169,25 @@ void MediaLibrary::addNewFiles(const QString& folder, const std::function<void(i
 {
     Listing listing = listFolder(folder);
     removeMissing(folder, listing);
+    // New files are read in the order of the library's index of lowered names, so that each
+    // record's index entry goes after the one before rather than somewhere in the middle: in
+    // the order the folder gives them, updating that index cost as much as reading the file.
+    std::vector<std::pair<QString, size_t>> unread;
+    for (size_t at = 0; at < listing.names.size(); ++at)
+        if (!listing.names[listing.names[at].first].stored)
+            unread.emplace_back(LowerAscii(listing.names[at].name), at);
+    std::sort(unread.begin(), unread.end(), [](const auto& a, const auto& b) {
+        const int order = CompareCodePoints(a.first, b.first);
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
     int filesRead = 0;
-    for (const Listing::Entry& entry : listing.names) {
+    for (const auto& [key, at] : unread) {
+        const Listing::Entry& entry = listing.names[at];
         // Of two names the file system takes for one, only the first is read.
         Listing::Entry& first = listing.names[entry.first];
         if (first.stored)
             continue;
-        const QString path = folder + QLatin1Char('/') + entry.name;
-        struct stat info {};
-        const qint64 size = ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_size : 0;
-        m_db.AppendMedia(ReadRecord(folder, entry.name, int32_t(std::min<qint64>(size, INT32_MAX))));
+        m_db.AppendMedia(ReadRecord(folder, entry.name));
         first.stored = true;
         ++filesRead;
         if (progress)

@@ -20,8 +20,9 @@ public:
     // False when the folder lies on a file system that ignores letter case (a FAT stick, say).
     static bool NamesAreCaseSensitive(const QString& folder);
     void RemoveMissingFiles(const QString& folder);
-    // The record a scan stores for a file of folder: its tags, or its name as title.
-    static MediaRecord ReadRecord(const QString& folder, const QString& fileName, int32_t size);
+    // The record a scan stores for a file of folder: its tags, or its name as title, and size,
+    // or else the size the file is found to have.
+    static MediaRecord ReadRecord(const QString& folder, const QString& fileName, int64_t size = -1);
 
 private:
     // The entries of a folder that are not folders, in the order the folder gives them, and

@@ -1,5 +1,6 @@
 #include "media/fileinfo.h"
 
+#include "media/filereader.h"
 #include "media/mpegaudio.h"
 
 #include <cmath>
@@ -8,8 +9,11 @@
 FileInfo ReadFileInfo(const QString& path)
 {
     FileInfo info;
+    FileReader file(path);
+    if (file.isOpen())
+        info.Size = file.size();
     TMPEGaudio audio;
-    if (!audio.AnalyseFile(path) || !audio.IsValid())
+    if (!audio.AnalyseReader(file) || !audio.IsValid())
         return info;
     // Halves go to the even neighbour.
     const double seconds = std::nearbyint(audio.Duration());

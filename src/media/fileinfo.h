@@ -5,6 +5,7 @@
 
 // What the library keeps of one music file.
 struct FileInfo {
+    int64_t Size = -1; // -1 when the file could not be opened
     int32_t Seconds = 0;
     int32_t BitRate = 0;
     QString Title;
@@ -14,7 +15,7 @@ struct FileInfo {
     QString Genre;
 };
 
-// Playing time and bit rate from the MPEG audio stream (both 0 without a valid stream), and the
+// The size of the file, playing time and bit rate from the MPEG audio stream (both 0 without a valid stream), and the
 // texts from the ID3v2 tag when there is one, else from the ID3v1 tag. An empty title is left
 // empty; callers fall back to the file name.
 FileInfo ReadFileInfo(const QString& path);

@@ -100,8 +100,13 @@ void TMPEGaudio::Reset()
 
 bool TMPEGaudio::AnalyseFile(const QString& path)
 {
-    Reset();
     FileReader file(path);
+    return AnalyseReader(file);
+}
+
+bool TMPEGaudio::AnalyseReader(FileReader& file)
+{
+    Reset();
     // The search window behind the tag mostly lies in the block its header was read with, so
     // the ID3v1 tag at the far end is read last. A failed read leaves nothing behind, whichever
     // of the three it was.

@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+class FileReader;
+
 // Finds the first genuine MPEG audio frame of a file (two frame headers one frame length
 // apart) in at most two windows of 3458 bytes, reads a Xing or VBRI header from that frame,
 // and derives the bit rate and the playing time from them. Reads the file's ID3v1 and ID3v2
@@ -47,6 +49,8 @@ public:
 
     // True when the file could be read; IsValid tells whether a usable stream was found.
     bool AnalyseFile(const QString& path);
+    // The same for a file already opened.
+    bool AnalyseReader(FileReader& file);
     bool IsValid() const;
     // In kbit/s.
     uint16_t BitRate() const;
@@ -58,7 +62,7 @@ public:
 
 private:
     void Reset();
-    bool readAudio(class FileReader& file);
+    bool readAudio(FileReader& file);
     bool searchWindow(const unsigned char* window);
     void readVBR(const unsigned char* window, int frameStart);
     int tableBitRate() const;
