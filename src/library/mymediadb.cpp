@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <algorithm>
 #include <sqlite3.h>
 #include <string>
 
@@ -41,10 +42,31 @@ const QHash<QString, int>& fieldWidths()
     return widths;
 }
 
-void bindText(sqlite3_stmt* statement, int index, const QString& text)
+// A text cut to a field's width, never between the two halves of a character above U+FFFF.
+QStringView cut(QStringView text, int width)
+{
+    QStringView kept = text.left(width);
+    if (kept.size() < text.size() && !kept.isEmpty() && kept.back().isHighSurrogate())
+        kept.chop(1);
+    return kept;
+}
+
+void bindText(sqlite3_stmt* statement, int index, QStringView text)
 {
     const QByteArray utf8 = text.toUtf8();
     sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// Binds a text that outlives the statement's next step without copying it: SQLite reads the
+// characters where they are. A text with surrogates goes the common way, so that a lone one is
+// stored as every other text stores it.
+void bindKeptText(sqlite3_stmt* statement, int index, QStringView text)
+{
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+    if (plain)
+        sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+    else
+        bindText(statement, index, text);
 }
 
 QString columnText(sqlite3_stmt* statement, int column)
@@ -88,7 +110,11 @@ TMyMediaDB::~TMyMediaDB()
 
 std::string TMyMediaDB::match() const
 {
-    return m_exactNames ? " WHERE fDirectory = ?1 AND fFileName = ?2"
+    // Both matchings find the record through the one index of lowered names; the exact one then
+    // compares the names as they stand. The unary plus keeps SQLite from putting the bound names
+    // in place of the columns in the index's terms, which would leave it no index to use.
+    return m_exactNames ? " WHERE LOWER(fDirectory) = LOWER(?1) AND LOWER(fFileName) = LOWER(?2)"
+                          " AND +fDirectory = ?1 AND +fFileName = ?2"
                         : " WHERE LOWER(fDirectory) = ?1 AND LOWER(fFileName) = ?2";
 }
 
@@ -159,6 +185,14 @@ sqlite3_stmt* TMyMediaDB::prepare(const std::string& sql)
     return statement;
 }
 
+int64_t TMyMediaDB::FullScanSteps() const
+{
+    int64_t steps = 0;
+    for (const auto& [sql, statement] : m_statements)
+        steps += sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+    return steps;
+}
+
 void TMyMediaDB::OpenDatabase(const QString& fileName)
 {
     m_fileName = fileName;
@@ -195,9 +229,11 @@ void TMyMediaDB::OpenDatabase(const QString& fileName)
 
 void TMyMediaDB::createIndexes()
 {
-    // The lookup by folder and file name runs once per file of every scan, in either matching.
+    // The lookup of a record by folder and file name, in either matching. Each index costs a
+    // first scan as much as writing the record itself: a second one, on the names as they stand,
+    // is no longer kept.
     exec("CREATE INDEX IF NOT EXISTS tMediaFile ON tMedia (LOWER(fDirectory), LOWER(fFileName))");
-    exec("CREATE INDEX IF NOT EXISTS tMediaPath ON tMedia (fDirectory, fFileName)");
+    exec("DROP INDEX IF EXISTS tMediaPath");
 }
 
 void TMyMediaDB::CreateMediaTable()
@@ -290,8 +326,8 @@ std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
 QStringList TMyMediaDB::SelectFolderNames(const QString& folder)
 {
     const Statement statement{
-        prepare(m_exactNames ? "SELECT fFileName FROM tMedia WHERE fDirectory = ?1"
-                             : "SELECT fFileName FROM tMedia WHERE LOWER(fDirectory) = ?1")};
+        prepare(m_exactNames ? "SELECT fFileName FROM tMedia NOT INDEXED WHERE fDirectory = ?1"
+                             : "SELECT fFileName FROM tMedia NOT INDEXED WHERE LOWER(fDirectory) = ?1")};
     bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
     QStringList names;
     int step;
@@ -350,14 +386,15 @@ void TMyMediaDB::AppendMedia(const MediaRecord& r)
     const Statement statement{
         prepare("INSERT INTO tMedia (fDirectory, fFileName, fFileSize, fTitle, fArtist, fAlbum, fGenre, "
                 "fYear, fQuality, fSeconds) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")};
-    bindText(statement, 1, r.fDirectory);
-    bindText(statement, 2, r.fFileName.left(kFileNameWidth));
+    // The record outlives the step: its texts are bound where they lie.
+    bindKeptText(statement, 1, r.fDirectory);
+    bindKeptText(statement, 2, cut(r.fFileName, kFileNameWidth));
     sqlite3_bind_int(statement, 3, r.fFileSize);
-    bindText(statement, 4, r.fTitle.left(kTitleWidth));
-    bindText(statement, 5, r.fArtist.left(kArtistWidth));
-    bindText(statement, 6, r.fAlbum.left(kAlbumWidth));
-    bindText(statement, 7, r.fGenre.left(kGenreWidth));
-    bindText(statement, 8, r.fYear.left(kYearWidth));
+    bindKeptText(statement, 4, cut(r.fTitle, kTitleWidth));
+    bindKeptText(statement, 5, cut(r.fArtist, kArtistWidth));
+    bindKeptText(statement, 6, cut(r.fAlbum, kAlbumWidth));
+    bindKeptText(statement, 7, cut(r.fGenre, kGenreWidth));
+    bindKeptText(statement, 8, cut(r.fYear, kYearWidth));
     sqlite3_bind_int(statement, 9, r.fQuality);
     sqlite3_bind_int(statement, 10, r.fSeconds);
     if (sqlite3_step(statement) != SQLITE_DONE)
@@ -381,7 +418,7 @@ void TMyMediaDB::UpdateMediaField(const QString& folder, const QString& fileName
         throw MediaDBError("not a text field of the library: " + field.toStdString());
     const Statement statement{prepare("UPDATE tMedia SET " + field.toStdString() + " = ?3" + match())};
     bindPair(statement, folder, fileName);
-    bindText(statement, 3, value.left(width));
+    bindText(statement, 3, cut(value, width));
     if (sqlite3_step(statement) != SQLITE_DONE)
         fail("updating the library");
 }
@@ -409,11 +446,11 @@ void TMyMediaDB::UpdateMediaDetails(const QString& folder, const QString& fileNa
                             match();
     const Statement statement{prepare(sql)};
     bindPair(statement, folder, fileName);
-    bindText(statement, 3, title.left(kTitleWidth));
-    bindText(statement, 4, artist.left(kArtistWidth));
-    bindText(statement, 5, album.left(kAlbumWidth));
-    bindText(statement, 6, genre.left(kGenreWidth));
-    bindText(statement, 7, year.left(kYearWidth));
+    bindText(statement, 3, cut(title, kTitleWidth));
+    bindText(statement, 4, cut(artist, kArtistWidth));
+    bindText(statement, 5, cut(album, kAlbumWidth));
+    bindText(statement, 6, cut(genre, kGenreWidth));
+    bindText(statement, 7, cut(year, kYearWidth));
     if (sqlite3_step(statement) != SQLITE_DONE)
         fail("updating the library");
 }

@@ -91,6 +91,10 @@ public:
 
     QString fileName() const { return m_fileName; }
 
+    // The rows the library's statements walked through without an index since it was opened:
+    // a look-up of one file that reads the whole table shows here.
+    int64_t FullScanSteps() const;
+
     // Whether folder and file names match exactly (case-sensitive file systems, the default) or
     // without regard to the letter case of A to Z.
     void SetCaseSensitiveNames(bool exact) { m_exactNames = exact; }

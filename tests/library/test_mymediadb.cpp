@@ -131,6 +131,20 @@ TEST_F(MediaDBTest, WidthsAreCutOnAppendAndUpdate)
     stored = db.FindMedia("/music", "long.mp3").front();
     EXPECT_EQ(stored.fArtist.size(), 128);
     EXPECT_EQ(stored.fYear, QStringLiteral("2000"));
+
+    // A character above U+FFFF that the width would halve is left out whole, on append and on
+    // update; a lone half in a text is stored alike both ways.
+    const QString straddling = QString(255, QLatin1Char('t')) + QString::fromUtf16(u"🎵");
+    const QString lone = QStringLiteral("a") + QChar(0xD83C) + QStringLiteral("b");
+    MediaRecord wide = record("/music", "wide.mp3", straddling);
+    wide.fAlbum = lone;
+    db.AppendMedia(wide);
+    const MediaRecord appended = db.FindMedia("/music", "wide.mp3").front();
+    EXPECT_EQ(appended.fTitle, QString(255, QLatin1Char('t')));
+    db.UpdateMediaDetails("/music", "wide.mp3", straddling, "", lone, "", "");
+    const MediaRecord updated = db.FindMedia("/music", "wide.mp3").front();
+    EXPECT_EQ(updated.fTitle, appended.fTitle);
+    EXPECT_EQ(updated.fAlbum, appended.fAlbum);
 }
 
 TEST_F(MediaDBTest, ChangesToMissingRecordsChangeNothing)
@@ -249,6 +263,51 @@ TEST(MediaDB, OlderLibraryGetsTheHashColumnsAndKeepsItsRecords)
             EXPECT_EQ(db.FindMedia(QStringLiteral("/m"), QStringLiteral("b.mp3")).front().fSha1, QString());
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MediaDB, LookupsOfOneFileUseTheIndexInBothMatchings)
+{
+    TestFolder folder;
+    const QString path = folder.file(QStringLiteral("MyMedia.edb"));
+    {
+        // A library from before, with a second index on the names as they stand.
+        TMyMediaDB older;
+        older.OpenDatabase(path);
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_exec(db, "CREATE INDEX tMediaPath ON tMedia (fDirectory, fFileName)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    TMyMediaDB db;
+    db.OpenDatabase(path);
+    for (int i = 0; i < 300; ++i)
+        db.AppendMedia(record(QStringLiteral("/music"), QStringLiteral("%1.mp3").arg(i)));
+    for (const bool caseSensitive : {true, false}) {
+        db.SetCaseSensitiveNames(caseSensitive);
+        const int64_t before = db.FullScanSteps();
+        const QString name = caseSensitive ? QStringLiteral("7.mp3") : QStringLiteral("7.MP3");
+        EXPECT_EQ(db.FindMedia(QStringLiteral("/music"), name).size(), 1u);
+        EXPECT_FALSE(db.AddMedia(record(QStringLiteral("/music"), name)));
+        db.UpdateMediaHash(QStringLiteral("/music"), name, QStringLiteral("urn:sha1:X"), 1, 2);
+        db.UpdateMediaDetails(QStringLiteral("/music"), name, "t", "a", "b", "g", "1999");
+        db.UpdateMediaField(QStringLiteral("/music"), name, QStringLiteral("fAlbum"), QStringLiteral("c"));
+        db.DeleteMedia(QStringLiteral("/music"), caseSensitive ? QStringLiteral("8.mp3") : QStringLiteral("8.MP3"));
+        EXPECT_EQ(db.FullScanSteps(), before) << "case-sensitive " << caseSensitive;
+    }
+    EXPECT_EQ(db.FindMedia(QStringLiteral("/music"), QStringLiteral("7.mp3")).front().fAlbum, QStringLiteral("c"));
+    EXPECT_TRUE(db.FindMedia(QStringLiteral("/music"), QStringLiteral("8.mp3")).empty());
+    sqlite3* raw = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &raw);
+    sqlite3_stmt* indexes = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT group_concat(name) FROM sqlite_master WHERE type = 'index'", -1, &indexes, nullptr);
+    ASSERT_EQ(sqlite3_step(indexes), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(indexes, 0)), "tMediaFile");
+    sqlite3_finalize(indexes);
+    sqlite3_close(raw);
 }
 
 } // namespace
