@@ -18,11 +18,13 @@ public:
 
     const Row& at(int row) const { return m_rows[size_t(row)]; }
 
-    void setRows(std::vector<Row> rows)
+    // Returns the rows it replaced, for a caller that would rather free them elsewhere.
+    std::vector<Row> setRows(std::vector<Row> rows)
     {
         beginResetModel();
-        m_rows = std::move(rows);
+        m_rows.swap(rows);
         endResetModel();
+        return rows;
     }
 
     void clear() { setRows({}); }

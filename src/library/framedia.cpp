@@ -2,6 +2,7 @@
 
 #include "common/fileutils.h"
 #include "common/formatting.h"
+#include "common/freeelsewhere.h"
 #include "common/magnetlink.h"
 #include "common/stringutils.h"
 #include "library/audioplayer.h"
@@ -277,20 +278,24 @@ void TfraMedia::tmrWatchTimer()
 
 void TfraMedia::LoadList()
 {
-    std::vector<MediaRow> rows;
     // Only the music folder's files: records of a former folder stay in the table, unlisted.
-    std::vector<MediaRecord> records = m_db.SelectFolderMedia(m_musicFolder);
+    FolderMedia media = m_db.ReadFolderMedia(m_musicFolder);
+    // The hashing order does not matter: the records are walked as they lie.
     std::vector<HashJob> hashing;
-    rows.reserve(records.size());
-    hashing.reserve(records.size());
-    for (MediaRecord& r : records) {
+    hashing.reserve(media.records.size());
+    for (const MediaRecord& r : media.records)
         hashing.push_back({r.fDirectory, r.fFileName, r.fSha1, r.fHashedSize, r.fHashedTime});
+    std::vector<MediaRow> rows;
+    rows.reserve(media.records.size());
+    for (uint32_t at : media.byTitle) {
+        MediaRecord& r = media.records[at];
         const int icon = SystemIcons::shared().IconIndexForName(r.fFileName);
         rows.push_back({std::move(r.fTitle), std::move(r.fArtist), std::move(r.fAlbum), std::move(r.fGenre),
                         std::move(r.fYear), r.fQuality, r.fSeconds, r.fFileSize, std::move(r.fDirectory),
                         std::move(r.fFileName), icon, std::move(r.fSha1)});
     }
-    m_model->setRows(std::move(rows));
+    // A reload of a long list replaces as many rows as it brings.
+    FreeElsewhere(m_model->setRows(std::move(rows)));
     m_hasher.Hash(std::move(hashing));
     setStatusText();
     // The reload dropped the selection without a change signal.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -75,28 +77,58 @@ QString columnText(sqlite3_stmt* statement, int column)
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
 }
 
-// A column whose value often repeats the row before (a folder, an artist, an album): the text
-// of an unchanged value is shared rather than converted and stored once more.
-class RepeatedText {
+// A column whose values recur over many rows (a folder, an artist, an album): each value is
+// converted and stored once, and its text shared by every row that has it. Past a bound, further
+// values are converted as they come and not kept, so a column of unique values keeps no table.
+class SharedTexts {
 public:
     QString read(sqlite3_stmt* statement, int column)
     {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
         if (!text)
             return {};
-        const auto size = size_t(sqlite3_column_bytes(statement, column));
-        if (!m_known || m_bytes.size() != size || m_bytes.compare(0, size, text, size) != 0) {
-            m_bytes.assign(text, size);
-            m_text = QString::fromUtf8(text, qsizetype(size));
-            m_known = true;
-        }
-        return m_text;
+        const std::string_view bytes(text, size_t(sqlite3_column_bytes(statement, column)));
+        const auto known = m_texts.find(bytes);
+        if (known != m_texts.end())
+            return known->second;
+        QString converted = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        if (m_texts.size() < kMostValues)
+            m_texts.emplace(std::string(bytes), converted);
+        return converted;
     }
 
 private:
-    bool m_known = false;
-    std::string m_bytes;
-    QString m_text;
+    static constexpr size_t kMostValues = 50000;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+};
+
+// A record's place in a sort by title: the first eight UTF-16 units of the title by their place
+// among code points, a short title padded with the lowest, order as the title does, so most
+// comparisons need not reach the record.
+struct TitleKey {
+    uint64_t head = 0;
+    uint64_t next = 0;
+    QStringView title;
+    uint32_t at = 0;
+
+    static TitleKey Of(const QString& title, uint32_t at)
+    {
+        const auto rank = [&title](qsizetype i) {
+            return uint64_t(i < title.size() ? CodePointRank(title[i].unicode()) : 0);
+        };
+        TitleKey key;
+        key.title = title;
+        key.at = at;
+        for (qsizetype i = 0; i < 4; ++i) {
+            key.head = (key.head << 16) | rank(i);
+            key.next = (key.next << 16) | rank(i + 4);
+        }
+        return key;
+    }
 };
 
 } // namespace
@@ -276,13 +308,14 @@ void TMyMediaDB::EndBatch()
         exec("COMMIT");
 }
 
-std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement)
+std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t expected)
 {
     std::vector<MediaRecord> found;
-    RepeatedText folder, artist, album, genre, year;
+    found.reserve(expected);
+    SharedTexts folder, artist, album, genre, year;
     int step;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-        MediaRecord r;
+        MediaRecord& r = found.emplace_back();
         r.fDirectory = folder.read(statement, 0);
         r.fFileName = columnText(statement, 1);
         r.fFileSize = sqlite3_column_int(statement, 2);
@@ -296,7 +329,6 @@ std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement)
         r.fSha1 = columnText(statement, 10);
         r.fHashedSize = sqlite3_column_int64(statement, 11);
         r.fHashedTime = sqlite3_column_int64(statement, 12);
-        found.push_back(std::move(r));
     }
     if (step != SQLITE_DONE)
         fail("reading the library");
@@ -312,15 +344,53 @@ std::vector<MediaRecord> TMyMediaDB::FindMedia(const QString& folder, const QStr
 
 std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
 {
+    FolderMedia media = ReadFolderMedia(folder);
+    std::vector<MediaRecord> sorted;
+    sorted.reserve(media.records.size());
+    for (uint32_t at : media.byTitle)
+        sorted.push_back(std::move(media.records[at]));
+    return sorted;
+}
+
+FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
+{
     // The music folder holds most records: reading the table through gets them sooner than
-    // looking each one up from an index. Equal titles keep the order of the names.
-    const Statement statement{prepare(
-        m_exactNames ? "SELECT * FROM tMedia NOT INDEXED WHERE fDirectory = ?1 "
-                       "ORDER BY fTitle, fFileName, rowid"
-                     : "SELECT * FROM tMedia NOT INDEXED WHERE LOWER(fDirectory) = ?1 "
-                       "ORDER BY fTitle, LOWER(fFileName), rowid")};
+    // looking each one up from an index, and sorting them here sooner than having SQLite copy
+    // every row into its sorter. The table gives them in the order they were stored, the last
+    // tie-break.
+    const Statement statement{prepare(m_exactNames
+                                          ? "SELECT * FROM tMedia NOT INDEXED WHERE fDirectory = ?1"
+                                          : "SELECT * FROM tMedia NOT INDEXED WHERE LOWER(fDirectory) = ?1")};
     bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
-    return records(statement);
+    FolderMedia media;
+    media.records = records(statement, storedCount());
+    const std::vector<MediaRecord>& stored = media.records;
+    std::vector<TitleKey> order;
+    order.reserve(stored.size());
+    for (size_t at = 0; at < stored.size(); ++at)
+        order.push_back(TitleKey::Of(stored[at].fTitle, uint32_t(at)));
+    const bool fold = !m_exactNames;
+    std::sort(order.begin(), order.end(), [&stored, fold](const TitleKey& x, const TitleKey& y) {
+        if (x.head != y.head)
+            return x.head < y.head;
+        if (x.next != y.next)
+            return x.next < y.next;
+        int by = CompareCodePoints(x.title, y.title);
+        if (by == 0)
+            by = CompareCodePoints(stored[x.at].fFileName, stored[y.at].fFileName, fold);
+        return by != 0 ? by < 0 : x.at < y.at;
+    });
+    media.byTitle.reserve(order.size());
+    for (const TitleKey& key : order)
+        media.byTitle.push_back(key.at);
+    return media;
+}
+
+size_t TMyMediaDB::storedCount()
+{
+    // SQLite counts a table from the pages of its smallest index, without reading the records.
+    const Statement statement{prepare("SELECT count(*) FROM tMedia")};
+    return sqlite3_step(statement) == SQLITE_ROW ? size_t(sqlite3_column_int64(statement, 0)) : 0;
 }
 
 QStringList TMyMediaDB::SelectFolderNames(const QString& folder)

@@ -30,6 +30,13 @@ struct MediaRecord {
     int64_t fHashedTime = 0;
 };
 
+// The records of one folder in the order the table keeps them, and their positions ordered by
+// title (then file name, then the order kept).
+struct FolderMedia {
+    std::vector<MediaRecord> records;
+    std::vector<uint32_t> byTitle;
+};
+
 // A failure of the library store.
 class MediaDBError final : public std::runtime_error {
 public:
@@ -76,6 +83,9 @@ public:
     std::vector<MediaRecord> SelectAllMedia();
     // The records of one folder, ordered by title.
     std::vector<MediaRecord> SelectFolderMedia(const QString& folder);
+    // The same records as the table keeps them, with their order by title: a caller that walks
+    // them both ways reads each in the order it lies in memory where the order does not matter.
+    FolderMedia ReadFolderMedia(const QString& folder);
     QStringList SelectArtists();
     QStringList SelectAlbums();
     QStringList SelectGenres();
@@ -107,7 +117,10 @@ private:
     // The compiled statement of a text, kept until the database is closed.
     sqlite3_stmt* prepare(const std::string& sql);
     [[noreturn]] void fail(const char* what);
-    std::vector<MediaRecord> records(sqlite3_stmt* statement);
+    // The rows of a statement, room made for expected of them.
+    std::vector<MediaRecord> records(sqlite3_stmt* statement, size_t expected = 0);
+    // The number of records in the table.
+    size_t storedCount();
     void createIndexes();
     // A library written before files were hashed gets the hash columns, its records kept.
     void addHashColumns();

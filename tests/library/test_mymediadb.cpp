@@ -269,6 +269,56 @@ TEST(MediaDB, OlderLibraryGetsTheHashColumnsAndKeepsItsRecords)
 
 namespace {
 
+// The names of a folder's records in the order SQLite itself sorts them.
+QStringList sortedBySqlite(const QString& path, bool caseSensitive)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db,
+                       caseSensitive ? "SELECT fFileName FROM tMedia WHERE fDirectory = '/music' "
+                                       "ORDER BY fTitle, fFileName, rowid"
+                                     : "SELECT fFileName FROM tMedia WHERE fDirectory = '/music' "
+                                       "ORDER BY fTitle, LOWER(fFileName), rowid",
+                       -1, &select, nullptr);
+    QStringList names;
+    while (sqlite3_step(select) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return names;
+}
+
+TEST(MediaDB, FolderListingSortsAsTheDatabaseDoes)
+{
+    // Titles that share their first eight characters or more, characters on both sides of the
+    // surrogates (U+E000 and up sort before U+10000 and up, as their UTF-8 bytes do), empty and
+    // repeated titles, and names that differ in letter case only.
+    const QString titles[] = {QStringLiteral("Harbour Lights 2"), QStringLiteral("Harbour Lights 10"),
+                              QStringLiteral("Harbour Lights"), QString::fromUtf16(u"\U0001F3B5 Tune"),
+                              QString::fromUtf16(u"\uFF21 Tune"), QString::fromUtf16(u"\uE000"),
+                              QStringLiteral("harbour"), QStringLiteral("Same"), QStringLiteral("Same"),
+                              QStringLiteral("Same"), QString::fromUtf16(u"\u00E9t\u00E9"),
+                              QStringLiteral("Zed\tTab")};
+    const QString names[] = {"b.mp3", "B.mp3", "a.mp3", "c.mp3", "d.mp3", "e.mp3",
+                             "f.mp3", "Q.mp3", "p.mp3", "P.mp3", "g.mp3", "h.mp3"};
+    for (const bool caseSensitive : {true, false}) {
+        TestFolder own;
+        const QString path = own.file(QStringLiteral("MyMedia.edb"));
+        TMyMediaDB db;
+        db.OpenDatabase(path);
+        db.SetCaseSensitiveNames(caseSensitive);
+        for (size_t i = 0; i < std::size(titles); ++i)
+            db.AppendMedia(record(QStringLiteral("/music"), names[i], titles[i]));
+        db.AppendMedia(record(QStringLiteral("/elsewhere"), QStringLiteral("z.mp3"), QStringLiteral("A")));
+        QStringList listed;
+        for (const MediaRecord& r : db.SelectFolderMedia(QStringLiteral("/music")))
+            listed << r.fFileName;
+        EXPECT_EQ(listed, sortedBySqlite(path, caseSensitive)) << "case-sensitive " << caseSensitive;
+        ASSERT_EQ(listed.size(), qsizetype(std::size(titles)));
+    }
+}
+
 TEST(MediaDB, LookupsOfOneFileUseTheIndexInBothMatchings)
 {
     TestFolder folder;
