@@ -48,10 +48,16 @@ int SystemIcons::SystemIconIndex(const QString& path, int attributes)
 
 int SystemIcons::IconIndexForName(const QString& fileName)
 {
-    const qsizetype slash = std::max(fileName.lastIndexOf(QLatin1Char('/')),
-                                     fileName.lastIndexOf(QLatin1Char('\\')));
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QStringView named = dot > slash ? QStringView(fileName).mid(dot) : QStringView();
+    // The extension is behind the last dot, unless a slash or backslash comes after that dot:
+    // one walk back from the end finds it.
+    qsizetype dot = fileName.size();
+    while (--dot >= 0) {
+        const QChar c = fileName[dot];
+        if (c == QLatin1Char('.') || c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            break;
+    }
+    const QStringView named = dot >= 0 && fileName[dot] == QLatin1Char('.') ? QStringView(fileName).mid(dot)
+                                                                          : QStringView();
     // A list's names mostly share one extension, written alike: the last one answers without a
     // copy.
     if (m_lastIndex && named == m_lastNamed)

@@ -41,6 +41,22 @@ TEST(SystemIcons, SameKindSameIndex)
     EXPECT_TRUE(icons.icon(1000).isNull());
 }
 
+TEST(SystemIcons, ANamesIconFollowsItsLastExtension)
+{
+    SystemIcons icons;
+    const int mp3 = icons.IconIndexForName(QStringLiteral("Artist - Song.mp3"));
+    const int text = icons.IconIndexForName(QStringLiteral("notes.txt"));
+    const int none = icons.IconIndexForName(QStringLiteral("README"));
+    ASSERT_NE(mp3, text);
+    ASSERT_NE(mp3, none);
+    // In turn, so that the answer kept for the last extension is changed and asked again.
+    const std::pair<const char*, int> cases[] = {{"Other.MP3", mp3},          {"a.b.txt", text},
+                                                 {"folder.mp3/README", none}, {"y.mp3", mp3},
+                                                 {"folder.mp3\\README", none}, {"x.txt", text}};
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(icons.IconIndexForName(QString::fromLatin1(name)), expected) << name;
+}
+
 } // namespace
 
 namespace {
