@@ -64,6 +64,12 @@ void bindText(sqlite3_stmt* statement, int index, QStringView text)
 // stored as every other text stores it.
 void bindKeptText(sqlite3_stmt* statement, int index, QStringView text)
 {
+    // A null text has no characters to point at, and SQLite would take the null pointer for
+    // NULL: it is stored as the empty text every other way stores it.
+    if (text.isNull()) {
+        sqlite3_bind_text(statement, index, "", 0, SQLITE_STATIC);
+        return;
+    }
     const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
     if (plain)
         sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);

@@ -361,3 +361,58 @@ TEST(MediaDB, LookupsOfOneFileUseTheIndexInBothMatchings)
 }
 
 } // namespace
+
+namespace {
+
+// What SQLite holds in one text column of one record: its type and bytes.
+QString storedAs(const QString& path, const char* column, const QString& fileName)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_stmt* select = nullptr;
+    const std::string sql = std::string("SELECT typeof(") + column + ") || ':' || hex(" + column +
+                            ") FROM tMedia WHERE fFileName = ?1";
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr);
+    const QByteArray name = fileName.toUtf8();
+    sqlite3_bind_text(select, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    QString found;
+    if (sqlite3_step(select) == SQLITE_ROW)
+        found = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return found;
+}
+
+TEST(MediaDB, AppendStoresEveryTextAsAnUpdateStoresIt)
+{
+    // A tag that lacks a field leaves its text null: it is stored as an empty text, never as
+    // NULL, or the lists of artists and albums would show two empty entries.
+    const QString texts[] = {QString(),
+                             QString(QLatin1String("")),
+                             QString::fromUtf16(u"a\u0000b", 3),
+                             QString::fromUtf16(u"\uFFFE\uFFFF"),
+                             QString::fromUtf16(u"\U0010FFFF"),
+                             QStringLiteral("a") + QChar(0xDC00),
+                             QStringLiteral("a") + QChar(0xD800),
+                             QString(127, QLatin1Char('x')) + QString::fromUtf16(u"\U0001F3B5")};
+    TestFolder folder;
+    const QString path = folder.file(QStringLiteral("MyMedia.edb"));
+    TMyMediaDB db;
+    db.OpenDatabase(path);
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        MediaRecord r = record(QStringLiteral("/music"), QStringLiteral("a%1.mp3").arg(i));
+        r.fArtist = r.fAlbum = r.fGenre = r.fYear = texts[i];
+        db.AppendMedia(r);
+        db.AppendMedia(record(QStringLiteral("/music"), QStringLiteral("u%1.mp3").arg(i)));
+        db.UpdateMediaDetails(QStringLiteral("/music"), QStringLiteral("u%1.mp3").arg(i), r.fTitle,
+                              texts[i], texts[i], texts[i], texts[i]);
+        for (const char* column : {"fArtist", "fAlbum", "fGenre", "fYear"}) {
+            const QString appended = storedAs(path, column, QStringLiteral("a%1.mp3").arg(i));
+            EXPECT_TRUE(appended.startsWith(QLatin1String("text:"))) << column << " " << i << " " << qPrintable(appended);
+            EXPECT_EQ(appended, storedAs(path, column, QStringLiteral("u%1.mp3").arg(i))) << column << " " << i;
+        }
+    }
+    EXPECT_EQ(db.SelectArtists().count(QString()), 1) << qPrintable(db.SelectArtists().join('|'));
+}
+
+} // namespace
