@@ -23,6 +23,8 @@ struct Statement {
     operator sqlite3_stmt*() const { return handle; }
 };
 
+// How long a statement waits for another program's write to end.
+constexpr int kBusyMilliseconds = 2000;
 // A folder is stored whole: a cut path names another folder, or none.
 constexpr int kWhole = -1;
 constexpr int kFileNameWidth = 256;
@@ -193,7 +195,7 @@ void TMyMediaDB::open()
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         fail("cannot open the library");
-    sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_busy_timeout(m_db, kBusyMilliseconds);
     // The default 2 MiB page cache held a tenth of a 100,000-file library: a scan's transaction
     // spilled to disk and a list load read most pages twice. Pages are taken only as used. A
     // file that is not a database refuses it; the caller finds that out for itself.
@@ -271,7 +273,21 @@ void TMyMediaDB::createIndexes()
     // first scan as much as writing the record itself: a second one, on the names as they stand,
     // is no longer kept.
     exec("CREATE INDEX IF NOT EXISTS tMediaFile ON tMedia (LOWER(fDirectory), LOWER(fFileName))");
-    exec("DROP INDEX IF EXISTS tMediaPath");
+    // An older library's second index only slows its writes, and no lookup uses it: it is
+    // dropped where the file can be written now, and left where it cannot (a read-only file, or
+    // one another program is writing), which must still open as it did.
+    if (sqlite3_db_readonly(m_db, "main") != 0)
+        return;
+    bool older = false;
+    {
+        const Statement index{prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'tMediaPath'")};
+        older = sqlite3_step(index) == SQLITE_ROW;
+    }
+    if (older) {
+        sqlite3_busy_timeout(m_db, 0);
+        sqlite3_exec(m_db, "DROP INDEX tMediaPath", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(m_db, kBusyMilliseconds);
+    }
 }
 
 void TMyMediaDB::CreateMediaTable()

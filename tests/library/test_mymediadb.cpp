@@ -3,7 +3,11 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -413,6 +417,76 @@ TEST(MediaDB, AppendStoresEveryTextAsAnUpdateStoresIt)
         }
     }
     EXPECT_EQ(db.SelectArtists().count(QString()), 1) << qPrintable(db.SelectArtists().join('|'));
+}
+
+} // namespace
+
+namespace {
+
+// An older library, with the second index on the names as they stand, holding one record.
+void writeOlderLibrary(const QString& path)
+{
+    {
+        TMyMediaDB created;
+        created.OpenDatabase(path);
+        created.AppendMedia(record(QStringLiteral("/music"), QStringLiteral("Song.mp3")));
+    }
+    sqlite3* raw = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &raw);
+    sqlite3_exec(raw, "CREATE INDEX tMediaPath ON tMedia (fDirectory, fFileName)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+}
+
+// Makes a file unwritable even for root, where the file system allows; false where it does not.
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+TEST(MediaDB, OlderLibraryThatCannotBeWrittenStillOpensAndLists)
+{
+    TestFolder folder;
+    const QString path = folder.file(QStringLiteral("MyMedia.edb"));
+    writeOlderLibrary(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const bool immutable = ::access(QFile::encodeName(path).constData(), W_OK) == 0 && setImmutable(path, true);
+    if (::access(QFile::encodeName(path).constData(), W_OK) == 0 && !immutable)
+        GTEST_SKIP() << "the library file stays writable here (root, and no immutable flag on this file system)";
+    const auto find = [&] {
+        TMyMediaDB db;
+        db.OpenDatabase(path);
+        return db.FindMedia(QStringLiteral("/music"), QStringLiteral("Song.mp3")).size();
+    };
+    size_t found = 0;
+    EXPECT_NO_THROW(found = find());
+    if (immutable)
+        setImmutable(path, false);
+    EXPECT_EQ(found, 1u);
+}
+
+TEST(MediaDB, OlderLibraryOpensWhileAnotherProgramWritesIt)
+{
+    TestFolder folder;
+    const QString path = folder.file(QStringLiteral("MyMedia.edb"));
+    writeOlderLibrary(path);
+    sqlite3* writer = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &writer);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    TMyMediaDB db;
+    EXPECT_NO_THROW(db.OpenDatabase(path));
+    EXPECT_NO_THROW(EXPECT_EQ(db.FindMedia(QStringLiteral("/music"), QStringLiteral("Song.mp3")).size(), 1u));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
 }
 
 } // namespace
