@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <numeric>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -83,6 +84,18 @@ QString columnText(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
+}
+
+// Whether a text read from a column has the very characters stored, and so sorts as they do.
+// Bytes that are not UTF-8 (which another program may have written) read as replacement
+// characters, and a byte order mark at the start is passed over.
+bool readsAsStored(sqlite3_stmt* statement, int column, const QString& text)
+{
+    const QByteArrayView stored(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                                sqlite3_column_bytes(statement, column));
+    if (stored.startsWith("\xEF\xBB\xBF"))
+        return false;
+    return !text.contains(QChar::ReplacementCharacter) || text.toUtf8() == stored;
 }
 
 // A column whose values recur over many rows (a folder, an artist, an album): each value is
@@ -330,7 +343,7 @@ void TMyMediaDB::EndBatch()
         exec("COMMIT");
 }
 
-std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t expected)
+std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t expected, bool* unsortable)
 {
     std::vector<MediaRecord> found;
     found.reserve(expected);
@@ -338,10 +351,16 @@ std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t exp
     int step;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         MediaRecord& r = found.emplace_back();
+        // The type is the one stored only until a column is read.
+        const bool texts = !unsortable || (sqlite3_column_type(statement, 1) == SQLITE_TEXT &&
+                                           sqlite3_column_type(statement, 3) == SQLITE_TEXT);
         r.fDirectory = folder.read(statement, 0);
         r.fFileName = columnText(statement, 1);
         r.fFileSize = sqlite3_column_int(statement, 2);
         r.fTitle = columnText(statement, 3);
+        if (unsortable && (!texts || !readsAsStored(statement, 1, r.fFileName) ||
+                           !readsAsStored(statement, 3, r.fTitle)))
+            *unsortable = true;
         r.fArtist = artist.read(statement, 4);
         r.fAlbum = album.read(statement, 5);
         r.fGenre = genre.read(statement, 6);
@@ -385,7 +404,10 @@ FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
                                           : "SELECT * FROM tMedia NOT INDEXED WHERE LOWER(fDirectory) = ?1")};
     bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
     FolderMedia media;
-    media.records = records(statement, storedCount());
+    bool unsortable = false;
+    media.records = records(statement, storedCount(), &unsortable);
+    if (unsortable)
+        return sortedBySqlite(folder);
     const std::vector<MediaRecord>& stored = media.records;
     std::vector<TitleKey> order;
     order.reserve(stored.size());
@@ -405,6 +427,20 @@ FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
     media.byTitle.reserve(order.size());
     for (const TitleKey& key : order)
         media.byTitle.push_back(key.at);
+    return media;
+}
+
+FolderMedia TMyMediaDB::sortedBySqlite(const QString& folder)
+{
+    const Statement statement{prepare(m_exactNames ? "SELECT * FROM tMedia NOT INDEXED WHERE fDirectory = ?1 "
+                                                     "ORDER BY fTitle, fFileName, rowid"
+                                                   : "SELECT * FROM tMedia NOT INDEXED WHERE LOWER(fDirectory) = ?1 "
+                                                     "ORDER BY fTitle, LOWER(fFileName), rowid")};
+    bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
+    FolderMedia media;
+    media.records = records(statement);
+    media.byTitle.resize(media.records.size());
+    std::iota(media.byTitle.begin(), media.byTitle.end(), 0u);
     return media;
 }
 

@@ -423,6 +423,55 @@ TEST(MediaDB, AppendStoresEveryTextAsAnUpdateStoresIt)
 
 namespace {
 
+TEST(MediaDB, FolderListingSortsTitlesFromOtherWritersAsTheDatabaseDoes)
+{
+    // Titles another program may have left in an older library, each beside the same ordinary
+    // ones: bytes that are not UTF-8 (a lone lead byte, an encoded surrogate, a code beyond
+    // U+10FFFF, a stray byte), NULL beside an empty text, a number, a byte order mark at the
+    // start (the program reads it as nothing), and a file name that is not UTF-8. SQLite sorts
+    // the bytes as they are.
+    const char* const hostile[][2] = {{"'\xC3'", "'x.mp3'"},           {"'\xED\xA0\x80'", "'x.mp3'"},
+                                      {"'\xF4\x90\x80\x80'", "'x.mp3'"}, {"'\xFF'", "'x.mp3'"},
+                                      {"NULL", "'x.mp3'"},             {"42", "'x.mp3'"},
+                                      {"'\xEF\xBB\xBFz'", "'x.mp3'"},   {"'Same'", "'\xFEx.mp3'"},
+                                      {"'Same'", "NULL"}};
+    const char* const ordinary[][2] = {{"'\xC3\xA9'", "'b.mp3'"}, {"'z'", "'B.mp3'"},
+                                       {"''", "'a.mp3'"},          {"'a' || char(0) || 'b'", "'c.mp3'"},
+                                       {"'a'", "'Q.mp3'"},         {"'\xEF\xBF\xBD'", "'p.mp3'"},
+                                       {"'Same'", "'P.mp3'"},      {"'Same'", "'y.mp3'"},
+                                       {"'10'", "'d.mp3'"}};
+    for (const auto& [title, name] : hostile)
+        for (const bool caseSensitive : {true, false}) {
+            TestFolder own;
+            const QString path = own.file(QStringLiteral("MyMedia.edb"));
+            {
+                TMyMediaDB created;
+                created.OpenDatabase(path);
+            }
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+            std::string insert = "INSERT INTO tMedia (fDirectory, fFileName, fTitle) VALUES ('/music', " +
+                                 std::string(name) + ", " + title + ")";
+            for (const auto& [otherTitle, otherName] : ordinary)
+                insert += std::string(", ('/music', ") + otherName + ", " + otherTitle + ")";
+            ASSERT_EQ(sqlite3_exec(raw, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << insert;
+            sqlite3_close(raw);
+            TMyMediaDB db;
+            db.OpenDatabase(path);
+            db.SetCaseSensitiveNames(caseSensitive);
+            QStringList listed;
+            for (const MediaRecord& r : db.SelectFolderMedia(QStringLiteral("/music")))
+                listed << r.fFileName;
+            EXPECT_EQ(listed.join('|'), sortedBySqlite(path, caseSensitive).join('|'))
+                << "title " << title << ", name " << name << ", case-sensitive " << caseSensitive;
+            EXPECT_EQ(listed.size(), qsizetype(std::size(ordinary) + 1));
+        }
+}
+
+} // namespace
+
+namespace {
+
 // An older library, with the second index on the names as they stand, holding one record.
 void writeOlderLibrary(const QString& path)
 {
