@@ -504,23 +504,29 @@ bool setImmutable(const QString& path, bool on)
 
 TEST(MediaDB, OlderLibraryThatCannotBeWrittenStillOpensAndLists)
 {
-    TestFolder folder;
-    const QString path = folder.file(QStringLiteral("MyMedia.edb"));
-    writeOlderLibrary(path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    const bool immutable = ::access(QFile::encodeName(path).constData(), W_OK) == 0 && setImmutable(path, true);
-    if (::access(QFile::encodeName(path).constData(), W_OK) == 0 && !immutable)
-        GTEST_SKIP() << "the library file stays writable here (root, and no immutable flag on this file system)";
-    const auto find = [&] {
-        TMyMediaDB db;
-        db.OpenDatabase(path);
-        return db.FindMedia(QStringLiteral("/music"), QStringLiteral("Song.mp3")).size();
-    };
-    size_t found = 0;
-    EXPECT_NO_THROW(found = find());
-    if (immutable)
-        setImmutable(path, false);
-    EXPECT_EQ(found, 1u);
+    // The file itself read-only, or the folder that would take SQLite's journal.
+    for (const bool wholeFolder : {false, true}) {
+        TestFolder folder;
+        const QString path = folder.file(QStringLiteral("MyMedia.edb"));
+        writeOlderLibrary(path);
+        const QString locked = wholeFolder ? folder.path() : path;
+        const QByteArray local = QFile::encodeName(locked);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const bool immutable = ::access(local.constData(), W_OK) == 0 && setImmutable(locked, true);
+        if (::access(local.constData(), W_OK) == 0 && !immutable)
+            GTEST_SKIP() << "files stay writable here (root, and no immutable flag on this file system)";
+        const auto find = [&] {
+            TMyMediaDB db;
+            db.OpenDatabase(path);
+            return db.FindMedia(QStringLiteral("/music"), QStringLiteral("Song.mp3")).size();
+        };
+        size_t found = 0;
+        EXPECT_NO_THROW(found = find()) << "whole folder " << wholeFolder;
+        if (immutable)
+            setImmutable(locked, false);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(found, 1u) << "whole folder " << wholeFolder;
+    }
 }
 
 TEST(MediaDB, OlderLibraryOpensWhileAnotherProgramWritesIt)
