@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <numeric>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ struct Statement {
     operator sqlite3_stmt*() const { return handle; }
 };
 
+// How long a statement waits for another program's write to end.
+constexpr int kBusyMilliseconds = 2000;
 // A folder is stored whole: a cut path names another folder, or none.
 constexpr int kWhole = -1;
 constexpr int kFileNameWidth = 256;
@@ -64,6 +67,12 @@ void bindText(sqlite3_stmt* statement, int index, QStringView text)
 // stored as every other text stores it.
 void bindKeptText(sqlite3_stmt* statement, int index, QStringView text)
 {
+    // A null text has no characters to point at, and SQLite would take the null pointer for
+    // NULL: it is stored as the empty text every other way stores it.
+    if (text.isNull()) {
+        sqlite3_bind_text(statement, index, "", 0, SQLITE_STATIC);
+        return;
+    }
     const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
     if (plain)
         sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
@@ -75,6 +84,18 @@ QString columnText(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
+}
+
+// Whether a text read from a column has the very characters stored, and so sorts as they do.
+// Bytes that are not UTF-8 (which another program may have written) read as replacement
+// characters, and a byte order mark at the start is passed over.
+bool readsAsStored(sqlite3_stmt* statement, int column, const QString& text)
+{
+    const QByteArrayView stored(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                                sqlite3_column_bytes(statement, column));
+    if (stored.startsWith("\xEF\xBB\xBF"))
+        return false;
+    return !text.contains(QChar::ReplacementCharacter) || text.toUtf8() == stored;
 }
 
 // A column whose values recur over many rows (a folder, an artist, an album): each value is
@@ -196,7 +217,7 @@ void TMyMediaDB::open()
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         fail("cannot open the library");
-    sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_busy_timeout(m_db, kBusyMilliseconds);
     // The default 2 MiB page cache held a tenth of a 100,000-file library: a scan's transaction
     // spilled to disk and a list load read most pages twice. Pages are taken only as used. A
     // file that is not a database refuses it; the caller finds that out for itself.
@@ -274,7 +295,21 @@ void TMyMediaDB::createIndexes()
     // first scan as much as writing the record itself: a second one, on the names as they stand,
     // is no longer kept.
     exec("CREATE INDEX IF NOT EXISTS tMediaFile ON tMedia (LOWER(fDirectory), LOWER(fFileName))");
-    exec("DROP INDEX IF EXISTS tMediaPath");
+    // An older library's second index only slows its writes, and no lookup uses it: it is
+    // dropped where the file can be written now, and left where it cannot (a read-only file, or
+    // one another program is writing), which must still open as it did.
+    if (sqlite3_db_readonly(m_db, "main") != 0)
+        return;
+    bool older = false;
+    {
+        const Statement index{prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'tMediaPath'")};
+        older = sqlite3_step(index) == SQLITE_ROW;
+    }
+    if (older) {
+        sqlite3_busy_timeout(m_db, 0);
+        sqlite3_exec(m_db, "DROP INDEX tMediaPath", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(m_db, kBusyMilliseconds);
+    }
 }
 
 void TMyMediaDB::CreateMediaTable()
@@ -317,7 +352,7 @@ void TMyMediaDB::EndBatch()
         exec("COMMIT");
 }
 
-std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t expected)
+std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t expected, bool* unsortable)
 {
     std::vector<MediaRecord> found;
     found.reserve(expected);
@@ -325,10 +360,16 @@ std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t exp
     int step;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         MediaRecord& r = found.emplace_back();
+        // The type is the one stored only until a column is read.
+        const bool texts = !unsortable || (sqlite3_column_type(statement, 1) == SQLITE_TEXT &&
+                                           sqlite3_column_type(statement, 3) == SQLITE_TEXT);
         r.fDirectory = folder.read(statement, 0);
         r.fFileName = columnText(statement, 1);
         r.fFileSize = sqlite3_column_int(statement, 2);
         r.fTitle = columnText(statement, 3);
+        if (unsortable && (!texts || !readsAsStored(statement, 1, r.fFileName) ||
+                           !readsAsStored(statement, 3, r.fTitle)))
+            *unsortable = true;
         r.fArtist = artist.read(statement, 4);
         r.fAlbum = album.read(statement, 5);
         r.fGenre = genre.read(statement, 6);
@@ -372,7 +413,10 @@ FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
                                           : "SELECT * FROM tMedia NOT INDEXED WHERE LOWER(fDirectory) = ?1")};
     bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
     FolderMedia media;
-    media.records = records(statement, storedCount());
+    bool unsortable = false;
+    media.records = records(statement, storedCount(), &unsortable);
+    if (unsortable)
+        return sortedBySqlite(folder);
     const std::vector<MediaRecord>& stored = media.records;
     std::vector<TitleKey> order;
     order.reserve(stored.size());
@@ -392,6 +436,20 @@ FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
     media.byTitle.reserve(order.size());
     for (const TitleKey& key : order)
         media.byTitle.push_back(key.at);
+    return media;
+}
+
+FolderMedia TMyMediaDB::sortedBySqlite(const QString& folder)
+{
+    const Statement statement{prepare(m_exactNames ? "SELECT * FROM tMedia NOT INDEXED WHERE fDirectory = ?1 "
+                                                     "ORDER BY fTitle, fFileName, rowid"
+                                                   : "SELECT * FROM tMedia NOT INDEXED WHERE LOWER(fDirectory) = ?1 "
+                                                     "ORDER BY fTitle, LOWER(fFileName), rowid")};
+    bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
+    FolderMedia media;
+    media.records = records(statement);
+    media.byTitle.resize(media.records.size());
+    std::iota(media.byTitle.begin(), media.byTitle.end(), 0u);
     return media;
 }
 

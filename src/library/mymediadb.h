@@ -117,8 +117,11 @@ private:
     // The compiled statement of a text, kept until the database is closed.
     sqlite3_stmt* prepare(const std::string& sql);
     [[noreturn]] void fail(const char* what);
-    // The rows of a statement, room made for expected of them.
-    std::vector<MediaRecord> records(sqlite3_stmt* statement, size_t expected = 0);
+    // The rows of a statement, room made for expected of them. Sets unsortable, where given, when
+    // a title or file name is not a text in UTF-8, which the program cannot sort as SQLite does.
+    std::vector<MediaRecord> records(sqlite3_stmt* statement, size_t expected = 0, bool* unsortable = nullptr);
+    // The records of a folder sorted by SQLite, for a library that another program wrote into.
+    FolderMedia sortedBySqlite(const QString& folder);
     // The number of records in the table.
     size_t storedCount();
     void createIndexes();

@@ -3,7 +3,11 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -366,6 +370,186 @@ TEST(MediaDB, LookupsOfOneFileUseTheIndexInBothMatchings)
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(indexes, 0)), "tMediaFile");
     sqlite3_finalize(indexes);
     sqlite3_close(raw);
+}
+
+} // namespace
+
+namespace {
+
+// What SQLite holds in one text column of one record: its type and bytes.
+QString storedAs(const QString& path, const char* column, const QString& fileName)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_stmt* select = nullptr;
+    const std::string sql = std::string("SELECT typeof(") + column + ") || ':' || hex(" + column +
+                            ") FROM tMedia WHERE fFileName = ?1";
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr);
+    const QByteArray name = fileName.toUtf8();
+    sqlite3_bind_text(select, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    QString found;
+    if (sqlite3_step(select) == SQLITE_ROW)
+        found = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return found;
+}
+
+TEST(MediaDB, AppendStoresEveryTextAsAnUpdateStoresIt)
+{
+    // A tag that lacks a field leaves its text null: it is stored as an empty text, never as
+    // NULL, or the lists of artists and albums would show two empty entries.
+    const QString texts[] = {QString(),
+                             QString(QLatin1String("")),
+                             QString::fromUtf16(u"a\u0000b", 3),
+                             QString::fromUtf16(u"\uFFFE\uFFFF"),
+                             QString::fromUtf16(u"\U0010FFFF"),
+                             QStringLiteral("a") + QChar(0xDC00),
+                             QStringLiteral("a") + QChar(0xD800),
+                             QString(127, QLatin1Char('x')) + QString::fromUtf16(u"\U0001F3B5")};
+    TestFolder folder;
+    const QString path = folder.file(QStringLiteral("MyMedia.edb"));
+    TMyMediaDB db;
+    db.OpenDatabase(path);
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        MediaRecord r = record(QStringLiteral("/music"), QStringLiteral("a%1.mp3").arg(i));
+        r.fArtist = r.fAlbum = r.fGenre = r.fYear = texts[i];
+        db.AppendMedia(r);
+        db.AppendMedia(record(QStringLiteral("/music"), QStringLiteral("u%1.mp3").arg(i)));
+        db.UpdateMediaDetails(QStringLiteral("/music"), QStringLiteral("u%1.mp3").arg(i), r.fTitle,
+                              texts[i], texts[i], texts[i], texts[i]);
+        for (const char* column : {"fArtist", "fAlbum", "fGenre", "fYear"}) {
+            const QString appended = storedAs(path, column, QStringLiteral("a%1.mp3").arg(i));
+            EXPECT_TRUE(appended.startsWith(QLatin1String("text:"))) << column << " " << i << " " << qPrintable(appended);
+            EXPECT_EQ(appended, storedAs(path, column, QStringLiteral("u%1.mp3").arg(i))) << column << " " << i;
+        }
+    }
+    EXPECT_EQ(db.SelectArtists().count(QString()), 1) << qPrintable(db.SelectArtists().join('|'));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MediaDB, FolderListingSortsTitlesFromOtherWritersAsTheDatabaseDoes)
+{
+    // Titles another program may have left in an older library, each beside the same ordinary
+    // ones: bytes that are not UTF-8 (a lone lead byte, an encoded surrogate, a code beyond
+    // U+10FFFF, a stray byte), NULL beside an empty text, a number, a byte order mark at the
+    // start (the program reads it as nothing), and a file name that is not UTF-8. SQLite sorts
+    // the bytes as they are.
+    const char* const hostile[][2] = {{"'\xC3'", "'x.mp3'"},           {"'\xED\xA0\x80'", "'x.mp3'"},
+                                      {"'\xF4\x90\x80\x80'", "'x.mp3'"}, {"'\xFF'", "'x.mp3'"},
+                                      {"NULL", "'x.mp3'"},             {"42", "'x.mp3'"},
+                                      {"'\xEF\xBB\xBFz'", "'x.mp3'"},   {"'Same'", "'\xFEx.mp3'"},
+                                      {"'Same'", "NULL"}};
+    const char* const ordinary[][2] = {{"'\xC3\xA9'", "'b.mp3'"}, {"'z'", "'B.mp3'"},
+                                       {"''", "'a.mp3'"},          {"'a' || char(0) || 'b'", "'c.mp3'"},
+                                       {"'a'", "'Q.mp3'"},         {"'\xEF\xBF\xBD'", "'p.mp3'"},
+                                       {"'Same'", "'P.mp3'"},      {"'Same'", "'y.mp3'"},
+                                       {"'10'", "'d.mp3'"}};
+    for (const auto& [title, name] : hostile)
+        for (const bool caseSensitive : {true, false}) {
+            TestFolder own;
+            const QString path = own.file(QStringLiteral("MyMedia.edb"));
+            {
+                TMyMediaDB created;
+                created.OpenDatabase(path);
+            }
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+            std::string insert = "INSERT INTO tMedia (fDirectory, fFileName, fTitle) VALUES ('/music', " +
+                                 std::string(name) + ", " + title + ")";
+            for (const auto& [otherTitle, otherName] : ordinary)
+                insert += std::string(", ('/music', ") + otherName + ", " + otherTitle + ")";
+            ASSERT_EQ(sqlite3_exec(raw, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << insert;
+            sqlite3_close(raw);
+            TMyMediaDB db;
+            db.OpenDatabase(path);
+            db.SetCaseSensitiveNames(caseSensitive);
+            QStringList listed;
+            for (const MediaRecord& r : db.SelectFolderMedia(QStringLiteral("/music")))
+                listed << r.fFileName;
+            EXPECT_EQ(listed.join('|'), sortedBySqlite(path, caseSensitive).join('|'))
+                << "title " << title << ", name " << name << ", case-sensitive " << caseSensitive;
+            EXPECT_EQ(listed.size(), qsizetype(std::size(ordinary) + 1));
+        }
+}
+
+} // namespace
+
+namespace {
+
+// An older library, with the second index on the names as they stand, holding one record.
+void writeOlderLibrary(const QString& path)
+{
+    {
+        TMyMediaDB created;
+        created.OpenDatabase(path);
+        created.AppendMedia(record(QStringLiteral("/music"), QStringLiteral("Song.mp3")));
+    }
+    sqlite3* raw = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &raw);
+    sqlite3_exec(raw, "CREATE INDEX tMediaPath ON tMedia (fDirectory, fFileName)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+}
+
+// Makes a file unwritable even for root, where the file system allows; false where it does not.
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+TEST(MediaDB, OlderLibraryThatCannotBeWrittenStillOpensAndLists)
+{
+    // The file itself read-only, or the folder that would take SQLite's journal.
+    for (const bool wholeFolder : {false, true}) {
+        TestFolder folder;
+        const QString path = folder.file(QStringLiteral("MyMedia.edb"));
+        writeOlderLibrary(path);
+        const QString locked = wholeFolder ? folder.path() : path;
+        const QByteArray local = QFile::encodeName(locked);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const bool immutable = ::access(local.constData(), W_OK) == 0 && setImmutable(locked, true);
+        if (::access(local.constData(), W_OK) == 0 && !immutable)
+            GTEST_SKIP() << "files stay writable here (root, and no immutable flag on this file system)";
+        const auto find = [&] {
+            TMyMediaDB db;
+            db.OpenDatabase(path);
+            return db.FindMedia(QStringLiteral("/music"), QStringLiteral("Song.mp3")).size();
+        };
+        size_t found = 0;
+        EXPECT_NO_THROW(found = find()) << "whole folder " << wholeFolder;
+        if (immutable)
+            setImmutable(locked, false);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(found, 1u) << "whole folder " << wholeFolder;
+    }
+}
+
+TEST(MediaDB, OlderLibraryOpensWhileAnotherProgramWritesIt)
+{
+    TestFolder folder;
+    const QString path = folder.file(QStringLiteral("MyMedia.edb"));
+    writeOlderLibrary(path);
+    sqlite3* writer = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &writer);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    TMyMediaDB db;
+    EXPECT_NO_THROW(db.OpenDatabase(path));
+    EXPECT_NO_THROW(EXPECT_EQ(db.FindMedia(QStringLiteral("/music"), QStringLiteral("Song.mp3")).size(), 1u));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
 }
 
 } // namespace
