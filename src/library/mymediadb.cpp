@@ -127,15 +127,6 @@ private:
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
 };
 
-// Compares two texts read from the library as SQLite orders them: a missing value (NULL, which
-// an older library may hold) before every text, texts by their code points.
-int compareAsStored(QStringView a, QStringView b, bool foldAscii)
-{
-    if (a.isNull() || b.isNull())
-        return int(b.isNull()) - int(a.isNull());
-    return CompareCodePoints(a, b, foldAscii);
-}
-
 // A record's place in a sort by title: the first eight UTF-16 units of the title by their place
 // among code points, a short title padded with the lowest, order as the title does, so most
 // comparisons need not reach the record.
@@ -428,9 +419,9 @@ FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
             return x.head < y.head;
         if (x.next != y.next)
             return x.next < y.next;
-        int by = compareAsStored(x.title, y.title, false);
+        int by = CompareCodePoints(x.title, y.title);
         if (by == 0)
-            by = compareAsStored(stored[x.at].fFileName, stored[y.at].fFileName, fold);
+            by = CompareCodePoints(stored[x.at].fFileName, stored[y.at].fFileName, fold);
         return by != 0 ? by < 0 : x.at < y.at;
     });
     media.byTitle.reserve(order.size());
