@@ -62,9 +62,9 @@ void bindText(sqlite3_stmt* statement, int index, QStringView text)
     sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-// Binds a text that outlives the statement's next step without copying it: SQLite reads the
-// characters where they are. A text with surrogates goes the common way, so that a lone one is
-// stored as every other text stores it.
+// Binds a text as the UTF-16 it is held in, which SQLite converts once, where the common way
+// converts it and then has SQLite copy it. A text with surrogates goes the common way, so that a
+// lone one is stored as every other text stores it.
 void bindKeptText(sqlite3_stmt* statement, int index, QStringView text)
 {
     // A null text has no characters to point at, and SQLite would take the null pointer for
@@ -514,7 +514,7 @@ void TMyMediaDB::AppendMedia(const MediaRecord& r)
     const Statement statement{
         prepare("INSERT INTO tMedia (fDirectory, fFileName, fFileSize, fTitle, fArtist, fAlbum, fGenre, "
                 "fYear, fQuality, fSeconds) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")};
-    // The record outlives the step: its texts are bound where they lie.
+    // The record outlives the step, so its texts may be bound as they are held.
     bindKeptText(statement, 1, r.fDirectory);
     bindKeptText(statement, 2, cut(r.fFileName, kFileNameWidth));
     sqlite3_bind_int(statement, 3, r.fFileSize);

@@ -15,7 +15,7 @@ struct FileInfo {
     QString Genre;
 };
 
-// The size of the file, playing time and bit rate from the MPEG audio stream (both 0 without a valid stream), and the
-// texts from the ID3v2 tag when there is one, else from the ID3v1 tag. An empty title is left
-// empty; callers fall back to the file name.
+// The size of the file; playing time and bit rate from the MPEG audio stream (both 0 without a
+// valid stream); the texts from the ID3v2 tag when there is one, else from the ID3v1 tag. An
+// empty title is left empty; callers fall back to the file name.
 FileInfo ReadFileInfo(const QString& path);
