@@ -68,8 +68,17 @@ QString utf16Text(const unsigned char* p, int pairs, bool bigEndianText)
 // One raw content: encoding byte then text, zero bytes behind it.
 QString decodeText(const unsigned char* content, int length)
 {
-    if (length == 0 || content[0] == 0)
-        return trimmedControls(QString::fromLatin1(reinterpret_cast<const char*>(content), length));
+    if (length == 0 || content[0] == 0) {
+        // A Latin-1 byte is its character's code, so the controls and spaces around the text
+        // are cut from the bytes, before the kept area's zeros are made characters.
+        int begin = 0;
+        int end = length;
+        while (begin < end && content[begin] <= 32)
+            ++begin;
+        while (end > begin && content[end - 1] <= 32)
+            --end;
+        return QString::fromLatin1(reinterpret_cast<const char*>(content) + begin, end - begin);
+    }
 
     const unsigned char* p = content + 1;
     if (content[0] == 3) {
@@ -149,11 +158,11 @@ bool TID3v2::LoadFromReader(FileReader& file)
         return true;
 
     std::array<Content, SlotCount> contents{};
-    std::array<bool, SlotCount> seen{};
-    collectFrames(file, header[5], contents, seen);
+    std::array<int, SlotCount> lengths{};
+    collectFrames(file, header[5], contents, lengths);
 
     const auto text = [&](Slot slot) {
-        return seen[slot] ? decodeText(contents[slot].data(), kContentArea) : QString();
+        return lengths[slot] > 0 ? decodeText(contents[slot].data(), lengths[slot]) : QString();
     };
     const auto withFallback = [&](Slot main, Slot fallback) {
         const QString value = text(main);
@@ -181,7 +190,7 @@ int TID3v2::slotOf(const unsigned char* id) const
 }
 
 void TID3v2::collectFrames(FileReader& file, uint8_t flags, std::array<Content, SlotCount>& contents,
-                           std::array<bool, SlotCount>& seen) const
+                           std::array<int, SlotCount>& lengths) const
 {
     const bool v2 = Version == 2;
     const int frameHeader = v2 ? 6 : 10;
@@ -239,7 +248,8 @@ void TID3v2::collectFrames(FileReader& file, uint8_t flags, std::array<Content, 
         const int slot = compressed ? -1 : slotOf(header);
         if (slot >= 0 && content[0] <= 3) {
             contents[size_t(slot)] = content;
-            seen[size_t(slot)] = true;
+            // The zero behind the bytes read ends a text as the rest of the area would.
+            lengths[size_t(slot)] = int(std::min<int64_t>(std::max<int64_t>(wanted, 0) + 1, kContentArea));
         }
         offset = contentOffset + size;
     }

@@ -39,7 +39,9 @@ private:
                 SlotYear, SlotYearAlt, SlotGenre, SlotCount };
     using Content = std::array<unsigned char, kContentArea>;
 
+    // Fills the contents of the frames found, and for each the bytes of it worth decoding (0 for a
+    // frame not found): those read and the zero behind them, the rest of the area being zeros.
     void collectFrames(FileReader& file, uint8_t flags, std::array<Content, SlotCount>& contents,
-                       std::array<bool, SlotCount>& seen) const;
+                       std::array<int, SlotCount>& lengths) const;
     int slotOf(const unsigned char* id) const;
 };

@@ -135,6 +135,13 @@ TEST_F(Id3v2Test, EveryTextEncoding)
     const QString accents(249, QChar(0x00E9));
     ASSERT_TRUE(loadTag(mp3::id3v2(4, {{"TIT2", mp3::utf8Text(QStringLiteral("ab") + accents)}})));
     EXPECT_EQ(tag.Title, QStringLiteral("ab") + accents.left(248));
+
+    // Controls and spaces around a Latin-1 text go, a zero inside it stays; a UTF-16 text of an
+    // odd byte count keeps its last byte as a character of its own.
+    ASSERT_TRUE(loadTag(mp3::id3v2(3, {{"TIT2", QByteArray("\x00\t Song\x00" "B \x01", 11)},
+                                       {"TPE1", QByteArray("\x01\xFF\xFE" "A\x00" "B", 6)}})));
+    EXPECT_EQ(tag.Title, QString::fromUtf16(u"Song\u0000B", 6));
+    EXPECT_EQ(tag.Artist, QStringLiteral("AB"));
 }
 
 TEST_F(Id3v2Test, ExtendedHeaderIsSkipped)
