@@ -24,7 +24,9 @@ public:
 private:
     int m_fd = -1;
     int64_t m_size = 0;
-    static constexpr size_t kBlock = 8192;
+    // One page holds the tag header, a small tag and the search window behind it; the copy of
+    // a larger block cost more than the reads it saved.
+    static constexpr size_t kBlock = 4096;
     unsigned char m_block[kBlock];
     int64_t m_blockOffset = -1;
     size_t m_blockLength = 0;
