@@ -173,8 +173,20 @@ std::string TMyMediaDB::match() const
 
 void TMyMediaDB::bindPair(sqlite3_stmt* statement, const QString& folder, const QString& fileName) const
 {
-    bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
-    bindText(statement, 2, m_exactNames ? fileName : LowerAscii(fileName));
+    bindName(statement, 1, folder);
+    bindName(statement, 2, fileName);
+}
+
+std::string TMyMediaDB::inFolder() const
+{
+    // The whole table is read: the music folder holds most records, and reading them through
+    // is sooner than looking each one up from an index.
+    return m_exactNames ? " NOT INDEXED WHERE fDirectory = ?1" : " NOT INDEXED WHERE LOWER(fDirectory) = ?1";
+}
+
+void TMyMediaDB::bindName(sqlite3_stmt* statement, int index, const QString& name) const
+{
+    bindText(statement, index, m_exactNames ? name : LowerAscii(name));
 }
 
 int TMyMediaDB::FieldWidth(const QString& field)
@@ -395,14 +407,10 @@ std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
 
 FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
 {
-    // The music folder holds most records: reading the table through gets them sooner than
-    // looking each one up from an index, and sorting them here sooner than having SQLite copy
-    // every row into its sorter. The table gives them in the order they were stored, the last
-    // tie-break.
-    const Statement statement{prepare(m_exactNames
-                                          ? "SELECT * FROM tMedia NOT INDEXED WHERE fDirectory = ?1"
-                                          : "SELECT * FROM tMedia NOT INDEXED WHERE LOWER(fDirectory) = ?1")};
-    bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
+    // Sorting the records here is sooner than having SQLite copy every row into its sorter. The
+    // table gives them in the order they were stored, the last tie-break.
+    const Statement statement{prepare("SELECT * FROM tMedia" + inFolder())};
+    bindName(statement, 1, folder);
     FolderMedia media;
     bool unsortable = false;
     media.records = records(statement, storedCount(), &unsortable);
@@ -432,11 +440,10 @@ FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
 
 FolderMedia TMyMediaDB::sortedBySqlite(const QString& folder)
 {
-    const Statement statement{prepare(m_exactNames ? "SELECT * FROM tMedia NOT INDEXED WHERE fDirectory = ?1 "
-                                                     "ORDER BY fTitle, fFileName, rowid"
-                                                   : "SELECT * FROM tMedia NOT INDEXED WHERE LOWER(fDirectory) = ?1 "
-                                                     "ORDER BY fTitle, LOWER(fFileName), rowid")};
-    bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
+    const Statement statement{prepare("SELECT * FROM tMedia" + inFolder() +
+                                      (m_exactNames ? " ORDER BY fTitle, fFileName, rowid"
+                                                    : " ORDER BY fTitle, LOWER(fFileName), rowid"))};
+    bindName(statement, 1, folder);
     FolderMedia media;
     media.records = records(statement);
     media.byTitle.resize(media.records.size());
@@ -453,17 +460,9 @@ size_t TMyMediaDB::storedCount()
 
 QStringList TMyMediaDB::SelectFolderNames(const QString& folder)
 {
-    const Statement statement{
-        prepare(m_exactNames ? "SELECT fFileName FROM tMedia NOT INDEXED WHERE fDirectory = ?1"
-                             : "SELECT fFileName FROM tMedia NOT INDEXED WHERE LOWER(fDirectory) = ?1")};
-    bindText(statement, 1, m_exactNames ? folder : LowerAscii(folder));
-    QStringList names;
-    int step;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
-        names << columnText(statement, 0);
-    if (step != SQLITE_DONE)
-        fail("reading the library");
-    return names;
+    const Statement statement{prepare("SELECT fFileName FROM tMedia" + inFolder())};
+    bindName(statement, 1, folder);
+    return texts(statement);
 }
 
 std::vector<MediaRecord> TMyMediaDB::SelectAllMedia()
@@ -472,10 +471,8 @@ std::vector<MediaRecord> TMyMediaDB::SelectAllMedia()
     return records(statement);
 }
 
-QStringList TMyMediaDB::distinct(const char* field)
+QStringList TMyMediaDB::texts(sqlite3_stmt* statement)
 {
-    const std::string sql = std::string("SELECT DISTINCT ") + field + " FROM tMedia ORDER BY " + field;
-    const Statement statement{prepare(sql)};
     QStringList values;
     int step;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW)
@@ -483,6 +480,13 @@ QStringList TMyMediaDB::distinct(const char* field)
     if (step != SQLITE_DONE)
         fail("reading the library");
     return values;
+}
+
+QStringList TMyMediaDB::distinct(const char* field)
+{
+    const std::string sql = std::string("SELECT DISTINCT ") + field + " FROM tMedia ORDER BY " + field;
+    const Statement statement{prepare(sql)};
+    return texts(statement);
 }
 
 QStringList TMyMediaDB::SelectArtists()

@@ -130,6 +130,12 @@ private:
     // The condition naming one (folder, file name) pair as ?1 and ?2, and their binding.
     std::string match() const;
     void bindPair(sqlite3_stmt* statement, const QString& folder, const QString& fileName) const;
+    // The condition naming one folder's records as ?1, read through the whole table.
+    std::string inFolder() const;
+    // Binds a folder or file name as the matching compares it.
+    void bindName(sqlite3_stmt* statement, int index, const QString& name) const;
+    // The first column of every row of a statement.
+    QStringList texts(sqlite3_stmt* statement);
     QStringList distinct(const char* field);
 
     sqlite3* m_db = nullptr;
