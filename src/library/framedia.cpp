@@ -81,6 +81,15 @@ bool coverNamePart(const QString& text, QString& part)
     return true;
 }
 
+// The list's row of a library record, its texts taken over.
+MediaRow rowOf(MediaRecord r)
+{
+    const int icon = SystemIcons::shared().IconIndexForName(r.fFileName);
+    return {std::move(r.fTitle), std::move(r.fArtist), std::move(r.fAlbum), std::move(r.fGenre),
+            std::move(r.fYear), r.fQuality, r.fSeconds, r.fFileSize, std::move(r.fDirectory),
+            std::move(r.fFileName), icon, std::move(r.fSha1)};
+}
+
 } // namespace
 
 TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidget* parent)
@@ -287,13 +296,8 @@ void TfraMedia::LoadList()
         hashing.push_back({r.fDirectory, r.fFileName, r.fSha1, r.fHashedSize, r.fHashedTime});
     std::vector<MediaRow> rows;
     rows.reserve(media.records.size());
-    for (uint32_t at : media.byTitle) {
-        MediaRecord& r = media.records[at];
-        const int icon = SystemIcons::shared().IconIndexForName(r.fFileName);
-        rows.push_back({std::move(r.fTitle), std::move(r.fArtist), std::move(r.fAlbum), std::move(r.fGenre),
-                        std::move(r.fYear), r.fQuality, r.fSeconds, r.fFileSize, std::move(r.fDirectory),
-                        std::move(r.fFileName), icon, std::move(r.fSha1)});
-    }
+    for (uint32_t at : media.byTitle)
+        rows.push_back(rowOf(std::move(media.records[at])));
     // A reload of a long list replaces as many rows as it brings.
     FreeElsewhere(m_model->setRows(std::move(rows)));
     m_hasher.Hash(std::move(hashing));
@@ -304,9 +308,7 @@ void TfraMedia::LoadList()
 
 void TfraMedia::AddListItem(const MediaRecord& r)
 {
-    m_model->append({r.fTitle, r.fArtist, r.fAlbum, r.fGenre, r.fYear, r.fQuality, r.fSeconds, r.fFileSize,
-                     r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName),
-                     r.fSha1});
+    m_model->append(rowOf(r));
 }
 
 void TfraMedia::StoreHashes(const std::vector<HashedFile>& files)
