@@ -87,15 +87,22 @@ TEST_F(LibraryHashTest, ChangedFilesAreHashedAgainAtTheNextScan)
     EXPECT_EQ(storedSha1("3.mp3"), urnOf(music.file(QStringLiteral("3.mp3"))));
 }
 
+// count files of size bytes in folder, none hashed yet.
+std::vector<HashJob> unhashedFiles(TestFolder& folder, int count, int size)
+{
+    std::vector<HashJob> jobs;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("%1.bin").arg(i);
+        folder.write(name, QByteArray(size, char(i)));
+        jobs.push_back({folder.path(), name, QString(), 0, 0});
+    }
+    return jobs;
+}
+
 TEST(LibraryHasher, PausedItStartsNoFileUntilResumed)
 {
     TestFolder music;
-    std::vector<HashJob> jobs;
-    for (int i = 0; i < 5; ++i) {
-        const QString name = QStringLiteral("%1.bin").arg(i);
-        music.write(name, QByteArray(1000, char(i)));
-        jobs.push_back({music.path(), name, QString(), 0, 0});
-    }
+    const std::vector<HashJob> jobs = unhashedFiles(music, 5, 1000);
     LibraryHasher hasher;
     size_t delivered = 0;
     QObject::connect(&hasher, &LibraryHasher::Hashed,
@@ -144,12 +151,7 @@ TEST(LibraryHasher, ANewListReplacesTheFilesWaitingAndAddedOnesFollowIt)
 TEST(LibraryHasher, StopsWithWorkWaitingAndDeliversNothingAfter)
 {
     TestFolder music;
-    std::vector<HashJob> jobs;
-    for (int i = 0; i < 50; ++i) {
-        const QString name = QStringLiteral("%1.bin").arg(i);
-        music.write(name, QByteArray(200000, char(i)));
-        jobs.push_back({music.path(), name, QString(), 0, 0});
-    }
+    const std::vector<HashJob> jobs = unhashedFiles(music, 50, 200000);
     int delivered = 0;
     {
         LibraryHasher hasher;
