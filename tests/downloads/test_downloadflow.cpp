@@ -7,6 +7,7 @@
 #include "library/framedia.h"
 #include "search/frasearch.h"
 #include "settings/options.h"
+#include "support/engineonnetwork.h"
 #include "support/localnetwork.h"
 #include "support/recorderplayer.h"
 #include "support/recordingdialogs.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -47,14 +47,7 @@ struct DownloadFlowTest : ::testing::Test {
         const int first = network.addUltrapeer(files, {}, manyHosts);
         node = network.addUltrapeer(files, {first}, manyHosts);
         ASSERT_GE(node, 0);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-        QDir(app.path()).mkdir(QStringLiteral("Data"));
-        app.write(QStringLiteral("Data/cache.net"), network.address(node).toLatin1() + "\r\n");
-        options = std::make_unique<TOptions>(app.path());
-        options->Load(kProductKey);
-        options->AutoConnect = false;
-        options->UpdateCaches = false;
-        options->ShowLegalNotice = false;
+        options = OptionsOnLocalNetwork(settings, app, network.address(node), kProductKey);
     }
 
     // Opens the window on the real engine; the engine lists the downloads it kept.
@@ -64,18 +57,10 @@ struct DownloadFlowTest : ::testing::Test {
                                             LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY)),
                                             std::make_unique<RecorderPlayer>());
         window->show();
-        window->tmrInitGnucDNATimer();
-        ASSERT_TRUE(window->Engine.ready());
-        // The public bootstrap hosts are never asked in tests.
-        window->Engine.Prefs->put(103, false);
+        ASSERT_NO_FATAL_FAILURE(StartRealEngine(*window));
     }
 
-    void connect()
-    {
-        window->ConnectNetwork();
-        waitUntil([&] { return window->NetworkUp; }, 10000);
-        ASSERT_TRUE(window->NetworkUp);
-    }
+    void connect() { ASSERT_NO_FATAL_FAILURE(ConnectToLocalNetwork(*window)); }
 
     // Searches for every shared song and downloads each result.
     void downloadAll()

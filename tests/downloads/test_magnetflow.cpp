@@ -19,11 +19,9 @@
 
 #include <QClipboard>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QSettings>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -55,14 +53,7 @@ struct MagnetFlowTest : ::testing::Test {
         ASSERT_GE(second, 0);
         const QString urn = Sha1Urn::FromDigest(QCryptographicHash::hash(song, QCryptographicHash::Sha1));
         magnet = {urn, QStringLiteral("Magnet Band - Pull.mp3"), song.size()};
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-        QDir(app.path()).mkdir(QStringLiteral("Data"));
-        app.write(QStringLiteral("Data/cache.net"), network.address(second).toLatin1() + "\r\n");
-        options = std::make_unique<TOptions>(app.path());
-        options->Load(kProductKey);
-        options->AutoConnect = false;
-        options->UpdateCaches = false;
-        options->ShowLegalNotice = false;
+        options = OptionsOnLocalNetwork(settings, app, network.address(second), kProductKey);
         // Slow enough for the second host to be found before the first one sent everything.
         options->MaxKbpsDownloads = 120;
         window = std::make_unique<TfrmMain>(app.path(), *options, kProductKey,

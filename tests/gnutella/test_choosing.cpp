@@ -14,9 +14,7 @@
 #include "support/waituntil.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -55,14 +53,7 @@ struct Choosing : ::testing::Test {
         ASSERT_GE(b, 0);
         ASSERT_GE(spammer, 0);
 
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-        QDir(app.path()).mkdir(QStringLiteral("Data"));
-        app.write(QStringLiteral("Data/cache.net"), network.address(a).toLatin1() + "\r\n");
-        options = std::make_unique<TOptions>(app.path());
-        options->Load(QStringLiteral("Software\\TavrinChoosing"));
-        options->AutoConnect = false;
-        options->UpdateCaches = false;
-        options->ShowLegalNotice = false;
+        options = OptionsOnLocalNetwork(settings, app, network.address(a), QStringLiteral("Software\\TavrinChoosing"));
         window = std::make_unique<TfrmMain>(app.path(), *options, QStringLiteral("Software\\TavrinChoosing"),
                                             LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY)),
                                             std::make_unique<MpvPlayer>(QStringLiteral("null")));

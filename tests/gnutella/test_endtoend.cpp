@@ -15,8 +15,6 @@
 
 #include <QComboBox>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QSettings>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -36,18 +34,12 @@ TEST(EndToEnd, SearchDownloadLibraryAndPlay)
 
     TestFolder settings;
     TestFolder app;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-    QDir(app.path()).mkdir(QStringLiteral("Data"));
-    app.write(QStringLiteral("Data/cache.net"), network.address(b).toLatin1() + "\r\n");
-    TOptions options(app.path());
-    options.Load(QStringLiteral("Software\\TavrinEndToEnd"));
-    options.AutoConnect = false;
-    options.UpdateCaches = false;
-    options.ShowLegalNotice = false;
+    const std::unique_ptr<TOptions> options =
+        OptionsOnLocalNetwork(settings, app, network.address(b), QStringLiteral("Software\\TavrinEndToEnd"));
     RecordingDialogs dialogs;
     auto player = std::make_unique<MpvPlayer>(QStringLiteral("null"));
     ASSERT_TRUE(player->available());
-    TfrmMain window(app.path(), options, QStringLiteral("Software\\TavrinEndToEnd"),
+    TfrmMain window(app.path(), *options, QStringLiteral("Software\\TavrinEndToEnd"),
                     LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY)), std::move(player));
     window.show();
     ASSERT_NO_FATAL_FAILURE(StartEngineAndConnect(window));

@@ -25,7 +25,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -53,20 +52,13 @@ struct InLibraryFlowTest : ::testing::Test {
                                                {QStringLiteral("Shelf Band - Twice.mp3"), sameSong},
                                                {QStringLiteral("Shelf Band - Fresh.mp3"), newSong}});
         ASSERT_GE(node, 0);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-        QDir(app.path()).mkdir(QStringLiteral("Data"));
-        app.write(QStringLiteral("Data/cache.net"), network.address(node).toLatin1() + "\r\n");
+        options = OptionsOnLocalNetwork(settings, app, network.address(node), kProductKey);
         // The library: the first file as it is, and another copy of "Twice", its tags in
         // other letter case.
         QDir(app.path()).mkdir(QStringLiteral("My Music"));
         app.write(QStringLiteral("My Music/kept.mp3"), sameBytes);
         app.write(QStringLiteral("My Music/twice.mp3"),
                   LocalNetwork::musicFile(QStringLiteral("SHELF band"), QStringLiteral("twice"), 9));
-        options = std::make_unique<TOptions>(app.path());
-        options->Load(kProductKey);
-        options->AutoConnect = false;
-        options->UpdateCaches = false;
-        options->ShowLegalNotice = false;
         window = std::make_unique<TfrmMain>(app.path(), *options, kProductKey,
                                             LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY)),
                                             std::make_unique<RecorderPlayer>());
