@@ -23,12 +23,6 @@ bool TfraSearch::isSpam(const ResultRow& row) const
     return m_spamList.marks(row.sha1Urn, row.sources) || m_spamRules.verdict(hitOf(row)) != SpamRules::Clean;
 }
 
-void TfraSearch::forgetSpamOfSearch(int32_t searchId, const QString& query)
-{
-    m_hidden.clear();
-    m_spamRules.searchStarted(searchId, query);
-}
-
 void TfraSearch::admitResult(ResultRow row)
 {
     const bool caught = m_spamRules.observe(hitOf(row));
@@ -115,11 +109,10 @@ void TfraSearch::BrowseHost()
     if (host.isEmpty())
         return;
     EndSearch();
-    m_results->clear();
+    emptyResults();
     m_results->setSortState(0);
     CurrentSearchID = m_host.SearchBrowse(host);
-    forgetSpamOfSearch(CurrentSearchID, QString());
-    showResultCount();
+    m_spamRules.searchStarted(CurrentSearchID, QString());
     cmdSearch->setText(QStringLiteral("Stop Search"));
     // A host's list comes whole: there is no more to ask for.
     cmdSearchMore->setEnabled(false);
