@@ -124,6 +124,10 @@ private:
     void hideSpamRows();
     // A hidden result that more hosts now offer may be listed after all.
     void updateHidden(int32_t searchId, int32_t resultId, int32_t hosts, const QStringList& sources);
+    // Brings the hosts and sources of a result kept out of the list up to date; nullptr when
+    // rows do not hold it.
+    static ResultRow* updateKeptOut(std::vector<ResultRow>& rows, int32_t searchId, int32_t resultId,
+                                    int32_t hosts, const QStringList& sources);
     void showResultCount();
     // The "ip:port" of a host offering the selected result, or empty (firewalled hosts).
     QString browsableHost() const;
