@@ -233,6 +233,8 @@ private:
     void createEventSinks();
     QString dataFolder() const;
     bool trayAvailable() const;
+    // Adds an engine download to the Downloads view, with its name, size and bytes so far.
+    void listDownload(int32_t downloadId);
     void StartPendingMagnets();
     // Downloads of magnet links started before the network was up ask for sources again.
     void AskAgainForMagnetSources();

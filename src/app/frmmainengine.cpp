@@ -191,10 +191,7 @@ void TfrmMain::LoadEngineDownloads()
     try {
         const QList<int32_t> ids = Engine.Download->call(1).toIntArray();
         for (int32_t id : ids) {
-            const QString name = Engine.Download->call(4, {id}).toString();
-            const int32_t size = Engine.Download->call(6, {id}).toInt();
-            const int32_t received = Engine.Download->call(5, {id}).toInt();
-            fraDownloads1->AddDownload(id, name, size, received);
+            listDownload(id);
             if (paused.contains(id))
                 fraDownloads1->KeepPaused(id);
             else
@@ -305,11 +302,15 @@ void TfrmMain::SearchContinue(int32_t searchId)
 
 void TfrmMain::StartDownload(int32_t searchId, int32_t resultId)
 {
-    const int32_t id = Engine.Search->call(16, {searchId, resultId}).toInt();
-    const QString name = Engine.Download->call(4, {id}).toString();
-    const int32_t size = Engine.Download->call(6, {id}).toInt();
-    const int32_t received = Engine.Download->call(5, {id}).toInt();
-    fraDownloads1->AddDownload(id, name, size, received);
+    listDownload(Engine.Search->call(16, {searchId, resultId}).toInt());
+}
+
+void TfrmMain::listDownload(int32_t downloadId)
+{
+    const QString name = Engine.Download->call(4, {downloadId}).toString();
+    const int32_t size = Engine.Download->call(6, {downloadId}).toInt();
+    const int32_t received = Engine.Download->call(5, {downloadId}).toInt();
+    fraDownloads1->AddDownload(downloadId, name, size, received);
 }
 
 void TfrmMain::DownloadResume(int32_t downloadId)

@@ -45,12 +45,8 @@ void TfrmMain::StartMagnetDownload(const MagnetLink& magnet)
         magnet.size > 0 && magnet.size <= std::numeric_limits<int32_t>::max() ? int32_t(magnet.size) : 0;
     try {
         const int32_t id = Engine.Download->call(100, {magnet.sha1Urn, magnet.name, size}).toInt();
-        if (fraDownloads1->downloads().find(id) < 0) {
-            const QString name = Engine.Download->call(4, {id}).toString();
-            const int32_t known = Engine.Download->call(6, {id}).toInt();
-            const int32_t received = Engine.Download->call(5, {id}).toInt();
-            fraDownloads1->AddDownload(id, name, known, received);
-        }
+        if (fraDownloads1->downloads().find(id) < 0)
+            listDownload(id);
         // Asked for again once connected: a query sent before then reaches no one.
         if (!NetworkUp)
             m_magnetDownloads << id;

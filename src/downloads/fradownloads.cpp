@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -353,7 +354,8 @@ void TfraDownloads::CopyMagnetLinks()
 
 void TfraDownloads::popDownloadsPopup()
 {
-    const qsizetype selected = rowsFor(true).size();
+    const QList<int> rows = rowsFor(true);
+    const qsizetype selected = rows.size();
     const bool any = m_model->rowCount() > 0;
     mnuPopDownloadsPreview->setEnabled(selected == 1);
     for (QAction* action : {mnuPopDownloadsPause, mnuPopDownloadsResume, mnuPopDownloadsCancel,
@@ -362,8 +364,7 @@ void TfraDownloads::popDownloadsPopup()
     for (QAction* action : {mnuPopDownloadsPauseAll, mnuPopDownloadsResumeAll,
                             mnuPopDownloadsCancelAll, mnuPopDownloadsClearCompleted})
         action->setEnabled(any);
-    bool anyUrn = false;
-    for (int row : rowsFor(true))
-        anyUrn = anyUrn || !m_host.DownloadSha1Urn(m_model->at(row).downloadId).isEmpty();
-    mnuPopDownloadsCopyMagnet->setEnabled(anyUrn);
+    mnuPopDownloadsCopyMagnet->setEnabled(std::any_of(rows.begin(), rows.end(), [this](int row) {
+        return !m_host.DownloadSha1Urn(m_model->at(row).downloadId).isEmpty();
+    }));
 }

@@ -154,21 +154,15 @@ int32_t Download::startByUrn(const QByteArray& urn, const QString& name, int32_t
     for (const auto& [id, record] : m_state->downloads)
         if (record.urn.compare(wanted, Qt::CaseInsensitive) == 0)
             return id;
-    QString fileName = gnutella::PlainName(name);
-    if (fileName.isEmpty())
-        fileName = QString::fromLatin1(wanted.mid(prefix.size()));
-    const int32_t id = m_state->newId();
-    auto& record = m_state->downloads[id];
-    record.fileName = fileName;
-    record.size = std::max(size, 0);
-    record.hostsKnown = 0;
-    record.urn = wanted;
-    gnutella::Transfer transfer;
-    transfer.id = id;
-    transfer.name = fileName;
-    transfer.size = record.size;
-    transfer.urn = wanted;
-    m_state->network->post([transfer](DownloadManager& m) { m.add(transfer); });
+    // A file known by its SHA-1 alone, with no host offering it yet.
+    EngineState::ResultRecord file;
+    file.fileName = gnutella::PlainName(name);
+    if (file.fileName.isEmpty())
+        file.fileName = QString::fromLatin1(wanted.mid(prefix.size()));
+    file.size = std::max(size, 0);
+    file.hosts = 0;
+    file.sha1Urn = wanted;
+    const int32_t id = start(file);
     askForSources(wanted);
     return id;
 }

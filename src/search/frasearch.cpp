@@ -350,11 +350,9 @@ void TfraSearch::StartSearch()
 void TfraSearch::RunSearch(const QString& query)
 {
     EndSearch();
-    m_results->clear();
-    m_hiddenInLibrary.clear();
+    emptyResults();
     CurrentSearchID = m_host.SearchStart(query);
-    forgetSpamOfSearch(CurrentSearchID, query);
-    m_host.SetStatusText(1, QStringLiteral(" Search Results: 0"));
+    m_spamRules.searchStarted(CurrentSearchID, query);
     cmdSearch->setText(QStringLiteral("Stop Search"));
     cmdSearchMore->setEnabled(true);
 }

@@ -113,6 +113,7 @@ private:
     void createResultsList();
     void LoadHistory(QComboBox* box, const QString& file, const QString& prompt);
     void RunSearch(const QString& query);
+    // Empties the list and forgets the results kept out of it (spam, already in the library).
     void emptyResults();
     bool acceptResult(const QString& artist, const QString& title) const;
     QString historyPath(const QString& file) const;
@@ -123,8 +124,11 @@ private:
     void hideSpamRows();
     // A hidden result that more hosts now offer may be listed after all.
     void updateHidden(int32_t searchId, int32_t resultId, int32_t hosts, const QStringList& sources);
+    // Brings the hosts and sources of a result kept out of the list up to date; nullptr when
+    // rows do not hold it.
+    static ResultRow* updateKeptOut(std::vector<ResultRow>& rows, int32_t searchId, int32_t resultId,
+                                    int32_t hosts, const QStringList& sources);
     void showResultCount();
-    void forgetSpamOfSearch(int32_t searchId, const QString& query);
     // The "ip:port" of a host offering the selected result, or empty (firewalled hosts).
     QString browsableHost() const;
 

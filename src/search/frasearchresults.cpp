@@ -79,12 +79,11 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
                       extras.seconds};
         if (m_inLibrary && m_inLibrary(row.sha1Urn, artist, title))
             row.status = kInLibrary;
-        if (row.status == kInLibrary && m_options.HideInLibrary) {
+        // Kept out as already in the library: not counted, so the count shown stays.
+        if (row.status == kInLibrary && m_options.HideInLibrary)
             m_hiddenInLibrary.push_back(std::move(row));
-            showResultCount();
-        } else {
+        else
             admitResult(std::move(row));
-        }
     }
     // A flood of results must not freeze the window, nor repaint it for every single result:
     // pending events run at most every few milliseconds.
@@ -108,14 +107,8 @@ void TfraSearch::ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts
             m_results->setSources(row, sources);
         return;
     }
-    for (ResultRow& hidden : m_hiddenInLibrary)
-        if (hidden.searchId == searchId && hidden.resultId == resultId) {
-            hidden.hosts = hosts;
-            if (!sources.isEmpty())
-                hidden.sources = sources;
-            return;
-        }
-    updateHidden(searchId, resultId, hosts, sources);
+    if (!updateKeptOut(m_hiddenInLibrary, searchId, resultId, hosts, sources))
+        updateHidden(searchId, resultId, hosts, sources);
 }
 
 void TfraSearch::ApplyHideInLibrary()

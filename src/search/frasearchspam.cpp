@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <algorithm>
 
 namespace {
 
@@ -21,12 +22,6 @@ SpamRules::Hit hitOf(const ResultRow& row)
 bool TfraSearch::isSpam(const ResultRow& row) const
 {
     return m_spamList.marks(row.sha1Urn, row.sources) || m_spamRules.verdict(hitOf(row)) != SpamRules::Clean;
-}
-
-void TfraSearch::forgetSpamOfSearch(int32_t searchId, const QString& query)
-{
-    m_hidden.clear();
-    m_spamRules.searchStarted(searchId, query);
 }
 
 void TfraSearch::admitResult(ResultRow row)
@@ -53,19 +48,26 @@ void TfraSearch::hideSpamRows()
 
 void TfraSearch::updateHidden(int32_t searchId, int32_t resultId, int32_t hosts, const QStringList& sources)
 {
-    const auto it = std::find_if(m_hidden.begin(), m_hidden.end(), [&](const ResultRow& r) {
+    ResultRow* row = updateKeptOut(m_hidden, searchId, resultId, hosts, sources);
+    if (!row || isSpam(*row))
+        return;
+    m_results->append(std::move(*row));
+    m_hidden.erase(m_hidden.begin() + (row - m_hidden.data()));
+    showResultCount();
+}
+
+ResultRow* TfraSearch::updateKeptOut(std::vector<ResultRow>& rows, int32_t searchId, int32_t resultId,
+                                     int32_t hosts, const QStringList& sources)
+{
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const ResultRow& r) {
         return r.searchId == searchId && r.resultId == resultId;
     });
-    if (it == m_hidden.end())
-        return;
+    if (it == rows.end())
+        return nullptr;
     it->hosts = hosts;
     if (!sources.isEmpty())
         it->sources = sources;
-    if (isSpam(*it))
-        return;
-    m_results->append(std::move(*it));
-    m_hidden.erase(it);
-    showResultCount();
+    return &*it;
 }
 
 void TfraSearch::showResultCount()
@@ -115,11 +117,10 @@ void TfraSearch::BrowseHost()
     if (host.isEmpty())
         return;
     EndSearch();
-    m_results->clear();
+    emptyResults();
     m_results->setSortState(0);
     CurrentSearchID = m_host.SearchBrowse(host);
-    forgetSpamOfSearch(CurrentSearchID, QString());
-    showResultCount();
+    m_spamRules.searchStarted(CurrentSearchID, QString());
     cmdSearch->setText(QStringLiteral("Stop Search"));
     // A host's list comes whole: there is no more to ask for.
     cmdSearchMore->setEnabled(false);

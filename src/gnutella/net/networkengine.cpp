@@ -185,6 +185,24 @@ void NetworkEngine::awaitMore(QTcpSocket* socket, void (NetworkEngine::*next)(QT
     connect(socket, &QTcpSocket::disconnected, socket, &QTcpSocket::deleteLater);
 }
 
+std::optional<NetworkEngine::HeadEnd> NetworkEngine::headEnd(QTcpSocket* socket, qsizetype maxBytes,
+                                                            void (NetworkEngine::*next)(QTcpSocket*),
+                                                            QByteArray& seen)
+{
+    seen = socket->peek(maxBytes + 4);
+    const qsizetype end = seen.indexOf("\n\n");
+    const qsizetype crlfEnd = seen.indexOf("\r\n\r\n");
+    if (crlfEnd >= 0 && (end < 0 || crlfEnd < end))
+        return HeadEnd{crlfEnd, 4};
+    if (end >= 0)
+        return HeadEnd{end, 2};
+    if (seen.size() > maxBytes)
+        socket->deleteLater();
+    else
+        awaitMore(socket, next);
+    return std::nullopt;
+}
+
 void NetworkEngine::stopAwaiting(QTcpSocket* socket)
 {
     m_awaiting.remove(socket);
@@ -289,22 +307,14 @@ bool NetworkEngine::browse(const QByteArray& guid, const HostAddress& host)
 
 void NetworkEngine::readGiv(QTcpSocket* socket)
 {
-    const QByteArray seen = socket->peek(GivLine::MaxBytes + 4);
-    const qsizetype end = seen.indexOf("\n\n");
-    const qsizetype crlfEnd = seen.indexOf("\r\n\r\n");
-    const bool crlf = crlfEnd >= 0 && (end < 0 || crlfEnd < end);
-    if (end < 0 && crlfEnd < 0) {
-        if (seen.size() > GivLine::MaxBytes)
-            socket->deleteLater();
-        else
-            awaitMore(socket, &NetworkEngine::readGiv);
+    QByteArray seen;
+    const auto end = headEnd(socket, GivLine::MaxBytes, &NetworkEngine::readGiv, seen);
+    if (!end)
         return;
-    }
-    const qsizetype lineEnd = crlf ? crlfEnd : end;
-    socket->read(lineEnd + (crlf ? 4 : 2));
+    socket->read(end->at + end->length);
     // From here on the socket is the handler's.
     stopAwaiting(socket);
-    const auto giv = GivLine::parse(seen.left(lineEnd).split('\n').front().trimmed());
+    const auto giv = GivLine::parse(seen.left(end->at).split('\n').front().trimmed());
     if (!giv || !givHandler) {
         socket->deleteLater();
         return;
@@ -364,16 +374,9 @@ bool NetworkEngine::pushThroughProxies(const QByteArray& serventGuid, uint32_t i
 
 void NetworkEngine::readProxiedPush(QTcpSocket* socket)
 {
-    const QByteArray seen = socket->peek(HttpHeadReader::MaxBytes + 4);
-    qsizetype end = seen.indexOf("\r\n\r\n");
-    end = end < 0 ? seen.indexOf("\n\n") : end;
-    if (end < 0) {
-        if (seen.size() > HttpHeadReader::MaxBytes)
-            socket->deleteLater();
-        else
-            awaitMore(socket, &NetworkEngine::readProxiedPush);
+    QByteArray seen;
+    if (!headEnd(socket, HttpHeadReader::MaxBytes, &NetworkEngine::readProxiedPush, seen))
         return;
-    }
     stopAwaiting(socket);
     HttpHead head;
     QByteArray rest;

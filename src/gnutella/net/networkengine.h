@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -191,6 +192,15 @@ private:
     // Waits a while for more of what a new connection sends, calling next as it arrives.
     void awaitMore(QTcpSocket* socket, void (NetworkEngine::*next)(QTcpSocket*));
     void stopAwaiting(QTcpSocket* socket);
+    // Where the empty line that ends a head lies among the bytes seen so far (peeked, not read):
+    // its offset and length. Until it has come the socket is awaited again with next, or
+    // closed once more than maxBytes came without it.
+    struct HeadEnd {
+        qsizetype at = 0;
+        int length = 0;
+    };
+    std::optional<HeadEnd> headEnd(QTcpSocket* socket, qsizetype maxBytes, void (NetworkEngine::*next)(QTcpSocket*),
+                                   QByteArray& seen);
     void keepAlive();
     void adopt(Connection* connection, const HostAddress& address, bool outgoing);
     void onEstablished(Connection* connection);

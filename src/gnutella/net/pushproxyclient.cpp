@@ -38,7 +38,7 @@ void PushProxyClient::tryNext()
         return;
     if (m_next >= m_proxies.size()) {
         m_done = true;
-        emit finished(false, HostAddress{0, 0});
+        emit finished(false);
         return;
     }
     const HostAddress proxy = m_proxies[m_next++];
@@ -90,10 +90,9 @@ void PushProxyClient::readAnswer()
     if (result == HttpHeadReader::Result::Complete && head.status() == 202) {
         m_done = true;
         m_timeout.stop();
-        const HostAddress proxy = m_proxies[m_next - 1];
         m_socket->disconnect(this);
         m_socket->disconnectFromHost();
-        emit finished(true, proxy);
+        emit finished(true);
         return;
     }
     giveUp();

@@ -34,8 +34,8 @@ public:
     static constexpr int AttemptMilliseconds = 10000;
 
 signals:
-    // accepted: a proxy took the request, which was the proxy named.
-    void finished(bool accepted, const gnutella::HostAddress& proxy);
+    // accepted: a proxy took the request.
+    void finished(bool accepted);
 
 private:
     void tryNext();
