@@ -141,6 +141,23 @@ TEST_F(InLibraryFlowTest, TheControlPanelCheckBoxHidesThemAndBringsThemBack)
     EXPECT_EQ(window->StatusText(1), QStringLiteral(" Search Results: 3"));
 }
 
+TEST_F(InLibraryFlowTest, AHostsListStartsWithoutTheResultsTheSearchBeforeHid)
+{
+    ASSERT_NO_FATAL_FAILURE(search(3));
+    hideInLibrary(true);
+    TfraSearch* view = window->fraSearch1;
+    ASSERT_EQ(results().rowCount(), 1);
+    SelectRows(view->lvwResults, {0});
+    view->BrowseHost();
+    // The host's three files: the one not in the library is shown, the other two are hidden.
+    waitUntil([&] { return results().rowCount() == 1; }, 15000);
+    waitUntil([] { return false; }, 1000);
+    ASSERT_EQ(results().rowCount(), 1);
+    hideInLibrary(false);
+    EXPECT_EQ(results().rowCount(), 3) << "the search's hidden results stayed behind";
+    EXPECT_EQ(statuses().size(), 3);
+}
+
 TEST_F(InLibraryFlowTest, CopyMagnetLinkOfAResultAndOfALibraryFile)
 {
     ASSERT_NO_FATAL_FAILURE(search(3));
