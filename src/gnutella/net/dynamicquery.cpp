@@ -1,10 +1,10 @@
 #include "gnutella/net/dynamicquery.h"
 
+#include "gnutella/net/clock.h"
 #include "gnutella/net/connection.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/vendormessage.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <cmath>
 
@@ -13,11 +13,6 @@ namespace gnutella {
 namespace {
 // A neighbour that does not announce its degree is taken for an older ultrapeer's few links.
 constexpr int kUnknownDegree = 6;
-
-qint64 now()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
 } // namespace
 
 DynamicQuery::DynamicQuery(Message query, Connection* leaf, Settings settings,

@@ -2,6 +2,7 @@
 
 #include "gnutella/net/addresspolicy.h"
 #include "gnutella/net/bootstrap.h"
+#include "gnutella/net/clock.h"
 #include "gnutella/net/descriptors.h"
 #include "gnutella/net/pushproxyclient.h"
 #include "gnutella/protocol/connectback.h"
@@ -13,7 +14,6 @@
 #include "gnutella/transfer/browseclient.h"
 #include "gnutella/transfer/uploadsession.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QTcpServer>
@@ -52,11 +52,6 @@ constexpr int kMostProxyClients = 16;      // push-proxy requests of ours under 
 constexpr int kProxiedPushAnswerMs = 5000; // for the requester to take our answer
 // An ultrapeer takes two table resets a minute from a leaf: a new table goes at most this often.
 constexpr qint64 kTableResendMs = 31 * 1000;
-
-qint64 now()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
 } // namespace
 
 NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)

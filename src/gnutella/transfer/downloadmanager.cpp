@@ -1,5 +1,6 @@
 #include "gnutella/transfer/downloadmanager.h"
 
+#include "gnutella/net/clock.h"
 #include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/thextree.h"
 #include "gnutella/protocol/tigertree.h"
@@ -7,7 +8,6 @@
 #include "gnutella/transfer/filemover.h"
 #include "gnutella/transfer/safename.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -31,11 +31,6 @@ constexpr int kMostTreeTries = 3;
 // Requests for one source's tree: a request sent as the source closes the connection is lost.
 constexpr int kTreeAsksPerSource = 2;
 const char* const kStateFile = "/tavrin-downloads.json";
-
-qint64 now()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
 
 } // namespace
 
