@@ -21,7 +21,7 @@ class FileHasher;
 // The live figures of a download, as the client reads them.
 struct TransferFigures {
     int32_t id = 0;
-    int state = 0;
+    int state = Transfer::Pending;
     int64_t received = 0;
     int64_t size = 0;
     int hostsKnown = 0;
