@@ -268,6 +268,25 @@ TEST_F(DownloadsTest, BusyAndBrokenSourcesGiveWayToGoodOnes)
     EXPECT_EQ(busy.requests().size(), 1) << "a busy source is not asked again before its time";
 }
 
+TEST_F(DownloadsTest, ASourceAtASystemPortIsNeverDialled)
+{
+    // A hit or an alternate location can name any address and port; a download only ever
+    // connects where a stranger's word may send us, whatever path named the source.
+    QTcpServer systemPort;
+    for (quint16 port = 1023; port >= 1000 && !systemPort.isListening(); --port)
+        systemPort.listen(QHostAddress::LocalHost, port);
+    if (!systemPort.isListening())
+        GTEST_SKIP() << "binding a port below 1024 on 127.0.0.1 needs root";
+    const QByteArray data = content(300 * 1024);
+    TestHttpServer good(serving(data));
+    TransferSource lowPort = sourceAt(good);
+    lowPort.address.port = systemPort.serverPort();
+    manager.add(transferOf(12, QStringLiteral("song.mp3"), data, {lowPort, sourceAt(good)}));
+    ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 20000));
+    EXPECT_FALSE(systemPort.hasPendingConnections()) << "no connection to a port below 1024";
+    EXPECT_TRUE(manager.find(12)->sources[0].banned);
+}
+
 TEST_F(DownloadsTest, ASourceThatDoesNotKnowTheUrnIsAskedByIndexAndName)
 {
     const QByteArray data = content(400 * 1024);

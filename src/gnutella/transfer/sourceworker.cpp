@@ -72,8 +72,14 @@ SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray user
         QTimer::singleShot(0, this, &SourceWorker::requestNext);
         return;
     }
-    const HostAddress& address = transfer.sources[size_t(source)].address;
-    m_socket->connectToHost(QHostAddress(address.ip), address.port);
+    const TransferSource& named = transfer.sources[size_t(source)];
+    if (!MayConnectToSource(named.address)) {
+        // Never dialled: a host known by its servent GUID may still be pushed, any other is gone.
+        const Outcome outcome = named.serventGuid.size() == 16 ? Outcome::Unreachable : Outcome::Gone;
+        QTimer::singleShot(0, this, [this, outcome] { finish(outcome, 0); });
+        return;
+    }
+    m_socket->connectToHost(QHostAddress(named.address.ip), named.address.port);
 }
 
 SourceWorker::~SourceWorker() = default;
