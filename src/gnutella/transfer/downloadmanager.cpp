@@ -34,20 +34,6 @@ const char* const kStateFile = "/tavrin-downloads.json";
 
 } // namespace
 
-int64_t Transfer::received() const
-{
-    int64_t bytes = 0;
-    for (int c = 0; c < int(chunks.size()); ++c)
-        bytes += chunks[size_t(c)] == 2 ? chunkLength(c) : filled[size_t(c)];
-    return bytes;
-}
-
-void Transfer::clearChunks()
-{
-    chunks.assign(size_t(chunkCount()), 0);
-    filled.assign(chunks.size(), 0);
-}
-
 namespace {
 
 // A write the disk refused for want of room, rather than for want of permission.
@@ -57,19 +43,6 @@ bool diskFull(int error)
 }
 
 } // namespace
-
-bool SameHost(const TransferSource& a, const TransferSource& b)
-{
-    // Firewalled hosts may share an address (none, or a private one): their GUIDs tell them apart.
-    if (a.serventGuid.size() == 16 && b.serventGuid.size() == 16)
-        return a.serventGuid == b.serventGuid;
-    return a.address == b.address;
-}
-
-bool Transfer::allHeld() const
-{
-    return std::all_of(chunks.begin(), chunks.end(), [](uint8_t c) { return c == 2; });
-}
 
 DownloadManager::DownloadManager(QObject* parent)
     : QObject(parent), m_hasherThread(new QThread(this)), m_hasher(new FileHasher), m_scheduler(this)
@@ -306,7 +279,7 @@ bool DownloadManager::waiting(const Running& run) const
         return false;
     if (!run.hasSlot)
         return true;
-    if (run.verifying || std::find(t.chunks.begin(), t.chunks.end(), 0) == t.chunks.end())
+    if (run.verifying || std::find(t.chunks.begin(), t.chunks.end(), Chunk::Missing) == t.chunks.end())
         return false;
     // A source asked to connect to us may still come.
     if (std::any_of(t.sources.begin(), t.sources.end(), [](const TransferSource& s) { return s.pushedAtMs != 0; }))
@@ -335,7 +308,7 @@ void DownloadManager::schedule()
                 m_stateDirty = true;
             report(*run);
         }
-        const bool missing = std::find(t.chunks.begin(), t.chunks.end(), 0) != t.chunks.end();
+        const bool missing = std::find(t.chunks.begin(), t.chunks.end(), Chunk::Missing) != t.chunks.end();
         if (!missing) {
             // Every chunk held but not checked: the program stopped between the last chunk and
             // the check.
@@ -448,14 +421,14 @@ void DownloadManager::startWorker(Running& run, int source, QTcpSocket* pushed)
         // Lowest missing chunks first, so the file fills from its start; no worker claims more
         // than its share of what is missing, so none is left waiting at the end.
         auto& chunks = r->transfer.chunks;
-        const auto first = std::find(chunks.begin(), chunks.end(), 0);
+        const auto first = std::find(chunks.begin(), chunks.end(), Chunk::Missing);
         if (first == chunks.end())
             return {-1, 0};
-        const auto missing = std::count(first, chunks.end(), 0);
+        const auto missing = std::count(first, chunks.end(), Chunk::Missing);
         most = int(std::clamp<qint64>(missing / std::max<qint64>(qint64(r->workers.size()), 1), 1, most));
         int count = 0;
-        for (auto c = first; c != chunks.end() && *c == 0 && count < most; ++c, ++count)
-            *c = 1;
+        for (auto c = first; c != chunks.end() && *c == Chunk::Missing && count < most; ++c, ++count)
+            *c = Chunk::Fetching;
         return {int(first - chunks.begin()), count};
     };
     callbacks.alreadyHeld = [running](int chunk) -> int64_t {
@@ -507,7 +480,7 @@ void DownloadManager::startWorker(Running& run, int source, QTcpSocket* pushed)
         Transfer& tr = r->transfer;
         if (whole && !chunkIsGood(*r, chunk)) {
             // Not the file's bytes: the chunk is fetched again, by another source.
-            tr.chunks[size_t(chunk)] = 0;
+            tr.chunks[size_t(chunk)] = Chunk::Missing;
             tr.filled[size_t(chunk)] = 0;
             const int from = std::exchange(r->writerOf(chunk), -1);
             m_stateDirty = true;
@@ -518,7 +491,7 @@ void DownloadManager::startWorker(Running& run, int source, QTcpSocket* pushed)
             banForBadData(*r, source);
             return false;
         }
-        tr.chunks[size_t(chunk)] = whole ? 2 : 0;
+        tr.chunks[size_t(chunk)] = whole ? Chunk::Held : Chunk::Missing;
         if (!whole)
             return true;
         tr.filled[size_t(chunk)] = 0;
@@ -635,7 +608,7 @@ void DownloadManager::followHeld(Running& run)
 {
     const Transfer& t = run.transfer;
     const int64_t before = run.heldTo;
-    while (run.heldTo < t.size && t.chunks[size_t(run.heldTo / Transfer::ChunkSize)] == 2)
+    while (run.heldTo < t.size && t.chunks[size_t(run.heldTo / Transfer::ChunkSize)] == Chunk::Held)
         run.heldTo += t.chunkLength(int(run.heldTo / Transfer::ChunkSize));
     if (run.heldTo == before || t.urn.isEmpty())
         return;
@@ -670,7 +643,7 @@ void DownloadManager::banForBadData(Running& run, int source)
     t.sources[size_t(source)].banned = true;
     for (int c = 0; c < t.chunkCount(); ++c) {
         int& from = run.writerOf(c);
-        if (t.chunks[size_t(c)] == 0 && (from == source || from == MixedSources)) {
+        if (t.chunks[size_t(c)] == Chunk::Missing && (from == source || from == MixedSources)) {
             t.filled[size_t(c)] = 0;
             from = -1;
         }
@@ -694,9 +667,9 @@ void DownloadManager::takeTree(Running& run, const QByteArray& thex)
     // The chunks that came before the tree.
     bool rehash = false;
     for (int c = 0; c < t.chunkCount(); ++c) {
-        if (t.chunks[size_t(c)] != 2 || chunkIsGood(run, c))
+        if (t.chunks[size_t(c)] != Chunk::Held || chunkIsGood(run, c))
             continue;
-        t.chunks[size_t(c)] = 0;
+        t.chunks[size_t(c)] = Chunk::Missing;
         t.filled[size_t(c)] = 0;
         const int from = std::exchange(run.writerOf(c), -1);
         if (from >= 0)
@@ -791,7 +764,7 @@ void DownloadManager::saveState()
         QByteArray held((t.chunks.size() + 7) / 8, '\0');
         QJsonArray filled; // [chunk, bytes] of the chunks partly on disk
         for (size_t c = 0; c < t.chunks.size(); ++c) {
-            if (t.chunks[c] == 2)
+            if (t.chunks[c] == Chunk::Held)
                 held[qsizetype(c / 8)] = char(held[qsizetype(c / 8)] | (1 << (c % 8)));
             else if (t.filled[c] > 0)
                 filled.append(QJsonArray{qint64(c), qint64(t.filled[c])});
@@ -854,12 +827,12 @@ void DownloadManager::loadState()
         if (QFileInfo(t.partialPath).size() == t.size) {
             for (size_t c = 0; c < t.chunks.size() && c / 8 < size_t(held.size()); ++c)
                 if (held[qsizetype(c / 8)] & (1 << (c % 8)))
-                    t.chunks[c] = 2;
+                    t.chunks[c] = Chunk::Held;
             const QJsonArray filled = o.value("filled").toArray();
             for (qsizetype i = 0; i < filled.size() && i < qsizetype(t.chunks.size()); ++i) {
                 const QJsonArray entry = filled.at(i).toArray();
                 const qint64 c = entry.at(0).toInteger(-1);
-                if (c >= 0 && c < qint64(t.chunks.size()) && t.chunks[size_t(c)] == 0)
+                if (c >= 0 && c < qint64(t.chunks.size()) && t.chunks[size_t(c)] == Chunk::Missing)
                     t.filled[size_t(c)] = std::clamp<int64_t>(entry.at(1).toInteger(), 0, t.chunkLength(int(c)) - 1);
             }
         }

@@ -29,6 +29,11 @@ struct TransferSource {
 // Whether two sources are one host.
 bool SameHost(const TransferSource& a, const TransferSource& b);
 
+// Where one chunk of a download stands.
+struct Chunk {
+    enum State : uint8_t { Missing = 0, Fetching = 1, Held = 2 };
+};
+
 // One download as the engine's network thread keeps it: its sources and which 256 KiB chunks
 // of the partial file hold data.
 struct Transfer {
@@ -47,7 +52,7 @@ struct Transfer {
     // serves is used only when its root is this one.
     QByteArray tigerRoot;
     std::vector<TransferSource> sources;
-    std::vector<uint8_t> chunks; // 0 missing, 1 being fetched, 2 held
+    std::vector<Chunk::State> chunks;
     // Of each chunk not held, the bytes on disk from its start: a fetch goes on from there, and
     // they count as received, so a pause or a restart never takes them back.
     std::vector<int64_t> filled;
