@@ -1,18 +1,15 @@
 #include "gnutella/transfer/downloadmanager.h"
 
 #include "gnutella/net/clock.h"
-#include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/thextree.h"
 #include "gnutella/protocol/tigertree.h"
+#include "gnutella/transfer/downloadstatecodec.h"
 #include "gnutella/transfer/filehasher.h"
 #include "gnutella/transfer/filemover.h"
 #include "gnutella/transfer/safename.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 #include <QTcpSocket>
 #include <QThread>
@@ -754,44 +751,17 @@ void DownloadManager::saveState()
     m_stateDirty = false;
     if (m_partials.isEmpty())
         return;
-    QJsonArray list;
+    std::vector<const Transfer*> list;
     for (auto& [id, run] : m_downloads) {
-        const Transfer& t = run->transfer;
         // The chunks are on disk before the state says they are.
         if (run->file.isOpen())
             ::fdatasync(run->file.handle());
-        run->savedReceived = t.received();
-        QByteArray held((t.chunks.size() + 7) / 8, '\0');
-        QJsonArray filled; // [chunk, bytes] of the chunks partly on disk
-        for (size_t c = 0; c < t.chunks.size(); ++c) {
-            if (t.chunks[c] == Chunk::Held)
-                held[qsizetype(c / 8)] = char(held[qsizetype(c / 8)] | (1 << (c % 8)));
-            else if (t.filled[c] > 0)
-                filled.append(QJsonArray{qint64(c), qint64(t.filled[c])});
-        }
-        QJsonArray sources;
-        for (const TransferSource& s : t.sources)
-            if (!s.banned)
-                sources.append(QJsonObject{{"address", s.address.text()},
-                                           {"index", qint64(s.index)},
-                                           {"name", s.name},
-                                           {"guid", QString::fromLatin1(s.serventGuid.toHex())},
-                                           {"push", s.push}});
-        list.append(QJsonObject{{"id", t.id},
-                                {"name", t.name},
-                                {"size", qint64(t.size)},
-                                {"urn", QString::fromLatin1(t.urn)},
-                                {"tiger", QString::fromLatin1(Base32Encode(t.tigerRoot))},
-                                {"state", t.state},
-                                {"partial", QFileInfo(t.partialPath).fileName()},
-                                {"final", t.finalName},
-                                {"held", QString::fromLatin1(held.toBase64())},
-                                {"filled", filled},
-                                {"sources", sources}});
+        run->savedReceived = run->transfer.received();
+        list.push_back(&run->transfer);
     }
     QSaveFile file(m_partials + QLatin1String(kStateFile));
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(QJsonObject{{"version", 1}, {"downloads", list}}).toJson());
+        file.write(DownloadStateCodec::Encode(list));
         file.commit();
     }
 }
@@ -799,68 +769,19 @@ void DownloadManager::saveState()
 void DownloadManager::loadState()
 {
     QFile file(m_partials + QLatin1String(kStateFile));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 16 * 1024 * 1024)
+    if (!file.open(QIODevice::ReadOnly) || file.size() > DownloadStateCodec::MaxBytes)
         return;
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    for (const QJsonValue& value : root.value("downloads").toArray()) {
-        const QJsonObject o = value.toObject();
-        auto run = std::make_unique<Running>();
-        Transfer& t = run->transfer;
-        t.id = o.value("id").toInt();
-        t.name = o.value("name").toString();
-        t.size = o.value("size").toInteger();
-        t.urn = o.value("urn").toString().toLatin1();
-        const auto tiger = Base32Decode(o.value("tiger").toString().toLatin1());
-        if (tiger && tiger->size() == TigerTree::HashSize)
-            t.tigerRoot = *tiger;
-        t.state = o.value("state").toInt();
-        t.finalName = o.value("final").toString();
-        // Only a plain file name of the partials folder is taken from the state file.
-        t.partialPath = m_partials + QLatin1Char('/') + SafeFileName(o.value("partial").toString());
-        if (t.id <= 0 || t.size <= 0 || t.size > Transfer::MaxSize || m_downloads.count(t.id))
+    for (Transfer& t : DownloadStateCodec::Decode(file.readAll(), m_partials)) {
+        if (m_downloads.count(t.id))
             continue;
-        if (t.state == Transfer::Complete)
-            continue; // handed over already
-        t.clearChunks();
-        const QByteArray held = QByteArray::fromBase64(o.value("held").toString().toLatin1());
         // Chunks count only where the partial file is whole.
-        if (QFileInfo(t.partialPath).size() == t.size) {
-            for (size_t c = 0; c < t.chunks.size() && c / 8 < size_t(held.size()); ++c)
-                if (held[qsizetype(c / 8)] & (1 << (c % 8)))
-                    t.chunks[c] = Chunk::Held;
-            const QJsonArray filled = o.value("filled").toArray();
-            for (qsizetype i = 0; i < filled.size() && i < qsizetype(t.chunks.size()); ++i) {
-                const QJsonArray entry = filled.at(i).toArray();
-                const qint64 c = entry.at(0).toInteger(-1);
-                if (c >= 0 && c < qint64(t.chunks.size()) && t.chunks[size_t(c)] == Chunk::Missing)
-                    t.filled[size_t(c)] = std::clamp<int64_t>(entry.at(1).toInteger(), 0, t.chunkLength(int(c)) - 1);
-            }
-        }
-        for (const QJsonValue& sv : o.value("sources").toArray()) {
-            const QJsonObject so = sv.toObject();
-            // A host without a usable address can still be pushed by its servent GUID.
-            const auto address = ParseHostAddress(so.value("address").toString().toLatin1());
-            const QByteArray guid = QByteArray::fromHex(so.value("guid").toString().toLatin1());
-            if (!address && guid.size() != 16)
-                continue;
-            // As many sources as a live download keeps, each host once.
-            if (int(t.sources.size()) >= MostSources)
-                break;
-            TransferSource source{address.value_or(HostAddress{}), uint32_t(so.value("index").toInteger()),
-                                  so.value("name").toString()};
-            if (guid.size() == 16) {
-                source.serventGuid = guid;
-                source.push = !address || so.value("push").toBool();
-            }
-            if (std::none_of(t.sources.begin(), t.sources.end(),
-                             [&](const TransferSource& s) { return SameHost(s, source); }))
-                t.sources.push_back(source);
-        }
-        if (t.state != Transfer::Paused && t.state != Transfer::Failed)
-            t.state = Transfer::Pending;
+        if (QFileInfo(t.partialPath).size() != t.size)
+            t.clearChunks();
+        auto run = std::make_unique<Running>();
+        run->transfer = std::move(t);
         run->rateClock.start();
-        run->savedReceived = t.received();
-        m_downloads[t.id] = std::move(run);
+        run->savedReceived = run->transfer.received();
+        m_downloads[run->transfer.id] = std::move(run);
     }
 }
 

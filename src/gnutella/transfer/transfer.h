@@ -43,6 +43,8 @@ struct Transfer {
     static constexpr int64_t ChunkSize = 256 * 1024;
     // The largest size a hit can state (its size field has 32 bits).
     static constexpr int64_t MaxSize = 0xFFFFFFFFLL;
+    // Sources kept for one download, however many hits and alternate locations name.
+    static constexpr int MostSources = 100;
 
     int32_t id = 0;
     QString name;    // as the peer gave it; shown only
