@@ -27,7 +27,6 @@ DownloadManager::DownloadManager(QObject* parent)
     m_scheduler.setInterval(kScheduleMs);
     connect(&m_scheduler, &QTimer::timeout, this, &DownloadManager::schedule);
     m_scheduler.start();
-    m_tokenClock.start();
 }
 
 DownloadManager::~DownloadManager()
@@ -51,19 +50,7 @@ void DownloadManager::setFolders(const QString& partials, const QString& downloa
 void DownloadManager::setLimits(int maxDownloads, double maxKilobytesPerSecond)
 {
     m_maxDownloads = std::max(1, maxDownloads);
-    m_maxBytesPerSecond = maxKilobytesPerSecond > 0 ? maxKilobytesPerSecond * 1024.0 : 0;
-}
-
-qint64 DownloadManager::allowance(qint64 wanted)
-{
-    if (m_maxBytesPerSecond <= 0)
-        return wanted;
-    // A token bucket shared by every download, holding at most a quarter second's worth.
-    m_tokens = std::min(m_maxBytesPerSecond / 4,
-                        m_tokens + m_tokenClock.restart() / 1000.0 * m_maxBytesPerSecond);
-    const qint64 granted = std::min<qint64>(wanted, qint64(m_tokens));
-    m_tokens -= double(granted);
-    return granted;
+    m_limit.setRate(maxKilobytesPerSecond > 0 ? qint64(maxKilobytesPerSecond * 1024.0) : 0);
 }
 
 void DownloadManager::add(const Transfer& transfer)
@@ -117,8 +104,10 @@ void DownloadManager::addSources(const QByteArray& urn, const std::vector<Transf
 
 void DownloadManager::stopWorkers(KeptDownload& d)
 {
-    for (auto& worker : d.workers)
+    for (auto& worker : d.workers) {
         worker->stop();
+        m_limit.leave(worker.get());
+    }
     d.workers.clear();
     for (TransferSource& s : d.transfer.sources) {
         s.busy = false;
@@ -365,6 +354,7 @@ void DownloadManager::startWorker(KeptDownload& d, int source, QTcpSocket* pushe
                                                        callbacksFor(d.transfer.id, source, holder), pushed,
                                                        this));
     *holder = d.workers.back().get();
+    m_limit.join(*holder);
     report(d);
 }
 
@@ -388,7 +378,8 @@ SourceWorker::Callbacks DownloadManager::callbacksFor(int32_t id, int source,
         KeptDownload* d = kept();
         return d ? d->ledger.resumeAt(chunk) : 0;
     };
-    callbacks.allowance = [this](qint64 wanted) { return allowance(wanted); };
+    callbacks.allowance = [this, holder](qint64 wanted) { return m_limit.grant(*holder, wanted); };
+    callbacks.heldBackMs = [this] { return m_limit.retryMs(); };
     callbacks.write = [kept, source](int64_t offset, const char* bytes, qint64 length) {
         KeptDownload* d = kept();
         if (!d || !d->partial.write(offset, bytes, length))
@@ -481,6 +472,7 @@ void DownloadManager::workerFinished(KeptDownload& d, SourceWorker* worker, Sour
         return;
     TransferSource& source = d.transfer.sources[size_t(worker->source())];
     source.busy = false;
+    m_limit.leave(worker);
     // Deleting it inside its own signal would pull the floor from under it.
     found->release()->deleteLater();
     d.workers.erase(found);

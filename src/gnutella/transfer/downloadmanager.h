@@ -5,6 +5,7 @@
 #include "gnutella/transfer/diskcalls.h"
 #include "gnutella/transfer/finalcheck.h"
 #include "gnutella/transfer/partialfile.h"
+#include "gnutella/transfer/ratelimiter.h"
 #include "gnutella/transfer/sourceworker.h"
 #include "gnutella/transfer/transfer.h"
 #include "gnutella/transfer/treecheck.h"
@@ -128,7 +129,6 @@ private:
     void report(KeptDownload& d);
     void saveState();
     void loadState();
-    qint64 allowance(qint64 wanted);
     TransferFigures figuresOf(const KeptDownload& d) const;
 
     std::map<int32_t, std::unique_ptr<KeptDownload>> m_downloads;
@@ -136,9 +136,8 @@ private:
     QString m_partials;
     QString m_downloadsFolder;
     int m_maxDownloads = 30;
-    double m_maxBytesPerSecond = 0;
-    double m_tokens = 0;
-    QElapsedTimer m_tokenClock;
+    // The download bandwidth, shared by every source worker.
+    RateLimiter m_limit;
     QTimer m_scheduler;
     bool m_stateDirty = false;
 };
