@@ -88,12 +88,8 @@ void DownloadManager::addSources(const QByteArray& urn, const std::vector<Transf
             d->ledger.clear();
             m_stateDirty = true;
         }
-        for (const TransferSource& source : sources) {
-            const bool known = std::any_of(t.sources.begin(), t.sources.end(),
-                                           [&](const TransferSource& s) { return SameHost(s, source); });
-            if (!known && int(t.sources.size()) < MostSources)
-                t.sources.push_back(source);
-        }
+        for (const TransferSource& source : sources)
+            t.addSource(source);
         // A download that had run out of sources goes on with the new ones.
         if (t.state == Transfer::Failed && std::any_of(t.sources.begin(), t.sources.end(),
                                                        [](const TransferSource& s) { return !s.banned; }))

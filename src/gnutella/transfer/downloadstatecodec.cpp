@@ -71,18 +71,14 @@ void decodeSources(const QJsonArray& list, Transfer& t)
         const QByteArray guid = QByteArray::fromHex(so.value("guid").toString().toLatin1());
         if (!address && guid.size() != 16)
             continue;
-        // As many sources as a live download keeps, each host once.
-        if (int(t.sources.size()) >= Transfer::MostSources)
-            break;
         TransferSource source{address.value_or(HostAddress{}), uint32_t(so.value("index").toInteger()),
                               so.value("name").toString()};
         if (guid.size() == 16) {
             source.serventGuid = guid;
             source.push = !address || so.value("push").toBool();
         }
-        if (std::none_of(t.sources.begin(), t.sources.end(),
-                         [&](const TransferSource& s) { return SameHost(s, source); }))
-            t.sources.push_back(source);
+        // As many sources as a live download keeps, each host once.
+        t.addSource(source);
     }
 }
 

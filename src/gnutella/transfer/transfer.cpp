@@ -31,4 +31,12 @@ bool Transfer::allHeld() const
     return std::all_of(chunks.begin(), chunks.end(), [](Chunk::State c) { return c == Chunk::Held; });
 }
 
+void Transfer::addSource(const TransferSource& source)
+{
+    if (int(sources.size()) < MostSources &&
+        std::none_of(sources.begin(), sources.end(),
+                     [&](const TransferSource& s) { return SameHost(s, source); }))
+        sources.push_back(source);
+}
+
 } // namespace gnutella
