@@ -910,6 +910,22 @@ TEST(SafeNames, InvisibleCharactersThatChangeHowANameReadsAreRemoved)
     }
 }
 
+TEST(SafeNames, ASafeNameStaysAsItIsWhenMadeSafeAgain)
+{
+    // A name kept in the state file is made safe again at each start: it must not move.
+    const std::pair<QString, QString> cases[] = {
+        {QString::fromUtf8("\0\0.\x10 song.mp3", 13), QStringLiteral("song.mp3")},
+        {QStringLiteral(" . .. x.mp3"), QStringLiteral("x.mp3")},
+        // Cut where a space ends the stem.
+        {QString(MaxFileNameBytes - 1, QLatin1Char('a')) + QStringLiteral(" b"),
+         QString(MaxFileNameBytes - 1, QLatin1Char('a'))},
+        {QStringLiteral("Caf\u00e9 \u65e5\u672c.mp3"), QStringLiteral("Caf\u00e9 \u65e5\u672c.mp3")}};
+    for (const auto& [name, safe] : cases) {
+        EXPECT_EQ(SafeFileName(name), safe);
+        EXPECT_EQ(SafeFileName(SafeFileName(name)), SafeFileName(name));
+    }
+}
+
 TEST(SafeNames, LongNamesAreCutByBytesBetweenCharacters)
 {
     const QString cjk = QString(90, QChar(0x65E5));

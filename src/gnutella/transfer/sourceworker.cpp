@@ -44,7 +44,8 @@ SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray user
         requestNext();
     });
     m_throttle.setSingleShot(true);
-    m_throttle.setInterval(50);
+    // A late wake-up is bandwidth lost for good.
+    m_throttle.setTimerType(Qt::PreciseTimer);
     connect(&m_throttle, &QTimer::timeout, this, [this] {
         if (m_deadlineLeft >= 0) {
             m_timeout.start(m_deadlineLeft);
@@ -357,7 +358,7 @@ void SourceWorker::readAvailable()
                     m_deadlineLeft = m_timeout.remainingTime();
                     m_timeout.stop();
                 }
-                m_throttle.start();
+                m_throttle.start(m_callbacks.heldBackMs());
                 return;
             }
             const qint64 got = m_socket->read(m_buffer.data(), std::min<qint64>(allowed, m_buffer.size()));
