@@ -1,4 +1,5 @@
 #include "app/installlayout.h"
+#include "support/scopedenvironment.h"
 #include "support/testfolder.h"
 
 #include <QDir>
@@ -6,24 +7,11 @@
 
 namespace {
 
-// Points the XDG data folder at a test folder for the life of the object.
-class DataHome final {
-public:
-    explicit DataHome(const QString& path) : m_saved(qgetenv("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path));
-    }
-    ~DataHome() { qputenv("XDG_DATA_HOME", m_saved); }
-
-private:
-    QByteArray m_saved;
-};
-
 TEST(InstallLayout, DataBesideTheProgramKeepsEverythingThere)
 {
     TestFolder program, data;
     QDir(program.path()).mkdir(QStringLiteral("Data"));
-    DataHome home(data.path());
+    const ScopedEnvironment home("XDG_DATA_HOME", data.path());
     const InstallLayout layout = InstallLayout::Prepare(program.path(), QStringLiteral("../lib/tavrin"));
     EXPECT_FALSE(layout.Installed);
     EXPECT_EQ(layout.AppPath, program.path());
@@ -35,7 +23,7 @@ TEST(InstallLayout, InstalledProgramKeepsTheUsersDataInTheXdgDataFolder)
 {
     TestFolder prefix, data;
     QDir(prefix.path()).mkpath(QStringLiteral("bin"));
-    DataHome home(data.path());
+    const ScopedEnvironment home("XDG_DATA_HOME", data.path());
     const InstallLayout layout =
         InstallLayout::Prepare(prefix.file(QStringLiteral("bin")), QStringLiteral("../lib/tavrin"));
     EXPECT_TRUE(layout.Installed);
