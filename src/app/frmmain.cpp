@@ -269,27 +269,30 @@ void TfrmMain::createMenus()
 
 void TfrmMain::createKeys()
 {
-    const auto key = [this](QWidget* owner, const QKeySequence& keys, Qt::ShortcutContext context,
+    const auto key = [this](QWidget* owner, const QList<QKeySequence>& keys, Qt::ShortcutContext context,
                             const std::function<void()>& run) {
         auto* action = new QAction(owner);
-        action->setShortcut(keys);
+        action->setShortcuts(keys);
         action->setShortcutContext(context);
         owner->addAction(action);
         connect(action, &QAction::triggered, this, run);
         return action;
     };
-    actFindKey = key(this, QKeySequence(Qt::CTRL | Qt::Key_F), Qt::WindowShortcut, [this] {
+    actFindKey = key(this, {QKeySequence(Qt::CTRL | Qt::Key_F)}, Qt::WindowShortcut, [this] {
         mnuViewClick(1);
         fraSearch1->FocusEntry();
     });
-    // Text boxes inside the view keep their keys: a shortcut never takes a typed blank.
-    actPlayPauseKey = key(fraMedia1, QKeySequence(Qt::Key_Space), Qt::WidgetWithChildrenShortcut,
+    // Text boxes inside the view keep their keys: a shortcut never takes a typed blank. Space
+    // pauses what plays, goes on with what is paused, and with nothing playing plays the
+    // selected songs; Enter plays the selected songs at once.
+    actPlayPauseKey = key(fraMedia1, {QKeySequence(Qt::Key_Space)}, Qt::WidgetWithChildrenShortcut,
                           [this] { fraMedia1->wmpPlayer->TogglePlayPause(); });
-    actDeleteMusicKey = key(fraMedia1->lvwMedia, QKeySequence(Qt::Key_Delete),
-                            Qt::WidgetShortcut, [this] { fraMedia1->ToolCommand(3); });
-    actCancelDownloadsKey =
-        key(fraDownloads1->lvwDownloads, QKeySequence(Qt::Key_Delete), Qt::WidgetShortcut,
-            [this] { fraDownloads1->CancelDownloads(true); });
+    actPlaySelectedKey = key(fraMedia1->lvwMedia, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                             Qt::WidgetShortcut, [this] { fraMedia1->PlaySelection(); });
+    actDeleteMusicKey = key(fraMedia1->lvwMedia, {QKeySequence(Qt::Key_Delete)}, Qt::WidgetShortcut,
+                            [this] { fraMedia1->ToolCommand(3); });
+    actCancelDownloadsKey = key(fraDownloads1->lvwDownloads, {QKeySequence(Qt::Key_Delete)},
+                                Qt::WidgetShortcut, [this] { fraDownloads1->CancelDownloads(true); });
 }
 
 void TfrmMain::createStatusBar()

@@ -188,6 +188,7 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     connect(&tmrPlay, &QTimer::timeout, this, &TfraMedia::tmrPlayTimer);
     connect(m_player.get(), &AudioPlayer::ended, this, &TfraMedia::wmpPlayerEnded);
     m_session = new MusicSession(*this, *m_player, this);
+    wmpPlayer->SetStarter([this] { m_session->play(); });
     connect(m_player.get(), &AudioPlayer::failed, this, &TfraMedia::wmpPlayerFailed);
 
     tmrNotice.setInterval(kNoticeMilliseconds);

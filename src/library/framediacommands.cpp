@@ -51,6 +51,15 @@ void TfraMedia::ToolCommand(int number)
     }
 }
 
+void TfraMedia::PlaySelection()
+{
+    if (selectedRows().isEmpty())
+        return;
+    if (Playing)
+        ToolCommand(0);
+    ToolCommand(0);
+}
+
 void TfraMedia::PlaySelected()
 {
     PlayList.Clear();

@@ -3,19 +3,23 @@
 #include "search/frasearch.h"
 #include "support/mainwindowfixture.h"
 
+#include "downloads/fradownloads.h"
+#include "library/framedia.h"
+#include "support/mp3builder.h"
+#include "support/scopedenvironment.h"
+#include "support/selectrows.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
-#include <QComboBox>
-#include <QApplication>
-#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
-#include "downloads/fradownloads.h"
-#include "library/framedia.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -251,6 +255,53 @@ TEST_F(ShortcutTest, SpacePlaysAndPausesInTheMusicView)
     QTest::keyClick(list, Qt::Key_Space);
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(player->log, (QStringList{QStringLiteral("pause"), QStringLiteral("play")}));
+}
+
+// Enter plays the selected songs at once; Space plays them when nothing plays, and otherwise
+// pauses and goes on.
+TEST_F(ShortcutTest, EnterAndSpacePlayTheSelectedSongs)
+{
+    const QString folder = appFolder.file(QStringLiteral("Songs"));
+    QDir().mkpath(folder);
+    for (const char* name : {"a.mp3", "b.mp3"})
+        appFolder.write(QStringLiteral("Songs/") + QLatin1String(name), mp3::stream({}, 16000));
+    TfraMedia* music = window->fraMedia1;
+    music->SetMusicFolder(folder);
+    QTableView* list = music->lvwMedia;
+    list->setFocus();
+    const QString a = QStringLiteral("open ") + folder + QStringLiteral("/a.mp3");
+    const QString b = QStringLiteral("open ") + folder + QStringLiteral("/b.mp3");
+    struct Case {
+        const char* what;
+        bool playingFirst; // the first song plays before the key
+        int selected;
+        Qt::Key key;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"Enter, nothing playing", false, 1, Qt::Key_Return, {b}},
+        {"keypad Enter", false, 1, Qt::Key_Enter, {b}},
+        {"Enter while another song plays", true, 1, Qt::Key_Return, {"stop", b}},
+        {"Space, nothing playing", false, 1, Qt::Key_Space, {b}},
+        {"Space while a song plays", true, 1, Qt::Key_Space, {"pause"}},
+        {"Enter without a selection", false, -1, Qt::Key_Return, {}},
+    };
+    for (const Case& c : cases) {
+        if (music->Playing)
+            music->ToolCommand(0);
+        player->stop();
+        if (c.playingFirst) {
+            SelectRows(list, {0});
+            music->PlaySelection();
+        }
+        list->clearSelection();
+        if (c.selected >= 0)
+            SelectRows(list, {c.selected});
+        player->log.clear();
+        QTest::keyClick(list, c.key);
+        EXPECT_EQ(player->log, c.log) << c.what;
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "no message on the way";
 }
 
 TEST_F(ShortcutTest, DeleteAsksTheUsualQuestionsOnTheSelection)
