@@ -91,7 +91,10 @@ TEST_F(MainWindowTest, SwitchingViewsShowsEachViewsButtonsAtTheSamePlace)
 
     window->spdViewButtonClick(window->spdViewTransfers);
     EXPECT_TRUE(window->spdClearCompleted->isVisible());
-    EXPECT_EQ(window->spdClearCompleted->geometry().left(), 345 + 2 * 42);
+    // The command buttons begin at 345, or further right when the view buttons' captions need
+    // more room than the design gave them.
+    EXPECT_GE(window->spdPlayFile->geometry().left(), 345);
+    EXPECT_EQ(window->spdClearCompleted->geometry().left(), window->spdPlayFile->geometry().left() + 2 * 42);
     EXPECT_TRUE(window->mnuViewDownloads->isChecked());
 
     window->mnuViewClick(0);
