@@ -22,6 +22,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
@@ -60,6 +61,7 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey,
       m_engineFactory(std::move(engineFactory))
 {
     setWindowTitle(QStringLiteral("Tavrin"));
+    ProgramFolder = QCoreApplication::applicationDirPath();
     setWindowIcon(Artwork::programIcon());
     resize(760, 669);
     setMinimumSize(648, 465);
@@ -552,7 +554,7 @@ void TfrmMain::ShowLegalNoticeDialog()
     m_options.Save(m_productKey);
 }
 
-QString TfrmMain::HelpAddress(const QString& site, const QString& page, const QString& appPath)
+QString TfrmMain::HelpAddress(const QString& site, const QString& page, const QString& programFolder)
 {
     if (!site.isEmpty()) {
         QString root = site;
@@ -560,22 +562,31 @@ QString TfrmMain::HelpAddress(const QString& site, const QString& page, const QS
             root.chop(1);
         return root + page;
     }
-    const QString readme = LocalReadme(appPath);
+    const QString readme = LocalReadme(programFolder);
     return readme.isEmpty() ? QString() : QUrl::fromLocalFile(readme).toString();
+}
+
+void TfrmMain::openHelp(const QString& page)
+{
+    const QString address = HelpAddress(ProductSite, page, ProgramFolder);
+    // Without a way to open it the user is told, rather than left with a menu that does nothing.
+    if (address.isEmpty())
+        Dialogs::instance().information(this, QStringLiteral("Information"),
+                                        QStringLiteral("The help file README.md was not found."));
+    else if (!ShellOpen(address))
+        Dialogs::instance().information(this, QStringLiteral("Information"),
+                                        QStringLiteral("No program was found to open\n%1")
+                                            .arg(QUrl(address).toDisplayString(QUrl::PreferLocalFile)));
 }
 
 void TfrmMain::mnuHelpHomeClick()
 {
-    const QString address = HelpAddress(ProductSite, QStringLiteral("/index.htm"), m_appPath);
-    if (!address.isEmpty())
-        ShellOpen(address);
+    openHelp(QStringLiteral("/index.htm"));
 }
 
 void TfrmMain::mnuHelpHelpClick()
 {
-    const QString address = HelpAddress(ProductSite, QStringLiteral("/tavrin/help.htm"), m_appPath);
-    if (!address.isEmpty())
-        ShellOpen(address);
+    openHelp(QStringLiteral("/tavrin/help.htm"));
 }
 
 bool TfrmMain::ShowTrayNotice()
@@ -600,7 +611,7 @@ void TfrmMain::mnuHelpAboutClick()
 void TfrmMain::ShowAbout()
 {
     Dialogs::instance().information(this, QStringLiteral("About Tavrin"),
-                                    QStringLiteral("Version 3.31"));
+                                    QStringLiteral("Version " TAVRIN_VERSION));
 }
 
 void TfrmMain::ShowControlPanel()

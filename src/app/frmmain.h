@@ -204,7 +204,9 @@ public:
     static const QString ProductSite;
     // What Help opens for a page of the site: the page's address, or without a site the local
     // README as a file address (empty when there is none).
-    static QString HelpAddress(const QString& site, const QString& page, const QString& appPath);
+    static QString HelpAddress(const QString& site, const QString& page, const QString& programFolder);
+    // The executable's folder, below whose prefix an installed program finds its README.
+    QString ProgramFolder;
     // The first time the window hides to the tray, the tray says the program keeps running;
     // true when it said so now. Remembered in the settings file.
     bool ShowTrayNotice();
@@ -231,6 +233,7 @@ private:
     void createMenus();
     void createStatusBar();
     void createKeys();
+    void openHelp(const QString& page);
     void restoreLayout();
     void saveLayout() const;
     TSpeedButton* addToolButton(int tag, const QString& hint, int glyph);

@@ -362,10 +362,63 @@ TEST_F(MainWindowTest, HelpOpensTheSiteOrTheLocalReadme)
             << c.site << c.page;
 }
 
+// What the desktop was asked to open, in place of the desktop's opener.
+class OpenedUrls final : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// An installed program opens the README of its own prefix, never the sources it was built from.
+TEST_F(MainWindowTest, HelpOpensTheInstalledReadme)
+{
+    TestFolder prefix;
+    QDir(prefix.path()).mkpath(QStringLiteral("bin"));
+    const QString readme = prefix.write(QStringLiteral("share/doc/tavrin/README.md"), "# Tavrin\n");
+    window->ProgramFolder = prefix.file(QStringLiteral("bin"));
+    OpenedUrls opened;
+    window->mnuHelpHelpClick();
+    window->mnuHelpHomeClick();
+    EXPECT_EQ(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(readme), QUrl::fromLocalFile(readme)}));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// Without a program to open the README, or without a README, the user is told.
+TEST_F(MainWindowTest, HelpSaysWhenItCannotOpen)
+{
+    TestFolder prefix, empty;
+    QDir(prefix.path()).mkpath(QStringLiteral("bin"));
+    const QString readme = prefix.write(QStringLiteral("share/doc/tavrin/README.md"), "# Tavrin\n");
+    window->ProgramFolder = prefix.file(QStringLiteral("bin"));
+    {
+        // No opener on the path, and none of the desktop's.
+        const ScopedEnvironment path("PATH", empty.path());
+        window->mnuHelpHelpClick();
+    }
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral("information|Information|No program was found to open\n") + readme});
+
+    dialogs.shown.clear();
+    window->ProgramFolder = empty.path();
+    const ScopedEnvironment dataDirs("XDG_DATA_DIRS", empty.path());
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", empty.path());
+    window->mnuHelpHelpClick();
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral("information|Information|The help file README.md was not found.")});
+}
+
+// About names the program's one version: the project's, which the package carries too.
 TEST_F(MainWindowTest, AboutBox)
 {
     window->mnuHelpAboutClick();
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("information|About Tavrin|Version 3.31")});
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("information|About Tavrin|Version " TAVRIN_VERSION)});
 }
 
 } // namespace
+
+#include "test_mainwindow.moc"
