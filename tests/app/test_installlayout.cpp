@@ -33,4 +33,26 @@ TEST(InstallLayout, InstalledProgramKeepsTheUsersDataInTheXdgDataFolder)
     EXPECT_FALSE(QDir(prefix.file(QStringLiteral("bin/Data"))).exists()) << "nothing beside the program";
 }
 
+// The music folder of a new profile: My Music beside a self-contained program; for an installed
+// one the user's music folder (XDG_MUSIC_DIR), unless an earlier start made My Music already.
+TEST(InstallLayout, MusicFolderOfANewProfile)
+{
+    TestFolder prefix, program, data, config;
+    QDir(prefix.path()).mkpath(QStringLiteral("bin"));
+    QDir(program.path()).mkdir(QStringLiteral("Data"));
+    const QString tunes = config.file(QStringLiteral("Tunes"));
+    config.write(QStringLiteral("user-dirs.dirs"), "XDG_MUSIC_DIR=\"" + QFile::encodeName(tunes) + "\"\n");
+    const ScopedEnvironment home("XDG_DATA_HOME", data.path());
+    const ScopedEnvironment dirs("XDG_CONFIG_HOME", config.path());
+
+    EXPECT_EQ(InstallLayout::Prepare(program.path(), QStringLiteral("../lib/tavrin")).MusicFolder,
+              program.file(QStringLiteral("My Music")));
+    const QString installed = prefix.file(QStringLiteral("bin"));
+    EXPECT_EQ(InstallLayout::Prepare(installed, QStringLiteral("../lib/tavrin")).MusicFolder, tunes);
+    const QString earlier = data.file(QStringLiteral("tavrin/My Music"));
+    QDir().mkpath(earlier);
+    EXPECT_EQ(InstallLayout::Prepare(installed, QStringLiteral("../lib/tavrin")).MusicFolder, earlier)
+        << "a profile from before keeps its folder";
+}
+
 } // namespace
