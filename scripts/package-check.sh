@@ -31,11 +31,26 @@ for file in "$program" "$engine" \
     "$root/usr/share/metainfo/tavrin.metainfo.xml" \
     "$root/usr/share/icons/hicolor/scalable/apps/tavrin.svg" \
     "$root/usr/share/icons/hicolor/48x48/apps/tavrin.png" \
-    "$root/usr/share/doc/tavrin/README.md"; do
+    "$root/usr/share/doc/tavrin/README.md" \
+    "$root/usr/share/doc/tavrin/copyright" \
+    "$root/usr/share/doc/tavrin/changelog.gz" \
+    "$root/usr/share/man/man1/tavrin.1.gz"; do
   [[ -n "$file" && -f "$file" ]] || fail "missing from the package: ${file#$root}"
 done
 grep -qx "MimeType=x-scheme-handler/magnet;" "$root/usr/share/applications/tavrin.desktop" ||
   fail "the desktop entry does not take magnet links"
+# Debian's own check of the package: no error and no warning (informational notes pass).
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/packages.txt lists it)"
+lintian --fail-on error,warning "$deb" > "$work/lintian.txt" 2>&1 ||
+  { cat "$work/lintian.txt" >&2; fail "lintian found errors or warnings"; }
+# The package's scripts call no ldconfig: the engine library is private to the program.
+[[ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'postinst|postrm')" ]] ||
+  fail "the package carries maintainer scripts"
+version=$(dpkg-deb --field "$deb" Version)
+[[ "$(zcat "$root/usr/share/doc/tavrin/changelog.gz" | sed -n 1p)" == "tavrin ($version) "* ]] ||
+  fail "the changelog's first entry is not version $version"
+grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/tavrin.metainfo.xml" ||
+  fail "the AppStream metainfo does not name release $version"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/tavrin.desktop" || fail "desktop entry"
 fi

@@ -17,7 +17,8 @@ ApplicationContext::ApplicationContext(Dialogs& dialogs, ConnectionLimitSetter s
 
 ApplicationContext::~ApplicationContext() = default;
 
-bool ApplicationContext::StartApplication(const QString& appPath, const QStringList& arguments)
+bool ApplicationContext::StartApplication(const QString& appPath, const QStringList& arguments,
+                                          const QString& musicFolder)
 {
     AppPath = appPath;
     // Data is laid out by the installer; only the picture and lyric folders are re-created.
@@ -33,7 +34,7 @@ bool ApplicationContext::StartApplication(const QString& appPath, const QStringL
     QFile written(cover);
     if (!QFile::exists(cover) && shipped.open(QIODevice::ReadOnly) && written.open(QIODevice::WriteOnly))
         written.write(shipped.readAll());
-    Options = std::make_unique<TOptions>(AppPath);
+    Options = std::make_unique<TOptions>(AppPath, musicFolder);
     Options->Load(ProductKey);
 
     bool mayRun = true;

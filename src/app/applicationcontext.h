@@ -25,8 +25,10 @@ public:
 
     // Prepares the program; false when another instance is already running. That instance is
     // then asked to show its window, with arguments passed along; only when it cannot be asked
-    // is "Tavrin is already running" shown.
-    bool StartApplication(const QString& appPath, const QStringList& arguments = {});
+    // is "Tavrin is already running" shown. musicFolder is where a profile without a saved
+    // downloads folder keeps its music; empty for "My Music" in appPath.
+    bool StartApplication(const QString& appPath, const QStringList& arguments = {},
+                          const QString& musicFolder = {});
     // Runs on every way out, also after StartApplication said no.
     void EndApplication();
 

@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "app/frmlegalnotice.h"
+#include "app/layoutmemory.h"
 #include "app/speedbutton.h"
 #include "common/fileutils.h"
 #include "downloads/fradownloads.h"
@@ -9,6 +10,7 @@
 #include "library/librarylookup.h"
 #include "library/playerbar.h"
 #include "platform/artwork.h"
+#include "platform/columnlayout.h"
 #include "platform/dialogs.h"
 #include "platform/localreadme.h"
 #include "platform/shell.h"
@@ -20,6 +22,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
@@ -45,6 +48,8 @@ constexpr int kViewDownloads = 3;
 constexpr int kCommandLeft = 345;
 constexpr int kCommandStep = 42;
 constexpr int kButtonTop = 3;
+constexpr int kButtonGap = 3;
+constexpr int kViewButtonWidth = 109;
 
 using Glyph = Artwork::Glyph;
 
@@ -56,11 +61,10 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey,
       m_engineFactory(std::move(engineFactory))
 {
     setWindowTitle(QStringLiteral("Tavrin"));
+    ProgramFolder = QCoreApplication::applicationDirPath();
     setWindowIcon(Artwork::programIcon());
     resize(760, 669);
     setMinimumSize(648, 465);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
 
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
@@ -113,6 +117,7 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey,
     fraSearch1->Initialize();
     fraDownloads1->Initialize();
     createKeys();
+    restoreLayout();
 
     TrayIcon = new QSystemTrayIcon(windowIcon(), this);
     TrayIcon->setToolTip(QStringLiteral("Tavrin"));
@@ -133,6 +138,7 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey,
 
 TfrmMain::~TfrmMain()
 {
+    saveLayout();
     fraMedia1->Finalize();
     fraSearch1->Finalize();
     fraDownloads1->Finalize();
@@ -142,20 +148,51 @@ TfrmMain::~TfrmMain()
     LiveUpdate.reset();
 }
 
+void TfrmMain::restoreLayout()
+{
+    // The lists fit their columns to what they show until the user sizes them; the window and
+    // the columns come back as they were left.
+    const LayoutMemory memory(m_productKey);
+    for (QTableView* list : {fraMedia1->lvwMedia, fraSearch1->lvwResults, fraDownloads1->lvwDownloads}) {
+        auto* columns = new ColumnLayout(list);
+        memory.RestoreColumns(*columns);
+        m_columnLayouts << columns;
+    }
+    if (memory.RestoreWindow(*this))
+        return;
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmMain::saveLayout() const
+{
+    const LayoutMemory memory(m_productKey);
+    memory.SaveWindow(*this);
+    for (const ColumnLayout* columns : m_columnLayouts)
+        memory.SaveColumns(*columns);
+}
+
+ColumnLayout* TfrmMain::Columns(const QTableView* list) const
+{
+    for (ColumnLayout* columns : m_columnLayouts)
+        if (columns->list() == list)
+            return columns;
+    return nullptr;
+}
+
 TSpeedButton* TfrmMain::addToolButton(int tag, const QString& hint, int glyph)
 {
     auto* button = new TSpeedButton(tag, pnlToolButtons);
     button->setToolTip(hint);
     button->setIcon(Artwork::glyph(Glyph(glyph)));
     button->setIconSize(QSize(32, 32));
-    button->setGeometry(kCommandLeft + (tag % 100) * kCommandStep, kButtonTop, 39, 39);
+    button->setGeometry(m_commandLeft + (tag % 100) * kCommandStep, kButtonTop, 39, 39);
     connect(button, &QToolButton::clicked, this, [this, button] { spdToolButtonClick(button); });
     m_toolButtons.append(button);
     return button;
 }
 
-TSpeedButton* TfrmMain::addViewButton(int tag, const QString& caption, const QString& hint,
-                                      int glyph, int left)
+TSpeedButton* TfrmMain::addViewButton(int tag, const QString& caption, const QString& hint, int glyph)
 {
     auto* button = new TSpeedButton(tag, pnlToolButtons);
     button->setText(caption);
@@ -165,7 +202,10 @@ TSpeedButton* TfrmMain::addViewButton(int tag, const QString& caption, const QSt
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setCheckable(true);
     button->setAutoExclusive(true);
-    button->setGeometry(left, kButtonTop, 109, 39);
+    // A larger font widens the button rather than cutting its caption; the buttons after it move.
+    const int width = std::max(kViewButtonWidth, button->sizeHint().width());
+    button->setGeometry(m_nextViewLeft, kButtonTop, width, 39);
+    m_nextViewLeft += width + kButtonGap;
     connect(button, &QToolButton::clicked, this, [this, button] { spdViewButtonClick(button); });
     m_toolButtons.append(button);
     return button;
@@ -177,20 +217,18 @@ void TfrmMain::createToolButtons()
     pnlToolButtons->setObjectName(QStringLiteral("pnlToolButtons"));
     pnlToolButtons->setFixedHeight(45);
     spdViewMedia = addViewButton(kViewMusic, QStringLiteral("Music"),
-                                 QStringLiteral("Manage and Play your Music Files"),
-                                 int(Glyph::Music), 3);
+                                 QStringLiteral("Manage and Play your Music Files"), int(Glyph::Music));
     spdViewSearch = addViewButton(kViewSearch, QStringLiteral("Search"),
-                                  QStringLiteral("Search for Music Files"), int(Glyph::Search),
-                                  115);
+                                  QStringLiteral("Search for Music Files"), int(Glyph::Search));
     spdViewTransfers = addViewButton(kViewDownloads, QStringLiteral("Downloads"),
-                                     QStringLiteral("Monitor your Downloads"),
-                                     int(Glyph::Downloads), 227);
+                                     QStringLiteral("Monitor your Downloads"), int(Glyph::Downloads));
     spdViewMedia->setChecked(true);
 
     bvlToolButtons = new QFrame(pnlToolButtons);
     bvlToolButtons->setFrameShape(QFrame::VLine);
     bvlToolButtons->setFrameShadow(QFrame::Sunken);
-    bvlToolButtons->setGeometry(339, kButtonTop, 2, 39);
+    bvlToolButtons->setGeometry(m_nextViewLeft, kButtonTop, 2, 39);
+    m_commandLeft = std::max(kCommandLeft, bvlToolButtons->geometry().right() + 1 + 4);
 
     spdPlayFile = addToolButton(100, QStringLiteral("Play Selected Files"), int(Glyph::Play));
     spdRenameFile = addToolButton(101, QStringLiteral("Rename Selected File"), int(Glyph::Rename));
@@ -269,27 +307,30 @@ void TfrmMain::createMenus()
 
 void TfrmMain::createKeys()
 {
-    const auto key = [this](QWidget* owner, const QKeySequence& keys, Qt::ShortcutContext context,
+    const auto key = [this](QWidget* owner, const QList<QKeySequence>& keys, Qt::ShortcutContext context,
                             const std::function<void()>& run) {
         auto* action = new QAction(owner);
-        action->setShortcut(keys);
+        action->setShortcuts(keys);
         action->setShortcutContext(context);
         owner->addAction(action);
         connect(action, &QAction::triggered, this, run);
         return action;
     };
-    actFindKey = key(this, QKeySequence(Qt::CTRL | Qt::Key_F), Qt::WindowShortcut, [this] {
+    actFindKey = key(this, {QKeySequence(Qt::CTRL | Qt::Key_F)}, Qt::WindowShortcut, [this] {
         mnuViewClick(1);
         fraSearch1->FocusEntry();
     });
-    // Text boxes inside the view keep their keys: a shortcut never takes a typed blank.
-    actPlayPauseKey = key(fraMedia1, QKeySequence(Qt::Key_Space), Qt::WidgetWithChildrenShortcut,
+    // Text boxes inside the view keep their keys: a shortcut never takes a typed blank. Space
+    // pauses what plays, goes on with what is paused, and with nothing playing plays the
+    // selected songs; Enter plays the selected songs at once.
+    actPlayPauseKey = key(fraMedia1, {QKeySequence(Qt::Key_Space)}, Qt::WidgetWithChildrenShortcut,
                           [this] { fraMedia1->wmpPlayer->TogglePlayPause(); });
-    actDeleteMusicKey = key(fraMedia1->lvwMedia, QKeySequence(Qt::Key_Delete),
-                            Qt::WidgetShortcut, [this] { fraMedia1->ToolCommand(3); });
-    actCancelDownloadsKey =
-        key(fraDownloads1->lvwDownloads, QKeySequence(Qt::Key_Delete), Qt::WidgetShortcut,
-            [this] { fraDownloads1->CancelDownloads(true); });
+    actPlaySelectedKey = key(fraMedia1->lvwMedia, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                             Qt::WidgetShortcut, [this] { fraMedia1->PlaySelection(); });
+    actDeleteMusicKey = key(fraMedia1->lvwMedia, {QKeySequence(Qt::Key_Delete)}, Qt::WidgetShortcut,
+                            [this] { fraMedia1->ToolCommand(3); });
+    actCancelDownloadsKey = key(fraDownloads1->lvwDownloads, {QKeySequence(Qt::Key_Delete)},
+                                Qt::WidgetShortcut, [this] { fraDownloads1->CancelDownloads(true); });
 }
 
 void TfrmMain::createStatusBar()
@@ -513,7 +554,7 @@ void TfrmMain::ShowLegalNoticeDialog()
     m_options.Save(m_productKey);
 }
 
-QString TfrmMain::HelpAddress(const QString& site, const QString& page, const QString& appPath)
+QString TfrmMain::HelpAddress(const QString& site, const QString& page, const QString& programFolder)
 {
     if (!site.isEmpty()) {
         QString root = site;
@@ -521,22 +562,31 @@ QString TfrmMain::HelpAddress(const QString& site, const QString& page, const QS
             root.chop(1);
         return root + page;
     }
-    const QString readme = LocalReadme(appPath);
+    const QString readme = LocalReadme(programFolder);
     return readme.isEmpty() ? QString() : QUrl::fromLocalFile(readme).toString();
+}
+
+void TfrmMain::openHelp(const QString& page)
+{
+    const QString address = HelpAddress(ProductSite, page, ProgramFolder);
+    // Without a way to open it the user is told, rather than left with a menu that does nothing.
+    if (address.isEmpty())
+        Dialogs::instance().information(this, QStringLiteral("Information"),
+                                        QStringLiteral("The help file README.md was not found."));
+    else if (!ShellOpen(address))
+        Dialogs::instance().information(this, QStringLiteral("Information"),
+                                        QStringLiteral("No program was found to open\n%1")
+                                            .arg(QUrl(address).toDisplayString(QUrl::PreferLocalFile)));
 }
 
 void TfrmMain::mnuHelpHomeClick()
 {
-    const QString address = HelpAddress(ProductSite, QStringLiteral("/index.htm"), m_appPath);
-    if (!address.isEmpty())
-        ShellOpen(address);
+    openHelp(QStringLiteral("/index.htm"));
 }
 
 void TfrmMain::mnuHelpHelpClick()
 {
-    const QString address = HelpAddress(ProductSite, QStringLiteral("/tavrin/help.htm"), m_appPath);
-    if (!address.isEmpty())
-        ShellOpen(address);
+    openHelp(QStringLiteral("/tavrin/help.htm"));
 }
 
 bool TfrmMain::ShowTrayNotice()
@@ -561,7 +611,7 @@ void TfrmMain::mnuHelpAboutClick()
 void TfrmMain::ShowAbout()
 {
     Dialogs::instance().information(this, QStringLiteral("About Tavrin"),
-                                    QStringLiteral("Version 3.31"));
+                                    QStringLiteral("Version " TAVRIN_VERSION));
 }
 
 void TfrmMain::ShowControlPanel()

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 class AudioPlayer;
+class ColumnLayout;
 class InstanceChannel;
 class QAction;
 class QActionGroup;
@@ -19,6 +20,7 @@ class QLabel;
 class QMenu;
 class QStackedWidget;
 class QStatusBar;
+class QTableView;
 class QSystemTrayIcon;
 class TGnucDNAIDownloadEvent;
 class TGnucDNAINetworkEvent;
@@ -124,6 +126,8 @@ public:
     void RequestWebData();
     void WebDataArrived(const QString& name, const QByteArray& body);
     void ShowAbout();
+    // The columns of a list the window keeps between runs, or null.
+    ColumnLayout* Columns(const QTableView* list) const;
     // What the views may use of the window.
     QString AppPath() const override { return m_appPath; }
     void SetStatusText(int panel, const QString& text) override;
@@ -174,10 +178,11 @@ public:
     QMenu* popMain;
     QAction* mnuPopMainShow;
     QAction* mnuPopMainExit;
-    // Keys without a menu item: Ctrl+F to search, Space to play or pause in the Music view,
-    // Delete on the selection of the Music and Downloads lists.
+    // Keys without a menu item: Ctrl+F to search, Space to play or pause and Enter to play the
+    // selection in the Music view, Delete on the selection of the Music and Downloads lists.
     QAction* actFindKey;
     QAction* actPlayPauseKey;
+    QAction* actPlaySelectedKey;
     QAction* actDeleteMusicKey;
     QAction* actCancelDownloadsKey;
     QTimer tmrInitGnucDNA;
@@ -199,7 +204,9 @@ public:
     static const QString ProductSite;
     // What Help opens for a page of the site: the page's address, or without a site the local
     // README as a file address (empty when there is none).
-    static QString HelpAddress(const QString& site, const QString& page, const QString& appPath);
+    static QString HelpAddress(const QString& site, const QString& page, const QString& programFolder);
+    // The executable's folder, below whose prefix an installed program finds its README.
+    QString ProgramFolder;
     // The first time the window hides to the tray, the tray says the program keeps running;
     // true when it said so now. Remembered in the settings file.
     bool ShowTrayNotice();
@@ -224,9 +231,11 @@ private:
     void createMenus();
     void createStatusBar();
     void createKeys();
+    void openHelp(const QString& page);
+    void restoreLayout();
+    void saveLayout() const;
     TSpeedButton* addToolButton(int tag, const QString& hint, int glyph);
-    TSpeedButton* addViewButton(int tag, const QString& caption, const QString& hint, int glyph,
-                                int left);
+    TSpeedButton* addViewButton(int tag, const QString& caption, const QString& hint, int glyph);
     ViewFrame* viewOf(int view) const;
     void createEventSinks();
     QString dataFolder() const;
@@ -244,6 +253,11 @@ private:
     QStackedWidget* m_views;
     QLabel* m_panels[4];
     QList<TSpeedButton*> m_toolButtons;
+    // The columns of the Music, Search and Downloads lists.
+    QList<ColumnLayout*> m_columnLayouts;
+    // Where the next view button goes, and where the command buttons begin.
+    int m_nextViewLeft = 3;
+    int m_commandLeft = 0;
     bool m_activated = false;
     QList<MagnetLink> m_pendingMagnets;
     QList<int32_t> m_magnetDownloads;

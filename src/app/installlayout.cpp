@@ -12,11 +12,16 @@ InstallLayout InstallLayout::Prepare(const QString& programFolder, const QString
     if (QDir(programFolder + QStringLiteral("/Data")).exists()) {
         layout.AppPath = programFolder;
         layout.EngineLibrary = programFolder + QLatin1Char('/') + engineName;
+        layout.MusicFolder = programFolder + QStringLiteral("/My Music");
         return layout;
     }
     layout.Installed = true;
     layout.AppPath =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tavrin");
+    layout.MusicFolder = layout.AppPath + QStringLiteral("/My Music");
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && !QDir(layout.MusicFolder).exists())
+        layout.MusicFolder = music;
     // Data is what the installer laid out beside the executable; here the first start makes it.
     QDir().mkpath(layout.AppPath + QStringLiteral("/Data"));
     layout.EngineLibrary =

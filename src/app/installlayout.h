@@ -10,6 +10,10 @@
 // out Data. Without one the program is installed under a prefix (<prefix>/bin/tavrin): then
 // AppPath is $XDG_DATA_HOME/tavrin (~/.local/share/tavrin), made with its Data folder at the
 // first start, and the engine library lies in the prefix's library folder.
+//
+// The music folder a new profile starts with: "My Music" in AppPath for a self-contained program;
+// for an installed one the user's music folder (XDG_MUSIC_DIR, normally ~/Music), unless an
+// earlier start already made "My Music" in AppPath, which then stays in use.
 class InstallLayout final {
 public:
     // programFolder is the executable's folder; engineFolder is where an installation keeps
@@ -19,4 +23,5 @@ public:
     bool Installed = false;
     QString AppPath;
     QString EngineLibrary;
+    QString MusicFolder;
 };

@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     std::unique_ptr<TfrmMain> mainWindow;
     const InstallLayout layout =
         InstallLayout::Prepare(QCoreApplication::applicationDirPath(), QStringLiteral(TAVRIN_ENGINE_FOLDER));
-    if (context.StartApplication(layout.AppPath, QCoreApplication::arguments().mid(1))) {
+    if (context.StartApplication(layout.AppPath, QCoreApplication::arguments().mid(1), layout.MusicFolder)) {
         QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
         // Logout, shutdown and termination signals take the same way out as File > Exit.
         bool sessionEnded = false;

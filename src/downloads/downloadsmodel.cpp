@@ -1,5 +1,6 @@
 #include "downloads/downloadsmodel.h"
 
+#include "common/formatting.h"
 #include "common/stringutils.h"
 #include "common/textcompare.h"
 #include "platform/artwork.h"
@@ -69,8 +70,8 @@ QVariant DownloadsModel::data(const QModelIndex& index, int role) const
         return {};
     switch (index.column()) {
     case NameColumn: return row.fileName;
-    case SizeColumn: return QString::number(row.size);
-    case ReceivedColumn: return QString::number(row.received);
+    case SizeColumn: return FormatSize(row.size);
+    case ReceivedColumn: return FormatSize(row.received);
     case StatusColumn: return row.status;
     case EtaColumn: return row.eta;
     case SpeedColumn: return row.speed;

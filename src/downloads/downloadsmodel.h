@@ -20,6 +20,7 @@ struct DownloadRow {
 };
 
 // The download list: File Name, Size, Received, Status, ETA, Speed, Hosts and a progress bar.
+// Size and Received read as size texts ("38.69 MB"), as in the other lists; they sort by bytes.
 class DownloadsModel final : public RowTableModel<DownloadRow> {
     Q_OBJECT
 public:

@@ -12,17 +12,14 @@ void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                              const QModelIndex& index) const
 {
     const QPalette& palette = option.palette;
+    // A selected row shows its selection around the bar; the bar itself keeps its colours, so
+    // the progress stays readable in the selection.
     QColor background = palette.color(QPalette::Base);
-    QColor face = palette.color(QPalette::Button);
-    QColor frame = palette.color(QPalette::WindowText);
-    QColor fill(128, 128, 128);
-    if (option.state & QStyle::State_Selected) {
-        background = face;
-        if (m_listHasFocus) {
-            background = face = palette.color(QPalette::Highlight);
-            frame = fill = palette.color(QPalette::HighlightedText);
-        }
-    }
+    if (option.state & QStyle::State_Selected)
+        background = palette.color(m_listHasFocus ? QPalette::Highlight : QPalette::Button);
+    const QColor face = palette.color(QPalette::Button);
+    const QColor frame = palette.color(QPalette::WindowText);
+    const QColor fill(128, 128, 128);
     painter->save();
     painter->fillRect(option.rect, background);
     const QRect inner = option.rect.adjusted(1, 2, -1, -2);

@@ -114,7 +114,10 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     mediaLayout->setSpacing(2);
     mediaLayout->addWidget(txtFilter);
     mediaLayout->addWidget(lvwMedia, 1);
-    ConfigureReportList(lvwMedia, {20, 200, 100, 150, 75, 50, 75, 75, 75});
+    ConfigureReportList(lvwMedia, {20, 200, 100, 150, 75, 50, 75, 75, 75, 150});
+    // The file's name is there for telling apart files with the same tags; the heading's menu
+    // shows it.
+    lvwMedia->setColumnHidden(MediaListModel::FileNameColumn, true);
     connect(lvwMedia->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TfraMedia::lvwMediaColumnClick);
     connect(lvwMedia, &QTableView::doubleClicked, this, [this] { ToolCommand(0); });
@@ -185,6 +188,7 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     connect(&tmrPlay, &QTimer::timeout, this, &TfraMedia::tmrPlayTimer);
     connect(m_player.get(), &AudioPlayer::ended, this, &TfraMedia::wmpPlayerEnded);
     m_session = new MusicSession(*this, *m_player, this);
+    wmpPlayer->SetStarter([this] { m_session->play(); });
     connect(m_player.get(), &AudioPlayer::failed, this, &TfraMedia::wmpPlayerFailed);
 
     tmrNotice.setInterval(kNoticeMilliseconds);

@@ -44,6 +44,9 @@ public:
     void AddDownloadedFile(const QString& fileName, int32_t fileSize);
     // Plays one file at once, outside the play list.
     void PlayFile(const QString& path);
+    // Plays the selected rows from the first, ending a running play list first; nothing
+    // without a selection.
+    void PlaySelection();
     // The desktop's media controls: the next or the previous file of the running play list.
     void SkipToNext();
     void SkipToPrevious();

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QTableView>
 
@@ -48,6 +49,15 @@ void TfraMedia::ToolCommand(int number)
     default:
         break;
     }
+}
+
+void TfraMedia::PlaySelection()
+{
+    if (selectedRows().isEmpty())
+        return;
+    if (Playing)
+        ToolCommand(0);
+    ToolCommand(0);
 }
 
 void TfraMedia::PlaySelected()
@@ -159,14 +169,30 @@ void TfraMedia::RenameSelected()
     if (!answer)
         return;
     const QString newName = *answer;
+    if (newName.size() < 5 || newName == row.fileName || extensionOf(newName) != extensionOf(row.fileName))
+        return;
+    const auto refuse = [this](const QString& why) {
+        Dialogs::instance().information(this, QStringLiteral("Information"), why);
+    };
     // The new name stays a plain name in the same folder.
-    if (newName.size() < 5 || newName == row.fileName ||
-        extensionOf(newName) != extensionOf(row.fileName) || newName.contains(QLatin1Char('/')) ||
-        newName.contains(QChar(0)))
+    if (newName.contains(QLatin1Char('/')) || newName.contains(QChar(0))) {
+        refuse(QStringLiteral("The file was not renamed: a file name cannot hold a folder (\"/\").\n%1")
+                   .arg(newName));
         return;
-    // A name that is taken is refused: an existing file is never replaced.
-    if (!QFile::rename(row.path(), row.folder + QLatin1Char('/') + newName))
+    }
+    // A name that is taken is refused: an existing file is never replaced. On a file system
+    // that ignores letter case the file itself may answer to the new name.
+    const QString target = row.folder + QLatin1Char('/') + newName;
+    const QFileInfo taken(target);
+    if (taken.exists() && taken.canonicalFilePath() != QFileInfo(row.path()).canonicalFilePath()) {
+        refuse(QStringLiteral("The file was not renamed: a file named\n%1\nis already there.").arg(newName));
         return;
+    }
+    QFile file(row.path());
+    if (!file.rename(target)) {
+        refuse(QStringLiteral("The file could not be renamed:\n%1").arg(file.errorString()));
+        return;
+    }
     m_db.UpdateMediaField(row.folder, row.fileName, QStringLiteral("fFileName"), newName);
     row.fileName = newName;
     m_model->replace(rows.front(), row);
@@ -209,14 +235,24 @@ void TfraMedia::DeleteSelected()
     const QList<int> rows = selectedRows();
     if (rows.isEmpty() || !ConfirmDelete(rows))
         return;
+    // Files go to the desktop's trash, as a file manager's delete does, so a mistake can be
+    // undone there.
+    QStringList kept;
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         const MediaRow media = m_model->at(*row);
-        if (!QFile::remove(media.path()))
+        if (!QFile::moveToTrash(media.path())) {
+            kept.prepend(media.fileName);
             continue;
+        }
         m_model->removeRowAt(*row);
         m_db.DeleteMedia(media.folder, media.fileName);
     }
     setStatusText();
+    if (!kept.isEmpty())
+        Dialogs::instance().information(
+            this, QStringLiteral("Information"),
+            QStringLiteral("These files could not be moved to the trash and were kept:\n") +
+                kept.join(QLatin1Char('\n')));
 }
 
 void TfraMedia::LocateMedia()

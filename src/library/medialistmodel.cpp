@@ -27,9 +27,16 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const
         return StripeAt(index.row());
     if (role == Qt::DecorationRole && index.column() == IconColumn)
         return m_icons ? m_icons(row.icon) : QVariant();
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-        return {};
-    switch (index.column()) {
+    if (role == Qt::ToolTipRole) {
+        const QString text = index.column() == FileNameColumn ? QString() : cellText(row, index.column());
+        return text.isEmpty() ? row.fileName : text + QLatin1Char('\n') + row.fileName;
+    }
+    return role == Qt::DisplayRole ? QVariant(cellText(row, index.column())) : QVariant();
+}
+
+QString MediaListModel::cellText(const MediaRow& row, int column)
+{
+    switch (column) {
     case TitleColumn: return row.title;
     case ArtistColumn: return row.artist;
     case AlbumColumn: return row.album;
@@ -38,6 +45,7 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const
     case QualityColumn: return QString::number(row.quality);
     case DurationColumn: return FormatDuration(row.seconds);
     case SizeColumn: return FormatSize(row.size);
+    case FileNameColumn: return row.fileName;
     default: return {};
     }
 }
@@ -47,7 +55,7 @@ QVariant MediaListModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     static const char* const captions[ColumnCount] = {"",     "Title",   "Artist",   "Album", "Genre",
-                                                      "Year", "Quality", "Duration", "Size"};
+                                                      "Year", "Quality", "Duration", "Size",  "File Name"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
 }
 
@@ -68,6 +76,7 @@ int MediaListModel::compare(const MediaRow& a, const MediaRow& b, int state)
     case 7: result = CompareNumbers(a.quality, b.quality); break;
     case 8: result = CompareLowered(FormatDuration(a.seconds), FormatDuration(b.seconds)); break;
     case 9: result = CompareNumbers(a.size, b.size); break;
+    case 10: result = CompareLowered(a.fileName, b.fileName); break;
     default: break; // the icon column: captions are all empty
     }
     return state < 0 ? -result : result;

@@ -25,14 +25,16 @@ struct MediaRow {
     QString path() const { return folder + QLatin1Char('/') + fileName; }
 };
 
-// The library list: icon, Title, Artist, Album, Genre, Year, Quality, Duration and Size, rows on
-// odd positions striped. Sorting follows a signed state: 0 unsorted, +/-(column + 1) ascending or
-// descending; texts compare by their codes after lowering A to Z, Quality and Size as numbers.
+// The library list: icon, Title, Artist, Album, Genre, Year, Quality, Duration, Size and the file's
+// name, rows on odd positions striped. Sorting follows a signed state: 0 unsorted, +/-(column + 1)
+// ascending or descending; texts compare by their codes after lowering A to Z, Quality and Size
+// as numbers. Every cell's tooltip names the file, so two files with the same tags can be told
+// apart.
 class MediaListModel final : public RowTableModel<MediaRow> {
     Q_OBJECT
 public:
     enum Column { IconColumn, TitleColumn, ArtistColumn, AlbumColumn, GenreColumn, YearColumn,
-                  QualityColumn, DurationColumn, SizeColumn, ColumnCount };
+                  QualityColumn, DurationColumn, SizeColumn, FileNameColumn, ColumnCount };
 
     // icons gives the picture for an icon index.
     explicit MediaListModel(std::function<QVariant(int)> icons, QObject* parent = nullptr);
@@ -54,6 +56,8 @@ public:
     static int compare(const MediaRow& a, const MediaRow& b, int state);
 
 private:
+    static QString cellText(const MediaRow& row, int column);
+
     std::function<QVariant(int)> m_icons;
     int m_sortState = 0;
 };

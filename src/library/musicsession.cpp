@@ -97,11 +97,9 @@ void MusicSession::play()
     case Status::Stopped:
         break;
     }
-    if (!m_view.selectedRows().isEmpty()) {
-        if (m_view.Playing)
-            m_view.ToolCommand(0); // the running list stops first
-        m_view.ToolCommand(0);
-    } else if (!m_view.CurrentFile().isEmpty()) {
+    if (!m_view.selectedRows().isEmpty())
+        m_view.PlaySelection();
+    else if (!m_view.CurrentFile().isEmpty()) {
         m_view.PlayFile(m_view.CurrentFile());
     }
 }

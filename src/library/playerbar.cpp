@@ -50,7 +50,9 @@ TPlayerBar::TPlayerBar(AudioPlayer& player, QWidget* parent) : QWidget(parent), 
 
 void TPlayerBar::TogglePlayPause()
 {
-    if (m_player.isPaused())
+    if (m_player.isStopped() && m_start)
+        m_start();
+    else if (m_player.isPaused())
         m_player.play();
     else
         m_player.pause();

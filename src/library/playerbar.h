@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 class AudioPlayer;
 class QLabel;
@@ -13,8 +14,10 @@ class TPlayerBar final : public QWidget {
 public:
     TPlayerBar(AudioPlayer& player, QWidget* parent);
 
-    // What the play/pause button does: pauses what plays, plays what is paused.
+    // What the play/pause button does: pauses what plays, plays what is paused, and with no
+    // file open starts what the starter starts.
     void TogglePlayPause();
+    void SetStarter(std::function<void()> start) { m_start = std::move(start); }
 
 private:
     void refresh();
@@ -26,4 +29,5 @@ private:
     QLabel* m_time;
     QSlider* m_volume;
     bool m_dragging = false;
+    std::function<void()> m_start;
 };

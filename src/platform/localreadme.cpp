@@ -4,14 +4,16 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-QString LocalReadme(const QString& appPath)
+QString LocalReadme(const QString& programFolder)
 {
     const QString name = QStringLiteral("README.md");
     const QString installed = QStringLiteral("doc/tavrin/") + name;
-    QStringList places{appPath + QLatin1Char('/') + name,
-                       appPath + QStringLiteral("/../share/") + installed};
+    QStringList places{programFolder + QLatin1Char('/') + name,
+                       programFolder + QStringLiteral("/../share/") + installed};
     places << QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, installed);
-    places << QStringLiteral(TAVRIN_SOURCE_DIR "/") + name;
+    // Only a program run where it was built reads the sources; an installed one never does.
+    if (QDir(programFolder + QStringLiteral("/Data")).exists())
+        places << QStringLiteral(TAVRIN_SOURCE_DIR "/") + name;
     for (const QString& place : std::as_const(places))
         if (QFileInfo(place).isFile())
             return QDir::cleanPath(QFileInfo(place).absoluteFilePath());

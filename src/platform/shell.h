@@ -2,6 +2,6 @@
 
 #include <QString>
 
-// Asks the desktop to open a file, a folder or a web page with its usual program. Failures are
-// not reported.
-void ShellOpen(const QString& target);
+// Asks the desktop to open a file, a folder or a web page with its usual program; false when
+// no program could be asked (none is installed, or the target is not a valid address).
+bool ShellOpen(const QString& target);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,7 +24,6 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
 
     gbxHeader01 = new QGroupBox(QStringLiteral("Downloads Folder"), this);
     txtDownloadsPath = new QLineEdit(gbxHeader01);
-    txtDownloadsPath->setReadOnly(true);
     cmdBrowseDirectory = new QPushButton(QStringLiteral("..."), gbxHeader01);
     cmdBrowseDirectory->setFixedWidth(32);
     auto* folder = new QHBoxLayout(gbxHeader01);
@@ -141,24 +141,61 @@ void TfrmOptions::StoreOptions()
 
 void TfrmOptions::cmdBrowseDirectoryClick()
 {
-    Dialogs& dialogs = Dialogs::instance();
     const std::optional<QString> chosen =
-        dialogs.chooseFolder(this, QStringLiteral("Downloads Folder"), txtDownloadsPath->text());
+        Dialogs::instance().chooseFolder(this, QStringLiteral("Downloads Folder"), txtDownloadsPath->text());
     if (!chosen || chosen->isEmpty())
         return;
     const QString folder = QDir::cleanPath(*chosen);
-    if (!QDir(folder).exists()) {
-        if (!dialogs.confirm(this, QStringLiteral("Confirm Action"),
-                             QStringLiteral("The folder\n%1\ndoes not exist. Do you want to create it?")
-                                 .arg(folder)))
-            return;
-        if (!QDir().mkpath(folder)) {
-            dialogs.information(this, QStringLiteral("Information"),
-                                QStringLiteral("The folder could not be created."));
-            return;
-        }
+    if (makeFolder(folder))
+        txtDownloadsPath->setText(folder);
+}
+
+bool TfrmOptions::makeFolder(const QString& folder)
+{
+    Dialogs& dialogs = Dialogs::instance();
+    const QFileInfo found(folder);
+    if (found.exists() && !found.isDir()) {
+        dialogs.information(this, QStringLiteral("Information"),
+                            QStringLiteral("%1\nis a file, not a folder.").arg(folder));
+        return false;
+    }
+    if (found.exists())
+        return true;
+    if (!dialogs.confirm(
+            this, QStringLiteral("Confirm Action"),
+            QStringLiteral("The folder\n%1\ndoes not exist. Do you want to create it?").arg(folder)))
+        return false;
+    if (!QDir().mkpath(folder)) {
+        dialogs.information(this, QStringLiteral("Information"),
+                            QStringLiteral("The folder could not be created."));
+        return false;
+    }
+    return true;
+}
+
+bool TfrmOptions::checkTypedFolder()
+{
+    QString folder = txtDownloadsPath->text().trimmed();
+    // A folder left as it was loaded is kept as it is, made or not.
+    if (folder == m_options->DownloadsPath)
+        return true;
+    if (folder == QLatin1String("~") || folder.startsWith(QStringLiteral("~/")))
+        folder = QDir::homePath() + folder.mid(1);
+    if (!QDir::isAbsolutePath(folder)) {
+        Dialogs::instance().information(
+            this, QStringLiteral("Information"),
+            QStringLiteral("Please enter the downloads folder as a full path, such as %1.")
+                .arg(QDir::homePath() + QStringLiteral("/Music")));
+        txtDownloadsPath->setFocus();
+        return false;
+    }
+    folder = QDir::cleanPath(folder);
+    if (!makeFolder(folder)) {
+        txtDownloadsPath->setFocus();
+        return false;
     }
     txtDownloadsPath->setText(folder);
+    return true;
 }
 
 void TfrmOptions::deleteHistoryFiles() const
@@ -174,6 +211,9 @@ void TfrmOptions::cmdClearSearchHistoryClick()
 
 void TfrmOptions::cmdOKClick()
 {
+    // A folder typed into the box is checked first; the dialog stays open until it is right.
+    if (!checkTypedFolder())
+        return;
     StoreOptions();
     if (!m_options->UseSearchHistory)
         deleteHistoryFiles();

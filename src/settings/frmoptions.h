@@ -54,6 +54,11 @@ public:
 
 private:
     void deleteHistoryFiles() const;
+    // Asks before creating a folder that does not exist; false when there is none to use.
+    bool makeFolder(const QString& folder);
+    // The folder in the box, when typed: a full path ("~/" counts as the home folder) to an
+    // existing or newly made folder, else the user is told why and it stays to be corrected.
+    bool checkTypedFolder();
 
     QString m_appPath;
     TOptions* m_options = nullptr;

@@ -45,7 +45,12 @@ void loadText(const QSettings& settings, const QString& name, QString& field,
 
 } // namespace
 
-TOptions::TOptions(QString appPath) : m_appPath(std::move(appPath)) {}
+TOptions::TOptions(QString appPath, QString musicFolder)
+    : m_appPath(std::move(appPath)), m_musicFolder(std::move(musicFolder))
+{
+    if (m_musicFolder.isEmpty())
+        m_musicFolder = m_appPath + QStringLiteral("/My Music");
+}
 
 void TOptions::Load(const QString& productKey)
 {
@@ -60,7 +65,7 @@ void TOptions::Load(const QString& productKey)
     loadFlag(store, name("UseSearchHistory"), UseSearchHistory, true);
     loadFlag(store, name("ClearCompleted"), ClearCompleted, false);
     loadFlag(store, name("AutoConnect"), AutoConnect, true);
-    loadText(store, name("DownloadsPath"), DownloadsPath, m_appPath + QStringLiteral("/My Music"));
+    loadText(store, name("DownloadsPath"), DownloadsPath, m_musicFolder);
     loadText(store, name("PartialsPath"), PartialsPath, m_appPath + QStringLiteral("/Partials"));
     loadNumber(store, name("MaxDownloads"), MaxDownloads, 30);
     loadNumber(store, name("MaxKbpsDownloads"), MaxKbpsDownloads, 1024);

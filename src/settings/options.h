@@ -14,8 +14,9 @@
 // once on the error output and the settings stay in memory.
 class TOptions final : public TP2POptions {
 public:
-    // appPath is the program's folder; the two folder defaults lie below it.
-    explicit TOptions(QString appPath);
+    // appPath is the program's folder; the partials folder's default lies below it. musicFolder
+    // is the downloads folder's default; empty for "My Music" in appPath.
+    explicit TOptions(QString appPath, QString musicFolder = {});
 
     bool UpdateCaches = false;
     bool ShowLegalNotice = false;
@@ -35,6 +36,7 @@ private:
     void reportUnwritable(const QString& where) const;
 
     QString m_appPath;
+    QString m_musicFolder;
     // The store was read (or found empty) at loading, so a save replaces nothing unseen.
     bool m_loaded = false;
     mutable bool m_reported = false;

@@ -211,6 +211,57 @@ TEST_F(ControlPanelTest, NewDownloadsFolderIsCreatedAfterAskingAndScanned)
     EXPECT_EQ(window->fraMedia1->MusicFolder(), folder);
 }
 
+// The folder can be typed; OK takes it once it is a full path to a folder, made after asking
+// when it is new. Otherwise the dialog says why and stays open.
+TEST_F(ControlPanelTest, TypedDownloadsFolderIsCheckedOnOk)
+{
+    const QString existing = appFolder.file(QStringLiteral("Existing"));
+    QDir().mkpath(existing);
+    const QString aFile = appFolder.write(QStringLiteral("plain.txt"), "x");
+    const QString fresh = appFolder.file(QStringLiteral("Fresh/Music"));
+    const QString fullPath =
+        QStringLiteral("information|Information|Please enter the downloads folder as a full "
+                       "path, such as ") +
+        QDir::homePath() + QStringLiteral("/Music.");
+    const QString create = QStringLiteral("confirm|Confirm Action|The folder\n") + fresh +
+                           QStringLiteral("\ndoes not exist. Do you want to create it?");
+    struct Case {
+        QString typed;
+        bool create;    // the answer to "create it?"
+        QString stored; // empty: the dialog stayed open
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {existing + QStringLiteral("/"), false, existing, {}},
+        {QStringLiteral("relative/folder"), false, {}, {fullPath}},
+        {QString(), false, {}, {fullPath}},
+        {aFile,
+         false,
+         {},
+         {QStringLiteral("information|Information|") + aFile + QStringLiteral("\nis a file, not a folder.")}},
+        {fresh, false, {}, {create}},
+        {fresh, true, fresh, {create}},
+    };
+    const QString before = appFolder.file(QStringLiteral("My Music"));
+    for (const Case& c : cases) {
+        options->DownloadsPath = before;
+        dialogs.shown.clear();
+        dialogs.confirmReplies = {c.create};
+        controlPanel([&c](TfrmOptions& dialog) {
+            EXPECT_FALSE(dialog.txtDownloadsPath->isReadOnly());
+            dialog.txtDownloadsPath->selectAll();
+            QTest::keyClick(dialog.txtDownloadsPath, Qt::Key_Delete);
+            QTest::keyClicks(dialog.txtDownloadsPath, c.typed);
+            dialog.cmdOK->click();
+            EXPECT_EQ(dialog.result() == QDialog::Accepted, !c.stored.isEmpty()) << c.typed.toStdString();
+        });
+        EXPECT_EQ(options->DownloadsPath, c.stored.isEmpty() ? before : c.stored) << c.typed.toStdString();
+        EXPECT_EQ(dialogs.shown.mid(1), c.boxes) << c.typed.toStdString();
+    }
+    EXPECT_TRUE(QDir(fresh).exists());
+    EXPECT_EQ(window->fraMedia1->MusicFolder(), fresh);
+}
+
 TEST_F(ControlPanelTest, WebDataIsStoredAndOnlyTheWebCacheSavesTheOptions)
 {
     options->UpdateCaches = false;

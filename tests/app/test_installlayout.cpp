@@ -1,4 +1,5 @@
 #include "app/installlayout.h"
+#include "support/scopedenvironment.h"
 #include "support/testfolder.h"
 
 #include <QDir>
@@ -6,24 +7,11 @@
 
 namespace {
 
-// Points the XDG data folder at a test folder for the life of the object.
-class DataHome final {
-public:
-    explicit DataHome(const QString& path) : m_saved(qgetenv("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path));
-    }
-    ~DataHome() { qputenv("XDG_DATA_HOME", m_saved); }
-
-private:
-    QByteArray m_saved;
-};
-
 TEST(InstallLayout, DataBesideTheProgramKeepsEverythingThere)
 {
     TestFolder program, data;
     QDir(program.path()).mkdir(QStringLiteral("Data"));
-    DataHome home(data.path());
+    const ScopedEnvironment home("XDG_DATA_HOME", data.path());
     const InstallLayout layout = InstallLayout::Prepare(program.path(), QStringLiteral("../lib/tavrin"));
     EXPECT_FALSE(layout.Installed);
     EXPECT_EQ(layout.AppPath, program.path());
@@ -35,7 +23,7 @@ TEST(InstallLayout, InstalledProgramKeepsTheUsersDataInTheXdgDataFolder)
 {
     TestFolder prefix, data;
     QDir(prefix.path()).mkpath(QStringLiteral("bin"));
-    DataHome home(data.path());
+    const ScopedEnvironment home("XDG_DATA_HOME", data.path());
     const InstallLayout layout =
         InstallLayout::Prepare(prefix.file(QStringLiteral("bin")), QStringLiteral("../lib/tavrin"));
     EXPECT_TRUE(layout.Installed);
@@ -43,6 +31,28 @@ TEST(InstallLayout, InstalledProgramKeepsTheUsersDataInTheXdgDataFolder)
     EXPECT_TRUE(QDir(data.file(QStringLiteral("tavrin/Data"))).exists());
     EXPECT_EQ(layout.EngineLibrary, prefix.file(QStringLiteral("lib/tavrin/libtavrin-gnutella.so")));
     EXPECT_FALSE(QDir(prefix.file(QStringLiteral("bin/Data"))).exists()) << "nothing beside the program";
+}
+
+// The music folder of a new profile: My Music beside a self-contained program; for an installed
+// one the user's music folder (XDG_MUSIC_DIR), unless an earlier start made My Music already.
+TEST(InstallLayout, MusicFolderOfANewProfile)
+{
+    TestFolder prefix, program, data, config;
+    QDir(prefix.path()).mkpath(QStringLiteral("bin"));
+    QDir(program.path()).mkdir(QStringLiteral("Data"));
+    const QString tunes = config.file(QStringLiteral("Tunes"));
+    config.write(QStringLiteral("user-dirs.dirs"), "XDG_MUSIC_DIR=\"" + QFile::encodeName(tunes) + "\"\n");
+    const ScopedEnvironment home("XDG_DATA_HOME", data.path());
+    const ScopedEnvironment dirs("XDG_CONFIG_HOME", config.path());
+
+    EXPECT_EQ(InstallLayout::Prepare(program.path(), QStringLiteral("../lib/tavrin")).MusicFolder,
+              program.file(QStringLiteral("My Music")));
+    const QString installed = prefix.file(QStringLiteral("bin"));
+    EXPECT_EQ(InstallLayout::Prepare(installed, QStringLiteral("../lib/tavrin")).MusicFolder, tunes);
+    const QString earlier = data.file(QStringLiteral("tavrin/My Music"));
+    QDir().mkpath(earlier);
+    EXPECT_EQ(InstallLayout::Prepare(installed, QStringLiteral("../lib/tavrin")).MusicFolder, earlier)
+        << "a profile from before keeps its folder";
 }
 
 } // namespace

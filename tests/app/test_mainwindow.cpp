@@ -3,19 +3,23 @@
 #include "search/frasearch.h"
 #include "support/mainwindowfixture.h"
 
+#include "downloads/fradownloads.h"
+#include "library/framedia.h"
+#include "support/mp3builder.h"
+#include "support/scopedenvironment.h"
+#include "support/selectrows.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
-#include <QComboBox>
-#include <QApplication>
-#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
-#include "downloads/fradownloads.h"
-#include "library/framedia.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,7 +91,10 @@ TEST_F(MainWindowTest, SwitchingViewsShowsEachViewsButtonsAtTheSamePlace)
 
     window->spdViewButtonClick(window->spdViewTransfers);
     EXPECT_TRUE(window->spdClearCompleted->isVisible());
-    EXPECT_EQ(window->spdClearCompleted->geometry().left(), 345 + 2 * 42);
+    // The command buttons begin at 345, or further right when the view buttons' captions need
+    // more room than the design gave them.
+    EXPECT_GE(window->spdPlayFile->geometry().left(), 345);
+    EXPECT_EQ(window->spdClearCompleted->geometry().left(), window->spdPlayFile->geometry().left() + 2 * 42);
     EXPECT_TRUE(window->mnuViewDownloads->isChecked());
 
     window->mnuViewClick(0);
@@ -253,6 +260,53 @@ TEST_F(ShortcutTest, SpacePlaysAndPausesInTheMusicView)
     EXPECT_EQ(player->log, (QStringList{QStringLiteral("pause"), QStringLiteral("play")}));
 }
 
+// Enter plays the selected songs at once; Space plays them when nothing plays, and otherwise
+// pauses and goes on.
+TEST_F(ShortcutTest, EnterAndSpacePlayTheSelectedSongs)
+{
+    const QString folder = appFolder.file(QStringLiteral("Songs"));
+    QDir().mkpath(folder);
+    for (const char* name : {"a.mp3", "b.mp3"})
+        appFolder.write(QStringLiteral("Songs/") + QLatin1String(name), mp3::stream({}, 16000));
+    TfraMedia* music = window->fraMedia1;
+    music->SetMusicFolder(folder);
+    QTableView* list = music->lvwMedia;
+    list->setFocus();
+    const QString a = QStringLiteral("open ") + folder + QStringLiteral("/a.mp3");
+    const QString b = QStringLiteral("open ") + folder + QStringLiteral("/b.mp3");
+    struct Case {
+        const char* what;
+        bool playingFirst; // the first song plays before the key
+        int selected;
+        Qt::Key key;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"Enter, nothing playing", false, 1, Qt::Key_Return, {b}},
+        {"keypad Enter", false, 1, Qt::Key_Enter, {b}},
+        {"Enter while another song plays", true, 1, Qt::Key_Return, {"stop", b}},
+        {"Space, nothing playing", false, 1, Qt::Key_Space, {b}},
+        {"Space while a song plays", true, 1, Qt::Key_Space, {"pause"}},
+        {"Enter without a selection", false, -1, Qt::Key_Return, {}},
+    };
+    for (const Case& c : cases) {
+        if (music->Playing)
+            music->ToolCommand(0);
+        player->stop();
+        if (c.playingFirst) {
+            SelectRows(list, {0});
+            music->PlaySelection();
+        }
+        list->clearSelection();
+        if (c.selected >= 0)
+            SelectRows(list, {c.selected});
+        player->log.clear();
+        QTest::keyClick(list, c.key);
+        EXPECT_EQ(player->log, c.log) << c.what;
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "no message on the way";
+}
+
 TEST_F(ShortcutTest, DeleteAsksTheUsualQuestionsOnTheSelection)
 {
     // The downloads list: the selected download is cancelled after the question.
@@ -308,10 +362,63 @@ TEST_F(MainWindowTest, HelpOpensTheSiteOrTheLocalReadme)
             << c.site << c.page;
 }
 
+// What the desktop was asked to open, in place of the desktop's opener.
+class OpenedUrls final : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// An installed program opens the README of its own prefix, never the sources it was built from.
+TEST_F(MainWindowTest, HelpOpensTheInstalledReadme)
+{
+    TestFolder prefix;
+    QDir(prefix.path()).mkpath(QStringLiteral("bin"));
+    const QString readme = prefix.write(QStringLiteral("share/doc/tavrin/README.md"), "# Tavrin\n");
+    window->ProgramFolder = prefix.file(QStringLiteral("bin"));
+    OpenedUrls opened;
+    window->mnuHelpHelpClick();
+    window->mnuHelpHomeClick();
+    EXPECT_EQ(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(readme), QUrl::fromLocalFile(readme)}));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// Without a program to open the README, or without a README, the user is told.
+TEST_F(MainWindowTest, HelpSaysWhenItCannotOpen)
+{
+    TestFolder prefix, empty;
+    QDir(prefix.path()).mkpath(QStringLiteral("bin"));
+    const QString readme = prefix.write(QStringLiteral("share/doc/tavrin/README.md"), "# Tavrin\n");
+    window->ProgramFolder = prefix.file(QStringLiteral("bin"));
+    {
+        // No opener on the path, and none of the desktop's.
+        const ScopedEnvironment path("PATH", empty.path());
+        window->mnuHelpHelpClick();
+    }
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral("information|Information|No program was found to open\n") + readme});
+
+    dialogs.shown.clear();
+    window->ProgramFolder = empty.path();
+    const ScopedEnvironment dataDirs("XDG_DATA_DIRS", empty.path());
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", empty.path());
+    window->mnuHelpHelpClick();
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral("information|Information|The help file README.md was not found.")});
+}
+
+// About names the program's one version: the project's, which the package carries too.
 TEST_F(MainWindowTest, AboutBox)
 {
     window->mnuHelpAboutClick();
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("information|About Tavrin|Version 3.31")});
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("information|About Tavrin|Version " TAVRIN_VERSION)});
 }
 
 } // namespace
+
+#include "test_mainwindow.moc"

@@ -1,12 +1,15 @@
 #include "automation/enginecontract.h"
 #include "downloads/fradownloads.h"
+#include "downloads/progressdelegate.h"
 #include "library/framedia.h"
 #include "support/mainwindowfixture.h"
 #include "support/selectrows.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QImage>
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QTableView>
 
 namespace {
@@ -236,6 +239,78 @@ TEST_F(DownloadListTest, PreviewRules)
     EXPECT_FALSE(view->mnuPopDownloadsPreview->isEnabled());
     EXPECT_TRUE(view->mnuPopDownloadsCancel->isEnabled());
     EXPECT_TRUE(view->mnuPopDownloadsClearCompleted->isEnabled());
+}
+
+// Size and Received read as the other lists' sizes do, and still sort by their bytes.
+TEST_F(DownloadListTest, SizesReadAsSizeTextsAndSortByBytes)
+{
+    view->AddDownload(1, QStringLiteral("big.mp3"), 39615128, 1000);
+    view->AddDownload(2, QStringLiteral("small.mp3"), 900, 900);
+    view->AddDownload(3, QStringLiteral("middle.mp3"), 1024, 512);
+    const auto text = [this](int row, int column) {
+        return view->downloads().index(row, column).data().toString();
+    };
+    const struct {
+        int row;
+        int column;
+        const char* expected;
+    } cases[] = {{0, DownloadsModel::SizeColumn, "38.69 MB"},
+                 {0, DownloadsModel::ReceivedColumn, "1000 bytes"},
+                 {1, DownloadsModel::SizeColumn, "900 bytes"},
+                 {2, DownloadsModel::SizeColumn, "1.00 KB"},
+                 {2, DownloadsModel::ReceivedColumn, "512 bytes"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(text(c.row, c.column), QString::fromLatin1(c.expected)) << c.row << " " << c.column;
+
+    view->UpdateDownload(1, 2048000, 10, 1024, 1, 1);
+    EXPECT_EQ(text(0, DownloadsModel::ReceivedColumn), QStringLiteral("2.00 MB"));
+    view->downloads().columnClicked(DownloadsModel::SizeColumn);
+    EXPECT_EQ((QStringList{row(0).fileName, row(1).fileName, row(2).fileName}),
+              (QStringList{"small.mp3", "middle.mp3", "big.mp3"}));
+}
+
+// The progress bar of a selected row stays a bar: grey fill on the button face, with the
+// selection colour only around it.
+TEST(ProgressBarTest, SelectedRowsKeepTheirBarDrawn)
+{
+    DownloadsModel model;
+    DownloadRow half;
+    half.progress = 50;
+    model.append(half);
+    QPalette palette;
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Button, QColor(224, 224, 224));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 160));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    const struct {
+        bool selected;
+        bool focus;
+        QColor around;
+    } cases[] = {{false, false, Qt::white},
+                 {false, true, Qt::white},
+                 {true, false, QColor(224, 224, 224)},
+                 {true, true, QColor(0, 0, 160)}};
+    for (const auto& c : cases) {
+        bool listHasFocus = c.focus;
+        ProgressDelegate delegate(listHasFocus, nullptr);
+        QImage cell(108, 20, QImage::Format_RGB32);
+        cell.fill(Qt::red);
+        QStyleOptionViewItem option;
+        option.rect = cell.rect();
+        option.palette = palette;
+        option.state = QStyle::State_Enabled;
+        if (c.selected)
+            option.state |= QStyle::State_Selected;
+        QPainter painter(&cell);
+        delegate.paint(&painter, option, model.index(0, DownloadsModel::ProgressColumn));
+        painter.end();
+        const auto at = [&cell](int x, int y) { return QColor(cell.pixel(x, y)); };
+        EXPECT_EQ(at(50, 0), c.around) << c.selected << c.focus;
+        EXPECT_EQ(at(1, 10), QColor(Qt::black)) << "frame, " << c.selected << c.focus;
+        EXPECT_EQ(at(20, 10), QColor(128, 128, 128)) << "the filled half, " << c.selected << c.focus;
+        EXPECT_EQ(at(90, 10), QColor(224, 224, 224)) << "the empty half, " << c.selected << c.focus;
+    }
 }
 
 } // namespace

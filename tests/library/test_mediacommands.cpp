@@ -1,10 +1,12 @@
+#include "common/fileutils.h"
 #include "fakehost.h"
 #include "library/framedia.h"
 #include "library/frmmediadetails.h"
 #include "support/mp3builder.h"
-#include "support/selectrows.h"
 #include "support/recorderplayer.h"
 #include "support/recordingdialogs.h"
+#include "support/scopedenvironment.h"
+#include "support/selectrows.h"
 #include "support/testfolder.h"
 
 #include <QComboBox>
@@ -21,6 +23,9 @@ namespace {
 struct CommandsTest : ::testing::Test {
     TestFolder app;
     TestFolder music;
+    // Deleted files go to the desktop's trash, here one of the test's own.
+    TestFolder dataHome;
+    ScopedEnvironment trashHere{"XDG_DATA_HOME", dataHome.path()};
     RecordingDialogs dialogs;
     FakeHost host{app.path()};
     std::unique_ptr<TfraMedia> view;
@@ -87,6 +92,73 @@ TEST_F(CommandsTest, DeleteAsksThenRemovesFileRowAndRecord)
     const qsizetype asked = dialogs.shown.size();
     view->ToolCommand(3);
     EXPECT_EQ(dialogs.shown.size(), asked) << "nothing selected: no question";
+}
+
+// A rename that the name or the folder refuses says why; the file, row and record stay.
+TEST_F(CommandsTest, RefusedRenamesSayWhy)
+{
+    QDir(music.path()).mkdir(QStringLiteral("sub"));
+    select({0});
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"b song.mp3",
+         "information|Information|The file was not renamed: a file named\nb song.mp3\nis already there."},
+        {"../x.mp3", "information|Information|The file was not renamed: a file name cannot hold a folder "
+                     "(\"/\").\n../x.mp3"},
+        {"sub/x.mp3", "information|Information|The file was not renamed: a file name cannot hold a folder "
+                      "(\"/\").\nsub/x.mp3"},
+        // Quiet as ever: the same name, a name too short, another extension.
+        {"a song.mp3", nullptr},
+        {".mp3", nullptr},
+        {"a song.ogg", nullptr},
+    };
+    for (const auto& c : cases) {
+        dialogs.shown.clear();
+        dialogs.textReplies << QString::fromLatin1(c.name);
+        view->ToolCommand(1);
+        const QStringList expected = c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList{};
+        EXPECT_EQ(dialogs.shown.mid(1), expected) << c.name;
+    }
+    EXPECT_EQ(files(), (QStringList{"a song.mp3", "b song.mp3", "c song.mp3"}));
+    EXPECT_FALSE(QFile::exists(music.file(QStringLiteral("../x.mp3"))));
+    EXPECT_EQ(view->model().at(0).fileName, QStringLiteral("a song.mp3"));
+
+    // A file gone from the folder: the file system's reason is given.
+    QFile::remove(music.file(QStringLiteral("a song.mp3")));
+    dialogs.shown.clear();
+    dialogs.textReplies << QStringLiteral("new name.mp3");
+    view->ToolCommand(1);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(dialogs.shown[1].startsWith(
+        QStringLiteral("information|Information|The file could not be renamed:\n")))
+        << dialogs.shown[1].toStdString();
+}
+
+// Delete moves the files to the desktop's trash, where a file manager can put them back.
+TEST_F(CommandsTest, DeletedFilesGoToTheTrash)
+{
+    select({0, 2});
+    dialogs.confirmReplies = {true};
+    view->ToolCommand(3);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("b song.mp3")});
+    const QString trash = dataHome.file(QStringLiteral("Trash"));
+    EXPECT_EQ(QDir(trash + QStringLiteral("/files")).entryList(QDir::Files),
+              (QStringList{"a song.mp3", "c song.mp3"}));
+    const QByteArray info = TFileUtils::LoadFileText(trash + QStringLiteral("/info/a song.mp3.trashinfo"));
+    EXPECT_TRUE(info.contains("Path=")) << info.constData();
+    EXPECT_EQ(view->model().rowCount(), 1);
+    EXPECT_EQ(dialogs.shown.size(), 1) << "only the question";
+
+    // A file the trash cannot take keeps its row and record, and the user is told.
+    QFile::remove(music.file(QStringLiteral("b song.mp3")));
+    select({0});
+    dialogs.confirmReplies = {true};
+    view->ToolCommand(3);
+    EXPECT_EQ(view->model().rowCount(), 1);
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("information|Information|These files could not be moved "
+                                                   "to the trash and were kept:\nb song.mp3"));
 }
 
 TEST_F(CommandsTest, EditDetailsTrimsAndUpdatesRowAndRecord)

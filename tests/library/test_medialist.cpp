@@ -73,6 +73,43 @@ TEST(MediaList, TextsAndStripes)
     EXPECT_EQ(model.headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Quality"));
 }
 
+// Two files with the same tags: the file-name column and every cell's tooltip tell them apart.
+TEST(MediaList, FileNamesTellFilesWithTheSameTagsApart)
+{
+    MediaListModel model({});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    MediaRow first = row("Long Way Down", "Glass Arcade", 128, 961891);
+    MediaRow second = first;
+    first.fileName = QStringLiteral("long way down.mp3");
+    second.fileName = QStringLiteral("Glass Arcade - Long Way Down (live).mp3");
+    model.setRows({first, second});
+    EXPECT_EQ(model.headerData(MediaListModel::FileNameColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("File Name"));
+    const struct {
+        int column;
+        int role;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {MediaListModel::FileNameColumn, Qt::DisplayRole, "long way down.mp3",
+         "Glass Arcade - Long Way Down (live).mp3"},
+        {MediaListModel::TitleColumn, Qt::ToolTipRole, "Long Way Down\nlong way down.mp3",
+         "Long Way Down\nGlass Arcade - Long Way Down (live).mp3"},
+        {MediaListModel::IconColumn, Qt::ToolTipRole, "long way down.mp3",
+         "Glass Arcade - Long Way Down (live).mp3"},
+        {MediaListModel::FileNameColumn, Qt::ToolTipRole, "long way down.mp3",
+         "Glass Arcade - Long Way Down (live).mp3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(model.index(0, c.column).data(c.role).toString(), QString::fromLatin1(c.first)) << c.column;
+        EXPECT_EQ(model.index(1, c.column).data(c.role).toString(), QString::fromLatin1(c.second))
+            << c.column;
+    }
+    model.columnClicked(MediaListModel::FileNameColumn);
+    EXPECT_EQ(model.sortState(), 10);
+    EXPECT_EQ(model.at(0).fileName, second.fileName) << "by file name, A to Z lowered";
+}
+
 TEST(PlayList, HandsOutEachFileThenStartsAgain)
 {
     TPlayList list;

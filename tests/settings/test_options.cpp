@@ -34,6 +34,20 @@ struct OptionsTest : ::testing::Test {
     }
 };
 
+// The downloads folder's default is the music folder the program gives, a stored one stays.
+TEST_F(OptionsTest, MusicFolderIsTheDownloadsDefaultOnly)
+{
+    TOptions fresh(QStringLiteral("/opt/tavrin"), QStringLiteral("/home/user/Music"));
+    fresh.Load(kKey);
+    EXPECT_EQ(fresh.DownloadsPath, QStringLiteral("/home/user/Music"));
+    EXPECT_EQ(fresh.PartialsPath, QStringLiteral("/opt/tavrin/Partials"));
+
+    store(QStringLiteral("DownloadsPath"), QStringLiteral("/srv/songs"));
+    TOptions existing(QStringLiteral("/opt/tavrin"), QStringLiteral("/home/user/Music"));
+    existing.Load(kKey);
+    EXPECT_EQ(existing.DownloadsPath, QStringLiteral("/srv/songs"));
+}
+
 TEST_F(OptionsTest, MissingStoreGivesDefaultsAndIsCreatedEmpty)
 {
     TOptions options(QStringLiteral("/opt/tavrin"));
