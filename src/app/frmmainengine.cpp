@@ -65,7 +65,7 @@ bool TfrmMain::StartEngine()
     dnaSearchEvent->ConnectSink(Engine.Search);
     dnaDownloadEvent->ConnectSink(Engine.Download);
     Engine.Core->put(CoreMember::ClientName, QStringLiteral("Tavrin"));
-    Engine.Core->put(CoreMember::ClientVersion, QStringLiteral("1.0.0"));
+    Engine.Core->put(CoreMember::ClientVersion, QStringLiteral(TAVRIN_VERSION));
     Engine.Core->put(CoreMember::VendorCode, QStringLiteral("TVRN"));
     Engine.Prefs->put(PrefsMember::TargetUltrapeers, 4);
     Engine.Prefs->put(PrefsMember::ConcurrentAttempts, 6);
