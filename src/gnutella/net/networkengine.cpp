@@ -55,8 +55,8 @@ constexpr qint64 kTableResendMs = 31 * 1000;
 } // namespace
 
 NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
-    : QObject(parent), m_cache(cache), m_maintenance(this), m_acceptResume(this), m_tableUpdate(this),
-      m_serventGuid(NewGuid()), m_routes(kMaxRoutes), m_pushRoutes(kMaxRoutes)
+    : QObject(parent), m_context(settings, cache, *this), m_maintenance(this), m_acceptResume(this), m_tableUpdate(this),
+      m_routes(kMaxRoutes), m_pushRoutes(kMaxRoutes)
 {
     m_tableUpdate.setSingleShot(true);
     connect(&m_tableUpdate, &QTimer::timeout, this, &NetworkEngine::updateRouteTables);
@@ -87,7 +87,7 @@ NetworkEngine::~NetworkEngine()
         m_scanner.join();
     // The uploads give their slots back while the slots still exist.
     qDeleteAll(findChildren<UploadSession*>(Qt::FindDirectChildrenOnly));
-    for (auto& peer : m_peers)
+    for (auto& peer : m_context.peers)
         peer->connection->disconnect(this);
 }
 
@@ -117,7 +117,7 @@ bool NetworkEngine::listen(const QHostAddress& address, quint16 port)
 int NetworkEngine::pendingConnections() const
 {
     int pending = int(m_awaiting.size());
-    for (const auto& peer : m_peers)
+    for (const auto& peer : m_context.peers)
         if (!peer->outgoing && !peer->connection->isEstablished())
             ++pending;
     return pending;
@@ -277,10 +277,10 @@ void NetworkEngine::serveUploads(QTcpSocket* socket)
         self.needsPush = firewalled();
         self.speed = 1000;
         self.vendor = settings.vendor;
-        self.serventGuid = m_serventGuid;
-        return m_browseHost.answer(ip, deflate, self, m_shares.files());
+        self.serventGuid = m_context.serventGuid;
+        return m_browseHost.answer(ip, deflate, self, m_context.shares.files());
     };
-    auto* upload = new UploadSession(socket, m_shares, s, this);
+    auto* upload = new UploadSession(socket, m_context.shares, s, this);
     connect(upload, &UploadSession::finished, upload, &QObject::deleteLater);
 }
 
@@ -326,7 +326,7 @@ bool NetworkEngine::sendPush(const QByteArray& serventGuid, uint32_t index)
     else if (m_hitProxies.contains(serventGuid))
         return pushThroughProxies(serventGuid, index);
     else
-        for (const auto& peer : m_peers)
+        for (const auto& peer : m_context.peers)
             if (peer->connection->isEstablished() && peer->ultrapeer)
                 routes.push_back(peer->connection);
     if (routes.empty())
@@ -393,7 +393,7 @@ void NetworkEngine::readProxiedPush(QTcpSocket* socket)
 QList<HostAddress> NetworkEngine::pushProxies() const
 {
     QList<HostAddress> proxies;
-    for (const auto& peer : m_peers)
+    for (const auto& peer : m_context.peers)
         if (peer->pushProxy.port != 0 && proxies.size() < qsizetype(QueryHitPayload::MaxPushProxies))
             proxies << peer->pushProxy;
     return proxies;
@@ -423,7 +423,7 @@ void NetworkEngine::handlePush(Connection* from, const Message& message)
     const auto push = PushPayload::decode(message.payload);
     if (!push)
         return;
-    if (push->serventGuid == m_serventGuid) {
+    if (push->serventGuid == m_context.serventGuid) {
         answerPush(*push, from->socket()->localAddress().toIPv4Address());
         return;
     }
@@ -457,8 +457,8 @@ void NetworkEngine::answerPush(const PushPayload& push, uint32_t ownAddress)
 {
     // Index 0 comes from a pusher that knows the file only by its SHA-1 (a magnet, an alternate
     // location): it asks by URN on the connection, so any node that shares files answers.
-    const SharedIndex::File* file = push.index == 0 ? nullptr : m_shares.byIndex(push.index);
-    if ((push.index != 0 && !file) || m_shares.files().empty())
+    const SharedIndex::File* file = push.index == 0 ? nullptr : m_context.shares.byIndex(push.index);
+    if ((push.index != 0 && !file) || m_context.shares.files().empty())
         return;
     if (m_pushedConnections >= kMostPushedConnections ||
         !MayConnectOnPeersWord(HostAddress{push.ip, push.port}, ownAddress))
@@ -486,7 +486,7 @@ void NetworkEngine::answerPush(const PushPayload& push, uint32_t ownAddress)
     connect(timeout, &QTimer::timeout, socket, giveUp);
     connect(socket, &QTcpSocket::errorOccurred, socket, giveUp);
     connect(socket, &QTcpSocket::connected, this,
-            [this, socket, timeout, line = GivLine{push.index, m_serventGuid, file ? file->name : QString()}.encode()] {
+            [this, socket, timeout, line = GivLine{push.index, m_context.serventGuid, file ? file->name : QString()}.encode()] {
                 --m_pushedConnections;
                 timeout->stop();
                 timeout->deleteLater();
@@ -501,7 +501,7 @@ void NetworkEngine::answerPush(const PushPayload& push, uint32_t ownAddress)
 std::vector<std::pair<QString, QByteArray>> NetworkEngine::sharedFiles() const
 {
     std::vector<std::pair<QString, QByteArray>> files;
-    for (const SharedIndex::File& file : m_shares.files())
+    for (const SharedIndex::File& file : m_context.shares.files())
         files.emplace_back(file.name, file.sha1Urn);
     return files;
 }
@@ -520,9 +520,9 @@ void NetworkEngine::rescanShares()
     const auto before = sharedFiles();
     // No folder shares nothing, also when one was shared before.
     if (settings.sharedFolder.isEmpty())
-        m_shares.clear();
+        m_context.shares.clear();
     else
-        m_shares.scan(settings.sharedFolder);
+        m_context.shares.scan(settings.sharedFolder);
     sharesChanged(before);
 }
 
@@ -543,7 +543,7 @@ void NetworkEngine::rescanSharesInBackground()
     m_scanning = true;
     m_stopScan = false;
     // The copy keeps the hashes and indexes found before, so only new files are read whole.
-    m_scanner = std::thread([this, found = m_shares, folder = settings.sharedFolder]() mutable {
+    m_scanner = std::thread([this, found = m_context.shares, folder = settings.sharedFolder]() mutable {
         found.scan(folder, &m_stopScan);
         const bool complete = !m_stopScan;
         QMetaObject::invokeMethod(
@@ -560,7 +560,7 @@ void NetworkEngine::adoptShares(SharedIndex found, const QString& folder, bool c
     m_scanning = false;
     if (complete && folder == settings.sharedFolder) {
         const auto before = sharedFiles();
-        m_shares = std::move(found);
+        m_context.shares = std::move(found);
         sharesChanged(before);
     }
     if (std::exchange(m_scanAgain, false) ||
@@ -587,7 +587,7 @@ void NetworkEngine::setListenWhenConnected(bool on)
     settings.listenWhenConnected = on;
     if (!on || m_server)
         return;
-    for (const auto& peer : m_peers)
+    for (const auto& peer : m_context.peers)
         if (peer->connection->isEstablished() && peer->ultrapeer) {
             if (listen(peer->connection->socket()->localAddress(), 0))
                 requestConnectBack(peer->connection);
@@ -598,7 +598,7 @@ void NetworkEngine::setListenWhenConnected(bool on)
 void NetworkEngine::sendRouteTable(Peer& peer)
 {
     QueryRouteTable table;
-    for (const SharedIndex::File& file : m_shares.files()) {
+    for (const SharedIndex::File& file : m_context.shares.files()) {
         table.addKeywords(file.name);
         table.addUrn(file.sha1Urn);
     }
@@ -611,7 +611,7 @@ void NetworkEngine::sendRouteTable(Peer& peer)
 void NetworkEngine::updateRouteTables()
 {
     qint64 soonest = -1;
-    for (const auto& peer : m_peers) {
+    for (const auto& peer : m_context.peers) {
         if (!peer->connection->isEstablished() || !peer->ultrapeer || peer->tableVersion == m_sharesVersion)
             continue;
         const qint64 wait = peer->tableSent.isValid() ? kTableResendMs - peer->tableSent.elapsed() : 0;
@@ -633,6 +633,8 @@ Connection::Settings NetworkEngine::connectionSettings() const
     s.degree = settings.maxUltrapeers;
     if (!settings.ultrapeer && firewalled())
         s.pushProxies = pushProxies();
+    for (const PeerFeature* feature : m_features)
+        feature->addHeaders(s);
     return s;
 }
 
@@ -653,7 +655,7 @@ QList<HostAddress> NetworkEngine::ownAddresses() const
 void NetworkEngine::learnHost(HostCache::List list, const HostAddress& host)
 {
     if (!isOwnAddress(host))
-        m_cache.add(list, host);
+        m_context.cache.add(list, host);
 }
 
 bool NetworkEngine::acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const
@@ -666,7 +668,7 @@ bool NetworkEngine::acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) co
     const bool leaf = peer.header("X-Ultrapeer").trimmed().toLower() != "true";
     int leaves = 0;
     int ultrapeers = 0;
-    for (const auto& p : m_peers)
+    for (const auto& p : m_context.peers)
         if (p->connection->isEstablished())
             (p->ultrapeer ? ultrapeers : leaves)++;
     return leaf ? leaves < settings.maxLeaves : ultrapeers < settings.maxUltrapeers;
@@ -685,7 +687,7 @@ void NetworkEngine::connectTo(const HostAddress& host)
     if (isOwnAddress(host))
         return;
     m_maintenance.start();
-    m_cache.add(HostCache::Ultrapeers, host);
+    m_context.cache.add(HostCache::Ultrapeers, host);
     auto* socket = new QTcpSocket;
     socket->connectToHost(QHostAddress(host.ip), host.port);
     adopt(new Connection(socket, Connection::Role::Initiator, connectionSettings(), this), host, true);
@@ -694,7 +696,7 @@ void NetworkEngine::connectTo(const HostAddress& host)
 void NetworkEngine::keepAlive()
 {
     std::vector<Connection*> silent;
-    for (const auto& peer : m_peers) {
+    for (const auto& peer : m_context.peers) {
         if (!peer->connection->isEstablished())
             continue;
         if (peer->lastHeard.elapsed() > kSilentLimitMs) {
@@ -715,7 +717,7 @@ void NetworkEngine::maintain()
         return;
     int ultrapeers = 0;
     int attempts = 0;
-    for (const auto& peer : m_peers) {
+    for (const auto& peer : m_context.peers) {
         if (!peer->outgoing)
             continue;
         if (peer->connection->isEstablished())
@@ -725,20 +727,20 @@ void NetworkEngine::maintain()
     }
     while (ultrapeers + attempts < settings.targetUltrapeers && attempts < settings.concurrentAttempts) {
         QList<HostAddress> exclude = ownAddresses();
-        for (const auto& peer : m_peers)
+        for (const auto& peer : m_context.peers)
             exclude << peer->address << peer->listenAddress;
-        const auto host = m_cache.next(now(), exclude);
+        const auto host = m_context.cache.next(now(), exclude);
         if (!host) {
             // Nothing left to try: ask the bootstrap caches (now and then, not every tick).
             if (settings.bootstrap && ultrapeers == 0 && attempts == 0) {
                 if (!m_bootstrap)
-                    m_bootstrap = std::make_unique<Bootstrap>(m_cache, settings.vendor, "1.0.0");
+                    m_bootstrap = std::make_unique<Bootstrap>(m_context.cache, settings.vendor, "1.0.0");
                 m_bootstrap->run();
             }
             break;
         }
         // A host is tried once per wait; success clears it.
-        m_cache.failed(*host, now());
+        m_context.cache.failed(*host, now());
         connectTo(*host);
         ++attempts;
     }
@@ -754,7 +756,7 @@ void NetworkEngine::adopt(Connection* connection, const HostAddress& address, bo
         peer->listenAddress = address;
     peer->lastHeard.start();
     peer->lastPing.start();
-    m_peers.push_back(std::move(peer));
+    m_context.peers.push_back(std::move(peer));
     connect(connection, &Connection::established, this, [this, connection] { onEstablished(connection); });
     connect(connection, &Connection::closed, this, [this, connection] { onClosed(connection); });
     connect(connection, &Connection::refused, this, [this](const QList<HostAddress>& hosts) {
@@ -765,18 +767,10 @@ void NetworkEngine::adopt(Connection* connection, const HostAddress& address, bo
             [this, connection](const Message& message) { onMessage(connection, message); });
 }
 
-NetworkEngine::Peer* NetworkEngine::peerOf(Connection* connection)
-{
-    for (auto& peer : m_peers)
-        if (peer->connection == connection)
-            return peer.get();
-    return nullptr;
-}
-
 int NetworkEngine::nodeCount() const
 {
     int count = 0;
-    for (const auto& peer : m_peers)
+    for (const auto& peer : m_context.peers)
         if (peer->connection->isEstablished())
             ++count;
     return count;
@@ -786,7 +780,7 @@ QList<HostAddress> NetworkEngine::connectedAddresses() const
 {
     // Only where peers listen: an incoming socket's port is not one anybody can dial.
     QList<HostAddress> hosts;
-    for (const auto& peer : m_peers)
+    for (const auto& peer : m_context.peers)
         if (peer->connection->isEstablished() && peer->ultrapeer && peer->listenAddress.ip != 0 &&
             peer->listenAddress.port != 0 && !isOwnAddress(peer->listenAddress))
             hosts << peer->listenAddress;
@@ -795,18 +789,20 @@ QList<HostAddress> NetworkEngine::connectedAddresses() const
 
 void NetworkEngine::onEstablished(Connection* connection)
 {
-    Peer* peer = peerOf(connection);
+    Peer* peer = m_context.peerOf(connection);
     if (!peer)
         return;
     peer->ultrapeer = connection->peerIsUltrapeer();
     const HandshakeBlock& headers = connection->peerHeaders();
     if (peer->outgoing) {
-        m_cache.succeeded(peer->address);
+        m_context.cache.succeeded(peer->address);
     } else if (const auto listening = ListenAddressOf(headers, peer->address.ip)) {
         peer->listenAddress = *listening;
         if (peer->ultrapeer)
             learnHost(HostCache::Ultrapeers, *listening);
     }
+    for (PeerFeature* feature : m_features)
+        feature->readHeaders(*peer, headers);
     // How peers see us: a connection back to that address would be to ourselves.
     if (const auto seen = ParseHostAddress(headers.header("Remote-IP")); seen && m_ownIps.size() < kMostOwnIps)
         m_ownIps.insert(seen->ip);
@@ -824,10 +820,12 @@ void NetworkEngine::onEstablished(Connection* connection)
                              VendorMessage::supported(VendorMessage::understood()).encode()});
     // A firewalled leaf asks each of its ultrapeers to take pushes for it, under its servent GUID.
     if (!settings.ultrapeer && peer->ultrapeer && firewalled())
-        connection->send(Message{{m_serventGuid, Vendor, 1, 0, 0}, PushProxyRequest::encode()});
+        connection->send(Message{{m_context.serventGuid, Vendor, 1, 0, 0}, PushProxyRequest::encode()});
     // A leaf tells its ultrapeer which queries may reach it.
     if (!settings.ultrapeer && peer->ultrapeer)
         sendRouteTable(*peer);
+    for (PeerFeature* feature : m_features)
+        feature->established(*peer);
     emit nodesChanged(nodeCount());
 }
 
@@ -836,17 +834,26 @@ void NetworkEngine::onClosed(Connection* connection)
     m_routes.forget(connection);
     m_pushRoutes.forget(connection);
     m_pushProxyServer.forget(connection);
-    const Peer* closing = peerOf(connection);
+    const Peer* closing = m_context.peerOf(connection);
     const bool wasProxy = closing && closing->pushProxy.port != 0;
     // Copied: a query that ends here leaves the table at once.
     for (DynamicQuery* dynamic : m_dynamicQueries.values())
         dynamic->forget(connection);
-    std::erase_if(m_peers, [connection](const std::unique_ptr<Peer>& p) { return p->connection == connection; });
+    // Out of the list before the features hear of it, so that none counts or uses it any more.
+    std::unique_ptr<Peer> closed;
+    if (const auto it = std::ranges::find(m_context.peers, connection, [](const auto& p) { return p->connection; });
+        it != m_context.peers.end()) {
+        closed = std::move(*it);
+        m_context.peers.erase(it);
+    }
     connection->deleteLater();
     emit nodesChanged(nodeCount());
+    if (closed)
+        for (PeerFeature* feature : m_features)
+            feature->closed(*closed);
     if (wasProxy)
         emit reachabilityChanged();
-    if (m_disconnecting && m_peers.empty()) {
+    if (m_disconnecting && m_context.peers.empty()) {
         m_disconnecting = false;
         m_running = false;
         // Reported after the current call, once the goodbyes are on their way.
@@ -858,14 +865,14 @@ void NetworkEngine::disconnectNetwork()
 {
     m_maintenance.stop();
     m_disconnecting = true;
-    if (m_peers.empty()) {
+    if (m_context.peers.empty()) {
         m_disconnecting = false;
         m_running = false;
         QTimer::singleShot(0, this, &NetworkEngine::disconnected);
         return;
     }
     std::vector<Connection*> connections;
-    for (const auto& peer : m_peers)
+    for (const auto& peer : m_context.peers)
         connections.push_back(peer->connection);
     for (Connection* connection : connections)
         connection->close("Disconnecting");
@@ -950,7 +957,7 @@ void NetworkEngine::answerConnectBack(Peer& peer, const Message& message)
 
 void NetworkEngine::onMessage(Connection* connection, const Message& message)
 {
-    Peer* peer = peerOf(connection);
+    Peer* peer = m_context.peerOf(connection);
     if (!peer)
         return;
     peer->lastHeard.start();
@@ -958,6 +965,13 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
     // Absurd hop counts are not passed on, nor answered.
     if (int(h.ttl) + int(h.hops) > kMaxTtlPlusHops + 3)
         return;
+    if (h.type == Bye) {
+        connection->close();
+        return;
+    }
+    for (PeerFeature* feature : m_features)
+        if (feature->message(*peer, message))
+            return;
     switch (h.type) {
     case Ping:
         answerPing(*peer, message);
@@ -992,9 +1006,6 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
     case StandardVendor:
         handleVendor(*peer, message);
         break;
-    case Bye:
-        connection->close();
-        break;
     default:
         break; // unknown types are skipped
     }
@@ -1022,9 +1033,9 @@ void NetworkEngine::answerPing(Peer& peer, const Message& message)
     PongPayload pong;
     pong.port = ownPort();
     pong.ip = ownIp();
-    pong.files = uint32_t(m_shares.files().size());
+    pong.files = uint32_t(m_context.shares.files().size());
     uint64_t bytes = 0;
-    for (const SharedIndex::File& file : m_shares.files())
+    for (const SharedIndex::File& file : m_context.shares.files())
         bytes += file.size;
     pong.kilobytes = uint32_t(bytes / 1024);
     if (settings.ultrapeer)
@@ -1044,7 +1055,7 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
     m_routes.remember(message.header.guid, from.connection);
     ++m_queriesReceived;
 
-    const auto matches = m_shares.match(query->text, query->urns, settings.maxHitsPerQuery);
+    const auto matches = m_context.shares.match(query->text, query->urns, settings.maxHitsPerQuery);
     if (!matches.empty()) {
         QueryHitPayload hit;
         hit.port = ownPort();
@@ -1057,7 +1068,7 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
         }
         hit.speed = 1000;
         hit.vendor = settings.vendor;
-        hit.serventGuid = m_serventGuid;
+        hit.serventGuid = m_context.serventGuid;
         // Hits of a few records each; they carry the query's GUID, which is how they find
         // their way back.
         for (size_t first = 0; first < matches.size(); first += kRecordsPerHit) {
@@ -1081,7 +1092,7 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
     Message forward = message;
     forward.header.ttl = uint8_t(std::max(message.header.ttl - 1, 1));
     forward.header.hops = uint8_t(message.header.hops + 1);
-    for (const auto& peer : m_peers) {
+    for (const auto& peer : m_context.peers) {
         if (peer->connection == from.connection || !peer->connection->isEstablished())
             continue;
         if (peer->ultrapeer) {
@@ -1148,7 +1159,7 @@ QByteArray NetworkEngine::query(const QString& text, const QList<QByteArray>& ur
         guid = NewGuid();
     m_ownQueries.insert(guid, {});
     const Message message{{guid, Query, uint8_t(kQueryTtl), 0, 0}, payload.encode()};
-    for (const auto& peer : m_peers)
+    for (const auto& peer : m_context.peers)
         if (peer->connection->isEstablished())
             peer->connection->send(message);
     return guid;
@@ -1202,7 +1213,7 @@ void NetworkEngine::queryForLeaf(Peer& leaf, const Message& message, int matches
         return;
     const auto neighbours = [this, leaf = leaf.connection] {
         QList<DynamicQuery::Neighbour> list;
-        for (const auto& peer : m_peers)
+        for (const auto& peer : m_context.peers)
             if (peer->ultrapeer && peer->connection->isEstablished() && peer->connection != leaf)
                 list << DynamicQuery::Neighbour{peer->connection,
                                                 peer->connection->peerHeaders().header("X-Degree").trimmed().toInt()};

@@ -6,6 +6,9 @@
 #include "gnutella/net/externaladdress.h"
 #include "gnutella/net/guidroutes.h"
 #include "gnutella/net/hostcache.h"
+#include "gnutella/net/networkcontext.h"
+#include "gnutella/net/networksettings.h"
+#include "gnutella/net/peerfeature.h"
 #include "gnutella/net/portmapper.h"
 #include "gnutella/net/pushproxyserver.h"
 #include "gnutella/net/sharedindex.h"
@@ -45,45 +48,7 @@ namespace gnutella {
 class NetworkEngine final : public QObject {
     Q_OBJECT
 public:
-    struct Settings {
-        bool ultrapeer = false;
-        QByteArray userAgent = "Tavrin/1.0.0";
-        QByteArray vendor = "TVRN";
-        int targetUltrapeers = 4;   // a leaf's ultrapeer connections
-        int concurrentAttempts = 6; // connection attempts at once
-        int maxLeaves = 30;
-        int maxUltrapeers = 32; // announced as X-Degree
-        int maxHitsPerQuery = 250;
-        QString sharedFolder;
-        // Refill an empty host cache from the built-in bootstrap seeds and known web caches.
-        bool bootstrap = false;
-        int uploadSlots = 4;
-        int uploadSlotsPerAddress = 1;
-        // What all uploads together may send, bytes a second; 0: no limit.
-        qint64 uploadBytesPerSecond = 0;
-        // Once connected to an ultrapeer, listen on the address that faces it (any port), so
-        // that downloaders can reach our shared files and pushes can be answered; the port is
-        // then mapped on the home router as for any listening address.
-        bool listenWhenConnected = false;
-        // How soon and how late a downloader waiting for an upload slot is to ask again.
-        int queuePollMinSeconds = 10;
-        int queuePollMaxSeconds = 60;
-        // An upload slower than this over a whole window loses its slot.
-        int uploadRateFloorBytesPerSecond = 1024;
-        int uploadRateWindowMilliseconds = 20000;
-        // Connections accepted that have not yet said what they want or finished their
-        // handshake; at the cap, or with fewer free descriptors than the reserve (kept for our
-        // own connections and files), no more are accepted until there is room.
-        int mostPendingConnections = 64;
-        int descriptorReserve = 64;
-        int firstBytesMilliseconds = 10000; // for a new connection to say what it wants
-        // How an ultrapeer sends its leaves' queries on, one connection at a time (off: to
-        // every ultrapeer at once, as older ultrapeers did).
-        bool dynamicQuerying = true;
-        DynamicQuery::Settings dynamicQuery;
-        // Ask the home router to forward the listening port; never done for a loopback address.
-        bool mapPort = true;
-    };
+    using Settings = NetworkSettings;
 
     explicit NetworkEngine(HostCache& cache, QObject* parent = nullptr);
     ~NetworkEngine() override;
@@ -160,28 +125,6 @@ signals:
     void reachabilityChanged();
 
 private:
-    struct Peer {
-        Connection* connection = nullptr;
-        HostAddress address; // of the socket: for an incoming peer, not where it listens
-        // Where the peer listens: the address dialled, or what its handshake says (ip 0 when
-        // an incoming peer did not say).
-        HostAddress listenAddress{0, 0};
-        bool outgoing = false;
-        bool ultrapeer = false;
-        QueryRouteTable table;
-        QElapsedTimer lastHeard; // since the last message from the peer
-        QElapsedTimer lastPing;  // since our last keep-alive ping
-        // Route table updates in the current window, which bound what a leaf's table costs.
-        QElapsedTimer routeWindow;
-        int routeResets = 0;
-        qint64 routeEntriesBefore = 0;
-        bool connectBackAnswered = false;
-        HostAddress pushProxy{0, 0}; // where this ultrapeer takes pushes for us, once it agreed
-        // The shares our route table for this ultrapeer described, and when it went.
-        quint64 tableVersion = 0;
-        QElapsedTimer tableSent;
-    };
-
     void maintain();
     void acceptPending();
     void pauseAccepting();
@@ -221,7 +164,6 @@ private:
     void queryForLeaf(Peer& leaf, const Message& message, int matches);
     void readGiv(QTcpSocket* socket);
     void serveUploads(QTcpSocket* socket);
-    Peer* peerOf(Connection* connection);
     QList<HostAddress> connectedAddresses() const;
     bool acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const;
     uint32_t ownIp() const;
@@ -250,10 +192,13 @@ private:
     void updateRouteTables();
     void reportReachability();
 
-    HostCache& m_cache;
+    friend class NetworkContext;
+
+    NetworkContext m_context;
+    // Called in this order for each connection's handshake, messages and end.
+    std::vector<PeerFeature*> m_features;
     std::unique_ptr<QTcpServer> m_server;
     QHash<QTcpSocket*, qint64> m_awaiting; // accepted, first bytes not yet read: since when
-    std::vector<std::unique_ptr<Peer>> m_peers;
     QTimer m_maintenance;
     QTimer m_acceptResume; // while accepting is paused
     std::unique_ptr<Bootstrap> m_bootstrap;
@@ -267,10 +212,8 @@ private:
     QTimer m_tableUpdate;
     bool m_running = false;
     bool m_disconnecting = false;
-    SharedIndex m_shares;
     BrowseHost m_browseHost;
     int m_browses = 0; // browse requests of ours under way
-    QByteArray m_serventGuid;
     // The addresses of this machine, when listening on all of them, and those peers saw us at.
     QSet<uint32_t> m_ownIps;
     struct OwnQuery {

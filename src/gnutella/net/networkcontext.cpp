@@ -1,0 +1,93 @@
+#include "gnutella/net/networkcontext.h"
+
+#include "gnutella/net/networkengine.h"
+
+#include <QTcpServer>
+
+namespace gnutella {
+
+NetworkContext::NetworkContext(NetworkSettings& settings, HostCache& cache, NetworkEngine& engine)
+    : settings(settings), cache(cache), serventGuid(NewGuid()), m_engine(engine)
+{
+}
+
+Peer* NetworkContext::peerOf(const Connection* connection) const
+{
+    for (const auto& peer : peers)
+        if (peer->connection == connection)
+            return peer.get();
+    return nullptr;
+}
+
+bool NetworkContext::listen(const QHostAddress& address, quint16 port)
+{
+    return m_engine.listen(address, port);
+}
+
+bool NetworkContext::listening() const
+{
+    return m_engine.m_server != nullptr;
+}
+
+QHostAddress NetworkContext::listenAddress() const
+{
+    return m_engine.m_server ? m_engine.m_server->serverAddress() : QHostAddress();
+}
+
+quint16 NetworkContext::listenPort() const
+{
+    return m_engine.listenPort();
+}
+
+uint32_t NetworkContext::ownIp() const
+{
+    return m_engine.ownIp();
+}
+
+quint16 NetworkContext::ownPort() const
+{
+    return m_engine.ownPort();
+}
+
+bool NetworkContext::firewalled() const
+{
+    return m_engine.firewalled();
+}
+
+bool NetworkContext::isOwnAddress(const HostAddress& host) const
+{
+    return m_engine.isOwnAddress(host);
+}
+
+QList<HostAddress> NetworkContext::ownAddresses() const
+{
+    return m_engine.ownAddresses();
+}
+
+void NetworkContext::learnHost(HostCache::List list, const HostAddress& host)
+{
+    if (!isOwnAddress(host))
+        cache.add(list, host);
+}
+
+QList<HostAddress> NetworkContext::pushProxies() const
+{
+    return m_engine.pushProxies();
+}
+
+void NetworkContext::serveUploads(QTcpSocket* socket)
+{
+    m_engine.serveUploads(socket);
+}
+
+Connection::Settings NetworkContext::connectionSettings() const
+{
+    return m_engine.connectionSettings();
+}
+
+void NetworkContext::adopt(Connection* connection, const HostAddress& address, bool outgoing)
+{
+    m_engine.adopt(connection, address, outgoing);
+}
+
+} // namespace gnutella
