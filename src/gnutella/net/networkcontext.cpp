@@ -2,8 +2,6 @@
 
 #include "gnutella/net/networkengine.h"
 
-#include <QTcpServer>
-
 namespace gnutella {
 
 NetworkContext::NetworkContext(NetworkSettings& settings, HostCache& cache, NetworkEngine& engine)
@@ -21,22 +19,22 @@ Peer* NetworkContext::peerOf(const Connection* connection) const
 
 bool NetworkContext::listen(const QHostAddress& address, quint16 port)
 {
-    return m_engine.listen(address, port);
+    return m_engine.m_incoming->listen(address, port);
 }
 
 bool NetworkContext::listening() const
 {
-    return m_engine.m_server != nullptr;
+    return m_engine.m_incoming->listening();
 }
 
 QHostAddress NetworkContext::listenAddress() const
 {
-    return m_engine.m_server ? m_engine.m_server->serverAddress() : QHostAddress();
+    return m_engine.m_incoming->serverAddress();
 }
 
 quint16 NetworkContext::listenPort() const
 {
-    return m_engine.listenPort();
+    return m_engine.m_incoming->listenPort();
 }
 
 uint32_t NetworkContext::ownIp() const

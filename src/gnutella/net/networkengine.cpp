@@ -3,7 +3,7 @@
 #include "gnutella/net/addresspolicy.h"
 #include "gnutella/net/bootstrap.h"
 #include "gnutella/net/clock.h"
-#include "gnutella/net/descriptors.h"
+#include "gnutella/transfer/httphead.h"
 #include "gnutella/net/pushproxyclient.h"
 #include "gnutella/protocol/connectback.h"
 #include "gnutella/protocol/pong.h"
@@ -37,9 +37,6 @@ constexpr qint64 kPushWindowMs = 60 * 1000;
 constexpr int kMostPushesPerWindow = 20;
 constexpr int kMostPushesPerRequester = 4;
 constexpr int kConnectTimeoutMs = 10000;
-constexpr int kAcceptRetryMs = 500;
-constexpr qint64 kSilentUnderPressureMs = 1000;
-constexpr int kMostAcceptedAtOnce = 16; // taken from the kernel before we look at them
 constexpr qint64 kRouteWindowMs = 60 * 1000;
 constexpr int kMostRouteResets = 2; // in the window
 constexpr int kMostRouteTables = 2; // tables' worth of patch entries in the window
@@ -55,29 +52,74 @@ constexpr qint64 kTableResendMs = 31 * 1000;
 } // namespace
 
 NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
-    : QObject(parent), m_context(settings, cache, *this), m_maintenance(this), m_acceptResume(this), m_tableUpdate(this),
-      m_routes(kMaxRoutes), m_pushRoutes(kMaxRoutes)
+    : QObject(parent), m_context(settings, cache, *this), m_incoming(new IncomingConnections(m_context, this)),
+      m_features{m_incoming}, m_maintenance(this), m_tableUpdate(this), m_routes(kMaxRoutes), m_pushRoutes(kMaxRoutes)
 {
     m_tableUpdate.setSingleShot(true);
     connect(&m_tableUpdate, &QTimer::timeout, this, &NetworkEngine::updateRouteTables);
     m_maintenance.setInterval(kMaintenanceMs);
     connect(&m_maintenance, &QTimer::timeout, this, &NetworkEngine::maintain);
-    m_acceptResume.setSingleShot(true);
-    m_acceptResume.setInterval(kAcceptRetryMs);
-    connect(&m_acceptResume, &QTimer::timeout, this, [this] {
-        if (!m_server)
-            return;
-        if (pendingConnections() >= settings.mostPendingConnections)
-            dropSilentConnections();
-        if (pendingConnections() >= settings.mostPendingConnections ||
-            FreeDescriptors() < settings.descriptorReserve) {
-            m_acceptResume.start();
-            return;
-        }
-        m_server->resumeAccepting();
-        acceptPending();
-    });
     connect(&m_portMapper, &PortMapper::mapped, this, &NetworkEngine::onMapped);
+    connect(m_incoming, &IncomingConnections::listeningOn, this, &NetworkEngine::listeningOn);
+    // What comes in on the listening port, asked in this order.
+    using Verdict = IncomingConnections::Verdict;
+    IncomingConnections::Recogniser connectBacks;
+    // A connect-back's two bytes are all its host sends.
+    connectBacks.leastBytes = 2;
+    connectBacks.mostBytes = 2;
+    connectBacks.recognise = [](const QByteArray& start) {
+        return start.startsWith(ConnectBackGreeting) ? Verdict::Mine : Verdict::NotMine;
+    };
+    connectBacks.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) {
+        // A connect-back came through: hosts can reach our port.
+        socket->deleteLater();
+        if (!ExternalAddress::isPrivate(socket->peerAddress().toIPv4Address())) {
+            m_external.confirmReachable();
+            reportReachability();
+        }
+    };
+    m_incoming->add(connectBacks);
+    IncomingConnections::Recogniser proxyRequests;
+    // A request to a push proxy shows itself within its first line.
+    proxyRequests.mostBytes = int(ProxiedPush::RecogniseBytes);
+    proxyRequests.recognise = [](const QByteArray& start) {
+        if (!start.startsWith("GET ") && !start.startsWith("HEAD"))
+            return Verdict::NotMine;
+        switch (ProxiedPush::recognise(start.left(ProxiedPush::RecogniseBytes))) {
+        case ProxiedPush::Kind::Yes:
+            return Verdict::Mine;
+        case ProxiedPush::Kind::NeedMore:
+            return Verdict::NeedMore;
+        default:
+            return Verdict::NotMine;
+        }
+    };
+    proxyRequests.mostHeadBytes = HttpHeadReader::MaxBytes;
+    proxyRequests.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) { readProxiedPush(socket); };
+    m_incoming->add(proxyRequests);
+    IncomingConnections::Recogniser givLines;
+    givLines.recognise = [](const QByteArray& start) {
+        return start.startsWith("GIV ") ? Verdict::Mine : Verdict::NotMine;
+    };
+    givLines.mostHeadBytes = GivLine::MaxBytes;
+    givLines.take = [this](QTcpSocket* socket, const IncomingConnections::Head& head) { readGiv(socket, head); };
+    m_incoming->add(givLines);
+    IncomingConnections::Recogniser requests;
+    requests.recognise = [](const QByteArray& start) {
+        return start.startsWith("GET ") || start.startsWith("HEAD") ? Verdict::Mine : Verdict::NotMine;
+    };
+    requests.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) { serveUploads(socket); };
+    m_incoming->add(requests);
+    IncomingConnections::Recogniser handshakes;
+    handshakes.recognise = [](const QByteArray&) { return Verdict::Mine; };
+    handshakes.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) {
+        Connection::Settings s = connectionSettings();
+        HostAddress address{socket->peerAddress().toIPv4Address(), socket->peerPort()};
+        s.accept = [this, ip = address.ip](const HandshakeBlock& peer) { return acceptPeer(peer, ip); };
+        s.tryHosts = [this] { return connectedAddresses(); };
+        adopt(new Connection(socket, Connection::Role::Acceptor, s, this), address, false);
+    };
+    m_incoming->add(handshakes);
 }
 
 NetworkEngine::~NetworkEngine()
@@ -89,168 +131,32 @@ NetworkEngine::~NetworkEngine()
     qDeleteAll(findChildren<UploadSession*>(Qt::FindDirectChildrenOnly));
     for (auto& peer : m_context.peers)
         peer->connection->disconnect(this);
+    // The features go, the last registered first, while the context they share still exists.
+    for (auto feature = m_features.rbegin(); feature != m_features.rend(); ++feature)
+        delete *feature;
 }
 
 bool NetworkEngine::listen(const QHostAddress& address, quint16 port)
 {
-    m_server = std::make_unique<QTcpServer>();
-    if (!m_server->listen(address, port)) {
-        m_server.reset(); // not listening: hits, pongs and queries say so
-        return false;
-    }
-    m_server->setMaxPendingConnections(kMostAcceptedAtOnce);
-    connect(m_server.get(), &QTcpServer::newConnection, this, &NetworkEngine::acceptPending);
-    // Out of descriptors, most likely: try again a little later rather than spin.
-    connect(m_server.get(), &QTcpServer::acceptError, this, &NetworkEngine::pauseAccepting);
-    m_ownIps.insert(m_server->serverAddress().toIPv4Address());
-    if (m_server->serverAddress() == QHostAddress::AnyIPv4 || m_server->serverAddress() == QHostAddress::Any)
+    return m_incoming->listen(address, port);
+}
+
+void NetworkEngine::listeningOn(const QHostAddress& address)
+{
+    m_ownIps.insert(address.toIPv4Address());
+    if (address == QHostAddress::AnyIPv4 || address == QHostAddress::Any)
         for (const QHostAddress& own : QNetworkInterface::allAddresses())
             if (own.protocol() == QAbstractSocket::IPv4Protocol && m_ownIps.size() < kMostOwnIps)
                 m_ownIps.insert(own.toIPv4Address());
     m_maintenance.start();
     if (settings.mapPort && !address.isLoopback())
-        m_portMapper.start(m_server->serverPort());
+        m_portMapper.start(listenPort());
     reportReachability();
-    return true;
-}
-
-int NetworkEngine::pendingConnections() const
-{
-    int pending = int(m_awaiting.size());
-    for (const auto& peer : m_context.peers)
-        if (!peer->outgoing && !peer->connection->isEstablished())
-            ++pending;
-    return pending;
-}
-
-void NetworkEngine::acceptPending()
-{
-    if (!m_server)
-        return;
-    int free = FreeDescriptors();
-    if (pendingConnections() >= settings.mostPendingConnections)
-        dropSilentConnections();
-    int room = settings.mostPendingConnections - pendingConnections();
-    while (m_server->hasPendingConnections()) {
-        if (room <= 0 || free < settings.descriptorReserve) {
-            pauseAccepting();
-            return;
-        }
-        dispatch(m_server->nextPendingConnection());
-        --room;
-        --free;
-    }
-}
-
-void NetworkEngine::dropSilentConnections()
-{
-    // A peer that means to talk says so as soon as it connects; whoever holds a connection open
-    // in silence while others wait behind it loses it.
-    std::vector<QTcpSocket*> silent;
-    for (auto it = m_awaiting.constBegin(); it != m_awaiting.constEnd(); ++it)
-        if (now() - it.value() >= kSilentUnderPressureMs)
-            silent.push_back(it.key());
-    for (QTcpSocket* socket : silent) {
-        stopAwaiting(socket);
-        socket->abort();
-        socket->deleteLater();
-    }
-}
-
-void NetworkEngine::pauseAccepting()
-{
-    // New connections wait in the kernel's backlog meanwhile.
-    m_server->pauseAccepting();
-    m_acceptResume.start();
-}
-
-void NetworkEngine::awaitMore(QTcpSocket* socket, void (NetworkEngine::*next)(QTcpSocket*))
-{
-    if (socket->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
-        return; // waiting already
-    socket->setParent(this);
-    if (!m_awaiting.contains(socket))
-        m_awaiting.insert(socket, now());
-    connect(socket, &QObject::destroyed, this, [this, socket] { m_awaiting.remove(socket); });
-    auto* timeout = new QTimer(socket);
-    timeout->setSingleShot(true);
-    connect(timeout, &QTimer::timeout, socket, &QTcpSocket::deleteLater);
-    timeout->start(settings.firstBytesMilliseconds);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, next] { (this->*next)(socket); });
-    connect(socket, &QTcpSocket::disconnected, socket, &QTcpSocket::deleteLater);
-}
-
-std::optional<NetworkEngine::HeadEnd> NetworkEngine::headEnd(QTcpSocket* socket, qsizetype maxBytes,
-                                                            void (NetworkEngine::*next)(QTcpSocket*),
-                                                            QByteArray& seen)
-{
-    seen = socket->peek(maxBytes + 4);
-    const qsizetype end = seen.indexOf("\n\n");
-    const qsizetype crlfEnd = seen.indexOf("\r\n\r\n");
-    if (crlfEnd >= 0 && (end < 0 || crlfEnd < end))
-        return HeadEnd{crlfEnd, 4};
-    if (end >= 0)
-        return HeadEnd{end, 2};
-    if (seen.size() > maxBytes)
-        socket->deleteLater();
-    else
-        awaitMore(socket, next);
-    return std::nullopt;
-}
-
-void NetworkEngine::stopAwaiting(QTcpSocket* socket)
-{
-    m_awaiting.remove(socket);
-    socket->disconnect();
-    qDeleteAll(socket->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly));
-}
-
-void NetworkEngine::dispatch(QTcpSocket* socket)
-{
-    // One port serves the network and file transfers: the first bytes tell which is wanted.
-    // A connect-back's two bytes are all its host sends.
-    if (socket->bytesAvailable() < 4 && !socket->peek(2).startsWith(ConnectBackGreeting)) {
-        awaitMore(socket, &NetworkEngine::dispatch);
-        return;
-    }
-    // A request to a push proxy shows itself within its first line.
-    const QByteArray start = socket->peek(ProxiedPush::RecogniseBytes);
-    if ((start.startsWith("GET ") || start.startsWith("HEAD")) &&
-        ProxiedPush::recognise(start) == ProxiedPush::Kind::NeedMore) {
-        awaitMore(socket, &NetworkEngine::dispatch);
-        return;
-    }
-    stopAwaiting(socket);
-    if (start.startsWith(ConnectBackGreeting)) {
-        // A connect-back came through: hosts can reach our port.
-        socket->deleteLater();
-        if (!ExternalAddress::isPrivate(socket->peerAddress().toIPv4Address())) {
-            m_external.confirmReachable();
-            reportReachability();
-        }
-        return;
-    }
-    if (start.startsWith("GET ") || start.startsWith("HEAD")) {
-        if (ProxiedPush::recognise(start) == ProxiedPush::Kind::Yes)
-            readProxiedPush(socket);
-        else
-            serveUploads(socket);
-        return;
-    }
-    if (start.startsWith("GIV ")) {
-        readGiv(socket);
-        return;
-    }
-    Connection::Settings s = connectionSettings();
-    HostAddress address{socket->peerAddress().toIPv4Address(), socket->peerPort()};
-    s.accept = [this, ip = address.ip](const HandshakeBlock& peer) { return acceptPeer(peer, ip); };
-    s.tryHosts = [this] { return connectedAddresses(); };
-    adopt(new Connection(socket, Connection::Role::Acceptor, s, this), address, false);
 }
 
 quint16 NetworkEngine::listenPort() const
 {
-    return m_server ? m_server->serverPort() : 0;
+    return m_incoming->listenPort();
 }
 
 void NetworkEngine::serveUploads(QTcpSocket* socket)
@@ -300,16 +206,11 @@ bool NetworkEngine::browse(const QByteArray& guid, const HostAddress& host)
     return true;
 }
 
-void NetworkEngine::readGiv(QTcpSocket* socket)
+void NetworkEngine::readGiv(QTcpSocket* socket, const IncomingConnections::Head& head)
 {
-    QByteArray seen;
-    const auto end = headEnd(socket, GivLine::MaxBytes, &NetworkEngine::readGiv, seen);
-    if (!end)
-        return;
-    socket->read(end->at + end->length);
+    socket->read(head.bytes);
     // From here on the socket is the handler's.
-    stopAwaiting(socket);
-    const auto giv = GivLine::parse(seen.left(end->at).split('\n').front().trimmed());
+    const auto giv = GivLine::parse(head.text.split('\n').front().trimmed());
     if (!giv || !givHandler) {
         socket->deleteLater();
         return;
@@ -332,7 +233,7 @@ bool NetworkEngine::sendPush(const QByteArray& serventGuid, uint32_t index)
     if (routes.empty())
         return false;
     // The pushed host connects to the address that faces our ultrapeer.
-    if (!m_server && !listen(routes.front()->socket()->localAddress(), 0))
+    if (!m_incoming->listening() && !listen(routes.front()->socket()->localAddress(), 0))
         return false;
     PushPayload push;
     push.serventGuid = serventGuid;
@@ -352,7 +253,7 @@ bool NetworkEngine::pushThroughProxies(const QByteArray& serventGuid, uint32_t i
     ++m_proxyClients;
     const auto ownNode = [this](const QHostAddress& local) -> std::optional<HostAddress> {
         // The pushed host connects to the address that faces the proxy.
-        if (!m_server && !listen(local, 0))
+        if (!m_incoming->listening() && !listen(local, 0))
             return std::nullopt;
         return HostAddress{ownIp(), ownPort()};
     };
@@ -369,10 +270,6 @@ bool NetworkEngine::pushThroughProxies(const QByteArray& serventGuid, uint32_t i
 
 void NetworkEngine::readProxiedPush(QTcpSocket* socket)
 {
-    QByteArray seen;
-    if (!headEnd(socket, HttpHeadReader::MaxBytes, &NetworkEngine::readProxiedPush, seen))
-        return;
-    stopAwaiting(socket);
     HttpHead head;
     QByteArray rest;
     HttpHeadReader reader;
@@ -403,7 +300,7 @@ void NetworkEngine::handlePushProxyVendor(Peer& from, const Message& message)
 {
     if (PushProxyRequest::matches(message.payload)) {
         // Only an ultrapeer serves, and only its leaves.
-        if (!settings.ultrapeer || from.ultrapeer || !m_server)
+        if (!settings.ultrapeer || from.ultrapeer || !m_incoming->listening())
             return;
         m_pushProxyServer.adopt(message.header.guid, from.connection);
         from.connection->send(
@@ -585,7 +482,7 @@ void NetworkEngine::setUploadLimit(qint64 bytesPerSecond)
 void NetworkEngine::setListenWhenConnected(bool on)
 {
     settings.listenWhenConnected = on;
-    if (!on || m_server)
+    if (!on || m_incoming->listening())
         return;
     for (const auto& peer : m_context.peers)
         if (peer->connection->isEstablished() && peer->ultrapeer) {
@@ -640,13 +537,13 @@ Connection::Settings NetworkEngine::connectionSettings() const
 
 bool NetworkEngine::isOwnAddress(const HostAddress& host) const
 {
-    return m_server && host.port == listenPort() && m_ownIps.contains(host.ip);
+    return m_incoming->listening() && host.port == listenPort() && m_ownIps.contains(host.ip);
 }
 
 QList<HostAddress> NetworkEngine::ownAddresses() const
 {
     QList<HostAddress> own;
-    if (m_server)
+    if (m_incoming->listening())
         for (const uint32_t ip : m_ownIps)
             own << HostAddress{ip, listenPort()};
     return own;
@@ -807,7 +704,7 @@ void NetworkEngine::onEstablished(Connection* connection)
     if (const auto seen = ParseHostAddress(headers.header("Remote-IP")); seen && m_ownIps.size() < kMostOwnIps)
         m_ownIps.insert(seen->ip);
     // Listening where the first ultrapeer reached us, before asking it to connect back.
-    if (settings.listenWhenConnected && !m_server && peer->ultrapeer)
+    if (settings.listenWhenConnected && !m_incoming->listening() && peer->ultrapeer)
         listen(connection->socket()->localAddress(), 0);
     learnOwnAddress(connection);
     if (peer->ultrapeer)
@@ -882,7 +779,7 @@ uint32_t NetworkEngine::ownIp() const
 {
     if (const uint32_t external = m_external.address())
         return external;
-    return m_server ? m_server->serverAddress().toIPv4Address() : 0;
+    return m_incoming->listening() ? m_incoming->serverAddress().toIPv4Address() : 0;
 }
 
 quint16 NetworkEngine::ownPort() const
@@ -893,7 +790,7 @@ quint16 NetworkEngine::ownPort() const
 
 bool NetworkEngine::firewalled() const
 {
-    return m_external.firewalled(m_server ? m_server->serverAddress().toIPv4Address() : 0, listenPort());
+    return m_external.firewalled(m_incoming->listening() ? m_incoming->serverAddress().toIPv4Address() : 0, listenPort());
 }
 
 uint32_t NetworkEngine::externalIp() const
@@ -926,7 +823,7 @@ void NetworkEngine::learnOwnAddress(Connection* connection)
 void NetworkEngine::requestConnectBack(Connection* connection)
 {
     // Until one has come through; peers that do not know the message skip it.
-    if (!m_server || m_external.confirmedReachable())
+    if (!m_incoming->listening() || m_external.confirmedReachable())
         return;
     connection->send(Message{{NewGuid(), Vendor, 1, 0, 0}, ConnectBackRequest{listenPort()}.encode()});
 }

@@ -6,6 +6,7 @@
 #include "gnutella/net/externaladdress.h"
 #include "gnutella/net/guidroutes.h"
 #include "gnutella/net/hostcache.h"
+#include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/networkcontext.h"
 #include "gnutella/net/networksettings.h"
 #include "gnutella/net/peerfeature.h"
@@ -126,24 +127,8 @@ signals:
 
 private:
     void maintain();
-    void acceptPending();
-    void pauseAccepting();
-    int pendingConnections() const;
-    // At the cap, connections that have said nothing for a while make room for new ones.
-    void dropSilentConnections();
-    void dispatch(QTcpSocket* socket);
-    // Waits a while for more of what a new connection sends, calling next as it arrives.
-    void awaitMore(QTcpSocket* socket, void (NetworkEngine::*next)(QTcpSocket*));
-    void stopAwaiting(QTcpSocket* socket);
-    // Where the empty line that ends a head lies among the bytes seen so far (peeked, not read):
-    // its offset and length. Until it has come the socket is awaited again with next, or
-    // closed once more than maxBytes came without it.
-    struct HeadEnd {
-        qsizetype at = 0;
-        int length = 0;
-    };
-    std::optional<HeadEnd> headEnd(QTcpSocket* socket, qsizetype maxBytes, void (NetworkEngine::*next)(QTcpSocket*),
-                                   QByteArray& seen);
+    // Listening began on address: it is ours, and the router is asked to forward its port.
+    void listeningOn(const QHostAddress& address);
     void keepAlive();
     void adopt(Connection* connection, const HostAddress& address, bool outgoing);
     void onEstablished(Connection* connection);
@@ -162,7 +147,7 @@ private:
     // Sends a leaf's query on to our ultrapeers dynamically; matches counts what we and our
     // leaves answered at once.
     void queryForLeaf(Peer& leaf, const Message& message, int matches);
-    void readGiv(QTcpSocket* socket);
+    void readGiv(QTcpSocket* socket, const IncomingConnections::Head& head);
     void serveUploads(QTcpSocket* socket);
     QList<HostAddress> connectedAddresses() const;
     bool acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const;
@@ -196,11 +181,9 @@ private:
 
     NetworkContext m_context;
     // Called in this order for each connection's handshake, messages and end.
+    IncomingConnections* m_incoming;
     std::vector<PeerFeature*> m_features;
-    std::unique_ptr<QTcpServer> m_server;
-    QHash<QTcpSocket*, qint64> m_awaiting; // accepted, first bytes not yet read: since when
     QTimer m_maintenance;
-    QTimer m_acceptResume; // while accepting is paused
     std::unique_ptr<Bootstrap> m_bootstrap;
     UploadSlots m_uploadSlots{4};
     RateLimiter m_uploadLimit;
