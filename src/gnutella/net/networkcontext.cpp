@@ -39,27 +39,27 @@ quint16 NetworkContext::listenPort() const
 
 uint32_t NetworkContext::ownIp() const
 {
-    return m_engine.ownIp();
+    return m_engine.m_reachability->ownIp();
 }
 
 quint16 NetworkContext::ownPort() const
 {
-    return m_engine.ownPort();
+    return m_engine.m_reachability->ownPort();
 }
 
 bool NetworkContext::firewalled() const
 {
-    return m_engine.firewalled();
+    return m_engine.m_reachability->firewalled();
 }
 
 bool NetworkContext::isOwnAddress(const HostAddress& host) const
 {
-    return m_engine.isOwnAddress(host);
+    return m_engine.m_reachability->isOwnAddress(host);
 }
 
 QList<HostAddress> NetworkContext::ownAddresses() const
 {
-    return m_engine.ownAddresses();
+    return m_engine.m_reachability->ownAddresses();
 }
 
 void NetworkContext::learnHost(HostCache::List list, const HostAddress& host)

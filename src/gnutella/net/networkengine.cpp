@@ -5,7 +5,6 @@
 #include "gnutella/net/clock.h"
 #include "gnutella/transfer/httphead.h"
 #include "gnutella/net/pushproxyclient.h"
-#include "gnutella/protocol/connectback.h"
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/proxiedpush.h"
 #include "gnutella/protocol/pushproxymessages.h"
@@ -15,7 +14,6 @@
 #include "gnutella/transfer/uploadsession.h"
 
 #include <QFileInfo>
-#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -40,11 +38,8 @@ constexpr int kConnectTimeoutMs = 10000;
 constexpr qint64 kRouteWindowMs = 60 * 1000;
 constexpr int kMostRouteResets = 2; // in the window
 constexpr int kMostRouteTables = 2; // tables' worth of patch entries in the window
-constexpr int kMostOwnIps = 64;
 constexpr int kMostDynamicQueries = 2000; // under way at once, from all our leaves
 constexpr int kMostQueriesPerLeaf = 20;
-constexpr int kMostConnectBacks = 4; // connections out for connect-backs at once
-constexpr int kConnectBackMs = 5000;
 constexpr int kMostProxyClients = 16;      // push-proxy requests of ours under way at once
 constexpr int kProxiedPushAnswerMs = 5000; // for the requester to take our answer
 // An ultrapeer takes two table resets a minute from a leaf: a new table goes at most this often.
@@ -53,32 +48,18 @@ constexpr qint64 kTableResendMs = 31 * 1000;
 
 NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
     : QObject(parent), m_context(settings, cache, *this), m_incoming(new IncomingConnections(m_context, this)),
-      m_features{m_incoming}, m_maintenance(this), m_tableUpdate(this), m_routes(kMaxRoutes), m_pushRoutes(kMaxRoutes)
+      m_reachability(new Reachability(m_context, this)), m_features{m_incoming, m_reachability}, m_maintenance(this), m_tableUpdate(this), m_routes(kMaxRoutes), m_pushRoutes(kMaxRoutes)
 {
     m_tableUpdate.setSingleShot(true);
     connect(&m_tableUpdate, &QTimer::timeout, this, &NetworkEngine::updateRouteTables);
     m_maintenance.setInterval(kMaintenanceMs);
     connect(&m_maintenance, &QTimer::timeout, this, &NetworkEngine::maintain);
-    connect(&m_portMapper, &PortMapper::mapped, this, &NetworkEngine::onMapped);
-    connect(m_incoming, &IncomingConnections::listeningOn, this, &NetworkEngine::listeningOn);
+    connect(m_incoming, &IncomingConnections::listeningOn, m_reachability, &Reachability::listeningOn);
+    connect(m_incoming, &IncomingConnections::listeningOn, this, [this] { m_maintenance.start(); });
+    connect(m_reachability, &Reachability::changed, this, &NetworkEngine::reachabilityChanged);
     // What comes in on the listening port, asked in this order.
     using Verdict = IncomingConnections::Verdict;
-    IncomingConnections::Recogniser connectBacks;
-    // A connect-back's two bytes are all its host sends.
-    connectBacks.leastBytes = 2;
-    connectBacks.mostBytes = 2;
-    connectBacks.recognise = [](const QByteArray& start) {
-        return start.startsWith(ConnectBackGreeting) ? Verdict::Mine : Verdict::NotMine;
-    };
-    connectBacks.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) {
-        // A connect-back came through: hosts can reach our port.
-        socket->deleteLater();
-        if (!ExternalAddress::isPrivate(socket->peerAddress().toIPv4Address())) {
-            m_external.confirmReachable();
-            reportReachability();
-        }
-    };
-    m_incoming->add(connectBacks);
+    m_incoming->add(m_reachability->connectBacks());
     IncomingConnections::Recogniser proxyRequests;
     // A request to a push proxy shows itself within its first line.
     proxyRequests.mostBytes = int(ProxiedPush::RecogniseBytes);
@@ -141,19 +122,6 @@ bool NetworkEngine::listen(const QHostAddress& address, quint16 port)
     return m_incoming->listen(address, port);
 }
 
-void NetworkEngine::listeningOn(const QHostAddress& address)
-{
-    m_ownIps.insert(address.toIPv4Address());
-    if (address == QHostAddress::AnyIPv4 || address == QHostAddress::Any)
-        for (const QHostAddress& own : QNetworkInterface::allAddresses())
-            if (own.protocol() == QAbstractSocket::IPv4Protocol && m_ownIps.size() < kMostOwnIps)
-                m_ownIps.insert(own.toIPv4Address());
-    m_maintenance.start();
-    if (settings.mapPort && !address.isLoopback())
-        m_portMapper.start(listenPort());
-    reportReachability();
-}
-
 quint16 NetworkEngine::listenPort() const
 {
     return m_incoming->listenPort();
@@ -178,9 +146,9 @@ void NetworkEngine::serveUploads(QTcpSocket* socket)
     s.rateWindowMilliseconds = settings.uploadRateWindowMilliseconds;
     s.browse = [this](uint32_t ip, bool deflate) {
         QueryHitPayload self;
-        self.port = ownPort();
-        self.ip = ownIp();
-        self.needsPush = firewalled();
+        self.port = m_context.ownPort();
+        self.ip = m_context.ownIp();
+        self.needsPush = m_context.firewalled();
         self.speed = 1000;
         self.vendor = settings.vendor;
         self.serventGuid = m_context.serventGuid;
@@ -192,7 +160,7 @@ void NetworkEngine::serveUploads(QTcpSocket* socket)
 
 bool NetworkEngine::browse(const QByteArray& guid, const HostAddress& host)
 {
-    if (m_browses >= MaxBrowses || isOwnAddress(host))
+    if (m_browses >= MaxBrowses || m_context.isOwnAddress(host))
         return false;
     ++m_browses;
     auto* client = new BrowseClient(host, settings.userAgent, this);
@@ -238,8 +206,8 @@ bool NetworkEngine::sendPush(const QByteArray& serventGuid, uint32_t index)
     PushPayload push;
     push.serventGuid = serventGuid;
     push.index = index;
-    push.ip = ownIp();
-    push.port = ownPort();
+    push.ip = m_context.ownIp();
+    push.port = m_context.ownPort();
     const Message message{{NewGuid(), Push, uint8_t(kMaxTtlPlusHops), 0, 0}, push.encode()};
     for (Connection* route : routes)
         route->send(message);
@@ -255,7 +223,7 @@ bool NetworkEngine::pushThroughProxies(const QByteArray& serventGuid, uint32_t i
         // The pushed host connects to the address that faces the proxy.
         if (!m_incoming->listening() && !listen(local, 0))
             return std::nullopt;
-        return HostAddress{ownIp(), ownPort()};
+        return HostAddress{m_context.ownIp(), m_context.ownPort()};
     };
     auto* client = new PushProxyClient(serventGuid, index, m_hitProxies.value(serventGuid), ownNode, this);
     connect(client, &PushProxyClient::finished, this, [this, client](bool accepted) {
@@ -304,7 +272,7 @@ void NetworkEngine::handlePushProxyVendor(Peer& from, const Message& message)
             return;
         m_pushProxyServer.adopt(message.header.guid, from.connection);
         from.connection->send(
-            Message{{message.header.guid, Vendor, 1, 0, 0}, PushProxyAcknowledgement{0, ownPort()}.encode()});
+            Message{{message.header.guid, Vendor, 1, 0, 0}, PushProxyAcknowledgement{0, m_context.ownPort()}.encode()});
         return;
     }
     const auto ack = PushProxyAcknowledgement::decode(message.payload);
@@ -481,15 +449,7 @@ void NetworkEngine::setUploadLimit(qint64 bytesPerSecond)
 
 void NetworkEngine::setListenWhenConnected(bool on)
 {
-    settings.listenWhenConnected = on;
-    if (!on || m_incoming->listening())
-        return;
-    for (const auto& peer : m_context.peers)
-        if (peer->connection->isEstablished() && peer->ultrapeer) {
-            if (listen(peer->connection->socket()->localAddress(), 0))
-                requestConnectBack(peer->connection);
-            return;
-        }
+    m_reachability->setListenWhenConnected(on);
 }
 
 void NetworkEngine::sendRouteTable(Peer& peer)
@@ -526,33 +486,12 @@ Connection::Settings NetworkEngine::connectionSettings() const
     Connection::Settings s;
     s.ultrapeer = settings.ultrapeer;
     s.userAgent = settings.userAgent;
-    s.listenAddress = HostAddress{ownIp(), listenPort()};
     s.degree = settings.maxUltrapeers;
-    if (!settings.ultrapeer && firewalled())
+    if (!settings.ultrapeer && m_context.firewalled())
         s.pushProxies = pushProxies();
     for (const PeerFeature* feature : m_features)
         feature->addHeaders(s);
     return s;
-}
-
-bool NetworkEngine::isOwnAddress(const HostAddress& host) const
-{
-    return m_incoming->listening() && host.port == listenPort() && m_ownIps.contains(host.ip);
-}
-
-QList<HostAddress> NetworkEngine::ownAddresses() const
-{
-    QList<HostAddress> own;
-    if (m_incoming->listening())
-        for (const uint32_t ip : m_ownIps)
-            own << HostAddress{ip, listenPort()};
-    return own;
-}
-
-void NetworkEngine::learnHost(HostCache::List list, const HostAddress& host)
-{
-    if (!isOwnAddress(host))
-        m_context.cache.add(list, host);
 }
 
 bool NetworkEngine::acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const
@@ -560,7 +499,7 @@ bool NetworkEngine::acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) co
     if (!settings.ultrapeer || m_disconnecting)
         return false;
     // Our own address dialled back (through a host list that named it): not a peer.
-    if (const auto listening = ListenAddressOf(peer, socketIp); listening && isOwnAddress(*listening))
+    if (const auto listening = ListenAddressOf(peer, socketIp); listening && m_context.isOwnAddress(*listening))
         return false;
     const bool leaf = peer.header("X-Ultrapeer").trimmed().toLower() != "true";
     int leaves = 0;
@@ -581,7 +520,7 @@ void NetworkEngine::connectNetwork()
 
 void NetworkEngine::connectTo(const HostAddress& host)
 {
-    if (isOwnAddress(host))
+    if (m_context.isOwnAddress(host))
         return;
     m_maintenance.start();
     m_context.cache.add(HostCache::Ultrapeers, host);
@@ -623,7 +562,7 @@ void NetworkEngine::maintain()
             ++attempts;
     }
     while (ultrapeers + attempts < settings.targetUltrapeers && attempts < settings.concurrentAttempts) {
-        QList<HostAddress> exclude = ownAddresses();
+        QList<HostAddress> exclude = m_context.ownAddresses();
         for (const auto& peer : m_context.peers)
             exclude << peer->address << peer->listenAddress;
         const auto host = m_context.cache.next(now(), exclude);
@@ -658,7 +597,7 @@ void NetworkEngine::adopt(Connection* connection, const HostAddress& address, bo
     connect(connection, &Connection::closed, this, [this, connection] { onClosed(connection); });
     connect(connection, &Connection::refused, this, [this](const QList<HostAddress>& hosts) {
         for (const HostAddress& host : hosts)
-            learnHost(HostCache::Ultrapeers, host);
+            m_context.learnHost(HostCache::Ultrapeers, host);
     });
     connect(connection, &Connection::messageReceived, this,
             [this, connection](const Message& message) { onMessage(connection, message); });
@@ -679,7 +618,7 @@ QList<HostAddress> NetworkEngine::connectedAddresses() const
     QList<HostAddress> hosts;
     for (const auto& peer : m_context.peers)
         if (peer->connection->isEstablished() && peer->ultrapeer && peer->listenAddress.ip != 0 &&
-            peer->listenAddress.port != 0 && !isOwnAddress(peer->listenAddress))
+            peer->listenAddress.port != 0 && !m_context.isOwnAddress(peer->listenAddress))
             hosts << peer->listenAddress;
     return hosts;
 }
@@ -696,33 +635,24 @@ void NetworkEngine::onEstablished(Connection* connection)
     } else if (const auto listening = ListenAddressOf(headers, peer->address.ip)) {
         peer->listenAddress = *listening;
         if (peer->ultrapeer)
-            learnHost(HostCache::Ultrapeers, *listening);
+            m_context.learnHost(HostCache::Ultrapeers, *listening);
     }
     for (PeerFeature* feature : m_features)
         feature->readHeaders(*peer, headers);
-    // How peers see us: a connection back to that address would be to ourselves.
-    if (const auto seen = ParseHostAddress(headers.header("Remote-IP")); seen && m_ownIps.size() < kMostOwnIps)
-        m_ownIps.insert(seen->ip);
-    // Listening where the first ultrapeer reached us, before asking it to connect back.
-    if (settings.listenWhenConnected && !m_incoming->listening() && peer->ultrapeer)
-        listen(connection->socket()->localAddress(), 0);
-    learnOwnAddress(connection);
-    if (peer->ultrapeer)
-        requestConnectBack(connection);
+    for (PeerFeature* feature : m_features)
+        feature->established(*peer);
     // Hosts the peer suggests are worth knowing.
     for (const HostAddress& host : ParseTryHosts(headers.header("X-Try-Ultrapeers")))
-        learnHost(HostCache::Ultrapeers, host);
+        m_context.learnHost(HostCache::Ultrapeers, host);
     // Which vendor messages we read, so peers know what they may ask.
     connection->send(Message{{NewGuid(), Vendor, 1, 0, 0},
                              VendorMessage::supported(VendorMessage::understood()).encode()});
     // A firewalled leaf asks each of its ultrapeers to take pushes for it, under its servent GUID.
-    if (!settings.ultrapeer && peer->ultrapeer && firewalled())
+    if (!settings.ultrapeer && peer->ultrapeer && m_context.firewalled())
         connection->send(Message{{m_context.serventGuid, Vendor, 1, 0, 0}, PushProxyRequest::encode()});
     // A leaf tells its ultrapeer which queries may reach it.
     if (!settings.ultrapeer && peer->ultrapeer)
         sendRouteTable(*peer);
-    for (PeerFeature* feature : m_features)
-        feature->established(*peer);
     emit nodesChanged(nodeCount());
 }
 
@@ -775,81 +705,24 @@ void NetworkEngine::disconnectNetwork()
         connection->close("Disconnecting");
 }
 
-uint32_t NetworkEngine::ownIp() const
-{
-    if (const uint32_t external = m_external.address())
-        return external;
-    return m_incoming->listening() ? m_incoming->serverAddress().toIPv4Address() : 0;
-}
-
-quint16 NetworkEngine::ownPort() const
-{
-    // The router may forward another public port to ours.
-    return m_external.mappedPort() ? m_external.mappedPort() : listenPort();
-}
-
 bool NetworkEngine::firewalled() const
 {
-    return m_external.firewalled(m_incoming->listening() ? m_incoming->serverAddress().toIPv4Address() : 0, listenPort());
+    return m_reachability->firewalled();
+}
+
+quint16 NetworkEngine::externalPort() const
+{
+    return m_reachability->ownPort();
+}
+
+bool NetworkEngine::confirmedReachable() const
+{
+    return m_reachability->confirmedReachable();
 }
 
 uint32_t NetworkEngine::externalIp() const
 {
-    return m_external.address();
-}
-
-void NetworkEngine::reportReachability()
-{
-    const std::tuple<bool, uint32_t, quint16> now{firewalled(), externalIp(), externalPort()};
-    if (now != m_reported) {
-        m_reported = now;
-        emit reachabilityChanged();
-    }
-}
-
-void NetworkEngine::onMapped(const QHostAddress& address, quint16 port)
-{
-    m_external.setMapped(address.toIPv4Address(), port);
-    reportReachability();
-}
-
-void NetworkEngine::learnOwnAddress(Connection* connection)
-{
-    if (const auto seen = ParseHostAddress(connection->peerHeaders().header("Remote-IP").trimmed()))
-        m_external.reportedBy(connection->socket()->peerAddress().toIPv4Address(), seen->ip);
-    reportReachability();
-}
-
-void NetworkEngine::requestConnectBack(Connection* connection)
-{
-    // Until one has come through; peers that do not know the message skip it.
-    if (!m_incoming->listening() || m_external.confirmedReachable())
-        return;
-    connection->send(Message{{NewGuid(), Vendor, 1, 0, 0}, ConnectBackRequest{listenPort()}.encode()});
-}
-
-void NetworkEngine::answerConnectBack(Peer& peer, const Message& message)
-{
-    const auto request = ConnectBackRequest::decode(message.payload);
-    // One answer per connection, a few at once: a peer cannot make us connect anywhere else
-    // than to itself, nor often.
-    if (!request || peer.connectBackAnswered || m_connectBacks >= kMostConnectBacks)
-        return;
-    peer.connectBackAnswered = true;
-    ++m_connectBacks;
-    auto* socket = new QTcpSocket(this);
-    auto* timeout = new QTimer(socket);
-    timeout->setSingleShot(true);
-    connect(timeout, &QTimer::timeout, socket, &QTcpSocket::abort);
-    connect(socket, &QTcpSocket::connected, socket, [socket] {
-        socket->write(ConnectBackGreeting, 2);
-        socket->disconnectFromHost();
-    });
-    connect(socket, &QObject::destroyed, this, [this] { --m_connectBacks; });
-    connect(socket, &QTcpSocket::disconnected, socket, &QTcpSocket::deleteLater);
-    connect(socket, &QTcpSocket::errorOccurred, socket, &QTcpSocket::deleteLater);
-    timeout->start(kConnectBackMs);
-    socket->connectToHost(peer.connection->socket()->peerAddress(), request->port);
+    return m_reachability->externalIp();
 }
 
 void NetworkEngine::onMessage(Connection* connection, const Message& message)
@@ -878,7 +751,7 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
             bool ultrapeer = false;
             for (const GgepExtension& e : pong->ggep)
                 ultrapeer = ultrapeer || e.id == "UP";
-            learnHost(ultrapeer ? HostCache::Ultrapeers : HostCache::Hosts, HostAddress{pong->ip, pong->port});
+            m_context.learnHost(ultrapeer ? HostCache::Ultrapeers : HostCache::Hosts, HostAddress{pong->ip, pong->port});
         }
         break;
     case Query:
@@ -896,7 +769,6 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
             connection->close("Too many route table updates");
         break;
     case Vendor:
-        answerConnectBack(*peer, message);
         handlePushProxyVendor(*peer, message);
         handleVendor(*peer, message);
         break;
@@ -928,8 +800,8 @@ bool NetworkEngine::applyRouteTable(Peer& peer, const QByteArray& payload)
 void NetworkEngine::answerPing(Peer& peer, const Message& message)
 {
     PongPayload pong;
-    pong.port = ownPort();
-    pong.ip = ownIp();
+    pong.port = m_context.ownPort();
+    pong.ip = m_context.ownIp();
     pong.files = uint32_t(m_context.shares.files().size());
     uint64_t bytes = 0;
     for (const SharedIndex::File& file : m_context.shares.files())
@@ -955,10 +827,10 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
     const auto matches = m_context.shares.match(query->text, query->urns, settings.maxHitsPerQuery);
     if (!matches.empty()) {
         QueryHitPayload hit;
-        hit.port = ownPort();
-        hit.ip = ownIp();
+        hit.port = m_context.ownPort();
+        hit.ip = m_context.ownIp();
         // Without a listening socket the file can only be had by a push.
-        hit.needsPush = firewalled();
+        hit.needsPush = m_context.firewalled();
         if (hit.needsPush) {
             const QList<HostAddress> proxies = pushProxies();
             hit.pushProxies.assign(proxies.begin(), proxies.end());
@@ -1048,7 +920,7 @@ QByteArray NetworkEngine::query(const QString& text, const QList<QByteArray>& ur
 {
     QueryPayload payload;
     // A leaf's ultrapeer may ask how many results we have kept, and stop early.
-    payload.flags = QueryUsesFlags | QueryGgepH | (firewalled() ? QueryFirewalled : 0) |
+    payload.flags = QueryUsesFlags | QueryGgepH | (m_context.firewalled() ? QueryFirewalled : 0) |
                     (settings.ultrapeer ? 0 : QueryLeafGuided);
     payload.text = text;
     payload.urns = urns;

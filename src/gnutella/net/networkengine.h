@@ -12,6 +12,7 @@
 #include "gnutella/net/peerfeature.h"
 #include "gnutella/net/portmapper.h"
 #include "gnutella/net/pushproxyserver.h"
+#include "gnutella/net/reachability.h"
 #include "gnutella/net/sharedindex.h"
 #include "gnutella/protocol/push.h"
 #include "gnutella/protocol/qrp.h"
@@ -75,9 +76,9 @@ public:
     bool firewalled() const;
     // Our address as hosts outside see it, 0 while unknown.
     uint32_t externalIp() const;
-    quint16 externalPort() const { return ownPort(); }
+    quint16 externalPort() const;
     // Whether a connect-back has reached our listening port.
-    bool confirmedReachable() const { return m_external.confirmedReachable(); }
+    bool confirmedReachable() const;
 
     // Starts keeping connections up from the host cache; connectTo adds one peer by hand.
     void connectNetwork();
@@ -127,8 +128,6 @@ signals:
 
 private:
     void maintain();
-    // Listening began on address: it is ours, and the router is asked to forward its port.
-    void listeningOn(const QHostAddress& address);
     void keepAlive();
     void adopt(Connection* connection, const HostAddress& address, bool outgoing);
     void onEstablished(Connection* connection);
@@ -151,19 +150,7 @@ private:
     void serveUploads(QTcpSocket* socket);
     QList<HostAddress> connectedAddresses() const;
     bool acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const;
-    uint32_t ownIp() const;
-    // Whether an address is one this node listens on: it never dials, offers or keeps it.
-    bool isOwnAddress(const HostAddress& host) const;
-    QList<HostAddress> ownAddresses() const;
-    // Adds a host to the cache unless it is our own.
-    void learnHost(HostCache::List list, const HostAddress& host);
     Connection::Settings connectionSettings() const;
-    quint16 ownPort() const;
-    // Reachability: what peers and the router tell of our address, and connect-backs.
-    void learnOwnAddress(Connection* connection);
-    void requestConnectBack(Connection* connection);
-    void answerConnectBack(Peer& peer, const Message& message);
-    void onMapped(const QHostAddress& address, quint16 port);
     // Push proxies: asked of our ultrapeers, served to our leaves, used for downloads.
     void handlePushProxyVendor(Peer& from, const Message& message);
     void readProxiedPush(QTcpSocket* socket);
@@ -175,13 +162,13 @@ private:
     void sendRouteTable(Peer& peer);
     // Sends the table again to each ultrapeer whose copy is out of date, as often as they take.
     void updateRouteTables();
-    void reportReachability();
 
     friend class NetworkContext;
 
     NetworkContext m_context;
     // Called in this order for each connection's handshake, messages and end.
     IncomingConnections* m_incoming;
+    Reachability* m_reachability;
     std::vector<PeerFeature*> m_features;
     QTimer m_maintenance;
     std::unique_ptr<Bootstrap> m_bootstrap;
@@ -197,8 +184,6 @@ private:
     bool m_disconnecting = false;
     BrowseHost m_browseHost;
     int m_browses = 0; // browse requests of ours under way
-    // The addresses of this machine, when listening on all of them, and those peers saw us at.
-    QSet<uint32_t> m_ownIps;
     struct OwnQuery {
         int arrived = 0; // results in the hits that came back
         int kept = -1;   // as the client says, once it has
@@ -219,16 +204,11 @@ private:
     QElapsedTimer m_pushWindow;
     int m_pushesAnswered = 0;        // in the window
     QHash<uint32_t, int> m_pushesBy; // in the window, by requesting address
-    ExternalAddress m_external;
-    PortMapper m_portMapper{this};
-    int m_connectBacks = 0; // connections out to answer connect-back requests, still open
     PushProxyServer m_pushProxyServer;
     // The push proxies of firewalled hosts, by servent GUID, as their hits to us named them.
     QHash<QByteArray, std::vector<HostAddress>> m_hitProxies;
     std::atomic<quint64> m_proxiedPushes{0};
     int m_proxyClients = 0; // push-proxy requests under way
-    // As last reported: firewalled, outside address and port.
-    std::tuple<bool, uint32_t, quint16> m_reported{true, 0, 0};
 };
 
 } // namespace gnutella
