@@ -1,11 +1,9 @@
 #include "gnutella/net/networkengine.h"
 
 #include "gnutella/net/addresspolicy.h"
-#include "gnutella/net/bootstrap.h"
 #include "gnutella/net/clock.h"
 #include "gnutella/transfer/httphead.h"
 #include "gnutella/net/pushproxyclient.h"
-#include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/proxiedpush.h"
 #include "gnutella/protocol/pushproxymessages.h"
 #include "gnutella/protocol/query.h"
@@ -21,14 +19,10 @@
 namespace gnutella {
 
 namespace {
-constexpr int kMaintenanceMs = 1000;
 constexpr int kMaxRoutes = 20000;
 constexpr int kQueryTtl = 3;
 constexpr int kMaxTtlPlusHops = 7;
 constexpr size_t kRecordsPerHit = 50;
-// A quiet peer gets a ping now and then; one that stays silent much longer is dropped.
-constexpr qint64 kPingAfterMs = 30 * 1000;
-constexpr qint64 kSilentLimitMs = 120 * 1000;
 constexpr int kMostPushedConnections = 8; // connections out for pushes, still connecting
 constexpr qint64 kPushRepeatMs = 5000;
 constexpr qint64 kPushWindowMs = 60 * 1000;
@@ -48,14 +42,14 @@ constexpr qint64 kTableResendMs = 31 * 1000;
 
 NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
     : QObject(parent), m_context(settings, cache, *this), m_incoming(new IncomingConnections(m_context, this)),
-      m_reachability(new Reachability(m_context, this)), m_features{m_incoming, m_reachability}, m_maintenance(this), m_tableUpdate(this), m_routes(kMaxRoutes), m_pushRoutes(kMaxRoutes)
+      m_reachability(new Reachability(m_context, this)), m_peerList(new PeerList(m_context, this)),
+      m_features{m_incoming, m_reachability, m_peerList}, m_tableUpdate(this), m_routes(kMaxRoutes), m_pushRoutes(kMaxRoutes)
 {
     m_tableUpdate.setSingleShot(true);
     connect(&m_tableUpdate, &QTimer::timeout, this, &NetworkEngine::updateRouteTables);
-    m_maintenance.setInterval(kMaintenanceMs);
-    connect(&m_maintenance, &QTimer::timeout, this, &NetworkEngine::maintain);
     connect(m_incoming, &IncomingConnections::listeningOn, m_reachability, &Reachability::listeningOn);
-    connect(m_incoming, &IncomingConnections::listeningOn, this, [this] { m_maintenance.start(); });
+    connect(m_incoming, &IncomingConnections::listeningOn, m_peerList, &PeerList::keepUp);
+    connect(m_peerList, &PeerList::disconnected, this, &NetworkEngine::disconnected);
     connect(m_reachability, &Reachability::changed, this, &NetworkEngine::reachabilityChanged);
     // What comes in on the listening port, asked in this order.
     using Verdict = IncomingConnections::Verdict;
@@ -91,16 +85,7 @@ NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
     };
     requests.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) { serveUploads(socket); };
     m_incoming->add(requests);
-    IncomingConnections::Recogniser handshakes;
-    handshakes.recognise = [](const QByteArray&) { return Verdict::Mine; };
-    handshakes.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) {
-        Connection::Settings s = connectionSettings();
-        HostAddress address{socket->peerAddress().toIPv4Address(), socket->peerPort()};
-        s.accept = [this, ip = address.ip](const HandshakeBlock& peer) { return acceptPeer(peer, ip); };
-        s.tryHosts = [this] { return connectedAddresses(); };
-        adopt(new Connection(socket, Connection::Role::Acceptor, s, this), address, false);
-    };
-    m_incoming->add(handshakes);
+    m_incoming->add(m_peerList->handshakes());
 }
 
 NetworkEngine::~NetworkEngine()
@@ -494,92 +479,14 @@ Connection::Settings NetworkEngine::connectionSettings() const
     return s;
 }
 
-bool NetworkEngine::acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const
-{
-    if (!settings.ultrapeer || m_disconnecting)
-        return false;
-    // Our own address dialled back (through a host list that named it): not a peer.
-    if (const auto listening = ListenAddressOf(peer, socketIp); listening && m_context.isOwnAddress(*listening))
-        return false;
-    const bool leaf = peer.header("X-Ultrapeer").trimmed().toLower() != "true";
-    int leaves = 0;
-    int ultrapeers = 0;
-    for (const auto& p : m_context.peers)
-        if (p->connection->isEstablished())
-            (p->ultrapeer ? ultrapeers : leaves)++;
-    return leaf ? leaves < settings.maxLeaves : ultrapeers < settings.maxUltrapeers;
-}
-
 void NetworkEngine::connectNetwork()
 {
-    m_running = true;
-    m_disconnecting = false;
-    m_maintenance.start();
-    maintain();
+    m_peerList->connectNetwork();
 }
 
 void NetworkEngine::connectTo(const HostAddress& host)
 {
-    if (m_context.isOwnAddress(host))
-        return;
-    m_maintenance.start();
-    m_context.cache.add(HostCache::Ultrapeers, host);
-    auto* socket = new QTcpSocket;
-    socket->connectToHost(QHostAddress(host.ip), host.port);
-    adopt(new Connection(socket, Connection::Role::Initiator, connectionSettings(), this), host, true);
-}
-
-void NetworkEngine::keepAlive()
-{
-    std::vector<Connection*> silent;
-    for (const auto& peer : m_context.peers) {
-        if (!peer->connection->isEstablished())
-            continue;
-        if (peer->lastHeard.elapsed() > kSilentLimitMs) {
-            silent.push_back(peer->connection);
-        } else if (peer->lastHeard.elapsed() > kPingAfterMs && peer->lastPing.elapsed() > kPingAfterMs) {
-            peer->connection->send(Message{{NewGuid(), Ping, 1, 0, 0}, {}});
-            peer->lastPing.start();
-        }
-    }
-    for (Connection* connection : silent)
-        connection->close("No answer");
-}
-
-void NetworkEngine::maintain()
-{
-    keepAlive();
-    if (!m_running || m_disconnecting)
-        return;
-    int ultrapeers = 0;
-    int attempts = 0;
-    for (const auto& peer : m_context.peers) {
-        if (!peer->outgoing)
-            continue;
-        if (peer->connection->isEstablished())
-            ++ultrapeers;
-        else
-            ++attempts;
-    }
-    while (ultrapeers + attempts < settings.targetUltrapeers && attempts < settings.concurrentAttempts) {
-        QList<HostAddress> exclude = m_context.ownAddresses();
-        for (const auto& peer : m_context.peers)
-            exclude << peer->address << peer->listenAddress;
-        const auto host = m_context.cache.next(now(), exclude);
-        if (!host) {
-            // Nothing left to try: ask the bootstrap caches (now and then, not every tick).
-            if (settings.bootstrap && ultrapeers == 0 && attempts == 0) {
-                if (!m_bootstrap)
-                    m_bootstrap = std::make_unique<Bootstrap>(m_context.cache, settings.vendor, "1.0.0");
-                m_bootstrap->run();
-            }
-            break;
-        }
-        // A host is tried once per wait; success clears it.
-        m_context.cache.failed(*host, now());
-        connectTo(*host);
-        ++attempts;
-    }
+    m_peerList->connectTo(host);
 }
 
 void NetworkEngine::adopt(Connection* connection, const HostAddress& address, bool outgoing)
@@ -612,41 +519,16 @@ int NetworkEngine::nodeCount() const
     return count;
 }
 
-QList<HostAddress> NetworkEngine::connectedAddresses() const
-{
-    // Only where peers listen: an incoming socket's port is not one anybody can dial.
-    QList<HostAddress> hosts;
-    for (const auto& peer : m_context.peers)
-        if (peer->connection->isEstablished() && peer->ultrapeer && peer->listenAddress.ip != 0 &&
-            peer->listenAddress.port != 0 && !m_context.isOwnAddress(peer->listenAddress))
-            hosts << peer->listenAddress;
-    return hosts;
-}
-
 void NetworkEngine::onEstablished(Connection* connection)
 {
     Peer* peer = m_context.peerOf(connection);
     if (!peer)
         return;
     peer->ultrapeer = connection->peerIsUltrapeer();
-    const HandshakeBlock& headers = connection->peerHeaders();
-    if (peer->outgoing) {
-        m_context.cache.succeeded(peer->address);
-    } else if (const auto listening = ListenAddressOf(headers, peer->address.ip)) {
-        peer->listenAddress = *listening;
-        if (peer->ultrapeer)
-            m_context.learnHost(HostCache::Ultrapeers, *listening);
-    }
     for (PeerFeature* feature : m_features)
-        feature->readHeaders(*peer, headers);
+        feature->readHeaders(*peer, connection->peerHeaders());
     for (PeerFeature* feature : m_features)
         feature->established(*peer);
-    // Hosts the peer suggests are worth knowing.
-    for (const HostAddress& host : ParseTryHosts(headers.header("X-Try-Ultrapeers")))
-        m_context.learnHost(HostCache::Ultrapeers, host);
-    // Which vendor messages we read, so peers know what they may ask.
-    connection->send(Message{{NewGuid(), Vendor, 1, 0, 0},
-                             VendorMessage::supported(VendorMessage::understood()).encode()});
     // A firewalled leaf asks each of its ultrapeers to take pushes for it, under its servent GUID.
     if (!settings.ultrapeer && peer->ultrapeer && m_context.firewalled())
         connection->send(Message{{m_context.serventGuid, Vendor, 1, 0, 0}, PushProxyRequest::encode()});
@@ -680,29 +562,16 @@ void NetworkEngine::onClosed(Connection* connection)
             feature->closed(*closed);
     if (wasProxy)
         emit reachabilityChanged();
-    if (m_disconnecting && m_context.peers.empty()) {
-        m_disconnecting = false;
-        m_running = false;
-        // Reported after the current call, once the goodbyes are on their way.
-        QTimer::singleShot(0, this, &NetworkEngine::disconnected);
-    }
 }
 
 void NetworkEngine::disconnectNetwork()
 {
-    m_maintenance.stop();
-    m_disconnecting = true;
-    if (m_context.peers.empty()) {
-        m_disconnecting = false;
-        m_running = false;
-        QTimer::singleShot(0, this, &NetworkEngine::disconnected);
-        return;
-    }
-    std::vector<Connection*> connections;
-    for (const auto& peer : m_context.peers)
-        connections.push_back(peer->connection);
-    for (Connection* connection : connections)
-        connection->close("Disconnecting");
+    m_peerList->disconnectNetwork();
+}
+
+bool NetworkEngine::running() const
+{
+    return m_peerList->running();
 }
 
 bool NetworkEngine::firewalled() const
@@ -743,17 +612,6 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
         if (feature->message(*peer, message))
             return;
     switch (h.type) {
-    case Ping:
-        answerPing(*peer, message);
-        break;
-    case Pong:
-        if (const auto pong = PongPayload::decode(message.payload)) {
-            bool ultrapeer = false;
-            for (const GgepExtension& e : pong->ggep)
-                ultrapeer = ultrapeer || e.id == "UP";
-            m_context.learnHost(ultrapeer ? HostCache::Ultrapeers : HostCache::Hosts, HostAddress{pong->ip, pong->port});
-        }
-        break;
     case Query:
         handleQuery(*peer, message);
         break;
@@ -795,22 +653,6 @@ bool NetworkEngine::applyRouteTable(Peer& peer, const QByteArray& payload)
         return false;
     return peer.table.entriesApplied() - peer.routeEntriesBefore <=
            qint64(kMostRouteTables) * std::max<qint64>(peer.table.size(), QueryRouteTable::DefaultSize);
-}
-
-void NetworkEngine::answerPing(Peer& peer, const Message& message)
-{
-    PongPayload pong;
-    pong.port = m_context.ownPort();
-    pong.ip = m_context.ownIp();
-    pong.files = uint32_t(m_context.shares.files().size());
-    uint64_t bytes = 0;
-    for (const SharedIndex::File& file : m_context.shares.files())
-        bytes += file.size;
-    pong.kilobytes = uint32_t(bytes / 1024);
-    if (settings.ultrapeer)
-        pong.ggep = {{"UP", QByteArray("\x01\x00\x00", 3)}};
-    peer.connection->send(
-        Message{{message.header.guid, Pong, uint8_t(message.header.hops + 1), 0, 0}, pong.encode()});
 }
 
 void NetworkEngine::handleQuery(Peer& from, const Message& message)

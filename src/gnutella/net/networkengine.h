@@ -10,6 +10,7 @@
 #include "gnutella/net/networkcontext.h"
 #include "gnutella/net/networksettings.h"
 #include "gnutella/net/peerfeature.h"
+#include "gnutella/net/peerlist.h"
 #include "gnutella/net/portmapper.h"
 #include "gnutella/net/pushproxyserver.h"
 #include "gnutella/net/reachability.h"
@@ -35,10 +36,6 @@
 
 class QTcpServer;
 class QTcpSocket;
-
-namespace gnutella {
-class Bootstrap;
-}
 
 namespace gnutella {
 
@@ -85,7 +82,7 @@ public:
     void connectTo(const HostAddress& host);
     // Says goodbye to every peer; disconnected() follows once all are closed.
     void disconnectNetwork();
-    bool running() const { return m_running; }
+    bool running() const;
     int nodeCount() const;
 
     // Sends a query to every connected peer; returns its GUID, by which hits come back.
@@ -127,15 +124,12 @@ signals:
     void reachabilityChanged();
 
 private:
-    void maintain();
-    void keepAlive();
     void adopt(Connection* connection, const HostAddress& address, bool outgoing);
     void onEstablished(Connection* connection);
     void onClosed(Connection* connection);
     void onMessage(Connection* connection, const Message& message);
     // False when the update is malformed or the peer updates far more than any leaf needs.
     bool applyRouteTable(Peer& peer, const QByteArray& payload);
-    void answerPing(Peer& peer, const Message& message);
     void handleQuery(Peer& from, const Message& message);
     void handleHit(Connection* from, const Message& message);
     void handlePush(Connection* from, const Message& message);
@@ -148,8 +142,6 @@ private:
     void queryForLeaf(Peer& leaf, const Message& message, int matches);
     void readGiv(QTcpSocket* socket, const IncomingConnections::Head& head);
     void serveUploads(QTcpSocket* socket);
-    QList<HostAddress> connectedAddresses() const;
-    bool acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const;
     Connection::Settings connectionSettings() const;
     // Push proxies: asked of our ultrapeers, served to our leaves, used for downloads.
     void handlePushProxyVendor(Peer& from, const Message& message);
@@ -169,9 +161,8 @@ private:
     // Called in this order for each connection's handshake, messages and end.
     IncomingConnections* m_incoming;
     Reachability* m_reachability;
+    PeerList* m_peerList;
     std::vector<PeerFeature*> m_features;
-    QTimer m_maintenance;
-    std::unique_ptr<Bootstrap> m_bootstrap;
     UploadSlots m_uploadSlots{4};
     RateLimiter m_uploadLimit;
     quint64 m_sharesVersion = 0; // counts the changes of what we share
@@ -180,8 +171,6 @@ private:
     bool m_scanning = false;
     bool m_scanAgain = false; // asked for while a scan was under way
     QTimer m_tableUpdate;
-    bool m_running = false;
-    bool m_disconnecting = false;
     BrowseHost m_browseHost;
     int m_browses = 0; // browse requests of ours under way
     struct OwnQuery {
