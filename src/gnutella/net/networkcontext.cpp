@@ -70,7 +70,7 @@ void NetworkContext::learnHost(HostCache::List list, const HostAddress& host)
 
 QList<HostAddress> NetworkContext::pushProxies() const
 {
-    return m_engine.pushProxies();
+    return m_engine.m_pushes->pushProxies();
 }
 
 void NetworkContext::serveUploads(QTcpSocket* socket)

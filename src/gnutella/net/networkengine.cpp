@@ -23,19 +23,11 @@ constexpr int kMaxRoutes = 20000;
 constexpr int kQueryTtl = 3;
 constexpr int kMaxTtlPlusHops = 7;
 constexpr size_t kRecordsPerHit = 50;
-constexpr int kMostPushedConnections = 8; // connections out for pushes, still connecting
-constexpr qint64 kPushRepeatMs = 5000;
-constexpr qint64 kPushWindowMs = 60 * 1000;
-constexpr int kMostPushesPerWindow = 20;
-constexpr int kMostPushesPerRequester = 4;
-constexpr int kConnectTimeoutMs = 10000;
 constexpr qint64 kRouteWindowMs = 60 * 1000;
 constexpr int kMostRouteResets = 2; // in the window
 constexpr int kMostRouteTables = 2; // tables' worth of patch entries in the window
 constexpr int kMostDynamicQueries = 2000; // under way at once, from all our leaves
 constexpr int kMostQueriesPerLeaf = 20;
-constexpr int kMostProxyClients = 16;      // push-proxy requests of ours under way at once
-constexpr int kProxiedPushAnswerMs = 5000; // for the requester to take our answer
 // An ultrapeer takes two table resets a minute from a leaf: a new table goes at most this often.
 constexpr qint64 kTableResendMs = 31 * 1000;
 } // namespace
@@ -43,42 +35,21 @@ constexpr qint64 kTableResendMs = 31 * 1000;
 NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
     : QObject(parent), m_context(settings, cache, *this), m_incoming(new IncomingConnections(m_context, this)),
       m_reachability(new Reachability(m_context, this)), m_peerList(new PeerList(m_context, this)),
-      m_features{m_incoming, m_reachability, m_peerList}, m_tableUpdate(this), m_routes(kMaxRoutes), m_pushRoutes(kMaxRoutes)
+      m_pushes(new PushService(m_context, givHandler, this)),
+      m_features{m_incoming, m_reachability, m_peerList, m_pushes}, m_tableUpdate(this), m_routes(kMaxRoutes)
 {
     m_tableUpdate.setSingleShot(true);
     connect(&m_tableUpdate, &QTimer::timeout, this, &NetworkEngine::updateRouteTables);
     connect(m_incoming, &IncomingConnections::listeningOn, m_reachability, &Reachability::listeningOn);
     connect(m_incoming, &IncomingConnections::listeningOn, m_peerList, &PeerList::keepUp);
     connect(m_peerList, &PeerList::disconnected, this, &NetworkEngine::disconnected);
+    connect(m_pushes, &PushService::proxiesChanged, this, &NetworkEngine::reachabilityChanged);
     connect(m_reachability, &Reachability::changed, this, &NetworkEngine::reachabilityChanged);
     // What comes in on the listening port, asked in this order.
     using Verdict = IncomingConnections::Verdict;
     m_incoming->add(m_reachability->connectBacks());
-    IncomingConnections::Recogniser proxyRequests;
-    // A request to a push proxy shows itself within its first line.
-    proxyRequests.mostBytes = int(ProxiedPush::RecogniseBytes);
-    proxyRequests.recognise = [](const QByteArray& start) {
-        if (!start.startsWith("GET ") && !start.startsWith("HEAD"))
-            return Verdict::NotMine;
-        switch (ProxiedPush::recognise(start.left(ProxiedPush::RecogniseBytes))) {
-        case ProxiedPush::Kind::Yes:
-            return Verdict::Mine;
-        case ProxiedPush::Kind::NeedMore:
-            return Verdict::NeedMore;
-        default:
-            return Verdict::NotMine;
-        }
-    };
-    proxyRequests.mostHeadBytes = HttpHeadReader::MaxBytes;
-    proxyRequests.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) { readProxiedPush(socket); };
-    m_incoming->add(proxyRequests);
-    IncomingConnections::Recogniser givLines;
-    givLines.recognise = [](const QByteArray& start) {
-        return start.startsWith("GIV ") ? Verdict::Mine : Verdict::NotMine;
-    };
-    givLines.mostHeadBytes = GivLine::MaxBytes;
-    givLines.take = [this](QTcpSocket* socket, const IncomingConnections::Head& head) { readGiv(socket, head); };
-    m_incoming->add(givLines);
+    m_incoming->add(m_pushes->proxyRequests());
+    m_incoming->add(m_pushes->givLines());
     IncomingConnections::Recogniser requests;
     requests.recognise = [](const QByteArray& start) {
         return start.startsWith("GET ") || start.startsWith("HEAD") ? Verdict::Mine : Verdict::NotMine;
@@ -159,193 +130,19 @@ bool NetworkEngine::browse(const QByteArray& guid, const HostAddress& host)
     return true;
 }
 
-void NetworkEngine::readGiv(QTcpSocket* socket, const IncomingConnections::Head& head)
-{
-    socket->read(head.bytes);
-    // From here on the socket is the handler's.
-    const auto giv = GivLine::parse(head.text.split('\n').front().trimmed());
-    if (!giv || !givHandler) {
-        socket->deleteLater();
-        return;
-    }
-    socket->setParent(nullptr);
-    givHandler(*giv, socket);
-}
-
 bool NetworkEngine::sendPush(const QByteArray& serventGuid, uint32_t index)
 {
-    std::vector<Connection*> routes;
-    if (Connection* route = m_pushRoutes.route(serventGuid))
-        routes.push_back(route);
-    else if (m_hitProxies.contains(serventGuid))
-        return pushThroughProxies(serventGuid, index);
-    else
-        for (const auto& peer : m_context.peers)
-            if (peer->connection->isEstablished() && peer->ultrapeer)
-                routes.push_back(peer->connection);
-    if (routes.empty())
-        return false;
-    // The pushed host connects to the address that faces our ultrapeer.
-    if (!m_incoming->listening() && !listen(routes.front()->socket()->localAddress(), 0))
-        return false;
-    PushPayload push;
-    push.serventGuid = serventGuid;
-    push.index = index;
-    push.ip = m_context.ownIp();
-    push.port = m_context.ownPort();
-    const Message message{{NewGuid(), Push, uint8_t(kMaxTtlPlusHops), 0, 0}, push.encode()};
-    for (Connection* route : routes)
-        route->send(message);
-    return true;
+    return m_pushes->sendPush(serventGuid, index);
 }
 
-bool NetworkEngine::pushThroughProxies(const QByteArray& serventGuid, uint32_t index)
+quint64 NetworkEngine::proxiedPushes() const
 {
-    if (m_proxyClients >= kMostProxyClients)
-        return false;
-    ++m_proxyClients;
-    const auto ownNode = [this](const QHostAddress& local) -> std::optional<HostAddress> {
-        // The pushed host connects to the address that faces the proxy.
-        if (!m_incoming->listening() && !listen(local, 0))
-            return std::nullopt;
-        return HostAddress{m_context.ownIp(), m_context.ownPort()};
-    };
-    auto* client = new PushProxyClient(serventGuid, index, m_hitProxies.value(serventGuid), ownNode, this);
-    connect(client, &PushProxyClient::finished, this, [this, client](bool accepted) {
-        --m_proxyClients;
-        if (accepted)
-            ++m_proxiedPushes;
-        client->deleteLater();
-    });
-    client->start();
-    return true;
-}
-
-void NetworkEngine::readProxiedPush(QTcpSocket* socket)
-{
-    HttpHead head;
-    QByteArray rest;
-    HttpHeadReader reader;
-    const bool complete = reader.feed(socket->readAll(), head, rest) == HttpHeadReader::Result::Complete;
-    PushProxyServer::Answer answer;
-    if (complete)
-        answer = m_pushProxyServer.answer(head, socket->peerAddress().toIPv4Address());
-    if (answer.status == 202)
-        answer.leaf->send(Message{{NewGuid(), Push, 1, 0, 0}, answer.push.encode()});
-    // One answer, then the connection ends; a requester that does not take it is not waited for.
-    socket->setParent(this);
-    socket->write(PushProxyServer::response(answer.status, settings.userAgent));
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kProxiedPushAnswerMs, socket, &QObject::deleteLater);
-    socket->disconnectFromHost();
+    return m_pushes->proxiedPushes();
 }
 
 QList<HostAddress> NetworkEngine::pushProxies() const
 {
-    QList<HostAddress> proxies;
-    for (const auto& peer : m_context.peers)
-        if (peer->pushProxy.port != 0 && proxies.size() < qsizetype(QueryHitPayload::MaxPushProxies))
-            proxies << peer->pushProxy;
-    return proxies;
-}
-
-void NetworkEngine::handlePushProxyVendor(Peer& from, const Message& message)
-{
-    if (PushProxyRequest::matches(message.payload)) {
-        // Only an ultrapeer serves, and only its leaves.
-        if (!settings.ultrapeer || from.ultrapeer || !m_incoming->listening())
-            return;
-        m_pushProxyServer.adopt(message.header.guid, from.connection);
-        from.connection->send(
-            Message{{message.header.guid, Vendor, 1, 0, 0}, PushProxyAcknowledgement{0, m_context.ownPort()}.encode()});
-        return;
-    }
-    const auto ack = PushProxyAcknowledgement::decode(message.payload);
-    if (!ack || settings.ultrapeer || !from.ultrapeer)
-        return;
-    // Where we reached the ultrapeer is where downloaders reach it too.
-    from.pushProxy = HostAddress{from.connection->socket()->peerAddress().toIPv4Address(), ack->port};
-    emit reachabilityChanged();
-}
-
-void NetworkEngine::handlePush(Connection* from, const Message& message)
-{
-    const auto push = PushPayload::decode(message.payload);
-    if (!push)
-        return;
-    if (push->serventGuid == m_context.serventGuid) {
-        answerPush(*push, from->socket()->localAddress().toIPv4Address());
-        return;
-    }
-    Connection* route = m_pushRoutes.route(push->serventGuid);
-    if (!settings.ultrapeer || !route || route == from || message.header.ttl <= 1)
-        return;
-    Message forward = message;
-    forward.header.ttl = uint8_t(message.header.ttl - 1);
-    forward.header.hops = uint8_t(message.header.hops + 1);
-    route->send(forward);
-}
-
-bool NetworkEngine::pushAllowed(uint32_t requester)
-{
-    // Pushes name our servent GUID, which any hit shows: a few a minute are answered, fewer
-    // still for any one requesting address.
-    if (!m_pushWindow.isValid() || m_pushWindow.hasExpired(kPushWindowMs)) {
-        m_pushWindow.start();
-        m_pushesAnswered = 0;
-        m_pushesBy.clear();
-    }
-    int& byRequester = m_pushesBy[requester];
-    if (m_pushesAnswered >= kMostPushesPerWindow || byRequester >= kMostPushesPerRequester)
-        return false;
-    ++m_pushesAnswered;
-    ++byRequester;
-    return true;
-}
-
-void NetworkEngine::answerPush(const PushPayload& push, uint32_t ownAddress)
-{
-    // Index 0 comes from a pusher that knows the file only by its SHA-1 (a magnet, an alternate
-    // location): it asks by URN on the connection, so any node that shares files answers.
-    const SharedIndex::File* file = push.index == 0 ? nullptr : m_context.shares.byIndex(push.index);
-    if ((push.index != 0 && !file) || m_context.shares.files().empty())
-        return;
-    if (m_pushedConnections >= kMostPushedConnections ||
-        !MayConnectOnPeersWord(HostAddress{push.ip, push.port}, ownAddress))
-        return;
-    // One connection a few seconds to any one address, however many pushes name it.
-    const quint64 target = quint64(push.ip) << 16 | push.port;
-    const auto last = m_pushedTo.constFind(target);
-    if (last != m_pushedTo.constEnd() && now() - *last < kPushRepeatMs)
-        return;
-    if (!pushAllowed(push.ip))
-        return;
-    if (m_pushedTo.size() > kMaxRoutes)
-        m_pushedTo.clear();
-    m_pushedTo.insert(target, now());
-    ++m_pushedConnections;
-    auto* socket = new QTcpSocket(this);
-    auto* timeout = new QTimer(socket);
-    timeout->setSingleShot(true);
-    const auto giveUp = [this, socket, timeout] {
-        --m_pushedConnections;
-        timeout->stop();
-        socket->disconnect();
-        socket->deleteLater();
-    };
-    connect(timeout, &QTimer::timeout, socket, giveUp);
-    connect(socket, &QTcpSocket::errorOccurred, socket, giveUp);
-    connect(socket, &QTcpSocket::connected, this,
-            [this, socket, timeout, line = GivLine{push.index, m_context.serventGuid, file ? file->name : QString()}.encode()] {
-                --m_pushedConnections;
-                timeout->stop();
-                timeout->deleteLater();
-                socket->disconnect();
-                socket->write(line);
-                serveUploads(socket);
-            });
-    timeout->start(kConnectTimeoutMs);
-    socket->connectToHost(QHostAddress(push.ip), push.port);
+    return m_pushes->pushProxies();
 }
 
 std::vector<std::pair<QString, QByteArray>> NetworkEngine::sharedFiles() const
@@ -472,8 +269,6 @@ Connection::Settings NetworkEngine::connectionSettings() const
     s.ultrapeer = settings.ultrapeer;
     s.userAgent = settings.userAgent;
     s.degree = settings.maxUltrapeers;
-    if (!settings.ultrapeer && m_context.firewalled())
-        s.pushProxies = pushProxies();
     for (const PeerFeature* feature : m_features)
         feature->addHeaders(s);
     return s;
@@ -529,9 +324,6 @@ void NetworkEngine::onEstablished(Connection* connection)
         feature->readHeaders(*peer, connection->peerHeaders());
     for (PeerFeature* feature : m_features)
         feature->established(*peer);
-    // A firewalled leaf asks each of its ultrapeers to take pushes for it, under its servent GUID.
-    if (!settings.ultrapeer && peer->ultrapeer && m_context.firewalled())
-        connection->send(Message{{m_context.serventGuid, Vendor, 1, 0, 0}, PushProxyRequest::encode()});
     // A leaf tells its ultrapeer which queries may reach it.
     if (!settings.ultrapeer && peer->ultrapeer)
         sendRouteTable(*peer);
@@ -541,10 +333,6 @@ void NetworkEngine::onEstablished(Connection* connection)
 void NetworkEngine::onClosed(Connection* connection)
 {
     m_routes.forget(connection);
-    m_pushRoutes.forget(connection);
-    m_pushProxyServer.forget(connection);
-    const Peer* closing = m_context.peerOf(connection);
-    const bool wasProxy = closing && closing->pushProxy.port != 0;
     // Copied: a query that ends here leaves the table at once.
     for (DynamicQuery* dynamic : m_dynamicQueries.values())
         dynamic->forget(connection);
@@ -560,8 +348,6 @@ void NetworkEngine::onClosed(Connection* connection)
     if (closed)
         for (PeerFeature* feature : m_features)
             feature->closed(*closed);
-    if (wasProxy)
-        emit reachabilityChanged();
 }
 
 void NetworkEngine::disconnectNetwork()
@@ -618,16 +404,12 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
     case QueryHit:
         handleHit(connection, message);
         break;
-    case Push:
-        handlePush(connection, message);
-        break;
     case RouteTable:
         // Only a leaf's table decides what reaches it; from anyone else it means nothing.
         if (settings.ultrapeer && !peer->ultrapeer && !applyRouteTable(*peer, message.payload))
             connection->close("Too many route table updates");
         break;
     case Vendor:
-        handlePushProxyVendor(*peer, message);
         handleVendor(*peer, message);
         break;
     case StandardVendor:
@@ -725,24 +507,10 @@ void NetworkEngine::handleQuery(Peer& from, const Message& message)
 void NetworkEngine::handleHit(Connection* from, const Message& message)
 {
     const QByteArray& guid = message.header.guid;
-    // A hit ends with its servent's GUID: pushes to that servent go back this way.
-    if (message.payload.size() >= 27)
-        m_pushRoutes.remember(message.payload.right(16), from);
     if (const auto own = m_ownQueries.find(guid); own != m_ownQueries.end()) {
         if (const auto hit = QueryHitPayload::decode(message.payload)) {
             own->arrived += int(hit->results.size());
-            // Should the way back to a firewalled host close, its proxies still push it; only
-            // addresses we would connect to on a stranger's word are kept.
-            std::vector<HostAddress> proxies;
-            const uint32_t ownAddress = from->socket()->localAddress().toIPv4Address();
-            for (const HostAddress& proxy : hit->pushProxies)
-                if (MayConnectOnPeersWord(proxy, ownAddress))
-                    proxies.push_back(proxy);
-            if (hit->needsPush && !proxies.empty()) {
-                if (m_hitProxies.size() >= kMaxRoutes)
-                    m_hitProxies.clear();
-                m_hitProxies.insert(hit->serventGuid, proxies);
-            }
+            m_pushes->learnProxies(*hit, from->socket()->localAddress().toIPv4Address());
             emit hitReceived(guid, *hit);
         }
         return;

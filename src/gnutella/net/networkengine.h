@@ -12,6 +12,7 @@
 #include "gnutella/net/peerfeature.h"
 #include "gnutella/net/peerlist.h"
 #include "gnutella/net/portmapper.h"
+#include "gnutella/net/pushservice.h"
 #include "gnutella/net/pushproxyserver.h"
 #include "gnutella/net/reachability.h"
 #include "gnutella/net/sharedindex.h"
@@ -111,7 +112,7 @@ public:
     // As a firewalled leaf, the ultrapeers that agreed to be our push proxies.
     QList<HostAddress> pushProxies() const;
     // Pushes that a push proxy accepted for us; read from any thread.
-    quint64 proxiedPushes() const { return m_proxiedPushes.load(); }
+    quint64 proxiedPushes() const;
     // Takes each connection a pushed host opened to us, after its GIV line; the socket is then
     // the handler's. Without a handler such connections are closed.
     std::function<void(const gnutella::GivLine& giv, QTcpSocket* socket)> givHandler;
@@ -132,21 +133,12 @@ private:
     bool applyRouteTable(Peer& peer, const QByteArray& payload);
     void handleQuery(Peer& from, const Message& message);
     void handleHit(Connection* from, const Message& message);
-    void handlePush(Connection* from, const Message& message);
-    // Connects to the push's requester and offers the file, within the limits.
-    void answerPush(const PushPayload& push, uint32_t ownAddress);
-    bool pushAllowed(uint32_t requester);
     void handleVendor(Peer& from, const Message& message);
     // Sends a leaf's query on to our ultrapeers dynamically; matches counts what we and our
     // leaves answered at once.
     void queryForLeaf(Peer& leaf, const Message& message, int matches);
-    void readGiv(QTcpSocket* socket, const IncomingConnections::Head& head);
     void serveUploads(QTcpSocket* socket);
     Connection::Settings connectionSettings() const;
-    // Push proxies: asked of our ultrapeers, served to our leaves, used for downloads.
-    void handlePushProxyVendor(Peer& from, const Message& message);
-    void readProxiedPush(QTcpSocket* socket);
-    bool pushThroughProxies(const QByteArray& serventGuid, uint32_t index);
     // Shares what a scan found, unless the folder changed meanwhile.
     void adoptShares(SharedIndex found, const QString& folder, bool complete);
     void sharesChanged(const std::vector<std::pair<QString, QByteArray>>& before);
@@ -162,6 +154,7 @@ private:
     IncomingConnections* m_incoming;
     Reachability* m_reachability;
     PeerList* m_peerList;
+    PushService* m_pushes;
     std::vector<PeerFeature*> m_features;
     UploadSlots m_uploadSlots{4};
     RateLimiter m_uploadLimit;
@@ -185,19 +178,6 @@ private:
     quint64 m_dynamicQueriesSent = 0; // by dynamic queries that have ended
     // Where each query came from, so its hits can go back.
     GuidRoutes m_routes;
-    // Where the hits of each servent came from, so pushes to it can follow.
-    GuidRoutes m_pushRoutes;
-    // When each address was last connected to for a push: a flood of pushes is not obeyed.
-    QHash<quint64, qint64> m_pushedTo;
-    int m_pushedConnections = 0;
-    QElapsedTimer m_pushWindow;
-    int m_pushesAnswered = 0;        // in the window
-    QHash<uint32_t, int> m_pushesBy; // in the window, by requesting address
-    PushProxyServer m_pushProxyServer;
-    // The push proxies of firewalled hosts, by servent GUID, as their hits to us named them.
-    QHash<QByteArray, std::vector<HostAddress>> m_hitProxies;
-    std::atomic<quint64> m_proxiedPushes{0};
-    int m_proxyClients = 0; // push-proxy requests under way
 };
 
 } // namespace gnutella
