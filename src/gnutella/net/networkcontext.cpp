@@ -75,7 +75,7 @@ QList<HostAddress> NetworkContext::pushProxies() const
 
 void NetworkContext::serveUploads(QTcpSocket* socket)
 {
-    m_engine.serveUploads(socket);
+    m_engine.m_sharing->serveUploads(socket);
 }
 
 Connection::Settings NetworkContext::connectionSettings() const

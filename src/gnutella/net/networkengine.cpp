@@ -9,9 +9,7 @@
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/vendormessage.h"
 #include "gnutella/transfer/browseclient.h"
-#include "gnutella/transfer/uploadsession.h"
 
-#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -28,44 +26,30 @@ constexpr int kMostRouteResets = 2; // in the window
 constexpr int kMostRouteTables = 2; // tables' worth of patch entries in the window
 constexpr int kMostDynamicQueries = 2000; // under way at once, from all our leaves
 constexpr int kMostQueriesPerLeaf = 20;
-// An ultrapeer takes two table resets a minute from a leaf: a new table goes at most this often.
-constexpr qint64 kTableResendMs = 31 * 1000;
 } // namespace
 
 NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
     : QObject(parent), m_context(settings, cache, *this), m_incoming(new IncomingConnections(m_context, this)),
       m_reachability(new Reachability(m_context, this)), m_peerList(new PeerList(m_context, this)),
       m_pushes(new PushService(m_context, givHandler, this)),
-      m_features{m_incoming, m_reachability, m_peerList, m_pushes}, m_tableUpdate(this), m_routes(kMaxRoutes)
+      m_sharing(new Sharing(m_context, this)),
+      m_features{m_incoming, m_reachability, m_peerList, m_pushes, m_sharing}, m_routes(kMaxRoutes)
 {
-    m_tableUpdate.setSingleShot(true);
-    connect(&m_tableUpdate, &QTimer::timeout, this, &NetworkEngine::updateRouteTables);
     connect(m_incoming, &IncomingConnections::listeningOn, m_reachability, &Reachability::listeningOn);
     connect(m_incoming, &IncomingConnections::listeningOn, m_peerList, &PeerList::keepUp);
     connect(m_peerList, &PeerList::disconnected, this, &NetworkEngine::disconnected);
     connect(m_pushes, &PushService::proxiesChanged, this, &NetworkEngine::reachabilityChanged);
     connect(m_reachability, &Reachability::changed, this, &NetworkEngine::reachabilityChanged);
     // What comes in on the listening port, asked in this order.
-    using Verdict = IncomingConnections::Verdict;
     m_incoming->add(m_reachability->connectBacks());
     m_incoming->add(m_pushes->proxyRequests());
     m_incoming->add(m_pushes->givLines());
-    IncomingConnections::Recogniser requests;
-    requests.recognise = [](const QByteArray& start) {
-        return start.startsWith("GET ") || start.startsWith("HEAD") ? Verdict::Mine : Verdict::NotMine;
-    };
-    requests.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) { serveUploads(socket); };
-    m_incoming->add(requests);
+    m_incoming->add(m_sharing->requests());
     m_incoming->add(m_peerList->handshakes());
 }
 
 NetworkEngine::~NetworkEngine()
 {
-    m_stopScan = true;
-    if (m_scanner.joinable())
-        m_scanner.join();
-    // The uploads give their slots back while the slots still exist.
-    qDeleteAll(findChildren<UploadSession*>(Qt::FindDirectChildrenOnly));
     for (auto& peer : m_context.peers)
         peer->connection->disconnect(this);
     // The features go, the last registered first, while the context they share still exists.
@@ -81,37 +65,6 @@ bool NetworkEngine::listen(const QHostAddress& address, quint16 port)
 quint16 NetworkEngine::listenPort() const
 {
     return m_incoming->listenPort();
-}
-
-void NetworkEngine::serveUploads(QTcpSocket* socket)
-{
-    UploadSession::Settings s;
-    s.server = settings.userAgent;
-    m_uploadSlots.setCount(settings.uploadSlots);
-    m_uploadSlots.setPerAddress(settings.uploadSlotsPerAddress);
-    s.uploadSlots = &m_uploadSlots;
-    s.pollMinSeconds = settings.queuePollMinSeconds;
-    s.pollMaxSeconds = settings.queuePollMaxSeconds;
-    s.rateLimiter = &m_uploadLimit;
-    // Under a tight bandwidth limit every upload is slow by our own choice, not the downloader's.
-    s.rateFloorBytesPerSecond = settings.uploadRateFloorBytesPerSecond;
-    if (settings.uploadBytesPerSecond > 0)
-        s.rateFloorBytesPerSecond =
-            int(std::min<qint64>(s.rateFloorBytesPerSecond,
-                                 settings.uploadBytesPerSecond / (2 * std::max(settings.uploadSlots, 1))));
-    s.rateWindowMilliseconds = settings.uploadRateWindowMilliseconds;
-    s.browse = [this](uint32_t ip, bool deflate) {
-        QueryHitPayload self;
-        self.port = m_context.ownPort();
-        self.ip = m_context.ownIp();
-        self.needsPush = m_context.firewalled();
-        self.speed = 1000;
-        self.vendor = settings.vendor;
-        self.serventGuid = m_context.serventGuid;
-        return m_browseHost.answer(ip, deflate, self, m_context.shares.files());
-    };
-    auto* upload = new UploadSession(socket, m_context.shares, s, this);
-    connect(upload, &UploadSession::finished, upload, &QObject::deleteLater);
 }
 
 bool NetworkEngine::browse(const QByteArray& guid, const HostAddress& host)
@@ -145,122 +98,34 @@ QList<HostAddress> NetworkEngine::pushProxies() const
     return m_pushes->pushProxies();
 }
 
-std::vector<std::pair<QString, QByteArray>> NetworkEngine::sharedFiles() const
-{
-    std::vector<std::pair<QString, QByteArray>> files;
-    for (const SharedIndex::File& file : m_context.shares.files())
-        files.emplace_back(file.name, file.sha1Urn);
-    return files;
-}
-
-void NetworkEngine::sharesChanged(const std::vector<std::pair<QString, QByteArray>>& before)
-{
-    if (sharedFiles() == before)
-        return;
-    ++m_sharesVersion;
-    if (!settings.ultrapeer)
-        updateRouteTables();
-}
-
 void NetworkEngine::rescanShares()
 {
-    const auto before = sharedFiles();
-    // No folder shares nothing, also when one was shared before.
-    if (settings.sharedFolder.isEmpty())
-        m_context.shares.clear();
-    else
-        m_context.shares.scan(settings.sharedFolder);
-    sharesChanged(before);
+    m_sharing->rescan();
 }
 
 void NetworkEngine::rescanSharesInBackground()
 {
-    if (settings.sharedFolder.isEmpty()) {
-        // A scan under way is of a folder no longer shared: its result is not taken.
-        m_stopScan = true;
-        rescanShares();
-        return;
-    }
-    if (m_scanning) {
-        m_scanAgain = true;
-        return;
-    }
-    if (m_scanner.joinable())
-        m_scanner.join(); // it has handed over its result already
-    m_scanning = true;
-    m_stopScan = false;
-    // The copy keeps the hashes and indexes found before, so only new files are read whole.
-    m_scanner = std::thread([this, found = m_context.shares, folder = settings.sharedFolder]() mutable {
-        found.scan(folder, &m_stopScan);
-        const bool complete = !m_stopScan;
-        QMetaObject::invokeMethod(
-            this,
-            [this, found = std::move(found), folder, complete]() mutable {
-                adoptShares(std::move(found), folder, complete);
-            },
-            Qt::QueuedConnection);
-    });
+    m_sharing->rescanInBackground();
 }
 
-void NetworkEngine::adoptShares(SharedIndex found, const QString& folder, bool complete)
+bool NetworkEngine::scanningShares() const
 {
-    m_scanning = false;
-    if (complete && folder == settings.sharedFolder) {
-        const auto before = sharedFiles();
-        m_context.shares = std::move(found);
-        sharesChanged(before);
-    }
-    if (std::exchange(m_scanAgain, false) ||
-        (!settings.sharedFolder.isEmpty() && folder != settings.sharedFolder))
-        rescanSharesInBackground();
+    return m_sharing->scanning();
 }
 
 void NetworkEngine::fileLanded(const QString& path)
 {
-    // Compared as the file system sees them: the folder may be named with a link or a slash.
-    if (!settings.sharedFolder.isEmpty() && QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() ==
-                                                QFileInfo(settings.sharedFolder).canonicalFilePath())
-        rescanSharesInBackground();
+    m_sharing->fileLanded(path);
 }
 
 void NetworkEngine::setUploadLimit(qint64 bytesPerSecond)
 {
-    settings.uploadBytesPerSecond = std::max<qint64>(bytesPerSecond, 0);
-    m_uploadLimit.setRate(settings.uploadBytesPerSecond);
+    m_sharing->setUploadLimit(bytesPerSecond);
 }
 
 void NetworkEngine::setListenWhenConnected(bool on)
 {
     m_reachability->setListenWhenConnected(on);
-}
-
-void NetworkEngine::sendRouteTable(Peer& peer)
-{
-    QueryRouteTable table;
-    for (const SharedIndex::File& file : m_context.shares.files()) {
-        table.addKeywords(file.name);
-        table.addUrn(file.sha1Urn);
-    }
-    for (const Message& message : table.messages())
-        peer.connection->send(message);
-    peer.tableVersion = m_sharesVersion;
-    peer.tableSent.start();
-}
-
-void NetworkEngine::updateRouteTables()
-{
-    qint64 soonest = -1;
-    for (const auto& peer : m_context.peers) {
-        if (!peer->connection->isEstablished() || !peer->ultrapeer || peer->tableVersion == m_sharesVersion)
-            continue;
-        const qint64 wait = peer->tableSent.isValid() ? kTableResendMs - peer->tableSent.elapsed() : 0;
-        if (wait <= 0)
-            sendRouteTable(*peer);
-        else
-            soonest = soonest < 0 ? wait : std::min(soonest, wait);
-    }
-    if (soonest >= 0 && !m_tableUpdate.isActive())
-        m_tableUpdate.start(int(soonest));
 }
 
 Connection::Settings NetworkEngine::connectionSettings() const
@@ -324,9 +189,6 @@ void NetworkEngine::onEstablished(Connection* connection)
         feature->readHeaders(*peer, connection->peerHeaders());
     for (PeerFeature* feature : m_features)
         feature->established(*peer);
-    // A leaf tells its ultrapeer which queries may reach it.
-    if (!settings.ultrapeer && peer->ultrapeer)
-        sendRouteTable(*peer);
     emit nodesChanged(nodeCount());
 }
 

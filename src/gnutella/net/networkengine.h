@@ -16,6 +16,7 @@
 #include "gnutella/net/pushproxyserver.h"
 #include "gnutella/net/reachability.h"
 #include "gnutella/net/sharedindex.h"
+#include "gnutella/net/sharing.h"
 #include "gnutella/protocol/push.h"
 #include "gnutella/protocol/qrp.h"
 #include "gnutella/protocol/queryhit.h"
@@ -64,7 +65,7 @@ public:
     // The same on a thread of its own, as hashing a large folder takes long; what is shared
     // changes once the folder is read. A folder of none stops sharing at once.
     void rescanSharesInBackground();
-    bool scanningShares() const { return m_scanning; }
+    bool scanningShares() const;
     // A file arrived at path: shared at once when it lies in the shared folder.
     void fileLanded(const QString& path);
     void setUploadLimit(qint64 bytesPerSecond);
@@ -137,15 +138,7 @@ private:
     // Sends a leaf's query on to our ultrapeers dynamically; matches counts what we and our
     // leaves answered at once.
     void queryForLeaf(Peer& leaf, const Message& message, int matches);
-    void serveUploads(QTcpSocket* socket);
     Connection::Settings connectionSettings() const;
-    // Shares what a scan found, unless the folder changed meanwhile.
-    void adoptShares(SharedIndex found, const QString& folder, bool complete);
-    void sharesChanged(const std::vector<std::pair<QString, QByteArray>>& before);
-    std::vector<std::pair<QString, QByteArray>> sharedFiles() const;
-    void sendRouteTable(Peer& peer);
-    // Sends the table again to each ultrapeer whose copy is out of date, as often as they take.
-    void updateRouteTables();
 
     friend class NetworkContext;
 
@@ -155,16 +148,8 @@ private:
     Reachability* m_reachability;
     PeerList* m_peerList;
     PushService* m_pushes;
+    Sharing* m_sharing;
     std::vector<PeerFeature*> m_features;
-    UploadSlots m_uploadSlots{4};
-    RateLimiter m_uploadLimit;
-    quint64 m_sharesVersion = 0; // counts the changes of what we share
-    std::thread m_scanner;
-    std::atomic<bool> m_stopScan{false};
-    bool m_scanning = false;
-    bool m_scanAgain = false; // asked for while a scan was under way
-    QTimer m_tableUpdate;
-    BrowseHost m_browseHost;
     int m_browses = 0; // browse requests of ours under way
     struct OwnQuery {
         int arrived = 0; // results in the hits that came back
