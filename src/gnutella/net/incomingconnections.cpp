@@ -6,6 +6,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <optional>
 
 namespace gnutella {
@@ -30,6 +31,11 @@ void IncomingConnections::add(Recogniser recogniser)
 {
     m_peekBytes = std::max(m_peekBytes, std::max(recogniser.leastBytes, recogniser.mostBytes));
     m_recognisers.push_back(std::move(recogniser));
+}
+
+bool IncomingConnections::isHttpRequest(const QByteArray& firstBytes)
+{
+    return firstBytes.startsWith("GET ") || firstBytes.startsWith("HEAD");
 }
 
 bool IncomingConnections::listen(const QHostAddress& address, quint16 port)

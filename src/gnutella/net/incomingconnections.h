@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -30,8 +31,8 @@ public:
         qsizetype bytes = 0;
     };
     struct Recogniser {
-        int leastBytes = 4;  // fewer than this arrived: it cannot tell yet
-        int mostBytes = 4;   // what it looks at
+        int leastBytes = 4; // fewer than this arrived: it cannot tell yet
+        int mostBytes = 4;  // what it looks at
         std::function<Verdict(const QByteArray& firstBytes)> recognise;
         // 0: the socket is taken at once; else a head of at most this many bytes is awaited.
         qsizetype mostHeadBytes = 0;
@@ -43,6 +44,8 @@ public:
 
     // Asked after those registered before it; what none takes is closed.
     void add(Recogniser recogniser);
+    // Whether first bytes start an HTTP request, as uploads and push-proxy requests do.
+    static bool isHttpRequest(const QByteArray& firstBytes);
 
     // False when the address cannot be bound.
     bool listen(const QHostAddress& address, quint16 port);
@@ -72,7 +75,7 @@ private:
     NetworkContext& m_context;
     std::unique_ptr<QTcpServer> m_server;
     std::vector<Recogniser> m_recognisers;
-    int m_peekBytes = 0; // what the recognisers look at, together
+    int m_peekBytes = 0;                   // what the recognisers look at, together
     QHash<QTcpSocket*, qint64> m_awaiting; // accepted, first bytes not yet read: since when
     QTimer m_acceptResume;                 // while accepting is paused
 };

@@ -1,6 +1,10 @@
 #include "gnutella/net/networkcontext.h"
 
+#include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/networkengine.h"
+#include "gnutella/net/pushservice.h"
+#include "gnutella/net/reachability.h"
+#include "gnutella/net/sharing.h"
 
 namespace gnutella {
 

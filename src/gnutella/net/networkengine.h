@@ -1,51 +1,37 @@
 #pragma once
 
-#include "gnutella/net/browsehost.h"
-#include "gnutella/net/connection.h"
-#include "gnutella/net/dynamicquery.h"
-#include "gnutella/net/externaladdress.h"
-#include "gnutella/net/guidroutes.h"
 #include "gnutella/net/hostcache.h"
-#include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/networkcontext.h"
 #include "gnutella/net/networksettings.h"
-#include "gnutella/net/peerfeature.h"
-#include "gnutella/net/peerlist.h"
-#include "gnutella/net/portmapper.h"
-#include "gnutella/net/pushservice.h"
-#include "gnutella/net/pushproxyserver.h"
-#include "gnutella/net/reachability.h"
-#include "gnutella/net/sharedindex.h"
-#include "gnutella/net/sharing.h"
 #include "gnutella/protocol/push.h"
-#include "gnutella/protocol/qrp.h"
 #include "gnutella/protocol/queryhit.h"
-#include "gnutella/transfer/ratelimiter.h"
-#include "gnutella/transfer/uploadslots.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QHostAddress>
 #include <QObject>
-#include <QSet>
-#include <QTimer>
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <optional>
-#include <thread>
-#include <tuple>
+#include <vector>
 
-class QTcpServer;
 class QTcpSocket;
 
 namespace gnutella {
+
+class IncomingConnections;
+class PeerFeature;
+class PeerList;
+class PushService;
+class QueryRouting;
+class Reachability;
+class Sharing;
 
 // The Gnutella side of the engine: as a leaf it keeps connections to ultrapeers from its host
 // cache, sends its queries through them and hands back the hits; as an ultrapeer (node mode) it
 // accepts leaves and ultrapeers, answers pings and queries from its shared folder, and routes
 // queries and hits between its connections by GUID. Pushes travel back along the way the hits
 // of their target came; a host that is pushed connects out and serves the file there.
+//
+// The work is done by features, each told of every peer connection's life in a fixed order
+// (PeerFeature) and sharing one NetworkContext; the engine takes the peers in, hands their
+// events to the features and keeps the calls and signals its users know.
 class NetworkEngine final : public QObject {
     Q_OBJECT
 public:
@@ -102,7 +88,7 @@ public:
     void setResultsKept(const QByteArray& guid, int kept);
 
     // Queries taken from peers (once each), and query messages sent on to peers.
-    quint64 queriesReceived() const { return m_queriesReceived; }
+    quint64 queriesReceived() const;
     quint64 queriesSent() const;
 
     // Asks the firewalled host with this servent GUID to connect to us and offer the file of
@@ -126,43 +112,25 @@ signals:
     void reachabilityChanged();
 
 private:
+    friend class NetworkContext;
+
+    // Takes a connection to a peer into the peer list; its features hear of it from then on.
     void adopt(Connection* connection, const HostAddress& address, bool outgoing);
+    Connection::Settings connectionSettings() const;
     void onEstablished(Connection* connection);
     void onClosed(Connection* connection);
     void onMessage(Connection* connection, const Message& message);
-    // False when the update is malformed or the peer updates far more than any leaf needs.
-    bool applyRouteTable(Peer& peer, const QByteArray& payload);
-    void handleQuery(Peer& from, const Message& message);
-    void handleHit(Connection* from, const Message& message);
-    void handleVendor(Peer& from, const Message& message);
-    // Sends a leaf's query on to our ultrapeers dynamically; matches counts what we and our
-    // leaves answered at once.
-    void queryForLeaf(Peer& leaf, const Message& message, int matches);
-    Connection::Settings connectionSettings() const;
-
-    friend class NetworkContext;
 
     NetworkContext m_context;
-    // Called in this order for each connection's handshake, messages and end.
     IncomingConnections* m_incoming;
     Reachability* m_reachability;
     PeerList* m_peerList;
     PushService* m_pushes;
     Sharing* m_sharing;
+    QueryRouting* m_queries;
+    // Told of each connection's handshake, messages and end in this order.
     std::vector<PeerFeature*> m_features;
     int m_browses = 0; // browse requests of ours under way
-    struct OwnQuery {
-        int arrived = 0; // results in the hits that came back
-        int kept = -1;   // as the client says, once it has
-    };
-    QHash<QByteArray, OwnQuery> m_ownQueries;
-    // Our leaves' queries under way, by GUID.
-    QHash<QByteArray, DynamicQuery*> m_dynamicQueries;
-    quint64 m_queriesReceived = 0;
-    quint64 m_queriesSent = 0; // by the engine itself; its dynamic queries count their own
-    quint64 m_dynamicQueriesSent = 0; // by dynamic queries that have ended
-    // Where each query came from, so its hits can go back.
-    GuidRoutes m_routes;
 };
 
 } // namespace gnutella

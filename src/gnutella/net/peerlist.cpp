@@ -45,7 +45,8 @@ bool PeerList::acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const
     if (!m_context.settings.ultrapeer || m_disconnecting)
         return false;
     // Our own address dialled back (through a host list that named it): not a peer.
-    if (const auto listening = ListenAddressOf(peer, socketIp); listening && m_context.isOwnAddress(*listening))
+    if (const auto listening = ListenAddressOf(peer, socketIp);
+        listening && m_context.isOwnAddress(*listening))
         return false;
     const bool leaf = peer.header("X-Ultrapeer").trimmed().toLower() != "true";
     int leaves = 0;

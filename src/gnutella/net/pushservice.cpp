@@ -23,11 +23,6 @@ constexpr int kMostPushesPerRequester = 4;
 constexpr int kConnectTimeoutMs = 10000;
 constexpr int kMostProxyClients = 16;      // push-proxy requests of ours under way at once
 constexpr int kProxiedPushAnswerMs = 5000; // for the requester to take our answer
-
-bool isHttpRequest(const QByteArray& start)
-{
-    return start.startsWith("GET ") || start.startsWith("HEAD");
-}
 } // namespace
 
 PushService::PushService(NetworkContext& context, const GivHandler& givHandler, QObject* parent)
@@ -41,7 +36,7 @@ IncomingConnections::Recogniser PushService::proxyRequests()
     // A request to a push proxy shows itself within its first line.
     recogniser.mostBytes = int(ProxiedPush::RecogniseBytes);
     recogniser.recognise = [](const QByteArray& start) {
-        if (!isHttpRequest(start))
+        if (!IncomingConnections::isHttpRequest(start))
             return IncomingConnections::Verdict::NotMine;
         switch (ProxiedPush::recognise(start.left(ProxiedPush::RecogniseBytes))) {
         case ProxiedPush::Kind::Yes:
@@ -53,7 +48,9 @@ IncomingConnections::Recogniser PushService::proxyRequests()
         }
     };
     recogniser.mostHeadBytes = HttpHeadReader::MaxBytes;
-    recogniser.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) { answerProxyRequest(socket); };
+    recogniser.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) {
+        answerProxyRequest(socket);
+    };
     return recogniser;
 }
 
@@ -61,7 +58,8 @@ IncomingConnections::Recogniser PushService::givLines()
 {
     IncomingConnections::Recogniser recogniser;
     recogniser.recognise = [](const QByteArray& start) {
-        return start.startsWith("GIV ") ? IncomingConnections::Verdict::Mine : IncomingConnections::Verdict::NotMine;
+        return start.startsWith("GIV ") ? IncomingConnections::Verdict::Mine
+                                        : IncomingConnections::Verdict::NotMine;
     };
     recogniser.mostHeadBytes = GivLine::MaxBytes;
     recogniser.take = [this](QTcpSocket* socket, const IncomingConnections::Head& head) {

@@ -2,10 +2,12 @@
 
 #include "gnutella/net/networkcontext.h"
 #include "gnutella/protocol/qrp.h"
+#include "gnutella/protocol/queryhit.h"
 #include "gnutella/transfer/uploadsession.h"
 
 #include <QFileInfo>
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace gnutella {
 
@@ -34,8 +36,8 @@ IncomingConnections::Recogniser Sharing::requests()
 {
     IncomingConnections::Recogniser recogniser;
     recogniser.recognise = [](const QByteArray& start) {
-        return start.startsWith("GET ") || start.startsWith("HEAD") ? IncomingConnections::Verdict::Mine
-                                                                    : IncomingConnections::Verdict::NotMine;
+        return IncomingConnections::isHttpRequest(start) ? IncomingConnections::Verdict::Mine
+                                                         : IncomingConnections::Verdict::NotMine;
     };
     recogniser.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) { serveUploads(socket); };
     return recogniser;
@@ -148,8 +150,8 @@ void Sharing::fileLanded(const QString& path)
 {
     // Compared as the file system sees them: the folder may be named with a link or a slash.
     const QString& shared = m_context.settings.sharedFolder;
-    if (!shared.isEmpty() &&
-        QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() == QFileInfo(shared).canonicalFilePath())
+    if (!shared.isEmpty() && QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() ==
+                                 QFileInfo(shared).canonicalFilePath())
         rescanInBackground();
 }
 

@@ -3,6 +3,7 @@
 #include "gnutella/net/browsehost.h"
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerfeature.h"
+#include "gnutella/net/sharedindex.h"
 #include "gnutella/transfer/ratelimiter.h"
 #include "gnutella/transfer/uploadslots.h"
 
