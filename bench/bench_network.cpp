@@ -2,6 +2,7 @@
 // the time from Search#1 to the first OnResult and the results per second that arrive through
 // the automation events; then the CPU one ultrapeer spends per 1,000 messages it routes.
 
+#include "automation/enginecontract.h"
 #include "engine/engineloader.h"
 #include "engine/gnucdnaisearchevent.h"
 #include "gnutella/net/networkengine.h"
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
 
     // The client's side: the engine library through its automation contract.
     const auto core = LibraryEngineFactory(bin + QStringLiteral("/libtavrin-gnutella.so"))();
-    const auto search = core->call(10).toObject();
+    const auto search = core->call(CoreMember::SearchObject).toObject();
     TGnucDNAISearchEvent sink(QStringLiteral("dnaSearchEvent"), nullptr);
     int results = 0;
     qint64 firstResultNs = -1;
@@ -100,14 +101,14 @@ int main(int argc, char** argv)
             firstResultNs = clock.nsecsElapsed();
     };
     sink.OnPaused = [&](auto*, int32_t id) {
-        search->call(7, {id});
-        search->call(36, {id});
+        search->call(SearchMember::Stop, {id});
+        search->call(SearchMember::Continue, {id});
     };
     sink.ConnectSink(search);
-    core->call(100, {first.address()});
-    waitUntil([&] { return core->call(5).toObject()->call(15).toInt() == 1; }, 10000);
+    core->call(CoreMember::ConnectTo, {first.address()});
+    waitUntil([&] { return core->call(CoreMember::NetworkObject).toObject()->call(NetworkMember::ConnectedNodes).toInt() == 1; }, 10000);
     clock.start();
-    search->call(1, {QStringLiteral("band track")});
+    search->call(SearchMember::Start, {QStringLiteral("band track")});
     // Each node answers a query with its first 250 matches; the search asks again each time
     // it pauses, so results keep coming until nothing new arrives for a second.
     int seen = -1;

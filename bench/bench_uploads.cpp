@@ -80,7 +80,7 @@ Figures measure(const QString& library, const QString& folder, int kilobytes, in
     TGnucDNA engine;
     if (!engine.CreateEngine(LibraryEngineFactory(library), 0))
         return {};
-    engine.Prefs->put(103, false);
+    engine.Prefs->put(PrefsMember::Bootstrap, false);
     TP2POptions options;
     options.DownloadsPath = folder;
     options.PartialsPath = folder + QStringLiteral("/Partials");
@@ -90,12 +90,12 @@ Figures measure(const QString& library, const QString& folder, int kilobytes, in
     options.MaxKbpsUploads = kilobytes;
     options.MaxUploads = downloaders;
     engine.PushPreferences(options);
-    while (engine.Prefs->call(109).toBool()) // hashing the shared file
+    while (engine.Prefs->call(PrefsMember::ScanningShares).toBool()) // hashing the shared file
         runFor(20);
     // Every downloader comes from 127.0.0.1; the program listens once connected, here at once.
-    engine.Prefs->put(105, downloaders);
-    engine.Prefs->put(101, QStringLiteral("127.0.0.1:0"));
-    const quint16 port = quint16(engine.Core->call(101).toInt());
+    engine.Prefs->put(PrefsMember::UploadSlotsPerAddress, downloaders);
+    engine.Prefs->put(PrefsMember::ListenAddress, QStringLiteral("127.0.0.1:0"));
+    const quint16 port = quint16(engine.Core->call(CoreMember::ListenPort).toInt());
 
     std::vector<std::unique_ptr<Fetcher>> fetchers;
     for (int i = 0; i < downloaders; ++i)

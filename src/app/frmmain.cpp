@@ -366,7 +366,7 @@ bool TfrmMain::FormCloseQuery()
     }
     // Once the session's wait is over, the program ends connected or not.
     const bool waitOver = SessionEnding && !tmrSessionEnd.isActive();
-    if (Engine.ready() && !waitOver && Engine.Core->call(8).toBool()) {
+    if (Engine.ready() && !waitOver && Engine.ReadConnected()) {
         ExitAfterDisconnect = true;
         StopAllDownloads();
         DisconnectNetwork();

@@ -220,8 +220,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The hosts offering a result, as the engine lists them.
-    QStringList hostsOfResult(int32_t searchId, int32_t resultId);
     void createToolButtons();
     void createMenus();
     void createStatusBar();

@@ -64,11 +64,11 @@ bool TfrmMain::StartEngine()
     dnaNetworkEvent->ConnectSink(Engine.Network);
     dnaSearchEvent->ConnectSink(Engine.Search);
     dnaDownloadEvent->ConnectSink(Engine.Download);
-    Engine.Core->put(16, QStringLiteral("Tavrin"));
-    Engine.Core->put(17, QStringLiteral("1.0.0"));
-    Engine.Core->put(22, QStringLiteral("TVRN"));
-    Engine.Prefs->put(29, 4);
-    Engine.Prefs->put(30, 6);
+    Engine.Core->put(CoreMember::ClientName, QStringLiteral("Tavrin"));
+    Engine.Core->put(CoreMember::ClientVersion, QStringLiteral("1.0.0"));
+    Engine.Core->put(CoreMember::VendorCode, QStringLiteral("TVRN"));
+    Engine.Prefs->put(PrefsMember::TargetUltrapeers, 4);
+    Engine.Prefs->put(PrefsMember::ConcurrentAttempts, 6);
     LoadHostCaches();
     PushPreferences();
     return true;
@@ -112,18 +112,18 @@ void TfrmMain::mnuFileConnectClick()
 
 void TfrmMain::ConnectNetwork()
 {
-    if (Engine.Core->call(8).toBool())
+    if (Engine.ReadConnected())
         return;
-    Engine.Core->call(3);
+    Engine.Core->call(CoreMember::Connect);
     emit ConnectingStarted();
     SetStatusText(0, QStringLiteral(" Connecting..."));
 }
 
 void TfrmMain::DisconnectNetwork()
 {
-    if (!Engine.Core->call(8).toBool())
+    if (!Engine.ReadConnected())
         return;
-    Engine.Core->call(4);
+    Engine.Core->call(CoreMember::Disconnect);
     tmrDisconnect.start();
     SetStatusText(0, QStringLiteral(" Disconnecting..."));
 }
@@ -131,7 +131,7 @@ void TfrmMain::DisconnectNetwork()
 void TfrmMain::dnaNetworkEventChange(int32_t)
 {
     ShowReachability();
-    const int32_t nodes = Engine.Network->call(15).toInt();
+    const int32_t nodes = Engine.ReadConnectedNodes();
     emit NetworkNodesChanged(nodes, tmrDisconnect.isActive());
     if (nodes <= 0)
         return;
@@ -147,26 +147,23 @@ void TfrmMain::dnaNetworkEventChange(int32_t)
 
 void TfrmMain::ShowReachability()
 {
-    const bool firewalled = Engine.Network->call(100).toBool();
-    const QString address = Engine.Network->call(101).toString();
+    const ReachabilityInfo reach = Engine.ReadReachability();
     QString tip =
-        firewalled
+        reach.firewalled
             ? QStringLiteral(
                   "Firewalled: hosts outside cannot connect to Tavrin; they get its files through pushes")
             : QStringLiteral("Not firewalled: hosts outside can connect to Tavrin");
-    if (!address.isEmpty())
-        tip += QStringLiteral("\nOutside address: %1").arg(address);
+    if (!reach.address.isEmpty())
+        tip += QStringLiteral("\nOutside address: %1").arg(reach.address);
     // The ultrapeers that take pushes for us while the way back to a downloader is gone.
-    const QStringList proxies =
-        Engine.Network->call(102).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (firewalled && !proxies.isEmpty())
-        tip += QStringLiteral("\nPush proxies: %1").arg(proxies.join(QStringLiteral(", ")));
+    if (reach.firewalled && !reach.pushProxies.isEmpty())
+        tip += QStringLiteral("\nPush proxies: %1").arg(reach.pushProxies.join(QStringLiteral(", ")));
     m_panels[0]->setToolTip(tip);
 }
 
 void TfrmMain::tmrDisconnectTimer()
 {
-    if (Engine.Core->call(8).toBool())
+    if (Engine.ReadConnected())
         return;
     tmrDisconnect.stop();
     NetworkUp = false;
@@ -184,18 +181,18 @@ void TfrmMain::tmrDisconnectTimer()
 
 void TfrmMain::LoadEngineDownloads()
 {
-    Engine.Download->call(16);
+    Engine.Download->call(DownloadMember::ForgetCompleted);
     // Every download was paused for the exit; those the user had paused stay paused, the others
     // are restarted.
     const QSet<int32_t> paused = fraDownloads1->PausedLastTime();
     try {
-        const QList<int32_t> ids = Engine.Download->call(1).toIntArray();
+        const QList<int32_t> ids = Engine.ReadDownloadIds();
         for (int32_t id : ids) {
             listDownload(id);
             if (paused.contains(id))
                 fraDownloads1->KeepPaused(id);
             else
-                Engine.Download->call(17, {id});
+                DownloadResume(id);
         }
     } catch (const AutomationError&) {
         // The listing ends quietly; the rows added so far stay.
@@ -205,9 +202,9 @@ void TfrmMain::LoadEngineDownloads()
 void TfrmMain::StopAllDownloads()
 {
     try {
-        const QList<int32_t> ids = Engine.Download->call(1).toIntArray();
+        const QList<int32_t> ids = Engine.ReadDownloadIds();
         for (int32_t id : ids)
-            Engine.Download->call(18, {id});
+            DownloadPause(id);
     } catch (const AutomationError&) {
         // An engine error ends the pausing quietly.
     }
@@ -215,26 +212,19 @@ void TfrmMain::StopAllDownloads()
 
 void TfrmMain::dnaSearchEventResult(int32_t searchId, int32_t resultId)
 {
-    const QString fileName = Engine.Search->call(10, {searchId, resultId}).toString();
-    const int32_t fileSize = Engine.Search->call(11, {searchId, resultId}).toInt();
-    const int32_t hosts = Engine.Search->call(13, {searchId, resultId}).toInt();
+    const SearchResultInfo result = Engine.ReadResult(searchId, resultId);
     ResultExtras extras;
-    extras.sha1Urn = Engine.Search->call(100, {searchId, resultId}).toString();
-    extras.sources = hostsOfResult(searchId, resultId);
-    extras.bitRate = Engine.Search->call(102, {searchId, resultId}).toInt();
-    extras.seconds = Engine.Search->call(103, {searchId, resultId}).toInt();
-    fraSearch1->ResultReceived(searchId, resultId, fileName, fileSize, hosts, extras);
+    extras.sha1Urn = result.sha1Urn;
+    extras.sources = result.sources;
+    extras.bitRate = result.bitRate;
+    extras.seconds = result.seconds;
+    fraSearch1->ResultReceived(searchId, resultId, result.fileName, result.fileSize, result.hosts, extras);
 }
 
 void TfrmMain::dnaSearchEventUpdate(int32_t searchId, int32_t resultId)
 {
-    const int32_t hosts = Engine.Search->call(13, {searchId, resultId}).toInt();
-    fraSearch1->ResultUpdated(searchId, resultId, hosts, hostsOfResult(searchId, resultId));
-}
-
-QStringList TfrmMain::hostsOfResult(int32_t searchId, int32_t resultId)
-{
-    return Engine.Search->call(101, {searchId, resultId}).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const ResultHostsInfo update = Engine.ReadResultHosts(searchId, resultId);
+    fraSearch1->ResultUpdated(searchId, resultId, update.hosts, update.sources);
 }
 
 void TfrmMain::dnaSearchEventPaused(int32_t)
@@ -244,98 +234,97 @@ void TfrmMain::dnaSearchEventPaused(int32_t)
 
 void TfrmMain::dnaDownloadEventUpdate(int32_t downloadId)
 {
-    const int32_t state = Engine.Download->call(2, {downloadId}).toInt();
+    const DownloadState state = Engine.ReadDownloadState(downloadId);
     // A download by SHA-1 alone learns its size from the hosts that offer it.
     const int row = fraDownloads1->downloads().find(downloadId);
     if (row >= 0 && fraDownloads1->downloads().at(row).size == 0)
-        fraDownloads1->SetSize(downloadId, Engine.Download->call(6, {downloadId}).toInt());
-    if (state == 9) {
+        fraDownloads1->SetSize(downloadId, Engine.ReadDownloadSize(downloadId));
+    switch (state) {
+    case DownloadState::Complete: {
         fraDownloads1->DownloadComplete(downloadId);
-        const QString fileName = Engine.Download->call(4, {downloadId}).toString();
-        const int32_t fileSize = Engine.Download->call(6, {downloadId}).toInt();
-        fraMedia1->AddDownloadedFile(fileName, fileSize);
-        emit DownloadCompleted(fileName);
-        Engine.Download->call(16);
+        const DownloadFileInfo file = Engine.ReadDownloadFile(downloadId);
+        fraMedia1->AddDownloadedFile(file.fileName, file.size);
+        emit DownloadCompleted(file.fileName);
+        Engine.Download->call(DownloadMember::ForgetCompleted);
         return;
     }
     // States the engine adds to the contract: waiting for a slot or a source, and a file that
     // could not be written.
-    switch (state) {
-    case 3: fraDownloads1->DownloadQueued(downloadId); return;
-    case 4: fraDownloads1->DownloadFailed(downloadId, TfraDownloads::Failure::DiskFull); return;
-    case 5: fraDownloads1->DownloadFailed(downloadId, TfraDownloads::Failure::FolderNotWritable); return;
+    case DownloadState::Queued:
+        fraDownloads1->DownloadQueued(downloadId);
+        return;
+    case DownloadState::DiskFull:
+        fraDownloads1->DownloadFailed(downloadId, TfraDownloads::Failure::DiskFull);
+        return;
+    case DownloadState::NotWritable:
+        fraDownloads1->DownloadFailed(downloadId, TfraDownloads::Failure::FolderNotWritable);
+        return;
     default: break;
     }
-    const int32_t received = Engine.Download->call(5, {downloadId}).toInt();
-    const int32_t secondsLeft = Engine.Download->call(14, {downloadId}).toInt();
-    const int32_t rate = Engine.Download->call(13, {downloadId}).toInt();
-    const int32_t hostsKnown = Engine.Download->call(7, {downloadId}).toInt();
-    const int32_t hostsActive = Engine.Download->call(11, {downloadId}).toInt();
-    fraDownloads1->UpdateDownload(downloadId, received, secondsLeft, rate, hostsKnown,
-                                  hostsActive);
+    const DownloadProgressInfo progress = Engine.ReadDownloadProgress(downloadId);
+    fraDownloads1->UpdateDownload(downloadId, progress.received, progress.secondsLeft, progress.rate,
+                                  progress.hostsKnown, progress.hostsActive);
 }
 
 int32_t TfrmMain::SearchStart(const QString& query)
 {
-    return Engine.Search->call(1, {query}).toInt();
+    return Engine.Search->call(SearchMember::Start, {query}).toInt();
 }
 
 int32_t TfrmMain::SearchBrowse(const QString& address)
 {
-    return Engine.Search->call(104, {address}).toInt();
+    return Engine.Search->call(SearchMember::Browse, {address}).toInt();
 }
 
 void TfrmMain::SearchEnd(int32_t searchId)
 {
-    Engine.Search->call(2, {searchId});
+    Engine.Search->call(SearchMember::End, {searchId});
 }
 
 void TfrmMain::SearchStop(int32_t searchId)
 {
-    Engine.Search->call(7, {searchId});
+    Engine.Search->call(SearchMember::Stop, {searchId});
 }
 
 void TfrmMain::SearchContinue(int32_t searchId)
 {
-    Engine.Search->call(36, {searchId});
+    Engine.Search->call(SearchMember::Continue, {searchId});
 }
 
 void TfrmMain::StartDownload(int32_t searchId, int32_t resultId)
 {
-    listDownload(Engine.Search->call(16, {searchId, resultId}).toInt());
+    listDownload(Engine.Search->call(SearchMember::Download, {searchId, resultId}).toInt());
 }
 
 void TfrmMain::listDownload(int32_t downloadId)
 {
-    const QString name = Engine.Download->call(4, {downloadId}).toString();
-    const int32_t size = Engine.Download->call(6, {downloadId}).toInt();
-    const int32_t received = Engine.Download->call(5, {downloadId}).toInt();
-    fraDownloads1->AddDownload(downloadId, name, size, received);
+    const DownloadInfo download = Engine.ReadDownload(downloadId);
+    fraDownloads1->AddDownload(downloadId, download.fileName, download.size, download.received);
 }
 
 void TfrmMain::DownloadResume(int32_t downloadId)
 {
-    Engine.Download->call(17, {downloadId});
+    Engine.Download->call(DownloadMember::Resume, {downloadId});
 }
 
 void TfrmMain::DownloadPause(int32_t downloadId)
 {
-    Engine.Download->call(18, {downloadId});
+    Engine.Download->call(DownloadMember::Pause, {downloadId});
 }
 
 void TfrmMain::DownloadRemove(int32_t downloadId)
 {
-    Engine.Download->call(19, {downloadId});
+    Engine.Download->call(DownloadMember::Remove, {downloadId});
 }
 
 void TfrmMain::DownloadFindMoreHosts(int32_t downloadId)
 {
-    Engine.Download->call(21, {downloadId});
+    Engine.Download->call(DownloadMember::FindMoreHosts, {downloadId});
 }
 
 void TfrmMain::PreviewDownload(int32_t downloadId)
 {
-    const QString path = Engine.Download->call(38, {downloadId}).toString();
+    const QString path = Engine.ReadPartialPath(downloadId);
     if (MediaTypeOf(path) == QStringLiteral("Audio"))
         fraMedia1->PlayFile(path);
 }

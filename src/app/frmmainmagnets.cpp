@@ -44,7 +44,8 @@ void TfrmMain::StartMagnetDownload(const MagnetLink& magnet)
     const int32_t size =
         magnet.size > 0 && magnet.size <= std::numeric_limits<int32_t>::max() ? int32_t(magnet.size) : 0;
     try {
-        const int32_t id = Engine.Download->call(100, {magnet.sha1Urn, magnet.name, size}).toInt();
+        const int32_t id =
+            Engine.Download->call(DownloadMember::StartByUrn, {magnet.sha1Urn, magnet.name, size}).toInt();
         if (fraDownloads1->downloads().find(id) < 0)
             listDownload(id);
         // Asked for again once connected: a query sent before then reaches no one.
@@ -70,7 +71,7 @@ void TfrmMain::AskAgainForMagnetSources()
 QString TfrmMain::DownloadSha1Urn(int32_t downloadId)
 {
     try {
-        return Engine.Download->call(101, {downloadId}).toString();
+        return Engine.ReadDownloadSha1Urn(downloadId);
     } catch (const AutomationError&) {
         return {}; // completed and forgotten by the engine
     }

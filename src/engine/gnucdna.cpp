@@ -1,5 +1,6 @@
 #include "engine/gnucdna.h"
 
+#include "automation/enginecontract.h"
 #include "engine/hostcachefile.h"
 #include "settings/p2poptions.h"
 
@@ -40,18 +41,18 @@ bool TGnucDNA::CreateEngine(const EngineFactory& factory, int minimumVersion)
         Core = factory ? factory() : nullptr;
         if (!Core)
             return false;
-        const auto version = VersionNumber(Core->call(18).toString());
+        const auto version = VersionNumber(Core->call(CoreMember::Version).toString());
         if (!version || *version < minimumVersion)
             return false;
-        Prefs = subObject(*Core, 9);
-        Network = subObject(*Core, 5);
-        Cache = subObject(*Core, 6);
-        Core7 = subObject(*Core, 7);
-        Search = subObject(*Core, 10);
-        Download = subObject(*Core, 11);
-        Core12 = subObject(*Core, 12);
-        Core21 = subObject(*Core, 21);
-        Core23 = subObject(*Core, 23);
+        Prefs = subObject(*Core, CoreMember::PrefsObject);
+        Network = subObject(*Core, CoreMember::NetworkObject);
+        Cache = subObject(*Core, CoreMember::CacheObject);
+        Core7 = subObject(*Core, CoreMember::Held7);
+        Search = subObject(*Core, CoreMember::SearchObject);
+        Download = subObject(*Core, CoreMember::DownloadObject);
+        Core12 = subObject(*Core, CoreMember::Held12);
+        Core21 = subObject(*Core, CoreMember::Held21);
+        Core23 = subObject(*Core, CoreMember::Held23);
         return true;
     } catch (const AutomationError&) {
         return false;
@@ -76,16 +77,16 @@ void TGnucDNA::ReleaseEngine()
 
 void TGnucDNA::PushPreferences(const TP2POptions& options)
 {
-    Prefs->put(33, options.DownloadsPath);
-    Prefs->put(62, options.PartialsPath);
-    Prefs->put(45, options.MaxDownloads);
-    Prefs->put(49, float(options.MaxKbpsDownloads));
+    Prefs->put(PrefsMember::DownloadsPath, options.DownloadsPath);
+    Prefs->put(PrefsMember::PartialsPath, options.PartialsPath);
+    Prefs->put(PrefsMember::MaxDownloads, options.MaxDownloads);
+    Prefs->put(PrefsMember::MaxKbpsDownloads, float(options.MaxKbpsDownloads));
     // Sharing, beyond the original preferences: the limits first, so that the folder is
     // served within them from its first upload; a host that shares listens once connected.
-    Prefs->put(106, options.MaxKbpsUploads);
-    Prefs->put(107, options.MaxUploads);
-    Prefs->put(108, options.ShareMusicFolder);
-    Prefs->put(102, options.ShareMusicFolder ? options.DownloadsPath : QString());
+    Prefs->put(PrefsMember::MaxKbpsUploads, options.MaxKbpsUploads);
+    Prefs->put(PrefsMember::MaxUploads, options.MaxUploads);
+    Prefs->put(PrefsMember::ListenWhenConnected, options.ShareMusicFolder);
+    Prefs->put(PrefsMember::SharedFolder, options.ShareMusicFolder ? options.DownloadsPath : QString());
 }
 
 void TGnucDNA::LoadHostCaches(const QString& dataFolder)
@@ -94,11 +95,11 @@ void TGnucDNA::LoadHostCaches(const QString& dataFolder)
         MergeHostCacheFile(dataFolder + QLatin1String(kCacheFiles[i]),
                            dataFolder + QLatin1String(kDefaultFiles[i]));
     for (int i = 0; i < 3; ++i)
-        Cache->call(1 + i, {dataFolder + QLatin1String(kCacheFiles[i])});
+        Cache->call(CacheMember::Load[i], {dataFolder + QLatin1String(kCacheFiles[i])});
 }
 
 void TGnucDNA::SaveHostCaches(const QString& dataFolder)
 {
     for (int i = 0; i < 3; ++i)
-        Cache->call(5 + i, {dataFolder + QLatin1String(kCacheFiles[i])});
+        Cache->call(CacheMember::Save[i], {dataFolder + QLatin1String(kCacheFiles[i])});
 }

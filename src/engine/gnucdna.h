@@ -1,7 +1,9 @@
 #pragma once
 
 #include "automation/dispatch.h"
+#include "automation/enginecontract.h"
 #include "engine/engineloader.h"
+#include "engine/enginereads.h"
 
 #include <QString>
 #include <memory>
@@ -9,9 +11,9 @@
 
 class TP2POptions;
 
-// The client's references to the engine's objects and the lifecycle steps that only touch
-// the engine: creating and version-checking it, handing over preferences and host caches,
-// releasing it.
+// The client's references to the engine's objects, the lifecycle steps that only touch the
+// engine (creating and version-checking it, handing over preferences and host caches,
+// releasing it), and the typed reads of what the engine knows.
 class TGnucDNA final {
 public:
     std::shared_ptr<Dispatch> Core;
@@ -46,4 +48,22 @@ public:
     // A version text without its dots, read as a decimal number; nothing when that is not a
     // number.
     static std::optional<int> VersionNumber(const QString& version);
+
+    // Typed reads. Each asks the engine for its values in the order of its struct's fields; a
+    // failed call throws AutomationError.
+    bool ReadConnected() const;
+    int32_t ReadConnectedNodes() const;
+    ReachabilityInfo ReadReachability() const;
+    SearchResultInfo ReadResult(int32_t searchId, int32_t resultId) const;
+    ResultHostsInfo ReadResultHosts(int32_t searchId, int32_t resultId) const;
+    QList<int32_t> ReadDownloadIds() const;
+    DownloadState ReadDownloadState(int32_t downloadId) const;
+    DownloadFileInfo ReadDownloadFile(int32_t downloadId) const;
+    int32_t ReadDownloadSize(int32_t downloadId) const;
+    DownloadInfo ReadDownload(int32_t downloadId) const;
+    DownloadProgressInfo ReadDownloadProgress(int32_t downloadId) const;
+    // The playable path of the incomplete file.
+    QString ReadPartialPath(int32_t downloadId) const;
+    // "urn:sha1:...", or "" when unknown.
+    QString ReadDownloadSha1Urn(int32_t downloadId) const;
 };

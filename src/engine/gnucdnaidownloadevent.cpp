@@ -1,6 +1,8 @@
 #include "engine/gnucdnaidownloadevent.h"
 
-const QUuid TGnucDNAIDownloadEvent::IID(QStringLiteral("{0BE385A3-85A5-4722-B677-68DAE891FF21}"));
+#include "automation/enginecontract.h"
+
+const QUuid TGnucDNAIDownloadEvent::IID(QLatin1String(DownloadEvent::Iid));
 
 TGnucDNAIDownloadEvent::TGnucDNAIDownloadEvent(const QString& name, QObject* owner)
     : TGnucDNAEventsBaseSink(name, IID, "TGnucDNAIDownloadEvent", owner)
@@ -10,7 +12,7 @@ TGnucDNAIDownloadEvent::TGnucDNAIDownloadEvent(const QString& name, QObject* own
 HResult TGnucDNAIDownloadEvent::DoInvoke(int32_t dispId, const DispParams& params,
                                          const std::vector<int>& map)
 {
-    if (dispId != 1)
+    if (dispId != DownloadEvent::OnUpdate)
         return HResult::memberNotFound();
     return raise([&] {
         if (OnUpdate)

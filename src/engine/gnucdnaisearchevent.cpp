@@ -1,6 +1,8 @@
 #include "engine/gnucdnaisearchevent.h"
 
-const QUuid TGnucDNAISearchEvent::IID(QStringLiteral("{E2032EC2-A9AC-4ED7-9BDB-EBECACF076F2}"));
+#include "automation/enginecontract.h"
+
+const QUuid TGnucDNAISearchEvent::IID(QLatin1String(SearchEvent::Iid));
 
 TGnucDNAISearchEvent::TGnucDNAISearchEvent(const QString& name, QObject* owner)
     : TGnucDNAEventsBaseSink(name, IID, "TGnucDNAISearchEvent", owner)
@@ -24,20 +26,20 @@ HResult TGnucDNAISearchEvent::DoInvoke(int32_t dispId, const DispParams& params,
         });
     };
     switch (dispId) {
-    case 1:
+    case SearchEvent::OnUpdate:
         return searchResult(OnUpdate);
-    case 2:
+    case SearchEvent::OnResult:
         return searchResult(OnResult);
-    case 3:
+    case SearchEvent::OnRefresh:
         return search(OnRefresh);
-    case 4:
+    case SearchEvent::OnBrowseUpdate:
         return raise([&] {
             if (OnBrowseUpdate)
                 OnBrowseUpdate(this, arg(0), arg(1), arg(2));
         });
-    case 5:
+    case SearchEvent::OnProgress:
         return search(OnProgress);
-    case 6:
+    case SearchEvent::OnPaused:
         return search(OnPaused);
     default:
         return HResult::memberNotFound();

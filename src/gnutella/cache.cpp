@@ -2,15 +2,16 @@
 
 #include "gnutella/enginestate.h"
 
+#include "automation/enginecontract.h"
 
 Cache::Cache(std::shared_ptr<EngineState> state) : m_state(std::move(state))
 {
     for (int list = 0; list < 3; ++list) {
-        method(1 + list, 1, [this, list](const Args& a) {
+        method(CacheMember::Load[list], 1, [this, list](const Args& a) {
             load(list, a[0].toString());
             return Variant();
         });
-        method(5 + list, 1, [this, list](const Args& a) {
+        method(CacheMember::Save[list], 1, [this, list](const Args& a) {
             save(list, a[0].toString());
             return Variant();
         });

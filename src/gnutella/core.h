@@ -2,6 +2,7 @@
 
 #include "gnutella/automationobject.h"
 
+#include <map>
 #include <memory>
 
 class EngineState;
@@ -19,5 +20,5 @@ public:
 private:
     std::shared_ptr<EngineState> m_state;
     std::shared_ptr<Network> m_network;
-    std::shared_ptr<Dispatch> m_objects[24];
+    std::map<int32_t, std::shared_ptr<Dispatch>> m_objects; // by the member that answers them
 };

@@ -10,20 +10,25 @@ using gnutella::DownloadManager;
 using gnutella::Transfer;
 
 // The state the client reads for a transfer's figures.
-int32_t clientState(const gnutella::TransferFigures& f)
+DownloadState clientState(const gnutella::TransferFigures& f)
 {
     switch (f.state) {
-    case Transfer::Complete: return EngineState::Complete;
-    case Transfer::Paused: return EngineState::Paused;
-    case Transfer::DiskFull: return EngineState::DiskFull;
-    case Transfer::NotWritable: return EngineState::NotWritable;
+    case Transfer::Complete:
+        return DownloadState::Complete;
+    case Transfer::Paused:
+        return DownloadState::Paused;
+    case Transfer::DiskFull:
+        return DownloadState::DiskFull;
+    case Transfer::NotWritable:
+        return DownloadState::NotWritable;
     // Every source failed: it waits for new ones.
-    case Transfer::Failed: return EngineState::Queued;
+    case Transfer::Failed:
+        return DownloadState::Queued;
     default: break;
     }
     if (f.queued)
-        return EngineState::Queued;
-    return f.state == Transfer::Receiving ? EngineState::Receiving : EngineState::Pending;
+        return DownloadState::Queued;
+    return f.state == Transfer::Receiving ? DownloadState::Receiving : DownloadState::Pending;
 }
 
 void applyFigures(EngineState::DownloadRecord& record, const gnutella::TransferFigures& f)
@@ -42,39 +47,44 @@ void applyFigures(EngineState::DownloadRecord& record, const gnutella::TransferF
 } // namespace
 
 Download::Download(std::shared_ptr<EngineState> state)
-    : m_state(std::move(state)), m_events(events(QUuid(QLatin1String(EngineState::DownloadEvents))))
+    : m_state(std::move(state)), m_events(events(QUuid(QLatin1String(DownloadEvent::Iid))))
 {
-    method(1, 0, [this](const Args&) {
+    method(DownloadMember::Ids, 0, [this](const Args&) {
         QList<int32_t> ids;
         for (const auto& [id, record] : m_state->downloads)
             ids << id;
         return Variant(ids);
     });
-    method(2, 1, [this](const Args& a) {
+    method(DownloadMember::State, 1, [this](const Args& a) {
         auto& record = download(a[0].toInt());
-        if (record.state == EngineState::Complete) {
+        if (record.state == DownloadState::Complete) {
             record.completionRead = true;
-            return Variant(record.state);
+            return Variant(int32_t(record.state));
         }
-        return Variant(record.paused ? int32_t(EngineState::Paused) : record.state);
+        return Variant(int32_t(record.paused ? DownloadState::Paused : record.state));
     });
-    method(4, 1, [this](const Args& a) {
+    method(DownloadMember::FileName, 1, [this](const Args& a) {
         const auto& record = download(a[0].toInt());
         return Variant(record.finalName.isEmpty() ? record.fileName : record.finalName);
     });
-    method(38, 1, [this](const Args& a) { return Variant(download(a[0].toInt()).partialPath); });
-    method(5, 1, [this](const Args& a) { return Variant(download(a[0].toInt()).received); });
-    method(6, 1, [this](const Args& a) { return Variant(download(a[0].toInt()).size); });
-    method(7, 1, [this](const Args& a) { return Variant(download(a[0].toInt()).hostsKnown); });
-    method(11, 1, [this](const Args& a) { return Variant(download(a[0].toInt()).hostsActive); });
-    method(13, 1, [this](const Args& a) { return Variant(download(a[0].toInt()).rate); });
-    method(14, 1, [this](const Args& a) { return Variant(download(a[0].toInt()).secondsLeft); });
+    method(DownloadMember::PartialPath, 1,
+           [this](const Args& a) { return Variant(download(a[0].toInt()).partialPath); });
+    method(DownloadMember::Received, 1,
+           [this](const Args& a) { return Variant(download(a[0].toInt()).received); });
+    method(DownloadMember::Size, 1, [this](const Args& a) { return Variant(download(a[0].toInt()).size); });
+    method(DownloadMember::HostsKnown, 1,
+           [this](const Args& a) { return Variant(download(a[0].toInt()).hostsKnown); });
+    method(DownloadMember::HostsActive, 1,
+           [this](const Args& a) { return Variant(download(a[0].toInt()).hostsActive); });
+    method(DownloadMember::Rate, 1, [this](const Args& a) { return Variant(download(a[0].toInt()).rate); });
+    method(DownloadMember::SecondsLeft, 1,
+           [this](const Args& a) { return Variant(download(a[0].toInt()).secondsLeft); });
     // Housekeeping after the client took a completed file: completed downloads whose completion
     // the client has read are forgotten here and in the transfers' state file. One it has not
     // read yet stays, so an event still on its way finds it.
-    method(16, 0, [this](const Args&) {
+    method(DownloadMember::ForgetCompleted, 0, [this](const Args&) {
         for (auto it = m_state->downloads.begin(); it != m_state->downloads.end();) {
-            if (it->second.state == EngineState::Complete && it->second.completionRead) {
+            if (it->second.state == DownloadState::Complete && it->second.completionRead) {
                 m_state->network->post([id = it->first](DownloadManager& m) { m.remove(id); });
                 it = m_state->downloads.erase(it);
             } else {
@@ -85,28 +95,29 @@ Download::Download(std::shared_ptr<EngineState> state)
     });
     // Resumes a paused download, or tries a failed one again. The client hears of it again
     // with its next progress; one that completed while paused is reported at once.
-    method(17, 1, [this](const Args& a) {
+    method(DownloadMember::Resume, 1, [this](const Args& a) {
         const int32_t id = a[0].toInt();
         auto& record = download(id);
-        const bool failed = record.state == EngineState::DiskFull || record.state == EngineState::NotWritable;
+        const bool failed =
+            record.state == DownloadState::DiskFull || record.state == DownloadState::NotWritable;
         if (!record.paused && !failed)
             return Variant();
         record.paused = false;
-        if (record.state == EngineState::Complete) {
+        if (record.state == DownloadState::Complete) {
             raiseUpdate(id);
             return Variant();
         }
-        record.state = EngineState::Pending;
+        record.state = DownloadState::Pending;
         record.hostsActive = 0;
         record.rate = 0;
         m_state->network->post([id](DownloadManager& m) { m.resume(id); });
         return Variant();
     });
-    // Pauses it: the client set the row itself and hears nothing more of it until #17.
-    method(18, 1, [this](const Args& a) {
+    // Pauses it: the client set the row itself and hears nothing more of it until a resume.
+    method(DownloadMember::Pause, 1, [this](const Args& a) {
         const int32_t id = a[0].toInt();
         auto& record = download(id);
-        if (record.state != EngineState::Complete && !record.paused) {
+        if (record.state != DownloadState::Complete && !record.paused) {
             record.paused = true;
             record.hostsActive = 0;
             record.rate = 0;
@@ -115,7 +126,7 @@ Download::Download(std::shared_ptr<EngineState> state)
         return Variant();
     });
     // Removes the download and deletes its partial file.
-    method(19, 1, [this](const Args& a) {
+    method(DownloadMember::Remove, 1, [this](const Args& a) {
         const int32_t id = a[0].toInt();
         download(id);
         m_state->downloads.erase(id);
@@ -123,16 +134,16 @@ Download::Download(std::shared_ptr<EngineState> state)
         return Variant();
     });
     // More hosts: the network is asked for the file's SHA-1; hits for it add sources.
-    method(21, 1, [this](const Args& a) {
+    method(DownloadMember::FindMoreHosts, 1, [this](const Args& a) {
         askForSources(download(a[0].toInt()).urn);
         return Variant();
     });
     // A download by SHA-1 (urn, name, size), as a magnet link names a file.
-    method(100, 3, [this](const Args& a) {
+    method(DownloadMember::StartByUrn, 3, [this](const Args& a) {
         return Variant(startByUrn(a[0].toString().toLatin1(), a[1].toString(), a[2].toInt()));
     });
     // The download's SHA-1 as "urn:sha1:...", or "" when unknown.
-    method(101, 1,
+    method(DownloadMember::Sha1Urn, 1,
            [this](const Args& a) { return Variant(QString::fromLatin1(download(a[0].toInt()).urn)); });
 }
 
@@ -194,11 +205,12 @@ void Download::figuresArrived(const gnutella::TransferFigures& f)
     // change; a state the client shows by itself is reported when it is entered. A download
     // that is only waiting or connecting is not reported, so its row stays as it is.
     const bool moved = record.received != before.received;
-    const bool entered = record.state != before.state && record.state != EngineState::Pending &&
-                         record.state != EngineState::Receiving;
-    const bool receiving = record.state == EngineState::Receiving && before.state == EngineState::Receiving &&
-                           (record.rate != before.rate || record.hostsActive != before.hostsActive ||
-                            record.hostsKnown != before.hostsKnown || record.secondsLeft != before.secondsLeft);
+    const bool entered = record.state != before.state && record.state != DownloadState::Pending &&
+                         record.state != DownloadState::Receiving;
+    const bool receiving =
+        record.state == DownloadState::Receiving && before.state == DownloadState::Receiving &&
+        (record.rate != before.rate || record.hostsActive != before.hostsActive ||
+         record.hostsKnown != before.hostsKnown || record.secondsLeft != before.secondsLeft);
     if (moved || entered || receiving)
         raiseUpdate(f.id);
 }
@@ -266,6 +278,6 @@ void Download::raiseUpdate(int32_t downloadId)
         const auto found = alive->m_state->downloads.find(downloadId);
         if (found == alive->m_state->downloads.end() || found->second.paused)
             return;
-        alive->m_events.fire(1, {downloadId});
+        alive->m_events.fire(DownloadEvent::OnUpdate, {downloadId});
     });
 }

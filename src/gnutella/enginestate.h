@@ -1,5 +1,6 @@
 #pragma once
 
+#include "automation/enginecontract.h"
 #include "gnutella/networkthread.h"
 
 #include <QList>
@@ -18,11 +19,6 @@
 class EngineState final : public QObject {
     Q_OBJECT
 public:
-    // Interface identifiers of the three event interfaces.
-    static const char* const NetworkEvents;
-    static const char* const SearchEvents;
-    static const char* const DownloadEvents;
-
     struct Identity {
         QString clientName;
         QString clientVersion;
@@ -68,22 +64,11 @@ public:
     };
     std::map<int32_t, SearchRecord> searches;
 
-    // The states the client reads: 9 is complete; Queued waits for a slot or a source; DiskFull
-    // and NotWritable could not write the file and wait for a resume.
-    enum DownloadState : int32_t {
-        Pending = 0,
-        Receiving = 1,
-        Paused = 2,
-        Queued = 3,
-        DiskFull = 4,
-        NotWritable = 5,
-        Complete = 9
-    };
     struct DownloadRecord {
         QString fileName;
         int32_t size = 0;
         int32_t received = 0;
-        int32_t state = Pending;
+        DownloadState state = DownloadState::Pending;
         int32_t hostsKnown = 1;
         int32_t hostsActive = 0;
         int32_t rate = 0;
@@ -93,7 +78,7 @@ public:
         QByteArray urn;
         // Paused or removed by the client: no event is raised for it until it is resumed.
         bool paused = false;
-        bool completionRead = false; // the client has read state 9
+        bool completionRead = false; // the client has read that it is complete
     };
     std::map<int32_t, DownloadRecord> downloads;
 

@@ -2,18 +2,22 @@
 
 #include "gnutella/enginestate.h"
 
+#include "automation/enginecontract.h"
+
 Network::Network(std::shared_ptr<EngineState> state)
-    : m_state(std::move(state)), m_events(events(QUuid(QLatin1String(EngineState::NetworkEvents))))
+    : m_state(std::move(state)), m_events(events(QUuid(QLatin1String(NetworkEvent::Iid))))
 {
-    method(15, 0, [this](const Args&) { return Variant(int32_t(m_state->network->nodeCount())); });
-    // Beyond the contract: 100 whether hosts outside cannot connect to us; 101 the address they
-    // see us at, "a.b.c.d:port", or "" while unknown. A change of either raises a change event.
-    method(100, 0, [this](const Args&) { return Variant(m_state->network->firewalled()); });
-    method(101, 0, [this](const Args&) { return Variant(m_state->network->externalAddress()); });
-    // 102 our push proxies, "a.b.c.d:port" one a line ("" when none); 103 the pushes that push
-    // proxies accepted for our downloads.
-    method(102, 0, [this](const Args&) { return Variant(m_state->network->pushProxies()); });
-    method(103, 0, [this](const Args&) { return Variant(int32_t(m_state->network->proxiedPushes())); });
+    method(NetworkMember::ConnectedNodes, 0,
+           [this](const Args&) { return Variant(int32_t(m_state->network->nodeCount())); });
+    // A change of reachability or of the outside address raises a change event.
+    method(NetworkMember::Firewalled, 0,
+           [this](const Args&) { return Variant(m_state->network->firewalled()); });
+    method(NetworkMember::ExternalAddress, 0,
+           [this](const Args&) { return Variant(m_state->network->externalAddress()); });
+    method(NetworkMember::PushProxies, 0,
+           [this](const Args&) { return Variant(m_state->network->pushProxies()); });
+    method(NetworkMember::ProxiedPushes, 0,
+           [this](const Args&) { return Variant(int32_t(m_state->network->proxiedPushes())); });
 }
 
 void Network::init()
@@ -33,5 +37,5 @@ void Network::init()
 
 void Network::raiseChange(int32_t nodeId)
 {
-    m_events.fire(1, {nodeId});
+    m_events.fire(NetworkEvent::OnChange, {nodeId});
 }

@@ -3,6 +3,8 @@
 #include "gnutella/download.h"
 #include "gnutella/enginestate.h"
 
+#include "automation/enginecontract.h"
+
 #include <algorithm>
 
 Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downloads)
@@ -10,27 +12,24 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
 {
     auto& p = m_state->prefs;
     NetworkThread& network = *m_state->network;
-    property(29, [&p, &network](const Variant& v) {
+    property(PrefsMember::TargetUltrapeers, [&p, &network](const Variant& v) {
         p.pref29 = v.toInt();
         const int count = std::clamp(p.pref29, 1, 16);
         network.post([count](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.targetUltrapeers = count; });
     });
-    property(30, [&p, &network](const Variant& v) {
+    property(PrefsMember::ConcurrentAttempts, [&p, &network](const Variant& v) {
         p.pref30 = v.toInt();
         const int count = std::clamp(p.pref30, 1, 32);
         network.post([count](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.concurrentAttempts = count; });
     });
-    // Node mode, beyond the client's contract: 100 act as an ultrapeer, 101 listen on
-    // "a.b.c.d:port", 102 the folder to share, 103 refill an empty host cache from the
-    // bootstrap seeds (on unless turned off), 104 the milliseconds an ultrapeer's dynamic query
-    // waits for hits per hop of TTL (short on a test network), 105 how many upload slots one
-    // address may hold (1; a test network's nodes all share one address).
-    property(100, [&network](const Variant& v) {
+    // Node mode: the bootstrap is on unless turned off, the hop wait is short on a test network,
+    // and one upload slot per address is the default (a test network's nodes all share one).
+    property(PrefsMember::ActAsUltrapeer, [&network](const Variant& v) {
         const bool on = v.toBool();
         network.post([on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.ultrapeer = on; });
     });
-    property(101, [&network](const Variant& v) {
-        // Port 0 lets the system choose; Core#101 tells which it chose.
+    property(PrefsMember::ListenAddress, [&network](const Variant& v) {
+        // Port 0 lets the system choose; the core's ListenPort tells which it chose.
         const QString text = v.toString();
         const QHostAddress address(text.section(QLatin1Char(':'), 0, 0));
         bool ok = false;
@@ -44,47 +43,46 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
         if (!listening)
             throw EngineFailure{QStringLiteral("Cannot listen on %1").arg(text)};
     });
-    property(103, [&network](const Variant& v) {
+    property(PrefsMember::Bootstrap, [&network](const Variant& v) {
         const bool on = v.toBool();
         network.post([on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.bootstrap = on; });
     });
-    property(104, [&network](const Variant& v) {
+    property(PrefsMember::HopWait, [&network](const Variant& v) {
         const int wait = std::clamp(v.toInt(), 10, 60000);
         network.post([wait](gnutella::NetworkEngine& e, gnutella::HostCache&) {
             e.settings.dynamicQuery.hopWaitMs = wait;
             e.settings.dynamicQuery.statusWaitMs = std::min(wait, e.settings.dynamicQuery.statusWaitMs);
         });
     });
-    property(105, [&network](const Variant& v) {
+    property(PrefsMember::UploadSlotsPerAddress, [&network](const Variant& v) {
         const int most = std::clamp(v.toInt(), 1, 64);
         network.post([most](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.uploadSlotsPerAddress = most; });
     });
-    // Sharing from the program: 106 the upload bandwidth in KB/s for all uploads together (0:
-    // none), 107 how many uploads run at once, 108 listen once connected to an ultrapeer.
-    property(106, [&network](const Variant& v) {
+    // An upload bandwidth of 0 allows none; listening once connected means to an ultrapeer.
+    property(PrefsMember::MaxKbpsUploads, [&network](const Variant& v) {
         const qint64 bytes = std::clamp<qint64>(v.toInt(), 0, 1024 * 1024) * 1024;
         network.post([bytes](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.setUploadLimit(bytes); });
     });
-    property(107, [&network](const Variant& v) {
+    property(PrefsMember::MaxUploads, [&network](const Variant& v) {
         const int count = std::clamp(v.toInt(), 1, 64);
         network.post(
             [count](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.uploadSlots = count; });
     });
-    property(108, [&network](const Variant& v) {
+    property(PrefsMember::ListenWhenConnected, [&network](const Variant& v) {
         const bool on = v.toBool();
         network.post(
             [on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.setListenWhenConnected(on); });
     });
-    // The shared folder is read, and its new files hashed, on a thread of its own; 109 tells
-    // whether that is still under way.
-    property(102, [&network](const Variant& v) {
+    // The shared folder is read, and its new files hashed, on a thread of its own;
+    // ScanningShares tells whether that is still under way.
+    property(PrefsMember::SharedFolder, [&network](const Variant& v) {
         const QString folder = v.toString();
         network.post([folder](gnutella::NetworkEngine& e, gnutella::HostCache&) {
             e.settings.sharedFolder = folder;
             e.rescanSharesInBackground();
         });
     });
-    method(109, 0, [&network](const Args&) {
+    method(PrefsMember::ScanningShares, 0, [&network](const Args&) {
         bool scanning = false;
         network.wait(
             [&scanning](gnutella::NetworkEngine& e, gnutella::HostCache&) { scanning = e.scanningShares(); });
@@ -105,19 +103,19 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
         const double kilobytes = m_state->prefs.maxKbpsDownloads;
         m_state->network->post([most, kilobytes](gnutella::DownloadManager& m) { m.setLimits(most, kilobytes); });
     };
-    property(33, [&p, folders](const Variant& v) {
+    property(PrefsMember::DownloadsPath, [&p, folders](const Variant& v) {
         p.downloadsPath = v.toString();
         folders();
     });
-    property(62, [&p, folders](const Variant& v) {
+    property(PrefsMember::PartialsPath, [&p, folders](const Variant& v) {
         p.partialsPath = v.toString();
         folders();
     });
-    property(45, [&p, limits](const Variant& v) {
+    property(PrefsMember::MaxDownloads, [&p, limits](const Variant& v) {
         p.maxDownloads = v.toInt();
         limits();
     });
-    property(49, [&p, limits](const Variant& v) {
+    property(PrefsMember::MaxKbpsDownloads, [&p, limits](const Variant& v) {
         p.maxKbpsDownloads = v.toSingle();
         limits();
     });

@@ -1,9 +1,10 @@
 #include "gnutella/search.h"
 
+#include "automation/enginecontract.h"
 #include "gnutella/download.h"
 #include "gnutella/protocol/messageheader.h"
-#include "gnutella/transfer/safename.h"
 #include "gnutella/protocol/vendormessage.h"
+#include "gnutella/transfer/safename.h"
 
 #include <QScopeGuard>
 
@@ -46,15 +47,15 @@ void takeAudio(const gnutella::AudioInfo& audio, EngineState::ResultRecord& resu
 
 Search::Search(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downloads)
     : m_state(std::move(state)), m_downloads(std::move(downloads)),
-      m_events(events(QUuid(QLatin1String(EngineState::SearchEvents))))
+      m_events(events(QUuid(QLatin1String(SearchEvent::Iid))))
 {
-    method(1, 1, [this](const Args& a) {
+    method(SearchMember::Start, 1, [this](const Args& a) {
         const int32_t id = m_state->newId();
         m_state->searches[id].query = a[0].toString();
         sendQuery(id);
         return Variant(id);
     });
-    method(2, 1, [this](const Args& a) {
+    method(SearchMember::End, 1, [this](const Args& a) {
         const int32_t id = a[0].toInt();
         for (auto it = m_state->searchByGuid.begin(); it != m_state->searchByGuid.end();) {
             if (it.value() == id) {
@@ -69,12 +70,12 @@ Search::Search(std::shared_ptr<EngineState> state, std::shared_ptr<Download> dow
         m_state->searches.erase(id);
         return Variant();
     });
-    method(7, 1, [this](const Args& a) {
+    method(SearchMember::Stop, 1, [this](const Args& a) {
         search(a[0].toInt()).gathering = false;
         return Variant();
     });
     // Browse Host: a search of its own whose results are one host's shared files.
-    method(104, 1, [this](const Args& a) {
+    method(SearchMember::Browse, 1, [this](const Args& a) {
         const auto host = gnutella::ParseHostAddress(a[0].toString().trimmed().toLatin1());
         if (!host || host->ip == 0 || host->port == 0)
             throw EngineFailure{QStringLiteral("Not a host address: %1").arg(a[0].toString())};
@@ -89,7 +90,7 @@ Search::Search(std::shared_ptr<EngineState> state, std::shared_ptr<Download> dow
         });
         return Variant(id);
     });
-    method(36, 1, [this](const Args& a) {
+    method(SearchMember::Continue, 1, [this](const Args& a) {
         const int32_t id = a[0].toInt();
         auto& record = search(id);
         // A browse has given all it will.
@@ -100,25 +101,27 @@ Search::Search(std::shared_ptr<EngineState> state, std::shared_ptr<Download> dow
         sendQuery(id);
         return Variant();
     });
-    method(10, 2, [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).fileName); });
-    method(11, 2, [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).size); });
-    method(13, 2, [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).hosts); });
-    method(16, 2, [this](const Args& a) {
-        return Variant(m_downloads->start(result(a[0].toInt(), a[1].toInt())));
-    });
-    // Beyond the client's contract, what helps a user choose among results: 100 the SHA-1 as
-    // "urn:sha1:<base32>" ("" when no hit named it), 101 the hosts offering it one per line,
-    // 102 the bit rate in kbit/s and 103 the length in seconds (0 when unknown).
-    method(100, 2, [this](const Args& a) {
+    method(SearchMember::FileName, 2,
+           [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).fileName); });
+    method(SearchMember::FileSize, 2,
+           [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).size); });
+    method(SearchMember::Hosts, 2,
+           [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).hosts); });
+    method(SearchMember::Download, 2,
+           [this](const Args& a) { return Variant(m_downloads->start(result(a[0].toInt(), a[1].toInt()))); });
+    // What helps a user choose among results: the SHA-1, the hosts, the bit rate and length.
+    method(SearchMember::Sha1Urn, 2, [this](const Args& a) {
         return Variant(QString::fromLatin1(result(a[0].toInt(), a[1].toInt()).sha1Urn));
     });
-    method(101, 2, [this](const Args& a) {
+    method(SearchMember::HostList, 2, [this](const Args& a) {
         QStringList hosts = result(a[0].toInt(), a[1].toInt()).sources.values();
         hosts.sort();
         return Variant(hosts.join(QLatin1Char('\n')));
     });
-    method(102, 2, [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).bitRate); });
-    method(103, 2, [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).seconds); });
+    method(SearchMember::BitRate, 2,
+           [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).bitRate); });
+    method(SearchMember::Seconds, 2,
+           [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).seconds); });
 }
 
 void Search::init()
@@ -201,7 +204,7 @@ void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload&
                 result.sources.insert(source);
                 result.offers.push_back(offerOf(hit, item));
                 result.hosts = int32_t(result.sources.size());
-                raise(1, {searchId, *known});
+                raise(SearchEvent::OnUpdate, {searchId, *known});
             }
             continue;
         }
@@ -218,10 +221,10 @@ void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload&
         result.offers.push_back(offerOf(hit, item));
         result.hosts = 1;
         record.byKey.insert(key, resultId);
-        raise(2, {searchId, resultId});
+        raise(SearchEvent::OnResult, {searchId, resultId});
         if (++record.sinceMore >= PauseAfterResults && !record.browse) {
             record.gathering = false;
-            raise(6, {searchId});
+            raise(SearchEvent::OnPaused, {searchId});
             return;
         }
     }

@@ -2,6 +2,7 @@
 // message bus to a notification server the test plays itself.
 
 #include "app/desktopintegration.h"
+#include "automation/enginecontract.h"
 #include "settings/frmoptions.h"
 #include "support/mainwindowfixture.h"
 #include "support/privatebus.h"
@@ -65,16 +66,16 @@ struct NotificationTest : MainWindowFixture {
     void completeDownload(int id, const char* name)
     {
         const QString key = QStringLiteral("(%1)").arg(id);
-        engine.replies[QStringLiteral("Download#2") + key] = int32_t(9);
+        engine.replies[QStringLiteral("Download#2") + key] = int32_t(DownloadState::Complete);
         engine.replies[QStringLiteral("Download#4") + key] = QString::fromLatin1(name);
         engine.replies[QStringLiteral("Download#6") + key] = int32_t(1000);
-        engine.Download->raise(1, {id});
+        engine.Download->raise(DownloadEvent::OnUpdate, {id});
     }
 
     void reportNodes(int nodes)
     {
         engine.nodes = nodes;
-        engine.Network->raise(1, {1});
+        engine.Network->raise(NetworkEvent::OnChange, {1});
     }
 
     QStringList summaries() const

@@ -2,6 +2,7 @@
 // what the user sees while pausing, resuming, restarting and downloading many files at once.
 
 #include "app/frmmain.h"
+#include "automation/enginecontract.h"
 #include "downloads/fradownloads.h"
 #include "engine/engineloader.h"
 #include "library/framedia.h"
@@ -76,7 +77,10 @@ struct DownloadFlowTest : ::testing::Test {
     }
 
     DownloadsModel& list() { return window->fraDownloads1->downloads(); }
-    int32_t engineReceived(int32_t id) { return window->Engine.Download->call(5, {id}).toInt(); }
+    int32_t engineReceived(int32_t id)
+    {
+        return window->Engine.Download->call(DownloadMember::Received, {id}).toInt();
+    }
 
     // Runs events for a while; returns the least and the most Received the row showed.
     std::pair<int32_t, int32_t> watch(int row, int milliseconds, QString* status = nullptr)
@@ -124,7 +128,7 @@ TEST_F(DownloadFlowTest, APausedDownloadStaysPausedMovesNoBytesAndResumesToTheEn
     EXPECT_GT(kept, 0) << "the bytes that reached the disk are kept";
     EXPECT_EQ(most, least);
 
-    window->Engine.Prefs->put(49, 0.0f); // no limit: the rest comes at once
+    window->Engine.Prefs->put(PrefsMember::MaxKbpsDownloads, 0.0f); // no limit: the rest comes at once
     view->ResumeDownloads(true);
     EXPECT_EQ(list().at(0).status, QStringLiteral("Pending"));
     waitUntil([&] { return list().at(0).status == QStringLiteral("Complete"); }, 20000);

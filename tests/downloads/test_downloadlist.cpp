@@ -1,3 +1,4 @@
+#include "automation/enginecontract.h"
 #include "downloads/fradownloads.h"
 #include "library/framedia.h"
 #include "support/mainwindowfixture.h"
@@ -137,10 +138,10 @@ TEST_F(DownloadListTest, CompletionHandsTheFileToTheLibrary)
     QDir().mkpath(appFolder.file(QStringLiteral("My Music")));
     window->fraMedia1->SetMusicFolder(appFolder.file(QStringLiteral("My Music")));
     view->AddDownload(5, QStringLiteral("Artist - Song.mp3"), 200000, 0);
-    engine.replies[QStringLiteral("Download#2(5)")] = int32_t(9);
+    engine.replies[QStringLiteral("Download#2(5)")] = int32_t(DownloadState::Complete);
     engine.replies[QStringLiteral("Download#4(5)")] = QStringLiteral("Artist - Song.mp3");
     engine.replies[QStringLiteral("Download#6(5)")] = int32_t(200000);
-    engine.Download->raise(1, {5});
+    engine.Download->raise(DownloadEvent::OnUpdate, {5});
     EXPECT_EQ(row(0).status, QStringLiteral("Complete"));
     EXPECT_EQ(row(0).progress, 100);
     EXPECT_EQ(row(0).received, 200000);
@@ -148,7 +149,7 @@ TEST_F(DownloadListTest, CompletionHandsTheFileToTheLibrary)
     EXPECT_EQ(window->fraMedia1->model().at(0).title, QStringLiteral("Artist - Song"));
 }
 
-// Engine states beyond 9: a download waiting for a slot or a source, and one that
+// Engine states beyond completion: a download waiting for a slot or a source, and one that
 // could not be written, as the main window hears of them.
 TEST_F(DownloadListTest, QueuedAndFailedDownloadsSaySoAndFailedOnesResume)
 {
@@ -158,12 +159,14 @@ TEST_F(DownloadListTest, QueuedAndFailedDownloadsSaySoAndFailedOnesResume)
     view->UpdateDownload(1, 500, 5, 100, 3, 1);
     const struct {
         int32_t id;
-        int32_t state;
+        DownloadState state;
         const char* status;
-    } cases[] = {{1, 3, "Queued"}, {2, 4, "Disk full"}, {3, 5, "Can't write"}};
+    } cases[] = {{1, DownloadState::Queued, "Queued"},
+                 {2, DownloadState::DiskFull, "Disk full"},
+                 {3, DownloadState::NotWritable, "Can't write"}};
     for (const auto& c : cases) {
-        engine.replies[QStringLiteral("Download#2(%1)").arg(c.id)] = c.state;
-        engine.Download->raise(1, {c.id});
+        engine.replies[QStringLiteral("Download#2(%1)").arg(c.id)] = int32_t(c.state);
+        engine.Download->raise(DownloadEvent::OnUpdate, {c.id});
         EXPECT_EQ(row(c.id - 1).status, QString::fromLatin1(c.status));
         EXPECT_TRUE(row(c.id - 1).speed.isEmpty() && row(c.id - 1).eta.isEmpty() && row(c.id - 1).hosts.isEmpty());
     }

@@ -1,3 +1,4 @@
+#include "automation/enginecontract.h"
 #include "support/mainwindowfixture.h"
 
 #include <QAction>
@@ -118,7 +119,7 @@ TEST_F(LifecycleTest, NodeReportsSetTheConnectionState)
         {6, " Connected"}, {7, " Turbo Connected"}, {3, " Connected"}, {0, " Connected"}};
     for (const auto& [nodes, text] : reports) {
         engine.nodes = nodes;
-        EXPECT_TRUE(engine.Network->raise(1, {42}).succeeded());
+        EXPECT_TRUE(engine.Network->raise(NetworkEvent::OnChange, {42}).succeeded());
         EXPECT_EQ(window->StatusText(0), QString::fromLatin1(text)) << nodes;
     }
     EXPECT_TRUE(window->NetworkUp);
@@ -152,7 +153,7 @@ TEST_F(LifecycleTest, TheConnectionPanelTellsWhetherHostsOutsideCanConnect)
         engine.replies.insert(QStringLiteral("Network#100"), Variant(c.firewalled));
         engine.replies.insert(QStringLiteral("Network#101"), Variant(QString::fromLatin1(c.address)));
         engine.replies.insert(QStringLiteral("Network#102"), Variant(QString::fromLatin1(c.proxies)));
-        EXPECT_TRUE(engine.Network->raise(1, {0}).succeeded());
+        EXPECT_TRUE(engine.Network->raise(NetworkEvent::OnChange, {0}).succeeded());
         EXPECT_EQ(window->StatusToolTip(0), QString::fromLatin1(c.tip));
         // The panel's own texts stay as they are.
         EXPECT_EQ(window->StatusText(0), QStringLiteral(" Connected"));
@@ -163,7 +164,7 @@ TEST_F(LifecycleTest, DisconnectWaitsForTheEngine)
 {
     window->tmrInitGnucDNATimer();
     engine.nodes = 2;
-    engine.Network->raise(1, {1});
+    engine.Network->raise(NetworkEvent::OnChange, {1});
     window->mnuFileConnectClick();
     EXPECT_TRUE(engine.calls.contains(QStringLiteral("Core#4")));
     EXPECT_EQ(window->StatusText(0), QStringLiteral(" Disconnecting..."));
@@ -215,12 +216,12 @@ TEST_F(LifecycleTest, EventsAreReadInTheirOrder)
 {
     window->tmrInitGnucDNATimer();
     engine.calls.clear();
-    engine.Search->raise(2, {5, 9});
-    engine.Search->raise(1, {5, 9});
-    engine.replies[QStringLiteral("Download#2(4)")] = int32_t(1);
-    engine.Download->raise(1, {4});
-    engine.replies[QStringLiteral("Download#2(4)")] = int32_t(9);
-    engine.Download->raise(1, {4});
+    engine.Search->raise(SearchEvent::OnResult, {5, 9});
+    engine.Search->raise(SearchEvent::OnUpdate, {5, 9});
+    engine.replies[QStringLiteral("Download#2(4)")] = int32_t(DownloadState::Receiving);
+    engine.Download->raise(DownloadEvent::OnUpdate, {4});
+    engine.replies[QStringLiteral("Download#2(4)")] = int32_t(DownloadState::Complete);
+    engine.Download->raise(DownloadEvent::OnUpdate, {4});
     EXPECT_EQ(engine.calls,
               (QStringList{"Search#10(5,9)", "Search#11(5,9)", "Search#13(5,9)", "Search#100(5,9)",
                            "Search#101(5,9)", "Search#102(5,9)", "Search#103(5,9)",

@@ -1,3 +1,4 @@
+#include "automation/enginecontract.h"
 #include "engine/gnucdna.h"
 #include "engine/gnucdnainetworkevent.h"
 #include "engine/gnucdnaisearchevent.h"
@@ -17,13 +18,13 @@ TEST(Sinks, PositionalAndNamedArgumentsReachTheHandler)
         results.append({s, r});
     };
     sink.ConnectSink(engine.Search);
-    EXPECT_TRUE(engine.Search->raise(2, {5, 9}).succeeded());
+    EXPECT_TRUE(engine.Search->raise(SearchEvent::OnResult, {5, 9}).succeeded());
 
     // Named arguments, given in the other order, are placed by their DispIDs.
     DispParams named;
     named.args = {Variant(int32_t(9)), Variant(int32_t(5))};
     named.namedDispIds = {1, 0};
-    EXPECT_TRUE(engine.Search->raise(2, named).succeeded());
+    EXPECT_TRUE(engine.Search->raise(SearchEvent::OnResult, named).succeeded());
     EXPECT_EQ(results, (QList<std::pair<int, int>>{{5, 9}, {5, 9}}));
 }
 
@@ -37,13 +38,15 @@ TEST(Sinks, UnknownDispIdAndPropertyPutsAreRefused)
     EXPECT_EQ(engine.Network->raise(8, {1}).code, HResult::DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(changes, 0);
 
-    const HResult put = sink.invoke(1, DispatchPropertyPut, DispParams::positional({1}), nullptr);
+    const HResult put =
+        sink.invoke(NetworkEvent::OnChange, DispatchPropertyPut, DispParams::positional({1}), nullptr);
     EXPECT_TRUE(put.failed());
     EXPECT_EQ(put.message, QStringLiteral("TGnucDNAINetworkEvent only supports sinking of method calls!"));
     EXPECT_EQ(changes, 0);
 
     // Events without a bound handler are decoded and dropped.
-    EXPECT_TRUE(engine.Network->raise(5, {1, QStringLiteral("challenge")}).succeeded());
+    EXPECT_TRUE(
+        engine.Network->raise(NetworkEvent::OnChallenge, {1, QStringLiteral("challenge")}).succeeded());
 }
 
 TEST(Sinks, AttachingTwiceLeavesOneAdviseAndDetachingForgetsIt)
@@ -67,7 +70,7 @@ TEST(Sinks, FailingHandlerBecomesTheCallsFailure)
     TGnucDNAISearchEvent sink(QStringLiteral("dnaSearchEvent"), nullptr);
     sink.OnPaused = [](auto*, int32_t) { throw std::runtime_error("handler broke"); };
     sink.ConnectSink(engine.Search);
-    const HResult outcome = engine.Search->raise(6, {3});
+    const HResult outcome = engine.Search->raise(SearchEvent::OnPaused, {3});
     EXPECT_TRUE(outcome.failed());
     EXPECT_EQ(outcome.message, QStringLiteral("handler broke"));
     EXPECT_TRUE(sink.connected());

@@ -7,9 +7,9 @@
 
 DownloadingClient::DownloadingClient(const LocalNetwork& network, int node)
 {
-    prefs->put(103, false);
-    prefs->put(33, music.path());
-    prefs->put(62, partials.path());
+    prefs->put(PrefsMember::Bootstrap, false);
+    prefs->put(PrefsMember::DownloadsPath, music.path());
+    prefs->put(PrefsMember::PartialsPath, partials.path());
     searchSink.OnResult = [this](auto*, int32_t, int32_t result) {
         found = result;
         results << result;
@@ -17,8 +17,13 @@ DownloadingClient::DownloadingClient(const LocalNetwork& network, int node)
     downloadSink.OnUpdate = [this](auto*, int32_t) { ++updates; };
     searchSink.ConnectSink(search);
     downloadSink.ConnectSink(download);
-    core->call(100, {network.address(node)});
-    waitUntil([&] { return core->call(5).toObject()->call(15).toInt() == 1; });
+    core->call(CoreMember::ConnectTo, {network.address(node)});
+    waitUntil([&] {
+        return core->call(CoreMember::NetworkObject)
+                   .toObject()
+                   ->call(NetworkMember::ConnectedNodes)
+                   .toInt() == 1;
+    });
 }
 
 DownloadingClient::~DownloadingClient()
@@ -29,8 +34,13 @@ DownloadingClient::~DownloadingClient()
 
 int32_t DownloadingClient::fetch(int32_t searchId, int32_t result)
 {
-    const int32_t transfer = search->call(16, {searchId, result}).toInt();
-    waitUntil([&] { return download->call(2, {transfer}).toInt() == 9; }, 20000);
+    const int32_t transfer = search->call(SearchMember::Download, {searchId, result}).toInt();
+    waitUntil(
+        [&] {
+            return download->call(DownloadMember::State, {transfer}).toInt() ==
+                   int32_t(DownloadState::Complete);
+        },
+        20000);
     return transfer;
 }
 
@@ -38,14 +48,14 @@ QByteArray DownloadingClient::fetchFirst(const QString& text)
 {
     int32_t id = -1;
     for (int attempt = 0; attempt < 10 && found < 0; ++attempt) {
-        id = search->call(1, {text}).toInt();
+        id = search->call(SearchMember::Start, {text}).toInt();
         waitUntil([&] { return found >= 0; }, 1000);
     }
     if (found < 0)
         return {};
     const int32_t transfer = fetch(id, found);
-    if (download->call(2, {transfer}).toInt() != 9)
+    if (download->call(DownloadMember::State, {transfer}).toInt() != int32_t(DownloadState::Complete))
         return {};
-    QFile file(music.file(download->call(4, {transfer}).toString()));
+    QFile file(music.file(download->call(DownloadMember::FileName, {transfer}).toString()));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/dispatch.h"
+#include "automation/enginecontract.h"
 #include "engine/engineloader.h"
 #include "engine/gnucdnaidownloadevent.h"
 #include "engine/gnucdnaisearchevent.h"
@@ -26,9 +27,9 @@ struct DownloadingClient {
     TestFolder partials;
     TestFolder music;
     std::shared_ptr<Dispatch> core = LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY))();
-    std::shared_ptr<Dispatch> prefs = core->call(9).toObject();
-    std::shared_ptr<Dispatch> search = core->call(10).toObject();
-    std::shared_ptr<Dispatch> download = core->call(11).toObject();
+    std::shared_ptr<Dispatch> prefs = core->call(CoreMember::PrefsObject).toObject();
+    std::shared_ptr<Dispatch> search = core->call(CoreMember::SearchObject).toObject();
+    std::shared_ptr<Dispatch> download = core->call(CoreMember::DownloadObject).toObject();
     TGnucDNAISearchEvent searchSink{QStringLiteral("dnaSearchEvent"), nullptr};
     TGnucDNAIDownloadEvent downloadSink{QStringLiteral("dnaDownloadEvent"), nullptr};
     int32_t found = -1;

@@ -1,3 +1,4 @@
+#include "automation/enginecontract.h"
 #include "downloadingclient.h"
 #include "engine/engineloader.h"
 #include "engine/gnucdna.h"
@@ -25,9 +26,9 @@ struct SharingClient {
         if (!engine.CreateEngine(LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY)), 0))
             return;
         // The local network is all there is: no bootstrap hosts.
-        engine.Prefs->put(103, false);
-        engine.Prefs->put(29, 4);
-        engine.Prefs->put(30, 6);
+        engine.Prefs->put(PrefsMember::Bootstrap, false);
+        engine.Prefs->put(PrefsMember::TargetUltrapeers, 4);
+        engine.Prefs->put(PrefsMember::ConcurrentAttempts, 6);
         options.DownloadsPath = music.path();
         options.PartialsPath = partials.path();
         options.MaxDownloads = 30;
@@ -38,20 +39,23 @@ struct SharingClient {
         apply();
         // Not listening stands for a host behind a router that nobody outside can reach.
         if (!listens)
-            engine.Prefs->put(108, false);
-        engine.Core->call(100, {network.address(node)});
+            engine.Prefs->put(PrefsMember::ListenWhenConnected, false);
+        engine.Core->call(CoreMember::ConnectTo, {network.address(node)});
         waitUntil([&] {
-            return engine.Network->call(15).toInt() == 1 &&
-                   (!listens || !share || engine.Core->call(101).toInt() > 0);
+            return engine.Network->call(NetworkMember::ConnectedNodes).toInt() == 1 &&
+                   (!listens || !share || engine.Core->call(CoreMember::ListenPort).toInt() > 0);
         });
     }
-    bool ready() const { return engine.ready() && engine.Network->call(15).toInt() == 1; }
+    bool ready() const
+    {
+        return engine.ready() && engine.Network->call(NetworkMember::ConnectedNodes).toInt() == 1;
+    }
     // Hands the options over again, as the Control Panel's OK does, and waits until the folder
     // is read.
     void apply()
     {
         engine.PushPreferences(options);
-        waitUntil([&] { return !engine.Prefs->call(109).toBool(); }, 20000);
+        waitUntil([&] { return !engine.Prefs->call(PrefsMember::ScanningShares).toBool(); }, 20000);
     }
 
     TestFolder music;
@@ -100,8 +104,9 @@ TEST(ClientSharing, AClientSharesItsMusicFolderDirectlyAndThroughAPush)
                 .repeated(3);
         SharingClient client(network, ultrapeer, {{kSong, song}}, true, listens);
         ASSERT_TRUE(client.ready());
-        EXPECT_EQ(client.engine.Core->call(101).toInt() > 0, listens);
-        EXPECT_EQ(client.engine.Network->call(100).toBool(), !listens) << "firewalled as it says";
+        EXPECT_EQ(client.engine.Core->call(CoreMember::ListenPort).toInt() > 0, listens);
+        EXPECT_EQ(client.engine.Network->call(NetworkMember::Firewalled).toBool(), !listens)
+            << "firewalled as it says";
 
         EXPECT_TRUE(names(network.search(ultrapeer, QStringLiteral("shared song"))).contains(kSong))
             << "a tavrin-peer leaf finds it";
@@ -119,15 +124,16 @@ TEST(ClientSharing, WithSharingOffTheMusicFolderIsNotFound)
         LocalNetwork::musicFile(QStringLiteral("Shared Artist"), QStringLiteral("Shared Song"), 12);
     SharingClient client(network, ultrapeer, {{kSong, song}}, false, true);
     ASSERT_TRUE(client.ready());
-    EXPECT_EQ(client.engine.Core->call(101).toInt(), 0) << "a host that shares nothing does not listen";
+    EXPECT_EQ(client.engine.Core->call(CoreMember::ListenPort).toInt(), 0)
+        << "a host that shares nothing does not listen";
     EXPECT_TRUE(network.search(ultrapeer, QStringLiteral("shared song")).isEmpty());
 
     // Turned on and off again in the Control Panel.
     client.options.ShareMusicFolder = true;
     client.apply();
     EXPECT_EQ(hostsFound(network, ultrapeer, QStringLiteral("shared song"), 1, 45), 1);
-    waitUntil([&] { return client.engine.Core->call(101).toInt() > 0; }, 3000);
-    EXPECT_GT(client.engine.Core->call(101).toInt(), 0) << "sharing, it listens at once";
+    waitUntil([&] { return client.engine.Core->call(CoreMember::ListenPort).toInt() > 0; }, 3000);
+    EXPECT_GT(client.engine.Core->call(CoreMember::ListenPort).toInt(), 0) << "sharing, it listens at once";
     client.options.ShareMusicFolder = false;
     client.apply();
     EXPECT_TRUE(network.search(ultrapeer, QStringLiteral("shared song")).isEmpty());
@@ -153,13 +159,19 @@ TEST(ClientSharing, ACompletedDownloadIsSharedWithoutARestart)
     sink.ConnectSink(client.engine.Search);
     int32_t id = -1;
     for (int attempt = 0; attempt < 10 && found < 0; ++attempt) {
-        id = client.engine.Search->call(1, {QStringLiteral("passed tune")}).toInt();
+        id = client.engine.Search->call(SearchMember::Start, {QStringLiteral("passed tune")}).toInt();
         waitUntil([&] { return found >= 0; }, 1000);
     }
     ASSERT_GE(found, 0);
-    const int32_t transfer = client.engine.Search->call(16, {id, found}).toInt();
-    waitUntil([&] { return client.engine.Download->call(2, {transfer}).toInt() == 9; }, 20000);
-    ASSERT_EQ(client.engine.Download->call(2, {transfer}).toInt(), 9);
+    const int32_t transfer = client.engine.Search->call(SearchMember::Download, {id, found}).toInt();
+    waitUntil(
+        [&] {
+            return client.engine.Download->call(DownloadMember::State, {transfer}).toInt() ==
+                   int32_t(DownloadState::Complete);
+        },
+        20000);
+    ASSERT_EQ(client.engine.Download->call(DownloadMember::State, {transfer}).toInt(),
+              int32_t(DownloadState::Complete));
     sink.DisconnectSink();
 
     EXPECT_EQ(hostsFound(network, ultrapeer, QStringLiteral("passed tune"), 2, 50), 2)

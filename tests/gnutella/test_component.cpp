@@ -1,4 +1,5 @@
 #include "automation/connectionpoint.h"
+#include "automation/enginecontract.h"
 #include "engine/engineloader.h"
 #include "support/testfolder.h"
 
@@ -32,16 +33,19 @@ struct ComponentTest : ::testing::Test {
 
 TEST_F(ComponentTest, VersionObjectsAndMembers)
 {
-    EXPECT_EQ(core->call(18).toString(), QStringLiteral("1.0.2.6"));
-    for (int id : {5, 6, 7, 9, 10, 11, 12, 21, 23})
+    EXPECT_EQ(core->call(CoreMember::Version).toString(), QStringLiteral("1.0.2.6"));
+    for (int id : {CoreMember::NetworkObject, CoreMember::CacheObject, CoreMember::Held7,
+                   CoreMember::PrefsObject, CoreMember::SearchObject, CoreMember::DownloadObject,
+                   CoreMember::Held12, CoreMember::Held21, CoreMember::Held23})
         EXPECT_TRUE(object(id)) << id;
-    EXPECT_EQ(object(9), object(9)) << "one object each";
-    EXPECT_NO_THROW(core->put(16, QStringLiteral("Tavrin")));
-    EXPECT_NO_THROW(object(9)->put(49, 1024.0f));
+    EXPECT_EQ(object(CoreMember::PrefsObject), object(CoreMember::PrefsObject)) << "one object each";
+    EXPECT_NO_THROW(core->put(CoreMember::ClientName, QStringLiteral("Tavrin")));
+    EXPECT_NO_THROW(object(CoreMember::PrefsObject)->put(PrefsMember::MaxKbpsDownloads, 1024.0f));
     Variant unused;
     EXPECT_EQ(core->invoke(99, DispatchMethod, {}, &unused).code, HResult::DISP_E_MEMBERNOTFOUND);
-    EXPECT_EQ(core->invoke(18, DispatchPropertyPut, DispParams::positional({1}), nullptr).code,
-              HResult::DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(
+        core->invoke(CoreMember::Version, DispatchPropertyPut, DispParams::positional({1}), nullptr).code,
+        HResult::DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(core->invoke(18, DispatchMethod, DispParams::positional({1}), &unused).code,
               HResult::DISP_E_BADPARAMCOUNT);
 }
@@ -54,26 +58,27 @@ TEST(EngineLibrary, MissingLibraryGivesNoEngine)
 TEST_F(ComponentTest, DisconnectCompletesLater)
 {
     // With empty caches the engine would ask the public bootstrap hosts; tests never do.
-    object(9)->put(103, false);
-    EXPECT_FALSE(core->call(8).toBool());
-    core->call(3);
-    EXPECT_TRUE(core->call(8).toBool());
-    EXPECT_EQ(object(5)->call(15).toInt(), 0);
-    core->call(4);
-    EXPECT_TRUE(core->call(8).toBool()) << "still saying goodbye";
-    waitFor([&] { return !core->call(8).toBool(); });
-    EXPECT_FALSE(core->call(8).toBool());
+    object(CoreMember::PrefsObject)->put(PrefsMember::Bootstrap, false);
+    EXPECT_FALSE(core->call(CoreMember::Connected).toBool());
+    core->call(CoreMember::Connect);
+    EXPECT_TRUE(core->call(CoreMember::Connected).toBool());
+    EXPECT_EQ(object(CoreMember::NetworkObject)->call(NetworkMember::ConnectedNodes).toInt(), 0);
+    core->call(CoreMember::Disconnect);
+    EXPECT_TRUE(core->call(CoreMember::Connected).toBool()) << "still saying goodbye";
+    waitFor([&] { return !core->call(CoreMember::Connected).toBool(); });
+    EXPECT_FALSE(core->call(CoreMember::Connected).toBool());
 }
 
 TEST_F(ComponentTest, NetworkTellsWhetherHostsOutsideCanConnect)
 {
-    const auto network = object(5);
-    EXPECT_TRUE(network->call(100).toBool()) << "not listening";
-    EXPECT_EQ(network->call(101).toString(), QString());
+    const auto network = object(CoreMember::NetworkObject);
+    EXPECT_TRUE(network->call(NetworkMember::Firewalled).toBool()) << "not listening";
+    EXPECT_EQ(network->call(NetworkMember::ExternalAddress).toString(), QString());
     // A node on the loopback address is reached as it is; no router is asked.
-    object(9)->put(101, QStringLiteral("127.0.0.1:0"));
-    EXPECT_FALSE(network->call(100).toBool());
-    EXPECT_EQ(network->call(101).toString(), QString()) << "no peer has named our address";
+    object(CoreMember::PrefsObject)->put(PrefsMember::ListenAddress, QStringLiteral("127.0.0.1:0"));
+    EXPECT_FALSE(network->call(NetworkMember::Firewalled).toBool());
+    EXPECT_EQ(network->call(NetworkMember::ExternalAddress).toString(), QString())
+        << "no peer has named our address";
 }
 
 TEST_F(ComponentTest, HostCachesLoadAndSave)
@@ -81,31 +86,32 @@ TEST_F(ComponentTest, HostCachesLoadAndSave)
     TestFolder folder;
     const QString path = folder.write(QStringLiteral("cache.net"),
                                       "10.0.0.1:6346\r\n\r\n  10.0.0.2:6346  \n10.0.0.1:6346\n");
-    const auto cache = object(6);
-    cache->call(1, {path});
+    const auto cache = object(CoreMember::CacheObject);
+    cache->call(CacheMember::LoadHosts, {path});
     const QString saved = folder.file(QStringLiteral("saved.net"));
-    cache->call(5, {saved});
+    cache->call(CacheMember::SaveHosts, {saved});
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("10.0.0.1:6346\r\n10.0.0.2:6346\r\n"));
-    cache->call(2, {folder.file(QStringLiteral("missing.net"))});
-    EXPECT_THROW(cache->call(6, {folder.file(QStringLiteral("no/folder/u.net"))}), AutomationError);
+    cache->call(CacheMember::LoadUltrapeers, {folder.file(QStringLiteral("missing.net"))});
+    EXPECT_THROW(cache->call(CacheMember::SaveUltrapeers, {folder.file(QStringLiteral("no/folder/u.net"))}),
+                 AutomationError);
 }
 
 TEST_F(ComponentTest, SearchesAndDownloadsKeepTheirState)
 {
-    const auto search = object(10);
-    const auto download = object(11);
-    const int32_t first = search->call(1, {QStringLiteral("artist song")}).toInt();
-    const int32_t second = search->call(1, {QStringLiteral("other")}).toInt();
+    const auto search = object(CoreMember::SearchObject);
+    const auto download = object(CoreMember::DownloadObject);
+    const int32_t first = search->call(SearchMember::Start, {QStringLiteral("artist song")}).toInt();
+    const int32_t second = search->call(SearchMember::Start, {QStringLiteral("other")}).toInt();
     EXPECT_NE(first, second);
-    EXPECT_NO_THROW(search->call(7, {first}));
-    EXPECT_NO_THROW(search->call(36, {first}));
-    EXPECT_THROW(search->call(10, {first, 1}), AutomationError) << "no such result";
-    search->call(2, {first});
-    EXPECT_THROW(search->call(7, {first}), AutomationError) << "ended";
-    EXPECT_TRUE(download->call(1).toIntArray().isEmpty());
-    EXPECT_THROW(download->call(2, {123}), AutomationError);
+    EXPECT_NO_THROW(search->call(SearchMember::Stop, {first}));
+    EXPECT_NO_THROW(search->call(SearchMember::Continue, {first}));
+    EXPECT_THROW(search->call(SearchMember::FileName, {first, 1}), AutomationError) << "no such result";
+    search->call(SearchMember::End, {first});
+    EXPECT_THROW(search->call(SearchMember::Stop, {first}), AutomationError) << "ended";
+    EXPECT_TRUE(download->call(DownloadMember::Ids).toIntArray().isEmpty());
+    EXPECT_THROW(download->call(DownloadMember::State, {123}), AutomationError);
 }
 
 // A download by SHA-1 alone, as a magnet link starts one: the urn is checked and normalised, and
@@ -113,25 +119,28 @@ TEST_F(ComponentTest, SearchesAndDownloadsKeepTheirState)
 TEST_F(ComponentTest, DownloadsBySha1Alone)
 {
     TestFolder folders;
-    const auto prefs = object(9);
-    prefs->put(62, folders.path());
-    prefs->put(33, folders.path());
-    const auto download = object(11);
+    const auto prefs = object(CoreMember::PrefsObject);
+    prefs->put(PrefsMember::PartialsPath, folders.path());
+    prefs->put(PrefsMember::DownloadsPath, folders.path());
+    const auto download = object(CoreMember::DownloadObject);
     const QString urn = QStringLiteral("urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5");
-    const int32_t id = download->call(100, {urn.toLower(), QStringLiteral("Band - Song.mp3"), 1000}).toInt();
-    EXPECT_EQ(download->call(101, {id}).toString(), urn);
-    EXPECT_EQ(download->call(6, {id}).toInt(), 1000);
-    EXPECT_EQ(download->call(4, {id}).toString(), QStringLiteral("Band - Song.mp3"));
-    EXPECT_EQ(download->call(100, {urn, QStringLiteral("other.mp3"), 0}).toInt(), id);
-    EXPECT_EQ(download->call(1).toIntArray(), QList<int32_t>{id});
+    const int32_t id =
+        download->call(DownloadMember::StartByUrn, {urn.toLower(), QStringLiteral("Band - Song.mp3"), 1000})
+            .toInt();
+    EXPECT_EQ(download->call(DownloadMember::Sha1Urn, {id}).toString(), urn);
+    EXPECT_EQ(download->call(DownloadMember::Size, {id}).toInt(), 1000);
+    EXPECT_EQ(download->call(DownloadMember::FileName, {id}).toString(), QStringLiteral("Band - Song.mp3"));
+    EXPECT_EQ(download->call(DownloadMember::StartByUrn, {urn, QStringLiteral("other.mp3"), 0}).toInt(), id);
+    EXPECT_EQ(download->call(DownloadMember::Ids).toIntArray(), QList<int32_t>{id});
     for (const char* bad :
          {"urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE", "urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE1",
           "urn:btih:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5", ""})
-        EXPECT_THROW(download->call(100, {QString::fromLatin1(bad), QStringLiteral("x.mp3"), 5}),
+        EXPECT_THROW(download->call(DownloadMember::StartByUrn,
+                                    {QString::fromLatin1(bad), QStringLiteral("x.mp3"), 5}),
                      AutomationError)
             << bad;
     // No such download, no SHA-1.
-    EXPECT_THROW(download->call(101, {id + 1000}), AutomationError);
+    EXPECT_THROW(download->call(DownloadMember::Sha1Urn, {id + 1000}), AutomationError);
 }
 
 } // namespace

@@ -268,6 +268,25 @@ TEST_F(DownloadsTest, BusyAndBrokenSourcesGiveWayToGoodOnes)
     EXPECT_EQ(busy.requests().size(), 1) << "a busy source is not asked again before its time";
 }
 
+TEST_F(DownloadsTest, ASourceAtASystemPortIsNeverDialled)
+{
+    // A hit or an alternate location can name any address and port; a download only ever
+    // connects where a stranger's word may send us, whatever path named the source.
+    QTcpServer systemPort;
+    for (quint16 port = 1023; port >= 1000 && !systemPort.isListening(); --port)
+        systemPort.listen(QHostAddress::LocalHost, port);
+    if (!systemPort.isListening())
+        GTEST_SKIP() << "binding a port below 1024 on 127.0.0.1 needs root";
+    const QByteArray data = content(300 * 1024);
+    TestHttpServer good(serving(data));
+    TransferSource lowPort = sourceAt(good);
+    lowPort.address.port = systemPort.serverPort();
+    manager.add(transferOf(12, QStringLiteral("song.mp3"), data, {lowPort, sourceAt(good)}));
+    ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 20000));
+    EXPECT_FALSE(systemPort.hasPendingConnections()) << "no connection to a port below 1024";
+    EXPECT_TRUE(manager.find(12)->sources[0].banned);
+}
+
 TEST_F(DownloadsTest, ASourceThatDoesNotKnowTheUrnIsAskedByIndexAndName)
 {
     const QByteArray data = content(400 * 1024);
@@ -888,6 +907,22 @@ TEST(SafeNames, InvisibleCharactersThatChangeHowANameReadsAreRemoved)
     for (const auto& [name, safe] : cases) {
         EXPECT_EQ(SafeFileName(name), safe);
         EXPECT_EQ(PlainName(name), safe == QStringLiteral("download") ? QString() : safe);
+    }
+}
+
+TEST(SafeNames, ASafeNameStaysAsItIsWhenMadeSafeAgain)
+{
+    // A name kept in the state file is made safe again at each start: it must not move.
+    const std::pair<QString, QString> cases[] = {
+        {QString::fromUtf8("\0\0.\x10 song.mp3", 13), QStringLiteral("song.mp3")},
+        {QStringLiteral(" . .. x.mp3"), QStringLiteral("x.mp3")},
+        // Cut where a space ends the stem.
+        {QString(MaxFileNameBytes - 1, QLatin1Char('a')) + QStringLiteral(" b"),
+         QString(MaxFileNameBytes - 1, QLatin1Char('a'))},
+        {QStringLiteral("Caf\u00e9 \u65e5\u672c.mp3"), QStringLiteral("Caf\u00e9 \u65e5\u672c.mp3")}};
+    for (const auto& [name, safe] : cases) {
+        EXPECT_EQ(SafeFileName(name), safe);
+        EXPECT_EQ(SafeFileName(SafeFileName(name)), SafeFileName(name));
     }
 }
 

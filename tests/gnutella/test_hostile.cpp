@@ -224,4 +224,17 @@ TEST(AddressPolicy, WhereAStrangersWordMaySendUs)
     }
 }
 
+TEST(AddressPolicy, WhereADownloadMayConnect)
+{
+    // Loopback is every machine's own network; the other private ranges depend on the machine.
+    for (const auto& [host, allowed] : {std::pair{"127.0.0.1:6346", true}, std::pair{"127.0.0.250:22", false},
+                                        std::pair{"127.0.0.250:80", false}, std::pair{"203.0.113.9:6346", true},
+                                        std::pair{"203.0.113.9:443", false}, std::pair{"0.0.0.1:6346", false},
+                                        std::pair{"224.0.0.251:6346", false}, std::pair{"255.255.255.255:6346", false}}) {
+        const auto address = ParseHostAddress(host);
+        ASSERT_TRUE(address) << host;
+        EXPECT_EQ(MayConnectToSource(*address), allowed) << host;
+    }
+}
+
 } // namespace

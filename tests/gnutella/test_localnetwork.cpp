@@ -1,10 +1,11 @@
+#include "automation/enginecontract.h"
 #include "downloadingclient.h"
 #include "engine/engineloader.h"
 #include "engine/gnucdnaidownloadevent.h"
 #include "engine/gnucdnainetworkevent.h"
 #include "engine/gnucdnaisearchevent.h"
-#include "support/waituntil.h"
 #include "support/localnetwork.h"
+#include "support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -106,7 +107,7 @@ TEST(LocalNetwork, EngineSearchRaisesEventsAndDisconnectCompletes)
 
     const auto core = LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY))();
     ASSERT_TRUE(core);
-    const auto search = core->call(10).toObject();
+    const auto search = core->call(CoreMember::SearchObject).toObject();
     TGnucDNAINetworkEvent networkSink(QStringLiteral("dnaNetworkEvent"), nullptr);
     TGnucDNAISearchEvent searchSink(QStringLiteral("dnaSearchEvent"), nullptr);
     int changes = 0;
@@ -115,34 +116,40 @@ TEST(LocalNetwork, EngineSearchRaisesEventsAndDisconnectCompletes)
     networkSink.OnChange = [&](auto*, int32_t) { ++changes; };
     searchSink.OnResult = [&](auto*, int32_t, int32_t) { ++results; };
     searchSink.OnPaused = [&](auto*, int32_t) { ++pauses; };
-    networkSink.ConnectSink(core->call(5).toObject());
+    networkSink.ConnectSink(core->call(CoreMember::NetworkObject).toObject());
     searchSink.ConnectSink(search);
 
-    core->call(100, {network.address(node)});
+    core->call(CoreMember::ConnectTo, {network.address(node)});
     // The node count is read at once; the change event arrives on this thread a little later.
-    waitUntil([&] { return changes >= 1 && core->call(5).toObject()->call(15).toInt() == 1; });
-    ASSERT_EQ(core->call(5).toObject()->call(15).toInt(), 1);
+    waitUntil([&] {
+        return changes >= 1 && core->call(CoreMember::NetworkObject)
+                                       .toObject()
+                                       ->call(NetworkMember::ConnectedNodes)
+                                       .toInt() == 1;
+    });
+    ASSERT_EQ(core->call(CoreMember::NetworkObject).toObject()->call(NetworkMember::ConnectedNodes).toInt(),
+              1);
     EXPECT_GE(changes, 1);
-    const int32_t id = search->call(1, {QStringLiteral("band track")}).toInt();
+    const int32_t id = search->call(SearchMember::Start, {QStringLiteral("band track")}).toInt();
     waitUntil([&] { return pauses > 0; });
     EXPECT_EQ(pauses, 1);
     EXPECT_EQ(results, 150) << "the search pauses itself after enough results";
-    search->call(7, {id});
-    search->call(36, {id});
+    search->call(SearchMember::Stop, {id});
+    search->call(SearchMember::Continue, {id});
     waitUntil([&] { return results == 200; });
     EXPECT_EQ(results, 200) << "continued, the same files are not repeated";
 
-    search->call(2, {id});
+    search->call(SearchMember::End, {id});
     // An ended search raises nothing more, even while its hits still arrive.
-    const int32_t ended = search->call(1, {QStringLiteral("band track")}).toInt();
-    search->call(2, {ended});
+    const int32_t ended = search->call(SearchMember::Start, {QStringLiteral("band track")}).toInt();
+    search->call(SearchMember::End, {ended});
     const int before = results;
     waitUntil([] { return false; }, 700);
     EXPECT_EQ(results, before);
-    core->call(4);
-    EXPECT_TRUE(core->call(8).toBool());
-    waitUntil([&] { return !core->call(8).toBool(); }, 5000);
-    EXPECT_FALSE(core->call(8).toBool());
+    core->call(CoreMember::Disconnect);
+    EXPECT_TRUE(core->call(CoreMember::Connected).toBool());
+    waitUntil([&] { return !core->call(CoreMember::Connected).toBool(); }, 5000);
+    EXPECT_FALSE(core->call(CoreMember::Connected).toBool());
     networkSink.DisconnectSink();
     searchSink.DisconnectSink();
 }
@@ -157,23 +164,27 @@ TEST(LocalNetwork, ResultDownloadsFromEveryNodeIntoTheMusicFolder)
     ASSERT_GE(b, 0);
 
     DownloadingClient client(network, b);
-    const int32_t id = client.search->call(1, {QStringLiteral("band song")}).toInt();
-    waitUntil([&] { return client.found >= 0 && client.search->call(13, {id, client.found}).toInt() == 2; });
+    const int32_t id = client.search->call(SearchMember::Start, {QStringLiteral("band song")}).toInt();
+    waitUntil([&] {
+        return client.found >= 0 && client.search->call(SearchMember::Hosts, {id, client.found}).toInt() == 2;
+    });
     ASSERT_GE(client.found, 0);
-    EXPECT_EQ(client.search->call(13, {id, client.found}).toInt(), 2);
+    EXPECT_EQ(client.search->call(SearchMember::Hosts, {id, client.found}).toInt(), 2);
 
     const int32_t transfer = client.fetch(id, client.found);
-    EXPECT_EQ(client.download->call(1).toIntArray(), QList<int32_t>{transfer});
-    ASSERT_EQ(client.download->call(2, {transfer}).toInt(), 9);
+    EXPECT_EQ(client.download->call(DownloadMember::Ids).toIntArray(), QList<int32_t>{transfer});
+    ASSERT_EQ(client.download->call(DownloadMember::State, {transfer}).toInt(),
+              int32_t(DownloadState::Complete));
     EXPECT_GT(client.updates, 1);
-    const QString name = client.download->call(4, {transfer}).toString();
+    const QString name = client.download->call(DownloadMember::FileName, {transfer}).toString();
     EXPECT_EQ(name, QStringLiteral("Band - Song.mp3"));
     QFile file(client.music.file(name));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), files.first());
-    EXPECT_EQ(client.download->call(5, {transfer}).toInt(), files.first().size());
-    client.download->call(16);
-    EXPECT_TRUE(client.download->call(1).toIntArray().isEmpty()) << "housekeeping forgets it";
+    EXPECT_EQ(client.download->call(DownloadMember::Received, {transfer}).toInt(), files.first().size());
+    client.download->call(DownloadMember::ForgetCompleted);
+    EXPECT_TRUE(client.download->call(DownloadMember::Ids).toIntArray().isEmpty())
+        << "housekeeping forgets it";
 }
 
 // Two downloads complete before the client hears of either: the first event's housekeeping
@@ -186,7 +197,7 @@ TEST(LocalNetwork, CompletionsThatArriveTogetherAreAllRead)
     // Three downloads at once from one node, which holds one slot per address unless told.
     ASSERT_GE(network.addUltrapeer(files, {}, {QStringLiteral("--slots-per-address"), QStringLiteral("3")}), 0);
     DownloadingClient client(network, 0);
-    const int32_t id = client.search->call(1, {QStringLiteral("burst")}).toInt();
+    const int32_t id = client.search->call(SearchMember::Start, {QStringLiteral("burst")}).toInt();
     waitUntil([&] { return client.results.size() == files.size(); });
     ASSERT_EQ(client.results.size(), files.size());
 
@@ -195,13 +206,14 @@ TEST(LocalNetwork, CompletionsThatArriveTogetherAreAllRead)
     // As the main window handles the event.
     client.downloadSink.OnUpdate = [&](auto*, int32_t transfer) {
         try {
-            if (client.download->call(2, {transfer}).toInt() == 9) {
+            if (client.download->call(DownloadMember::State, {transfer}).toInt() ==
+                int32_t(DownloadState::Complete)) {
                 completed << transfer;
-                client.download->call(4, {transfer});
-                client.download->call(6, {transfer});
-                client.download->call(16);
+                client.download->call(DownloadMember::FileName, {transfer});
+                client.download->call(DownloadMember::Size, {transfer});
+                client.download->call(DownloadMember::ForgetCompleted);
             } else {
-                client.download->call(5, {transfer});
+                client.download->call(DownloadMember::Received, {transfer});
             }
         } catch (const AutomationError&) {
             ++lost;
@@ -209,7 +221,7 @@ TEST(LocalNetwork, CompletionsThatArriveTogetherAreAllRead)
     };
     QList<int32_t> transfers;
     for (int32_t result : client.results)
-        transfers << client.search->call(16, {id, result}).toInt();
+        transfers << client.search->call(SearchMember::Download, {id, result}).toInt();
     // The transfers finish on the engine's threads while this thread hears nothing.
     QElapsedTimer clock;
     clock.start();
@@ -220,7 +232,8 @@ TEST(LocalNetwork, CompletionsThatArriveTogetherAreAllRead)
     EXPECT_EQ(lost, 0);
     std::sort(completed.begin(), completed.end());
     EXPECT_EQ(completed, transfers);
-    EXPECT_TRUE(client.download->call(1).toIntArray().isEmpty()) << "each forgotten once read";
+    EXPECT_TRUE(client.download->call(DownloadMember::Ids).toIntArray().isEmpty())
+        << "each forgotten once read";
 }
 
 // After Download#18 or #19 the engine says nothing more of a download until Download#17.
@@ -231,29 +244,35 @@ TEST(LocalNetwork, APausedOrRemovedDownloadRaisesNothingUntilResumed)
         songs({QStringLiteral("Quiet - One.mp3"), QStringLiteral("Quiet - Two.mp3")}, 40);
     ASSERT_GE(network.addUltrapeer(files), 0);
     DownloadingClient client(network, 0);
-    client.prefs->put(49, 8.0f);
-    const int32_t id = client.search->call(1, {QStringLiteral("quiet")}).toInt();
+    client.prefs->put(PrefsMember::MaxKbpsDownloads, 8.0f);
+    const int32_t id = client.search->call(SearchMember::Start, {QStringLiteral("quiet")}).toInt();
     waitUntil([&] { return client.results.size() == files.size(); });
     ASSERT_EQ(client.results.size(), files.size());
     QList<int32_t> heard;
     client.downloadSink.OnUpdate = [&](auto*, int32_t transfer) { heard << transfer; };
-    const int32_t paused = client.search->call(16, {id, client.results[0]}).toInt();
-    const int32_t removed = client.search->call(16, {id, client.results[1]}).toInt();
+    const int32_t paused = client.search->call(SearchMember::Download, {id, client.results[0]}).toInt();
+    const int32_t removed = client.search->call(SearchMember::Download, {id, client.results[1]}).toInt();
     waitUntil([&] { return heard.contains(paused) && heard.contains(removed); });
     ASSERT_TRUE(heard.contains(paused) && heard.contains(removed)) << "bytes arrived for both";
     for (int32_t transfer : {paused, removed})
-        client.download->call(18, {transfer});
-    client.download->call(19, {removed});
+        client.download->call(DownloadMember::Pause, {transfer});
+    client.download->call(DownloadMember::Remove, {removed});
     heard.clear();
     waitUntil([] { return false; }, 2000);
     EXPECT_TRUE(heard.isEmpty());
-    EXPECT_EQ(client.download->call(2, {paused}).toInt(), 2);
-    EXPECT_EQ(client.download->call(1).toIntArray(), QList<int32_t>{paused});
+    EXPECT_EQ(client.download->call(DownloadMember::State, {paused}).toInt(), 2);
+    EXPECT_EQ(client.download->call(DownloadMember::Ids).toIntArray(), QList<int32_t>{paused});
 
-    client.prefs->put(49, 0.0f);
-    client.download->call(17, {paused});
-    waitUntil([&] { return client.download->call(2, {paused}).toInt() == 9; }, 20000);
-    EXPECT_EQ(client.download->call(2, {paused}).toInt(), 9);
+    client.prefs->put(PrefsMember::MaxKbpsDownloads, 0.0f);
+    client.download->call(DownloadMember::Resume, {paused});
+    waitUntil(
+        [&] {
+            return client.download->call(DownloadMember::State, {paused}).toInt() ==
+                   int32_t(DownloadState::Complete);
+        },
+        20000);
+    EXPECT_EQ(client.download->call(DownloadMember::State, {paused}).toInt(),
+              int32_t(DownloadState::Complete));
     EXPECT_TRUE(heard.contains(paused));
     EXPECT_FALSE(heard.contains(removed));
 }
@@ -275,14 +294,15 @@ TEST(LocalNetwork, AFirewalledLeafThreeHopsAwayIsFoundAndPushed)
     // The leaf may still be connecting: ask again until its hit comes.
     int32_t id = -1;
     for (int attempt = 0; attempt < 10 && client.found < 0; ++attempt) {
-        id = client.search->call(1, {QStringLiteral("hidden track")}).toInt();
+        id = client.search->call(SearchMember::Start, {QStringLiteral("hidden track")}).toInt();
         waitUntil([&] { return client.found >= 0; }, 1000);
     }
     ASSERT_GE(client.found, 0);
 
     const int32_t transfer = client.fetch(id, client.found);
-    ASSERT_EQ(client.download->call(2, {transfer}).toInt(), 9);
-    QFile file(client.music.file(client.download->call(4, {transfer}).toString()));
+    ASSERT_EQ(client.download->call(DownloadMember::State, {transfer}).toInt(),
+              int32_t(DownloadState::Complete));
+    QFile file(client.music.file(client.download->call(DownloadMember::FileName, {transfer}).toString()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), files.first());
 }
@@ -302,29 +322,31 @@ TEST(LocalNetwork, AFirewalledLeafIsPushedThroughItsProxyOnceTheUltrapeerOfItsHi
     DownloadingClient client(network, first);
     int32_t id = -1;
     for (int attempt = 0; attempt < 10 && client.found < 0; ++attempt) {
-        id = client.search->call(1, {QStringLiteral("proxied tune")}).toInt();
+        id = client.search->call(SearchMember::Start, {QStringLiteral("proxied tune")}).toInt();
         waitUntil([&] { return client.found >= 0; }, 1000);
     }
     ASSERT_GE(client.found, 0);
     // Once both ultrapeers have long agreed to be its proxies, the leaf's hits name both.
     waitUntil([] { return false; }, 500);
     client.found = -1;
-    id = client.search->call(1, {QStringLiteral("proxied tune")}).toInt();
+    id = client.search->call(SearchMember::Start, {QStringLiteral("proxied tune")}).toInt();
     waitUntil([&] { return client.found >= 0; }, 3000);
     ASSERT_GE(client.found, 0);
 
     // The way back to the leaf goes with the first ultrapeer.
     network.stop(first);
-    const auto networkObject = client.core->call(5).toObject();
-    waitUntil([&] { return networkObject->call(15).toInt() == 0; });
-    ASSERT_EQ(networkObject->call(15).toInt(), 0);
+    const auto networkObject = client.core->call(CoreMember::NetworkObject).toObject();
+    waitUntil([&] { return networkObject->call(NetworkMember::ConnectedNodes).toInt() == 0; });
+    ASSERT_EQ(networkObject->call(NetworkMember::ConnectedNodes).toInt(), 0);
 
     const int32_t transfer = client.fetch(id, client.found);
-    ASSERT_EQ(client.download->call(2, {transfer}).toInt(), 9);
-    QFile file(client.music.file(client.download->call(4, {transfer}).toString()));
+    ASSERT_EQ(client.download->call(DownloadMember::State, {transfer}).toInt(),
+              int32_t(DownloadState::Complete));
+    QFile file(client.music.file(client.download->call(DownloadMember::FileName, {transfer}).toString()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), files.first());
-    EXPECT_GE(networkObject->call(103).toInt(), 1) << "the push went through the second ultrapeer as proxy";
+    EXPECT_GE(networkObject->call(NetworkMember::ProxiedPushes).toInt(), 1)
+        << "the push went through the second ultrapeer as proxy";
 }
 
 } // namespace
@@ -352,7 +374,7 @@ TEST(LocalNetwork, BrowsingANodeListsAllItsFilesWithTheirBitRatesAndLengths)
 
     const auto core = LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY))();
     ASSERT_TRUE(core);
-    const auto search = core->call(10).toObject();
+    const auto search = core->call(CoreMember::SearchObject).toObject();
     TGnucDNAISearchEvent searchSink(QStringLiteral("dnaSearchEvent"), nullptr);
     QList<int32_t> results;
     int pauses = 0;
@@ -361,19 +383,20 @@ TEST(LocalNetwork, BrowsingANodeListsAllItsFilesWithTheirBitRatesAndLengths)
     searchSink.ConnectSink(search);
 
     // No connection to the network is needed: the node is asked directly.
-    const int32_t id = search->call(104, {network.address(node)}).toInt();
+    const int32_t id = search->call(SearchMember::Browse, {network.address(node)}).toInt();
     waitUntil([&] { return results.size() == files.size(); });
     EXPECT_EQ(results.size(), files.size());
     EXPECT_EQ(pauses, 0);
     QMap<QString, std::pair<int, int>> audio;
     for (const int32_t result : results) {
-        const QString name = search->call(10, {id, result}).toString();
-        const std::pair<int, int> values{search->call(102, {id, result}).toInt(), search->call(103, {id, result}).toInt()};
+        const QString name = search->call(SearchMember::FileName, {id, result}).toString();
+        const std::pair<int, int> values{search->call(SearchMember::BitRate, {id, result}).toInt(),
+                                         search->call(SearchMember::Seconds, {id, result}).toInt()};
         if (values != std::pair{0, 0})
             audio.insert(name, values);
     }
     EXPECT_EQ(audio, expected);
-    EXPECT_THROW(search->call(104, {QStringLiteral("not a host")}), AutomationError);
+    EXPECT_THROW(search->call(SearchMember::Browse, {QStringLiteral("not a host")}), AutomationError);
     searchSink.DisconnectSink();
 }
 

@@ -596,6 +596,24 @@ TEST(PushProxyServer, RequestsAreCountedPerAddressAndInAll)
     EXPECT_EQ(server.leafCount(), 0);
 }
 
+TEST(PushProxyServer, NoPushGoesToAPortBelow1024)
+{
+    PushProxyServer server(PushProxyServer::Limits{10, 10, 60000});
+    Connection leaf(new QTcpSocket, Connection::Role::Acceptor, {});
+    const QByteArray guid = NewGuid();
+    server.adopt(guid, &leaf);
+    for (const quint16 port : {quint16(22), quint16(80), quint16(1023), quint16(1024)}) {
+        ProxiedPush push;
+        push.serventGuid = guid;
+        push.node = local(port);
+        HandshakeBlock head;
+        QByteArray rest;
+        HandshakeReader reader(HandshakeReader::Limits{8192, 100, 8192});
+        ASSERT_EQ(reader.feed(push.encode(), head, rest), HandshakeReader::Result::Complete);
+        EXPECT_EQ(server.answer(head, 0x01020304).status, port < 1024 ? 400 : 202) << "X-Node port " << port;
+    }
+}
+
 // A push proxy on 127.0.0.1 that answers every request with one status and keeps the requests.
 struct ScriptedProxy {
     QTcpServer server;

@@ -25,7 +25,12 @@ struct Answer {
 // A downloader's side of an upload connection.
 class Downloader {
 public:
-    explicit Downloader(quint16 port) { m_socket.connectToHost(QHostAddress::LocalHost, port); }
+    // from: the address the downloader's host has, one of 127.0.0.0/8.
+    explicit Downloader(quint16 port, const QHostAddress& from = QHostAddress::LocalHost)
+    {
+        m_socket.bind(from);
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+    }
 
     void send(const QByteArray& requests) { m_socket.write(requests); }
     // The next answer; a HEAD answer has no body whatever its Content-Length says.
@@ -87,6 +92,20 @@ struct UploadsTest : ::testing::Test {
         node.rescanShares();
         ASSERT_TRUE(node.listen(QHostAddress::LocalHost, 0));
         urn = "/uri-res/N2R?" + SharedIndexUrn();
+    }
+    // Shares a file far larger than what the kernel buffers of a connection hold; its path.
+    QByteArray shareBigFile()
+    {
+        folder.write(QStringLiteral("Big - File.mp3"), QByteArray(16 * 1024 * 1024, 'b'));
+        node.rescanShares();
+        for (int index = 1; index <= 2; ++index) {
+            Downloader probe(node.listenPort());
+            probe.send("HEAD /get/" + QByteArray::number(index) + "/x HTTP/1.1\r\n\r\n");
+            const auto answer = probe.next(true);
+            if (answer && answer->head.header("Content-Length") == QByteArray::number(16 * 1024 * 1024))
+                return "/get/" + QByteArray::number(index) + "/Big%20-%20File.mp3";
+        }
+        return {};
     }
     QByteArray SharedIndexUrn()
     {
@@ -265,9 +284,10 @@ TEST_F(UploadsTest, WhenEverySlotIsTakenDownloadersThatCanWaitAreQueued)
 
 // A downloader that reads nothing, or next to nothing: its side of the connection takes few
 // bytes at a time.
-std::unique_ptr<QTcpSocket> stingyReader(quint16 port)
+std::unique_ptr<QTcpSocket> stingyReader(quint16 port, const QHostAddress& from = QHostAddress::LocalHost)
 {
     auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(from);
     socket->setReadBufferSize(16);
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
     socket->connectToHost(QHostAddress::LocalHost, port);
@@ -307,18 +327,8 @@ TEST_F(UploadsTest, ADownloaderThatNeverReadsCannotPileUpAnswers)
 
 TEST_F(UploadsTest, SlowReadersLoseTheirSlotAndOneAddressHoldsOne)
 {
-    // A file far larger than what the kernel buffers of a connection hold.
-    folder.write(QStringLiteral("Big - File.mp3"), QByteArray(16 * 1024 * 1024, 'b'));
-    node.rescanShares();
     node.settings.uploadRateWindowMilliseconds = 1000;
-    QByteArray big;
-    for (int index = 1; index <= 2 && big.isEmpty(); ++index) {
-        Downloader probe(node.listenPort());
-        probe.send("HEAD /get/" + QByteArray::number(index) + "/x HTTP/1.1\r\n\r\n");
-        const auto answer = probe.next(true);
-        if (answer && answer->head.header("Content-Length") == QByteArray::number(16 * 1024 * 1024))
-            big = "/get/" + QByteArray::number(index) + "/Big%20-%20File.mp3";
-    }
+    const QByteArray big = shareBigFile();
     ASSERT_FALSE(big.isEmpty());
 
     // Four downloaders from one address that each read a byte now and then.
@@ -346,7 +356,8 @@ TEST_F(UploadsTest, SlowReadersLoseTheirSlotAndOneAddressHoldsOne)
         }
         return false;
     }, 3000);
-    Downloader probe(node.listenPort());
+    // A good downloader on another host.
+    Downloader probe(node.listenPort(), QHostAddress(QStringLiteral("127.0.0.2")));
     probe.send(get(urn));
     const auto answer = probe.next();
     ASSERT_TRUE(answer);
@@ -364,6 +375,68 @@ TEST_F(UploadsTest, SlowReadersLoseTheirSlotAndOneAddressHoldsOne)
     }, 5000);
     EXPECT_EQ(reader.state(), QAbstractSocket::UnconnectedState) << "the slow upload was dropped";
     EXPECT_LT(received, 8 * 1024 * 1024);
+}
+
+TEST_F(UploadsTest, SlowReadersThatReconnectDoNotKeepAPlainDownloaderOffTheSlots)
+{
+    node.settings.uploadSlots = 4;
+    node.settings.uploadRateWindowMilliseconds = 2000;
+    const QByteArray bigTarget = shareBigFile();
+    ASSERT_FALSE(bigTarget.isEmpty());
+    const QList<QHostAddress> hosts{QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.3")),
+                                    QHostAddress(QStringLiteral("127.0.0.4")), QHostAddress(QStringLiteral("127.0.0.5"))};
+    // Four readers from four addresses that take a byte now and then hold every slot.
+    const auto readAll = [&](const std::vector<std::unique_ptr<QTcpSocket>>& readers) {
+        QList<QByteArray> statusLines;
+        for (const auto& reader : readers) {
+            waitUntil([&] { return reader->bytesAvailable() >= 12; }, 5000);
+            statusLines << reader->read(12);
+        }
+        return statusLines;
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (const QHostAddress& host : hosts) {
+        slow.push_back(stingyReader(node.listenPort(), host));
+        slow.back()->write(get(bigTarget));
+    }
+    EXPECT_EQ(readAll(slow).count("HTTP/1.1 200"), 4);
+    // They are judged by what they take, not by what the kernels' buffers absorbed at first: cut
+    // off after one window of 2 s. Half a window later, what is left to read is only what the
+    // buffers held; a reader still served would read the whole file from then on.
+    QElapsedTimer sinceRead;
+    sinceRead.start();
+    waitUntil([&] {
+        if (sinceRead.elapsed() >= 100) {
+            sinceRead.restart();
+            for (const auto& reader : slow)
+                reader->read(1);
+        }
+        return false;
+    }, 3000);
+    for (const auto& reader : slow) {
+        reader->setReadBufferSize(0);
+        qint64 received = 0;
+        waitUntil([&] {
+            received += reader->readAll().size();
+            return reader->state() == QAbstractSocket::UnconnectedState;
+        }, 5000);
+        EXPECT_EQ(reader->state(), QAbstractSocket::UnconnectedState) << "the slow upload was dropped";
+        EXPECT_LT(received, 8 * 1024 * 1024);
+    }
+
+    // They come straight back; their addresses rest, and a downloader that cannot wait is served.
+    std::vector<std::unique_ptr<QTcpSocket>> again;
+    for (const QHostAddress& host : hosts) {
+        again.push_back(stingyReader(node.listenPort(), host));
+        again.back()->write(get(bigTarget));
+    }
+    EXPECT_EQ(readAll(again).count("HTTP/1.1 503"), 4);
+    Downloader plain(node.listenPort());
+    plain.send(get(urn));
+    const auto answer = plain.next();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->head.status(), 200);
+    EXPECT_EQ(answer->body, song);
 }
 
 TEST_F(UploadsTest, TheFilesTigerTreeIsServedWhereItsAnswersSay)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/frmmain.h"
+#include "automation/enginecontract.h"
 #include "settings/options.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
@@ -36,7 +37,7 @@ inline void StartRealEngine(TfrmMain& window)
 {
     window.tmrInitGnucDNATimer();
     ASSERT_TRUE(window.Engine.ready());
-    window.Engine.Prefs->put(103, false);
+    window.Engine.Prefs->put(PrefsMember::Bootstrap, false);
 }
 
 // Connects the started engine to the hosts of its host cache (a local network). Call it inside

@@ -1,10 +1,8 @@
 #include "support/scriptedengine.h"
 
-namespace {
-const char* const kNetworkEvents = "{7468213E-010E-4EC6-A17D-642E909BA7EC}";
-const char* const kSearchEvents = "{E2032EC2-A9AC-4ED7-9BDB-EBECACF076F2}";
-const char* const kDownloadEvents = "{0BE385A3-85A5-4722-B677-68DAE891FF21}";
-} // namespace
+#include "automation/enginecontract.h"
+
+#include <map>
 
 ScriptedObject::ScriptedObject(QString objectName, ScriptedEngine& engine, const char* eventsIid)
     : name(std::move(objectName)), m_engine(engine)
@@ -39,10 +37,10 @@ int ScriptedObject::adviseCount() const
 ScriptedEngine::ScriptedEngine()
     : Core(std::make_shared<ScriptedObject>(QStringLiteral("Core"), *this)),
       Prefs(std::make_shared<ScriptedObject>(QStringLiteral("Prefs"), *this)),
-      Network(std::make_shared<ScriptedObject>(QStringLiteral("Network"), *this, kNetworkEvents)),
+      Network(std::make_shared<ScriptedObject>(QStringLiteral("Network"), *this, NetworkEvent::Iid)),
       Cache(std::make_shared<ScriptedObject>(QStringLiteral("Cache"), *this)),
-      Search(std::make_shared<ScriptedObject>(QStringLiteral("Search"), *this, kSearchEvents)),
-      Download(std::make_shared<ScriptedObject>(QStringLiteral("Download"), *this, kDownloadEvents)),
+      Search(std::make_shared<ScriptedObject>(QStringLiteral("Search"), *this, SearchEvent::Iid)),
+      Download(std::make_shared<ScriptedObject>(QStringLiteral("Download"), *this, DownloadEvent::Iid)),
       Held(std::make_shared<ScriptedObject>(QStringLiteral("Held"), *this))
 {
 }
@@ -85,25 +83,39 @@ HResult ScriptedEngine::handle(ScriptedObject& object, int32_t dispId, int flags
         value = replies.value(call);
     } else if (replies.contains(member)) {
         value = replies.value(member);
-    } else if (object.name == QLatin1String("Core")) {
-        switch (dispId) {
-        case 18: value = version; break;
-        case 8: value = connected; break;
-        case 3: connected = true; break;
-        case 9: value = std::shared_ptr<Dispatch>(Prefs); break;
-        case 5: value = std::shared_ptr<Dispatch>(Network); break;
-        case 6: value = std::shared_ptr<Dispatch>(Cache); break;
-        case 10: value = std::shared_ptr<Dispatch>(Search); break;
-        case 11: value = std::shared_ptr<Dispatch>(Download); break;
-        case 7: case 12: case 21: case 23: value = std::shared_ptr<Dispatch>(Held); break;
-        default: break;
-        }
-    } else if (member == QLatin1String("Network#15")) {
+    } else if (&object == Core.get()) {
+        value = coreAnswer(dispId);
+    } else if (&object == Network.get() && dispId == NetworkMember::ConnectedNodes) {
         value = nodes;
-    } else if (member == QLatin1String("Download#1")) {
+    } else if (&object == Download.get() && dispId == DownloadMember::Ids) {
         value = QList<int32_t>();
     }
     if (result)
         *result = value;
     return HResult::ok();
+}
+
+Variant ScriptedEngine::coreAnswer(int32_t dispId)
+{
+    if (dispId == CoreMember::Version)
+        return version;
+    if (dispId == CoreMember::Connected)
+        return connected;
+    if (dispId == CoreMember::Connect) {
+        connected = true;
+        return {};
+    }
+    // The sub-objects by the member that gives them; the held ones are all one object.
+    const std::map<int32_t, std::shared_ptr<ScriptedObject>> objects = {
+        {CoreMember::PrefsObject, Prefs},
+        {CoreMember::NetworkObject, Network},
+        {CoreMember::CacheObject, Cache},
+        {CoreMember::SearchObject, Search},
+        {CoreMember::DownloadObject, Download},
+        {CoreMember::Held7, Held},
+        {CoreMember::Held12, Held},
+        {CoreMember::Held21, Held},
+        {CoreMember::Held23, Held}};
+    const auto found = objects.find(dispId);
+    return found == objects.end() ? Variant() : Variant(std::shared_ptr<Dispatch>(found->second));
 }

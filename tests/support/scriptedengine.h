@@ -34,10 +34,11 @@ private:
 };
 
 // A stand-in for the network engine that keeps the same contract: it records every call as
-// text ("Core#18", "Prefs#29=4", "Download#18(3)", "Search#1(\"query\")"), answers from a script,
-// and raises events when a test asks. Like the real engine it raises nothing of its own after
-// Download#16, #17, #18 or #19: the real one reports a download again only when bytes arrive
-// after a resume (or, at once, one that completed while paused), which a test raises itself.
+// text, object and DispID ("Core#18", "Prefs#29=4", "Download#18(3)", "Search#1(\"query\")"),
+// answers from a script, and raises events when a test asks. Like the real engine it raises
+// nothing of its own after a download's ForgetCompleted, Resume, Pause or Remove: the real one
+// reports a download again only when bytes arrive after a resume (or, at once, one that
+// completed while paused), which a test raises itself.
 class ScriptedEngine final {
 public:
     ScriptedEngine();
@@ -54,8 +55,8 @@ public:
     std::function<bool(const QString& call, Variant& result)> answer;
 
     QString version = QStringLiteral("1.0.2.6");
-    bool connected = false; // Core#8; Core#3 sets it, Core#4 leaves it to the test
-    int32_t nodes = 0;      // Network#15
+    bool connected = false; // CoreMember::Connected; Connect sets it, Disconnect leaves it to the test
+    int32_t nodes = 0;      // NetworkMember::ConnectedNodes
     bool missing = false;   // the factory gives nothing
 
     // The calls made so far that start with prefix, in order.
@@ -63,4 +64,8 @@ public:
 
     HResult handle(ScriptedObject& object, int32_t dispId, int flags, const DispParams& params,
                    Variant* result);
+
+private:
+    // What the root object answers when the script does not say.
+    Variant coreAnswer(int32_t dispId);
 };

@@ -3,6 +3,7 @@
 // connects to given peers and, as a leaf, runs one search and prints each result as a JSON
 // line. See the README for its options.
 
+#include "automation/enginecontract.h"
 #include "engine/engineloader.h"
 #include "engine/gnucdnaisearchevent.h"
 
@@ -57,34 +58,34 @@ int main(int argc, char** argv)
     if (!core)
         return fail(QStringLiteral("the engine library %1 cannot be loaded").arg(library));
     try {
-        core->put(16, QStringLiteral("tavrin-peer"));
-        core->put(17, QStringLiteral("1.0.0"));
-        core->put(22, QStringLiteral("TVRN"));
-        const std::shared_ptr<Dispatch> prefs = core->call(9).toObject();
-        const std::shared_ptr<Dispatch> search = core->call(10).toObject();
-        const std::shared_ptr<Dispatch> network = core->call(5).toObject();
+        core->put(CoreMember::ClientName, QStringLiteral("tavrin-peer"));
+        core->put(CoreMember::ClientVersion, QStringLiteral("1.0.0"));
+        core->put(CoreMember::VendorCode, QStringLiteral("TVRN"));
+        const std::shared_ptr<Dispatch> prefs = core->call(CoreMember::PrefsObject).toObject();
+        const std::shared_ptr<Dispatch> search = core->call(CoreMember::SearchObject).toObject();
+        const std::shared_ptr<Dispatch> network = core->call(CoreMember::NetworkObject).toObject();
         // A demo node uses the peers it is given, never the public bootstrap hosts.
-        prefs->put(103, false);
-        prefs->put(100, options.isSet(QStringLiteral("ultrapeer")));
+        prefs->put(PrefsMember::Bootstrap, false);
+        prefs->put(PrefsMember::ActAsUltrapeer, options.isSet(QStringLiteral("ultrapeer")));
         if (options.isSet(QStringLiteral("share")))
-            prefs->put(102, options.value(QStringLiteral("share")));
+            prefs->put(PrefsMember::SharedFolder, options.value(QStringLiteral("share")));
         if (options.isSet(QStringLiteral("listen")))
-            prefs->put(101, options.value(QStringLiteral("listen")));
+            prefs->put(PrefsMember::ListenAddress, options.value(QStringLiteral("listen")));
         if (options.isSet(QStringLiteral("hop-wait")))
-            prefs->put(104, options.value(QStringLiteral("hop-wait")).toInt());
+            prefs->put(PrefsMember::HopWait, options.value(QStringLiteral("hop-wait")).toInt());
         if (options.isSet(QStringLiteral("slots-per-address")))
-            prefs->put(105, options.value(QStringLiteral("slots-per-address")).toInt());
+            prefs->put(PrefsMember::UploadSlotsPerAddress, options.value(QStringLiteral("slots-per-address")).toInt());
         // Ready once the shared files are hashed, so that every search finds them.
-        while (prefs->call(109).toBool())
+        while (prefs->call(PrefsMember::ScanningShares).toBool())
             QThread::msleep(20);
         for (const QString& peer : options.values(QStringLiteral("connect")))
-            core->call(100, {peer});
-        core->call(3);
+            core->call(CoreMember::ConnectTo, {peer});
+        core->call(CoreMember::Connect);
 
         // The address actually listened on tells test harnesses where the node is.
         QJsonObject ready{{QStringLiteral("ready"), true}};
         if (options.isSet(QStringLiteral("listen")))
-            ready.insert(QStringLiteral("port"), core->call(101).toInt());
+            ready.insert(QStringLiteral("port"), core->call(CoreMember::ListenPort).toInt());
         printJson(ready);
 
         if (!options.isSet(QStringLiteral("search"))) {
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
         TGnucDNAISearchEvent sink(QStringLiteral("searchEvents"), nullptr);
         std::map<int32_t, int> results; // ResultID -> order seen
         sink.OnResult = [&](auto*, int32_t, int32_t resultId) { results.emplace(resultId, int(results.size())); };
-        sink.OnPaused = [&](auto*, int32_t searchId) { search->call(7, {searchId}); search->call(36, {searchId}); };
+        sink.OnPaused = [&](auto*, int32_t searchId) { search->call(SearchMember::Stop, {searchId}); search->call(SearchMember::Continue, {searchId}); };
         sink.ConnectSink(search);
         const QString text = options.value(QStringLiteral("search"));
         const int waitMs = options.value(QStringLiteral("wait")).toInt() * 1000;
@@ -105,8 +106,8 @@ int main(int argc, char** argv)
         QTimer poll;
         poll.setInterval(50);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (searchId < 0 && network->call(15).toInt() > 0)
-                searchId = search->call(1, {text}).toInt();
+            if (searchId < 0 && network->call(NetworkMember::ConnectedNodes).toInt() > 0)
+                searchId = search->call(SearchMember::Start, {text}).toInt();
         });
         poll.start();
         QTimer::singleShot(waitMs, &application, &QCoreApplication::quit);
@@ -114,9 +115,9 @@ int main(int argc, char** argv)
         poll.stop();
         for (const auto& [resultId, order] : results) {
             printJson({{QStringLiteral("result"), resultId},
-                       {QStringLiteral("name"), search->call(10, {searchId, resultId}).toString()},
-                       {QStringLiteral("size"), search->call(11, {searchId, resultId}).toInt()},
-                       {QStringLiteral("hosts"), search->call(13, {searchId, resultId}).toInt()}});
+                       {QStringLiteral("name"), search->call(SearchMember::FileName, {searchId, resultId}).toString()},
+                       {QStringLiteral("size"), search->call(SearchMember::FileSize, {searchId, resultId}).toInt()},
+                       {QStringLiteral("hosts"), search->call(SearchMember::Hosts, {searchId, resultId}).toInt()}});
         }
         sink.DisconnectSink();
         return 0;

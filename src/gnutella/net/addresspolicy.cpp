@@ -1,5 +1,8 @@
 #include "gnutella/net/addresspolicy.h"
 
+#include <QNetworkInterface>
+#include <algorithm>
+
 namespace gnutella {
 
 namespace {
@@ -32,6 +35,18 @@ bool MayConnectOnPeersWord(const HostAddress& host, uint32_t ownAddress)
         if (range.contains(host.ip))
             return range.contains(ownAddress);
     return true;
+}
+
+bool MayConnectToSource(const HostAddress& host)
+{
+    // A public address is allowed whatever our own; a local one from inside its range.
+    if (MayConnectOnPeersWord(host, 0))
+        return true;
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    return std::any_of(own.begin(), own.end(), [&](const QHostAddress& address) {
+        return address.protocol() == QAbstractSocket::IPv4Protocol &&
+               MayConnectOnPeersWord(host, address.toIPv4Address());
+    });
 }
 
 } // namespace gnutella

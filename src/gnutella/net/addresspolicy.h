@@ -11,4 +11,9 @@ namespace gnutella {
 // range, as our own address there shows we are on that network ourselves.
 bool MayConnectOnPeersWord(const HostAddress& host, uint32_t ownAddress);
 
+// Whether a download may connect to a source, however it was named (a hit, an alternate
+// location, a magnet link, the state file): the same rule, where this machine's own addresses
+// show which local networks it is on.
+bool MayConnectToSource(const HostAddress& host);
+
 } // namespace gnutella

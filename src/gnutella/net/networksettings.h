@@ -34,6 +34,8 @@ struct NetworkSettings {
     // An upload slower than this over a whole window loses its slot.
     int uploadRateFloorBytesPerSecond = 1024;
     int uploadRateWindowMilliseconds = 20000;
+    // How long an address whose downloader lost a slot for slowness waits for another.
+    int slowUploadRestMilliseconds = 300000;
     // Connections accepted that have not yet said what they want or finished their
     // handshake; at the cap, or with fewer free descriptors than the reserve (kept for our
     // own connections and files), no more are accepted until there is room.

@@ -4,6 +4,10 @@
 
 namespace gnutella {
 
+namespace {
+constexpr quint16 kLowestPushPort = 1024;
+} // namespace
+
 void PushProxyServer::adopt(const QByteArray& serventGuid, Connection* leaf)
 {
     if (serventGuid.size() != 16)
@@ -41,7 +45,8 @@ PushProxyServer::Answer PushProxyServer::answer(const HandshakeBlock& head, uint
         return answer;
     }
     const auto request = ProxiedPush::parse(head);
-    if (!request)
+    // A push names the requester's port for the leaf to connect to: never a system service's.
+    if (!request || request->node.port < kLowestPushPort)
         return answer;
     answer.leaf = m_leaves.value(request->serventGuid);
     if (!answer.leaf) {

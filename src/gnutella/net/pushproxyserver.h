@@ -36,7 +36,7 @@ public:
         Connection* leaf = nullptr;
         PushPayload push;
     };
-    // 400 for a malformed request, 503 when its address (or everybody) asks too often, 410
+    // 400 for a malformed request or one whose X-Node names a port below 1024, 503 when its address (or everybody) asks too often, 410
     // when no leaf of that GUID is connected, else 202. The push names the requester's own
     // address (requesterIp) with the port its X-Node gives: a request makes the leaf connect
     // to whoever sent it, nobody else.

@@ -50,6 +50,7 @@ void Sharing::serveUploads(QTcpSocket* socket)
     s.server = settings.userAgent;
     m_uploadSlots.setCount(settings.uploadSlots);
     m_uploadSlots.setPerAddress(settings.uploadSlotsPerAddress);
+    m_uploadSlots.setRestMilliseconds(settings.slowUploadRestMilliseconds);
     s.uploadSlots = &m_uploadSlots;
     s.pollMinSeconds = settings.queuePollMinSeconds;
     s.pollMaxSeconds = settings.queuePollMaxSeconds;

@@ -1,23 +1,14 @@
 #include "gnutella/transfer/downloadmanager.h"
 
 #include "gnutella/net/clock.h"
-#include "gnutella/protocol/base32.h"
-#include "gnutella/protocol/thextree.h"
-#include "gnutella/protocol/tigertree.h"
-#include "gnutella/transfer/filehasher.h"
-#include "gnutella/transfer/filemover.h"
+#include "gnutella/transfer/downloadstatecodec.h"
 #include "gnutella/transfer/safename.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 #include <QTcpSocket>
-#include <QThread>
 #include <cerrno>
-#include <unistd.h>
 
 namespace gnutella {
 
@@ -25,73 +16,25 @@ namespace {
 constexpr int kScheduleMs = 250;
 constexpr int kMaxFailures = 5;
 constexpr qint64 kPushWaitMs = 30000; // for the connection a push asks for
-// Trees asked for in one download, each from another source: a source whose tree proves false
-// costs at most one tree's bytes.
-constexpr int kMostTreeTries = 3;
-// Requests for one source's tree: a request sent as the source closes the connection is lost.
-constexpr int kTreeAsksPerSource = 2;
 const char* const kStateFile = "/tavrin-downloads.json";
 
 } // namespace
 
-int64_t Transfer::received() const
-{
-    int64_t bytes = 0;
-    for (int c = 0; c < int(chunks.size()); ++c)
-        bytes += chunks[size_t(c)] == 2 ? chunkLength(c) : filled[size_t(c)];
-    return bytes;
-}
-
-void Transfer::clearChunks()
-{
-    chunks.assign(size_t(chunkCount()), 0);
-    filled.assign(chunks.size(), 0);
-}
-
-namespace {
-
-// A write the disk refused for want of room, rather than for want of permission.
-bool diskFull(int error)
-{
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
-} // namespace
-
-bool SameHost(const TransferSource& a, const TransferSource& b)
-{
-    // Firewalled hosts may share an address (none, or a private one): their GUIDs tell them apart.
-    if (a.serventGuid.size() == 16 && b.serventGuid.size() == 16)
-        return a.serventGuid == b.serventGuid;
-    return a.address == b.address;
-}
-
-bool Transfer::allHeld() const
-{
-    return std::all_of(chunks.begin(), chunks.end(), [](uint8_t c) { return c == 2; });
-}
-
 DownloadManager::DownloadManager(QObject* parent)
-    : QObject(parent), m_hasherThread(new QThread(this)), m_hasher(new FileHasher), m_scheduler(this)
+    : QObject(parent), m_finalCheck(disk, this), m_scheduler(this)
 {
-    m_hasher->moveToThread(m_hasherThread);
-    connect(m_hasherThread, &QThread::finished, m_hasher, &QObject::deleteLater);
-    connect(m_hasher, &FileHasher::finished, this, &DownloadManager::hashed);
-    m_hasherThread->start();
+    connect(&m_finalCheck, &FinalCheck::checked, this, &DownloadManager::checked);
     m_scheduler.setInterval(kScheduleMs);
     connect(&m_scheduler, &QTimer::timeout, this, &DownloadManager::schedule);
     m_scheduler.start();
-    m_tokenClock.start();
 }
 
 DownloadManager::~DownloadManager()
 {
-    for (auto& [id, run] : m_downloads)
-        for (auto& worker : run->workers)
+    for (auto& [id, d] : m_downloads)
+        for (auto& worker : d->workers)
             worker->stop();
     saveState();
-    m_hasherThread->quit();
-    m_hasherThread->wait();
 }
 
 void DownloadManager::setFolders(const QString& partials, const QString& downloads)
@@ -107,35 +50,23 @@ void DownloadManager::setFolders(const QString& partials, const QString& downloa
 void DownloadManager::setLimits(int maxDownloads, double maxKilobytesPerSecond)
 {
     m_maxDownloads = std::max(1, maxDownloads);
-    m_maxBytesPerSecond = maxKilobytesPerSecond > 0 ? maxKilobytesPerSecond * 1024.0 : 0;
-}
-
-qint64 DownloadManager::allowance(qint64 wanted)
-{
-    if (m_maxBytesPerSecond <= 0)
-        return wanted;
-    // A token bucket shared by every download, holding at most a quarter second's worth.
-    m_tokens = std::min(m_maxBytesPerSecond / 4,
-                        m_tokens + m_tokenClock.restart() / 1000.0 * m_maxBytesPerSecond);
-    const qint64 granted = std::min<qint64>(wanted, qint64(m_tokens));
-    m_tokens -= double(granted);
-    return granted;
+    m_limit.setRate(maxKilobytesPerSecond > 0 ? qint64(maxKilobytesPerSecond * 1024.0) : 0);
 }
 
 void DownloadManager::add(const Transfer& transfer)
 {
-    auto run = std::make_unique<Running>();
-    run->transfer = transfer;
-    Transfer& t = run->transfer;
+    auto kept = std::make_unique<KeptDownload>(disk);
+    kept->transfer = transfer;
+    Transfer& t = kept->transfer;
     // No size a hit could not have stated: the partial file is made as large as the size.
     if (t.size < 0 || t.size > Transfer::MaxSize || (t.size == 0 && !t.urn.isEmpty()))
         t.state = Transfer::Failed;
     else
         t.clearChunks();
     t.partialPath = m_partials + QStringLiteral("/%1 - %2").arg(t.id).arg(SafeFileName(t.name));
-    run->rateClock.start();
-    Running& added = *run;
-    m_downloads[t.id] = std::move(run);
+    kept->rateClock.start();
+    KeptDownload& added = *kept;
+    m_downloads[t.id] = std::move(kept);
     // Its sources are asked before it is first reported, so it is reported waiting only when it is.
     schedule();
     report(added);
@@ -145,8 +76,8 @@ void DownloadManager::add(const Transfer& transfer)
 void DownloadManager::addSources(const QByteArray& urn, const std::vector<TransferSource>& sources,
                                  int64_t size)
 {
-    for (auto& [id, run] : m_downloads) {
-        Transfer& t = run->transfer;
+    for (auto& [id, d] : m_downloads) {
+        Transfer& t = d->transfer;
         if (t.urn.isEmpty() || t.urn.compare(urn, Qt::CaseInsensitive) != 0)
             continue;
         if (t.size == 0) {
@@ -154,21 +85,29 @@ void DownloadManager::addSources(const QByteArray& urn, const std::vector<Transf
             if (size <= 0 || size > Transfer::MaxSize)
                 continue;
             t.size = size;
-            t.clearChunks();
+            d->ledger.clear();
             m_stateDirty = true;
         }
-        for (const TransferSource& source : sources) {
-            const bool known = std::any_of(t.sources.begin(), t.sources.end(), [&](const TransferSource& s) {
-                return SameHost(s, source);
-            });
-            if (!known && int(t.sources.size()) < MostSources)
-                t.sources.push_back(source);
-        }
+        for (const TransferSource& source : sources)
+            t.addSource(source);
         // A download that had run out of sources goes on with the new ones.
-        if (t.state == Transfer::Failed &&
-            std::any_of(t.sources.begin(), t.sources.end(), [](const TransferSource& s) { return !s.banned; }))
+        if (t.state == Transfer::Failed && std::any_of(t.sources.begin(), t.sources.end(),
+                                                       [](const TransferSource& s) { return !s.banned; }))
             t.state = Transfer::Pending;
-        report(*run);
+        report(*d);
+    }
+}
+
+void DownloadManager::stopWorkers(KeptDownload& d)
+{
+    for (auto& worker : d.workers) {
+        worker->stop();
+        m_limit.leave(worker.get());
+    }
+    d.workers.clear();
+    for (TransferSource& s : d.transfer.sources) {
+        s.busy = false;
+        s.pushedAtMs = 0;
     }
 }
 
@@ -177,16 +116,10 @@ void DownloadManager::pause(int32_t id)
     const auto found = m_downloads.find(id);
     if (found == m_downloads.end() || found->second->transfer.state == Transfer::Complete)
         return;
-    Running& run = *found->second;
-    for (auto& worker : run.workers)
-        worker->stop();
-    run.workers.clear();
-    for (TransferSource& s : run.transfer.sources) {
-        s.busy = false;
-        s.pushedAtMs = 0;
-    }
-    run.transfer.state = Transfer::Paused;
-    report(run);
+    KeptDownload& d = *found->second;
+    stopWorkers(d);
+    d.transfer.state = Transfer::Paused;
+    report(d);
     saveState();
 }
 
@@ -195,13 +128,13 @@ void DownloadManager::resume(int32_t id)
     const auto found = m_downloads.find(id);
     if (found == m_downloads.end())
         return;
-    Running& run = *found->second;
-    const int state = run.transfer.state;
+    KeptDownload& d = *found->second;
+    const int state = d.transfer.state;
     if (state != Transfer::Paused && state != Transfer::DiskFull && state != Transfer::NotWritable)
         return;
-    run.transfer.state = Transfer::Pending;
-    run.writeError = 0;
-    report(run);
+    d.transfer.state = Transfer::Pending;
+    d.partial.clearError();
+    report(d);
     saveState();
     schedule();
 }
@@ -211,14 +144,12 @@ void DownloadManager::remove(int32_t id)
     const auto found = m_downloads.find(id);
     if (found == m_downloads.end())
         return;
-    Running& run = *found->second;
-    for (auto& worker : run.workers)
-        worker->stop();
-    run.workers.clear();
-    run.file.close();
-    if (run.transfer.state != Transfer::Complete)
-        QFile::remove(run.transfer.partialPath);
-    QMetaObject::invokeMethod(m_hasher, [hasher = m_hasher, id] { hasher->forget(id); });
+    KeptDownload& d = *found->second;
+    stopWorkers(d);
+    d.partial.close();
+    if (d.transfer.state != Transfer::Complete)
+        QFile::remove(d.transfer.partialPath);
+    m_finalCheck.forget(id);
     m_downloads.erase(found);
     saveState();
 }
@@ -229,20 +160,20 @@ const Transfer* DownloadManager::find(int32_t id) const
     return found == m_downloads.end() ? nullptr : &found->second->transfer;
 }
 
-TransferFigures DownloadManager::figuresOf(const Running& run) const
+TransferFigures DownloadManager::figuresOf(const KeptDownload& d) const
 {
-    const Transfer& t = run.transfer;
+    const Transfer& t = d.transfer;
     TransferFigures f;
     f.id = t.id;
     f.state = t.state;
     f.received = t.received();
     f.size = t.size;
-    f.hostsKnown = int(std::count_if(t.sources.begin(), t.sources.end(),
-                                     [](const TransferSource& s) { return !s.banned; }));
-    f.hostsActive = int(run.workers.size());
-    f.rate = run.rate;
-    f.secondsLeft = run.rate > 0 ? int32_t(std::min<int64_t>((t.size - f.received) / run.rate, INT32_MAX)) : 0;
-    f.queued = run.queued;
+    f.hostsKnown = int(
+        std::count_if(t.sources.begin(), t.sources.end(), [](const TransferSource& s) { return !s.banned; }));
+    f.hostsActive = int(d.workers.size());
+    f.rate = d.rate;
+    f.secondsLeft = d.rate > 0 ? int32_t(std::min<int64_t>((t.size - f.received) / d.rate, INT32_MAX)) : 0;
+    f.queued = d.queued;
     f.finalName = t.finalName;
     f.partialPath = t.partialPath;
     return f;
@@ -251,96 +182,78 @@ TransferFigures DownloadManager::figuresOf(const Running& run) const
 std::vector<TransferFigures> DownloadManager::figures() const
 {
     std::vector<TransferFigures> all;
-    for (const auto& [id, run] : m_downloads)
-        all.push_back(figuresOf(*run));
+    for (const auto& [id, d] : m_downloads)
+        all.push_back(figuresOf(*d));
     return all;
 }
 
-void DownloadManager::report(Running& run)
+void DownloadManager::report(KeptDownload& d)
 {
-    emit changed(figuresOf(run));
+    emit changed(figuresOf(d));
 }
 
-bool DownloadManager::openPartial(Running& run)
+bool DownloadManager::openPartial(KeptDownload& d)
 {
-    if (run.file.isOpen())
-        return true;
-    run.file.setFileName(run.transfer.partialPath);
-    errno = 0;
-    if (!run.file.open(QIODevice::ReadWrite)) {
-        failOnDisk(run, errno != 0 ? errno : EACCES);
-        return false;
-    }
-    // The partial file has the final size from the start: chunks land where they belong, and a
-    // player reads what has arrived from the beginning.
-    if (run.file.size() != run.transfer.size && !run.file.resize(run.transfer.size)) {
-        run.file.close();
-        failOnDisk(run, errno != 0 ? errno : ENOSPC);
-        return false;
-    }
-    return true;
+    const int error = d.partial.open(d.transfer.partialPath, d.transfer.size);
+    if (error != 0)
+        failOnDisk(d, error);
+    return error == 0;
 }
 
-void DownloadManager::failOnDisk(Running& run, int error)
+void DownloadManager::failOnDisk(KeptDownload& d, int error)
 {
-    Transfer& t = run.transfer;
-    for (auto& worker : run.workers)
-        worker->stop();
-    run.workers.clear();
-    for (TransferSource& s : t.sources) {
-        s.busy = false;
-        s.pushedAtMs = 0;
-    }
-    run.file.close();
-    run.writeError = 0;
-    run.queued = false;
-    t.state = diskFull(error) ? Transfer::DiskFull : Transfer::NotWritable;
-    report(run);
+    Transfer& t = d.transfer;
+    stopWorkers(d);
+    d.partial.close();
+    d.partial.clearError();
+    d.queued = false;
+    t.state = PartialFile::isFull(error) ? Transfer::DiskFull : Transfer::NotWritable;
+    report(d);
     saveState();
 }
 
-bool DownloadManager::waiting(const Running& run) const
+bool DownloadManager::waiting(const KeptDownload& d) const
 {
-    const Transfer& t = run.transfer;
+    const Transfer& t = d.transfer;
     if (t.state != Transfer::Pending && t.state != Transfer::Receiving)
         return false;
-    if (!run.hasSlot)
+    if (!d.hasSlot)
         return true;
-    if (run.verifying || std::find(t.chunks.begin(), t.chunks.end(), 0) == t.chunks.end())
+    if (m_finalCheck.checking(t.id) || !d.ledger.anyMissing())
         return false;
     // A source asked to connect to us may still come.
-    if (std::any_of(t.sources.begin(), t.sources.end(), [](const TransferSource& s) { return s.pushedAtMs != 0; }))
+    if (std::any_of(t.sources.begin(), t.sources.end(),
+                    [](const TransferSource& s) { return s.pushedAtMs != 0; }))
         return false;
-    return std::all_of(run.workers.begin(), run.workers.end(), [](const auto& w) { return w->queued(); });
+    return std::all_of(d.workers.begin(), d.workers.end(), [](const auto& w) { return w->queued(); });
 }
 
 void DownloadManager::schedule()
 {
     int active = 0;
-    for (auto& [id, run] : m_downloads) {
-        Transfer& t = run->transfer;
-        run->hasSlot = false;
+    for (auto& [id, d] : m_downloads) {
+        Transfer& t = d->transfer;
+        d->hasSlot = false;
         if (t.state != Transfer::Pending && t.state != Transfer::Receiving)
             continue;
         if (active >= m_maxDownloads)
             continue;
         ++active;
-        run->hasSlot = true;
+        d->hasSlot = true;
         // The rate over the last seconds.
-        if (run->rateClock.elapsed() >= 1000) {
-            run->rate = int32_t(run->rateBytes * 1000 / std::max<qint64>(run->rateClock.restart(), 1));
-            run->rateBytes = 0;
+        if (d->rateClock.elapsed() >= 1000) {
+            d->rate = int32_t(d->rateBytes * 1000 / std::max<qint64>(d->rateClock.restart(), 1));
+            d->rateBytes = 0;
             // Bytes of chunks not yet whole are noted too, so a crash loses at most a second's.
-            if (t.received() != run->savedReceived)
+            if (t.received() != d->savedReceived)
                 m_stateDirty = true;
-            report(*run);
+            report(*d);
         }
-        const bool missing = std::find(t.chunks.begin(), t.chunks.end(), 0) != t.chunks.end();
-        if (!missing) {
+        if (!d->ledger.anyMissing()) {
             // Every chunk held but not checked: the program stopped between the last chunk and
             // the check.
-            if (run->workers.empty() && t.allHeld())
-                verifyAndFinish(*run);
+            if (d->workers.empty() && t.allHeld())
+                verifyAndFinish(*d);
             continue;
         }
         // After a failed check one source at a time fetches the whole file; when that source is
@@ -349,7 +262,7 @@ void DownloadManager::schedule()
             t.exclusiveSource = -1;
         const int most = t.checkFailed ? 1 : SourcesPerDownload;
         // Sources asked to connect to us count as busy.
-        int engaged = int(run->workers.size()) +
+        int engaged = int(d->workers.size()) +
                       int(std::count_if(t.sources.begin(), t.sources.end(),
                                         [](const TransferSource& s) { return s.pushedAtMs != 0; }));
         for (int s = 0; s < int(t.sources.size()); ++s) {
@@ -365,20 +278,20 @@ void DownloadManager::schedule()
                     continue;
                 t.exclusiveSource = s;
             }
-            if (!openPartial(*run))
+            if (!openPartial(*d))
                 break;
             ++engaged;
             if (source.push)
                 pushTo(source);
             else
-                startWorker(*run, s);
+                startWorker(*d, s);
         }
     }
-    for (auto& [id, run] : m_downloads) {
-        const bool queued = waiting(*run);
-        if (queued != run->queued) {
-            run->queued = queued;
-            report(*run);
+    for (auto& [id, d] : m_downloads) {
+        const bool queued = waiting(*d);
+        if (queued != d->queued) {
+            d->queued = queued;
+            report(*d);
         }
     }
     if (m_stateDirty)
@@ -410,8 +323,8 @@ void DownloadManager::pushTo(TransferSource& source)
 
 void DownloadManager::takeGiv(const GivLine& giv, QTcpSocket* socket)
 {
-    for (auto& [id, run] : m_downloads) {
-        Transfer& t = run->transfer;
+    for (auto& [id, d] : m_downloads) {
+        Transfer& t = d->transfer;
         if (t.state != Transfer::Pending && t.state != Transfer::Receiving)
             continue;
         for (int s = 0; s < int(t.sources.size()); ++s) {
@@ -419,9 +332,9 @@ void DownloadManager::takeGiv(const GivLine& giv, QTcpSocket* socket)
             if (source.pushedAtMs == 0 || source.busy || source.serventGuid != giv.serventGuid)
                 continue;
             source.pushedAtMs = 0;
-            if (!openPartial(*run))
+            if (!openPartial(*d))
                 break;
-            startWorker(*run, s, socket);
+            startWorker(*d, s, socket);
             return;
         }
     }
@@ -429,173 +342,139 @@ void DownloadManager::takeGiv(const GivLine& giv, QTcpSocket* socket)
     socket->deleteLater();
 }
 
-void DownloadManager::startWorker(Running& run, int source, QTcpSocket* pushed)
+void DownloadManager::startWorker(KeptDownload& d, int source, QTcpSocket* pushed)
 {
-    Transfer& t = run.transfer;
-    const int32_t id = t.id;
-    t.sources[size_t(source)].busy = true;
+    d.transfer.sources[size_t(source)].busy = true;
+    auto holder = std::make_shared<SourceWorker*>(nullptr);
+    d.workers.push_back(std::make_unique<SourceWorker>(d.transfer, source, userAgent, chunkDeadlineMs,
+                                                       callbacksFor(d.transfer.id, source, holder), pushed,
+                                                       this));
+    *holder = d.workers.back().get();
+    m_limit.join(*holder);
+    report(d);
+}
+
+SourceWorker::Callbacks DownloadManager::callbacksFor(int32_t id, int source,
+                                                      std::shared_ptr<SourceWorker*> holder)
+{
     // The callbacks find their download by its id: a removed download is simply not found.
-    const auto running = [this, id]() -> Running* {
+    const auto kept = [this, id]() -> KeptDownload* {
         const auto found = m_downloads.find(id);
         return found == m_downloads.end() ? nullptr : found->second.get();
     };
     SourceWorker::Callbacks callbacks;
-    callbacks.nextRun = [running, source](int most) -> std::pair<int, int> {
-        Running* r = running();
+    callbacks.nextRun = [kept, source](int most) -> std::pair<int, int> {
+        KeptDownload* d = kept();
         // A source banned meanwhile (its bytes proved wrong) is asked for nothing more.
-        if (!r || r->transfer.sources[size_t(source)].banned)
+        if (!d || d->transfer.sources[size_t(source)].banned)
             return {-1, 0};
-        // Lowest missing chunks first, so the file fills from its start; no worker claims more
-        // than its share of what is missing, so none is left waiting at the end.
-        auto& chunks = r->transfer.chunks;
-        const auto first = std::find(chunks.begin(), chunks.end(), 0);
-        if (first == chunks.end())
-            return {-1, 0};
-        const auto missing = std::count(first, chunks.end(), 0);
-        most = int(std::clamp<qint64>(missing / std::max<qint64>(qint64(r->workers.size()), 1), 1, most));
-        int count = 0;
-        for (auto c = first; c != chunks.end() && *c == 0 && count < most; ++c, ++count)
-            *c = 1;
-        return {int(first - chunks.begin()), count};
+        return d->ledger.claimRun(most, int(d->workers.size()));
     };
-    callbacks.alreadyHeld = [running](int chunk) -> int64_t {
-        Running* r = running();
-        if (!r)
-            return 0;
-        // At least the chunk's last byte is asked for, so the chunk ends with a write.
-        const Transfer& tr = r->transfer;
-        return std::min(tr.filled[size_t(chunk)], tr.chunkLength(chunk) - 1);
+    callbacks.alreadyHeld = [kept](int chunk) -> int64_t {
+        KeptDownload* d = kept();
+        return d ? d->ledger.resumeAt(chunk) : 0;
     };
-    callbacks.allowance = [this](qint64 wanted) { return allowance(wanted); };
-    callbacks.write = [this, running, source](int64_t offset, const char* bytes, qint64 length) {
-        Running* r = running();
-        if (!r)
+    callbacks.allowance = [this, holder](qint64 wanted) { return m_limit.grant(*holder, wanted); };
+    callbacks.heldBackMs = [this] { return m_limit.retryMs(); };
+    callbacks.write = [kept, source](int64_t offset, const char* bytes, qint64 length) {
+        KeptDownload* d = kept();
+        if (!d || !d->partial.write(offset, bytes, length))
             return false;
-        for (qint64 done = 0; done < length;) {
-            const ssize_t wrote = disk.writeAt(r->file.handle(), bytes + done, size_t(length - done), off_t(offset + done));
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0) {
-                r->writeError = wrote < 0 ? errno : ENOSPC;
-                return false;
-            }
-            done += wrote;
-        }
-        r->rateBytes += length;
-        Transfer& tr = r->transfer;
-        if (tr.state == Transfer::Pending)
-            tr.state = Transfer::Receiving;
-        // Bytes of chunks still being fetched count as received, so progress moves within a
-        // chunk; a run's writes are in order, so each chunk's bytes run on from its start.
-        for (int64_t at = offset; at < offset + length;) {
-            const auto chunk = size_t(at / Transfer::ChunkSize);
-            const int64_t upTo = std::min<int64_t>(offset + length, int64_t(chunk + 1) * Transfer::ChunkSize);
-            int& from = r->writerOf(int(chunk));
-            if (tr.filled[chunk] == 0)
-                from = source;
-            else if (from != source)
-                from = MixedSources;
-            tr.filled[chunk] = std::max(tr.filled[chunk], upTo - int64_t(chunk) * Transfer::ChunkSize);
-            at = upTo;
-        }
+        d->rateBytes += length;
+        if (d->transfer.state == Transfer::Pending)
+            d->transfer.state = Transfer::Receiving;
+        d->ledger.wrote(source, offset, length);
         return true;
     };
-    callbacks.chunkEnded = [this, running, source](int chunk, bool whole) {
-        Running* r = running();
-        if (!r)
-            return true;
-        Transfer& tr = r->transfer;
-        if (whole && !chunkIsGood(*r, chunk)) {
-            // Not the file's bytes: the chunk is fetched again, by another source.
-            tr.chunks[size_t(chunk)] = 0;
-            tr.filled[size_t(chunk)] = 0;
-            const int from = std::exchange(r->writerOf(chunk), -1);
-            m_stateDirty = true;
-            report(*r);
-            // A chunk made of more than one source's bytes blames none of them.
-            if (from != source)
-                return true;
-            banForBadData(*r, source);
-            return false;
-        }
-        tr.chunks[size_t(chunk)] = whole ? 2 : 0;
-        if (!whole)
-            return true;
-        tr.filled[size_t(chunk)] = 0;
-        tr.state = Transfer::Receiving;
-        followHeld(*r);
-        m_stateDirty = true;
-        report(*r);
-        if (tr.allHeld())
-            QTimer::singleShot(0, this, [this, running] {
-                if (Running* done = running())
-                    verifyAndFinish(*done);
-            });
-        return true;
+    callbacks.chunkEnded = [this, kept, source](int chunk, bool whole) {
+        KeptDownload* d = kept();
+        return !d || chunkEnded(*d, source, chunk, whole);
     };
-    callbacks.treeOffered = [running, source](const QByteArray& path) {
-        if (Running* r = running())
-            r->transfer.sources[size_t(source)].thexUri = path;
+    callbacks.treeOffered = [kept, source](const QByteArray& path) {
+        if (KeptDownload* d = kept())
+            d->transfer.sources[size_t(source)].thexUri = path;
     };
-    callbacks.treeToFetch = [running, source]() -> QByteArray {
-        Running* r = running();
-        if (!r)
+    callbacks.treeToFetch = [this, kept, source]() -> QByteArray {
+        KeptDownload* d = kept();
+        if (!d || m_finalCheck.checking(d->transfer.id))
             return {};
-        Transfer& tr = r->transfer;
-        TransferSource& s = tr.sources[size_t(source)];
-        if (!r->chunkRoots.empty() || r->verifying || tr.tigerRoot.size() != TigerTree::HashSize ||
-            s.thexUri.isEmpty() || s.treeAsks >= kTreeAsksPerSource || r->treeTries >= kMostTreeTries ||
-            tr.allHeld())
-            return {};
-        ++s.treeAsks;
-        return s.thexUri;
+        return d->tree.toFetch(d->transfer, d->transfer.sources[size_t(source)]);
     };
-    callbacks.treeArrived = [this, running, source](const QByteArray& thex) {
-        Running* r = running();
-        if (!r)
+    callbacks.treeArrived = [this, kept, source](const QByteArray& thex) {
+        KeptDownload* d = kept();
+        if (!d)
             return;
-        r->transfer.sources[size_t(source)].treeAsks = kTreeAsksPerSource;
-        ++r->treeTries;
-        takeTree(*r, thex);
+        d->tree.arrived(d->transfer.sources[size_t(source)]);
+        takeTree(*d, thex);
     };
-    callbacks.alternates = [this, running](const QList<HostAddress>& hosts) {
-        Running* r = running();
+    callbacks.alternates = [this, kept](const QList<HostAddress>& hosts) {
+        KeptDownload* d = kept();
         // Another host is asked for the file by its urn: without one, its index there is unknown.
-        if (!r || r->transfer.urn.isEmpty())
+        if (!d || d->transfer.urn.isEmpty())
             return;
         std::vector<TransferSource> found;
         for (const HostAddress& host : hosts)
-            found.push_back({host, 0, r->transfer.name});
-        addSources(r->transfer.urn, found);
+            found.push_back({host, 0, d->transfer.name});
+        addSources(d->transfer.urn, found);
     };
-    auto holder = std::make_shared<SourceWorker*>(nullptr);
-    callbacks.finished = [this, running, holder](SourceWorker::Outcome outcome, qint64 retryMs) {
+    callbacks.finished = [this, kept, holder](SourceWorker::Outcome outcome, qint64 retryMs) {
         // Reported from inside the worker: it is let go after this call.
-        QTimer::singleShot(0, this, [this, running, holder, outcome, retryMs] {
-            if (Running* r = running())
-                workerFinished(*r, *holder, outcome, retryMs);
+        QTimer::singleShot(0, this, [this, kept, holder, outcome, retryMs] {
+            if (KeptDownload* d = kept())
+                workerFinished(*d, *holder, outcome, retryMs);
         });
     };
-    run.workers.push_back(
-        std::make_unique<SourceWorker>(t, source, userAgent, chunkDeadlineMs, callbacks, pushed, this));
-    *holder = run.workers.back().get();
-    report(run);
+    return callbacks;
 }
 
-void DownloadManager::workerFinished(Running& run, SourceWorker* worker, SourceWorker::Outcome outcome,
+bool DownloadManager::chunkEnded(KeptDownload& d, int source, int chunk, bool whole)
+{
+    Transfer& t = d.transfer;
+    if (whole && !d.tree.isGood(d.partial, t, chunk)) {
+        // Not the file's bytes: the chunk is fetched again, by another source.
+        const int from = d.ledger.drop(chunk);
+        m_stateDirty = true;
+        report(d);
+        // A chunk made of more than one source's bytes blames none of them.
+        if (from != source)
+            return true;
+        d.ledger.ban(source);
+        return false;
+    }
+    if (!whole) {
+        d.ledger.givenBack(chunk);
+        return true;
+    }
+    d.ledger.held(chunk);
+    t.state = Transfer::Receiving;
+    m_finalCheck.follow(t);
+    m_stateDirty = true;
+    report(d);
+    if (t.allHeld())
+        QTimer::singleShot(0, this, [this, id = t.id] {
+            const auto found = m_downloads.find(id);
+            if (found != m_downloads.end())
+                verifyAndFinish(*found->second);
+        });
+    return true;
+}
+
+void DownloadManager::workerFinished(KeptDownload& d, SourceWorker* worker, SourceWorker::Outcome outcome,
                                      qint64 retryMs)
 {
-    const auto found = std::find_if(run.workers.begin(), run.workers.end(),
+    const auto found = std::find_if(d.workers.begin(), d.workers.end(),
                                     [worker](const auto& w) { return w.get() == worker; });
-    if (found == run.workers.end())
+    if (found == d.workers.end())
         return;
-    TransferSource& source = run.transfer.sources[size_t(worker->source())];
+    TransferSource& source = d.transfer.sources[size_t(worker->source())];
     source.busy = false;
-    if (run.writeError != 0) {
+    m_limit.leave(worker);
+    // Deleting it inside its own signal would pull the floor from under it.
+    found->release()->deleteLater();
+    d.workers.erase(found);
+    if (d.partial.error() != 0) {
         // The disk, not the source, failed.
-        found->release()->deleteLater();
-        run.workers.erase(found);
-        failOnDisk(run, run.writeError);
+        failOnDisk(d, d.partial.error());
         return;
     }
     switch (outcome) {
@@ -625,125 +504,54 @@ void DownloadManager::workerFinished(Running& run, SourceWorker* worker, SourceW
             source.banned = true;
         break;
     }
-    // Deleting it inside its own signal would pull the floor from under it.
-    found->release()->deleteLater();
-    run.workers.erase(found);
-    report(run);
+    report(d);
 }
 
-void DownloadManager::followHeld(Running& run)
+void DownloadManager::takeTree(KeptDownload& d, const QByteArray& thex)
 {
-    const Transfer& t = run.transfer;
-    const int64_t before = run.heldTo;
-    while (run.heldTo < t.size && t.chunks[size_t(run.heldTo / Transfer::ChunkSize)] == 2)
-        run.heldTo += t.chunkLength(int(run.heldTo / Transfer::ChunkSize));
-    if (run.heldTo == before || t.urn.isEmpty())
+    Transfer& t = d.transfer;
+    if (m_finalCheck.checking(t.id) || t.state == Transfer::Complete || !d.tree.take(t, thex))
         return;
-    QMetaObject::invokeMethod(m_hasher, [hasher = m_hasher, id = t.id, path = t.partialPath, upTo = run.heldTo] {
-        hasher->follow(id, path, upTo);
-    });
-}
-
-bool DownloadManager::chunkIsGood(Running& run, int chunk)
-{
-    if (run.chunkRoots.empty() || !run.file.isOpen())
-        return true;
-    // Read back from the disk: what is checked is what the file holds.
-    const int64_t length = run.transfer.chunkLength(chunk);
-    QByteArray bytes(length, Qt::Uninitialized);
-    int64_t got = 0;
-    while (got < length) {
-        const ssize_t read = ::pread(run.file.handle(), bytes.data() + got, size_t(length - got),
-                                     off_t(int64_t(chunk) * Transfer::ChunkSize + got));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            return true; // not judged here: the final check reads the file again
-        got += read;
-    }
-    return TigerTree::rootOf(bytes) == run.chunkRoots[size_t(chunk)];
-}
-
-void DownloadManager::banForBadData(Running& run, int source)
-{
-    Transfer& t = run.transfer;
-    t.sources[size_t(source)].banned = true;
-    for (int c = 0; c < t.chunkCount(); ++c) {
-        int& from = run.writerOf(c);
-        if (t.chunks[size_t(c)] == 0 && (from == source || from == MixedSources)) {
-            t.filled[size_t(c)] = 0;
-            from = -1;
-        }
-    }
-}
-
-void DownloadManager::takeTree(Running& run, const QByteArray& thex)
-{
-    Transfer& t = run.transfer;
-    if (!run.chunkRoots.empty() || run.verifying || t.state == Transfer::Complete)
-        return;
-    // Only the tree of the root a hit gave, of a file of this size, fine enough to check each
-    // chunk on its own.
-    const auto tree = ThexTree::decode(thex);
-    if (!tree || t.tigerRoot.isEmpty() || tree->root() != t.tigerRoot || tree->fileSize != t.size)
-        return;
-    const QList<QByteArray> roots = tree->rootsOf(Transfer::ChunkSize);
-    if (roots.size() != t.chunkCount())
-        return;
-    run.chunkRoots.assign(roots.begin(), roots.end());
     // The chunks that came before the tree.
     bool rehash = false;
     for (int c = 0; c < t.chunkCount(); ++c) {
-        if (t.chunks[size_t(c)] != 2 || chunkIsGood(run, c))
+        if (t.chunks[size_t(c)] != Chunk::Held || d.tree.isGood(d.partial, t, c))
             continue;
-        t.chunks[size_t(c)] = 0;
-        t.filled[size_t(c)] = 0;
-        const int from = std::exchange(run.writerOf(c), -1);
+        const int from = d.ledger.drop(c);
         if (from >= 0)
-            banForBadData(run, from);
-        rehash = rehash || int64_t(c) * Transfer::ChunkSize < run.heldTo;
+            d.ledger.ban(from);
+        rehash = rehash || m_finalCheck.hashedPast(t.id, int64_t(c) * Transfer::ChunkSize);
     }
-    if (rehash) {
-        // The file's SHA-1 so far took in wrong bytes: it starts over.
-        QMetaObject::invokeMethod(m_hasher, [hasher = m_hasher, id = t.id] { hasher->forget(id); });
-        run.heldTo = 0;
-        followHeld(run);
-    }
+    // The file's SHA-1 so far took in wrong bytes: it starts over.
+    if (rehash)
+        m_finalCheck.restart(t);
     m_stateDirty = true;
-    report(run);
+    report(d);
 }
 
-void DownloadManager::verifyAndFinish(Running& run)
+void DownloadManager::verifyAndFinish(KeptDownload& d)
 {
-    Transfer& t = run.transfer;
+    Transfer& t = d.transfer;
     // A chunk found wrong since the check was called for is fetched first.
-    if (t.state == Transfer::Complete || run.verifying || !t.allHeld())
+    if (t.state == Transfer::Complete || m_finalCheck.checking(t.id) || !t.allHeld())
         return;
-    run.file.close();
-    if (t.urn.isEmpty()) {
-        finishVerified(run, true);
-        return;
-    }
-    // The hasher has followed the file as it filled; what it has not read yet it reads now.
-    run.verifying = true;
-    QMetaObject::invokeMethod(m_hasher, [hasher = m_hasher, id = t.id, path = t.partialPath, size = t.size] {
-        hasher->finish(id, path, size);
-    });
+    d.partial.close();
+    if (t.urn.isEmpty())
+        finishVerified(d, true);
+    else
+        m_finalCheck.start(t);
 }
 
-void DownloadManager::hashed(qint32 id, const QByteArray& urn)
+void DownloadManager::checked(qint32 id, bool good)
 {
     const auto found = m_downloads.find(id);
-    if (found == m_downloads.end() || !found->second->verifying)
-        return; // removed meanwhile
-    Running& run = *found->second;
-    run.verifying = false;
-    finishVerified(run, !urn.isEmpty() && urn.compare(run.transfer.urn, Qt::CaseInsensitive) == 0);
+    if (found != m_downloads.end())
+        finishVerified(*found->second, good);
 }
 
-void DownloadManager::finishVerified(Running& run, bool good)
+void DownloadManager::finishVerified(KeptDownload& d, bool good)
 {
-    Transfer& t = run.transfer;
+    Transfer& t = d.transfer;
     if (!good) {
         // The bad data never leaves the partials folder. Every chunk is fetched again, now whole
         // from one source at a time, so the source that sends wrong data can be told.
@@ -751,27 +559,24 @@ void DownloadManager::finishVerified(Running& run, bool good)
             t.sources[size_t(t.exclusiveSource)].banned = true;
         t.checkFailed = true;
         t.exclusiveSource = -1;
-        run.heldTo = 0;
-        t.clearChunks();
-        run.chunkFrom.clear();
+        d.ledger.clear();
         t.state = Transfer::Pending;
-        if (std::none_of(t.sources.begin(), t.sources.end(), [](const TransferSource& s) { return !s.banned; }))
+        if (std::none_of(t.sources.begin(), t.sources.end(),
+                         [](const TransferSource& s) { return !s.banned; }))
             t.state = Transfer::Failed;
-        report(run);
+        report(d);
         saveState();
         return;
     }
-    const FileMover::Moved moved = FileMover(disk).move(t.partialPath, m_downloadsFolder, SafeFileName(t.name));
+    const FileMover::Moved moved = m_finalCheck.land(t, m_downloadsFolder);
     if (moved.error != 0) {
-        failOnDisk(run, moved.error);
+        failOnDisk(d, moved.error);
         return;
     }
     t.finalName = QFileInfo(moved.path).fileName();
     t.state = Transfer::Complete;
-    for (auto& worker : run.workers)
-        worker->stop();
-    run.workers.clear();
-    report(run);
+    stopWorkers(d);
+    report(d);
     saveState();
     emit landed(moved.path);
 }
@@ -781,44 +586,16 @@ void DownloadManager::saveState()
     m_stateDirty = false;
     if (m_partials.isEmpty())
         return;
-    QJsonArray list;
-    for (auto& [id, run] : m_downloads) {
-        const Transfer& t = run->transfer;
+    std::vector<const Transfer*> list;
+    for (auto& [id, d] : m_downloads) {
         // The chunks are on disk before the state says they are.
-        if (run->file.isOpen())
-            ::fdatasync(run->file.handle());
-        run->savedReceived = t.received();
-        QByteArray held((t.chunks.size() + 7) / 8, '\0');
-        QJsonArray filled; // [chunk, bytes] of the chunks partly on disk
-        for (size_t c = 0; c < t.chunks.size(); ++c) {
-            if (t.chunks[c] == 2)
-                held[qsizetype(c / 8)] = char(held[qsizetype(c / 8)] | (1 << (c % 8)));
-            else if (t.filled[c] > 0)
-                filled.append(QJsonArray{qint64(c), qint64(t.filled[c])});
-        }
-        QJsonArray sources;
-        for (const TransferSource& s : t.sources)
-            if (!s.banned)
-                sources.append(QJsonObject{{"address", s.address.text()},
-                                           {"index", qint64(s.index)},
-                                           {"name", s.name},
-                                           {"guid", QString::fromLatin1(s.serventGuid.toHex())},
-                                           {"push", s.push}});
-        list.append(QJsonObject{{"id", t.id},
-                                {"name", t.name},
-                                {"size", qint64(t.size)},
-                                {"urn", QString::fromLatin1(t.urn)},
-                                {"tiger", QString::fromLatin1(Base32Encode(t.tigerRoot))},
-                                {"state", t.state},
-                                {"partial", QFileInfo(t.partialPath).fileName()},
-                                {"final", t.finalName},
-                                {"held", QString::fromLatin1(held.toBase64())},
-                                {"filled", filled},
-                                {"sources", sources}});
+        d->partial.flush();
+        d->savedReceived = d->transfer.received();
+        list.push_back(&d->transfer);
     }
     QSaveFile file(m_partials + QLatin1String(kStateFile));
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(QJsonObject{{"version", 1}, {"downloads", list}}).toJson());
+        file.write(DownloadStateCodec::Encode(list));
         file.commit();
     }
 }
@@ -826,68 +603,19 @@ void DownloadManager::saveState()
 void DownloadManager::loadState()
 {
     QFile file(m_partials + QLatin1String(kStateFile));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 16 * 1024 * 1024)
+    if (!file.open(QIODevice::ReadOnly) || file.size() > DownloadStateCodec::MaxBytes)
         return;
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    for (const QJsonValue& value : root.value("downloads").toArray()) {
-        const QJsonObject o = value.toObject();
-        auto run = std::make_unique<Running>();
-        Transfer& t = run->transfer;
-        t.id = o.value("id").toInt();
-        t.name = o.value("name").toString();
-        t.size = o.value("size").toInteger();
-        t.urn = o.value("urn").toString().toLatin1();
-        const auto tiger = Base32Decode(o.value("tiger").toString().toLatin1());
-        if (tiger && tiger->size() == TigerTree::HashSize)
-            t.tigerRoot = *tiger;
-        t.state = o.value("state").toInt();
-        t.finalName = o.value("final").toString();
-        // Only a plain file name of the partials folder is taken from the state file.
-        t.partialPath = m_partials + QLatin1Char('/') + SafeFileName(o.value("partial").toString());
-        if (t.id <= 0 || t.size <= 0 || t.size > Transfer::MaxSize || m_downloads.count(t.id))
+    for (Transfer& t : DownloadStateCodec::Decode(file.readAll(), m_partials)) {
+        if (m_downloads.count(t.id))
             continue;
-        if (t.state == Transfer::Complete)
-            continue; // handed over already
-        t.clearChunks();
-        const QByteArray held = QByteArray::fromBase64(o.value("held").toString().toLatin1());
         // Chunks count only where the partial file is whole.
-        if (QFileInfo(t.partialPath).size() == t.size) {
-            for (size_t c = 0; c < t.chunks.size() && c / 8 < size_t(held.size()); ++c)
-                if (held[qsizetype(c / 8)] & (1 << (c % 8)))
-                    t.chunks[c] = 2;
-            const QJsonArray filled = o.value("filled").toArray();
-            for (qsizetype i = 0; i < filled.size() && i < qsizetype(t.chunks.size()); ++i) {
-                const QJsonArray entry = filled.at(i).toArray();
-                const qint64 c = entry.at(0).toInteger(-1);
-                if (c >= 0 && c < qint64(t.chunks.size()) && t.chunks[size_t(c)] == 0)
-                    t.filled[size_t(c)] = std::clamp<int64_t>(entry.at(1).toInteger(), 0, t.chunkLength(int(c)) - 1);
-            }
-        }
-        for (const QJsonValue& sv : o.value("sources").toArray()) {
-            const QJsonObject so = sv.toObject();
-            // A host without a usable address can still be pushed by its servent GUID.
-            const auto address = ParseHostAddress(so.value("address").toString().toLatin1());
-            const QByteArray guid = QByteArray::fromHex(so.value("guid").toString().toLatin1());
-            if (!address && guid.size() != 16)
-                continue;
-            // As many sources as a live download keeps, each host once.
-            if (int(t.sources.size()) >= MostSources)
-                break;
-            TransferSource source{address.value_or(HostAddress{}), uint32_t(so.value("index").toInteger()),
-                                  so.value("name").toString()};
-            if (guid.size() == 16) {
-                source.serventGuid = guid;
-                source.push = !address || so.value("push").toBool();
-            }
-            if (std::none_of(t.sources.begin(), t.sources.end(),
-                             [&](const TransferSource& s) { return SameHost(s, source); }))
-                t.sources.push_back(source);
-        }
-        if (t.state != Transfer::Paused && t.state != Transfer::Failed)
-            t.state = Transfer::Pending;
-        run->rateClock.start();
-        run->savedReceived = t.received();
-        m_downloads[t.id] = std::move(run);
+        if (QFileInfo(t.partialPath).size() != t.size)
+            t.clearChunks();
+        auto kept = std::make_unique<KeptDownload>(disk);
+        kept->transfer = std::move(t);
+        kept->rateClock.start();
+        kept->savedReceived = kept->transfer.received();
+        m_downloads[kept->transfer.id] = std::move(kept);
     }
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 
 #include "gnutella/protocol/push.h"
+#include "gnutella/transfer/chunkledger.h"
 #include "gnutella/transfer/diskcalls.h"
+#include "gnutella/transfer/finalcheck.h"
+#include "gnutella/transfer/partialfile.h"
+#include "gnutella/transfer/ratelimiter.h"
 #include "gnutella/transfer/sourceworker.h"
 #include "gnutella/transfer/transfer.h"
+#include "gnutella/transfer/treecheck.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -12,16 +17,12 @@
 #include <map>
 #include <memory>
 
-class QThread;
-
 namespace gnutella {
-
-class FileHasher;
 
 // The live figures of a download, as the client reads them.
 struct TransferFigures {
     int32_t id = 0;
-    int state = 0;
+    int state = Transfer::Pending;
     int64_t received = 0;
     int64_t size = 0;
     int hostsKnown = 0;
@@ -51,8 +52,7 @@ class DownloadManager final : public QObject {
     Q_OBJECT
 public:
     static constexpr int SourcesPerDownload = 4;
-    // Sources kept for one download, however many hits and alternate locations name.
-    static constexpr int MostSources = 100;
+    static constexpr int MostSources = Transfer::MostSources;
 
     explicit DownloadManager(QObject* parent = nullptr);
     ~DownloadManager() override;
@@ -88,69 +88,56 @@ signals:
     void landed(const QString& path);
 
 private:
-    struct Running {
+    // A download the manager keeps, whether it runs, waits, is paused or failed, with its parts.
+    struct KeptDownload {
+        explicit KeptDownload(const DiskCalls& disk) : partial(disk) {}
         Transfer transfer;
+        ChunkLedger ledger{transfer};
+        PartialFile partial;
+        TreeCheck tree;
         std::vector<std::unique_ptr<SourceWorker>> workers;
-        QFile file;
         QElapsedTimer rateClock;
         int64_t rateBytes = 0;
         int32_t rate = 0;
-        bool verifying = false; // the hasher is finishing the file's hash
-        int64_t heldTo = 0;     // the file's held start, as the hasher was told
-        bool hasSlot = false;   // among the downloads allowed to run at once
-        bool queued = false;    // as last reported
+        bool hasSlot = false;      // among the downloads allowed to run at once
+        bool queued = false;       // as last reported
         int64_t savedReceived = 0; // as the state file last said
-        int writeError = 0;     // errno of a write the disk refused
-        // The root of each chunk, from a Tiger tree that matched the file's root; empty without one.
-        std::vector<QByteArray> chunkRoots;
-        int treeTries = 0; // trees asked for, from different sources
-        // Of each chunk, the source whose bytes are in it: -1 none known, MixedSources for more
-        // than one. Sized on first use.
-        std::vector<int> chunkFrom;
-        int& writerOf(int chunk)
-        {
-            if (chunkFrom.size() != transfer.chunks.size())
-                chunkFrom.assign(transfer.chunks.size(), -1);
-            return chunkFrom[size_t(chunk)];
-        }
     };
-    static constexpr int MixedSources = -2;
 
     void schedule();
-    void startWorker(Running& run, int source, QTcpSocket* pushed = nullptr);
+    void startWorker(KeptDownload& d, int source, QTcpSocket* pushed = nullptr);
+    // What a worker of a source of download id calls back; holder points at the worker once made.
+    SourceWorker::Callbacks callbacksFor(int32_t id, int source, std::shared_ptr<SourceWorker*> holder);
+    // Stops and lets go of every worker of a download, and forgets the pushes it awaits.
+    void stopWorkers(KeptDownload& d);
     // Sends or awaits a push to a firewalled source.
     void pushTo(TransferSource& source);
-    void workerFinished(Running& run, SourceWorker* worker, SourceWorker::Outcome outcome, qint64 retryMs);
-    void followHeld(Running& run);
+    void workerFinished(KeptDownload& d, SourceWorker* worker, SourceWorker::Outcome outcome, qint64 retryMs);
+    // A chunk of a run ended, whole or given back; false when its bytes proved wrong and the
+    // source that sent them is banned.
+    bool chunkEnded(KeptDownload& d, int source, int chunk, bool whole);
     // A tree a source sent: kept when it is the file's, and the chunks held so far checked.
-    void takeTree(Running& run, const QByteArray& thex);
-    // Whether the chunk's bytes on disk are the file's, as far as a tree tells.
-    bool chunkIsGood(Running& run, int chunk);
-    // Bans a source that sent wrong bytes; bytes it left in chunks not yet whole go too.
-    void banForBadData(Running& run, int source);
-    void verifyAndFinish(Running& run);
-    void hashed(qint32 id, const QByteArray& urn);
-    void finishVerified(Running& run, bool good);
-    bool openPartial(Running& run);
+    void takeTree(KeptDownload& d, const QByteArray& thex);
+    void verifyAndFinish(KeptDownload& d);
+    void checked(qint32 id, bool good);
+    void finishVerified(KeptDownload& d, bool good);
+    bool openPartial(KeptDownload& d);
     // Stops a download the disk refused to write, with the state the error calls for.
-    void failOnDisk(Running& run, int error);
+    void failOnDisk(KeptDownload& d, int error);
     // Whether it waits for a free slot or a source rather than fetching.
-    bool waiting(const Running& run) const;
-    void report(Running& run);
+    bool waiting(const KeptDownload& d) const;
+    void report(KeptDownload& d);
     void saveState();
     void loadState();
-    qint64 allowance(qint64 wanted);
-    TransferFigures figuresOf(const Running& run) const;
+    TransferFigures figuresOf(const KeptDownload& d) const;
 
-    std::map<int32_t, std::unique_ptr<Running>> m_downloads;
-    QThread* m_hasherThread;
-    FileHasher* m_hasher;
+    std::map<int32_t, std::unique_ptr<KeptDownload>> m_downloads;
+    FinalCheck m_finalCheck;
     QString m_partials;
     QString m_downloadsFolder;
     int m_maxDownloads = 30;
-    double m_maxBytesPerSecond = 0;
-    double m_tokens = 0;
-    QElapsedTimer m_tokenClock;
+    // The download bandwidth, shared by every source worker.
+    RateLimiter m_limit;
     QTimer m_scheduler;
     bool m_stateDirty = false;
 };

@@ -51,16 +51,19 @@ QString PlainName(const QString& name)
 QString SafeFileName(const QString& name)
 {
     QString plain = PlainName(name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1));
+    // Neither leading dots (a hidden file) nor spaces around the name, however they alternate:
+    // a safe name stays as it is when made safe again.
     plain = plain.trimmed();
     while (plain.startsWith(QLatin1Char('.')))
-        plain.remove(0, 1);
+        plain = plain.mid(1).trimmed();
     if (QFile::encodeName(plain).size() > MaxFileNameBytes) {
         const qsizetype dot = plain.lastIndexOf(QLatin1Char('.'));
         QString extension = dot > 0 && plain.size() - dot <= 10 ? plain.mid(dot) : QString();
         if (QFile::encodeName(extension).size() > MaxFileNameBytes / 4)
             extension.clear();
         const QString stem = plain.left(plain.size() - extension.size());
-        plain = leftBytes(stem, MaxFileNameBytes - QFile::encodeName(extension).size()) + extension;
+        plain =
+            (leftBytes(stem, MaxFileNameBytes - QFile::encodeName(extension).size()) + extension).trimmed();
     }
     return plain.isEmpty() ? QStringLiteral("download") : plain;
 }

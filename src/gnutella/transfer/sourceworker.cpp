@@ -44,7 +44,8 @@ SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray user
         requestNext();
     });
     m_throttle.setSingleShot(true);
-    m_throttle.setInterval(50);
+    // A late wake-up is bandwidth lost for good.
+    m_throttle.setTimerType(Qt::PreciseTimer);
     connect(&m_throttle, &QTimer::timeout, this, [this] {
         if (m_deadlineLeft >= 0) {
             m_timeout.start(m_deadlineLeft);
@@ -72,8 +73,14 @@ SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray user
         QTimer::singleShot(0, this, &SourceWorker::requestNext);
         return;
     }
-    const HostAddress& address = transfer.sources[size_t(source)].address;
-    m_socket->connectToHost(QHostAddress(address.ip), address.port);
+    const TransferSource& named = transfer.sources[size_t(source)];
+    if (!MayConnectToSource(named.address)) {
+        // Never dialled: a host known by its servent GUID may still be pushed, any other is gone.
+        const Outcome outcome = named.serventGuid.size() == 16 ? Outcome::Unreachable : Outcome::Gone;
+        QTimer::singleShot(0, this, [this, outcome] { finish(outcome, 0); });
+        return;
+    }
+    m_socket->connectToHost(QHostAddress(named.address.ip), named.address.port);
 }
 
 SourceWorker::~SourceWorker() = default;
@@ -351,7 +358,7 @@ void SourceWorker::readAvailable()
                     m_deadlineLeft = m_timeout.remainingTime();
                     m_timeout.stop();
                 }
-                m_throttle.start();
+                m_throttle.start(m_callbacks.heldBackMs());
                 return;
             }
             const qint64 got = m_socket->read(m_buffer.data(), std::min<qint64>(allowed, m_buffer.size()));

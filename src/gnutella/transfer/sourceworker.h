@@ -32,6 +32,8 @@ public:
         std::function<int64_t(int chunk)> alreadyHeld;
         // Bytes the bandwidth limit lets through now (at most wanted).
         std::function<qint64(qint64 wanted)> allowance;
+        // Milliseconds until the limit may let bytes through again, after it let none.
+        std::function<int()> heldBackMs;
         // Bytes of the file at an offset; false when they cannot be written.
         std::function<bool(int64_t offset, const char* bytes, qint64 length)> write;
         // A chunk of the run was written whole, or given back; false when a whole chunk's bytes

@@ -29,6 +29,11 @@ struct TransferSource {
 // Whether two sources are one host.
 bool SameHost(const TransferSource& a, const TransferSource& b);
 
+// Where one chunk of a download stands.
+struct Chunk {
+    enum State : uint8_t { Missing = 0, Fetching = 1, Held = 2 };
+};
+
 // One download as the engine's network thread keeps it: its sources and which 256 KiB chunks
 // of the partial file hold data.
 struct Transfer {
@@ -38,6 +43,8 @@ struct Transfer {
     static constexpr int64_t ChunkSize = 256 * 1024;
     // The largest size a hit can state (its size field has 32 bits).
     static constexpr int64_t MaxSize = 0xFFFFFFFFLL;
+    // Sources kept for one download, however many hits and alternate locations name.
+    static constexpr int MostSources = 100;
 
     int32_t id = 0;
     QString name;    // as the peer gave it; shown only
@@ -47,7 +54,7 @@ struct Transfer {
     // serves is used only when its root is this one.
     QByteArray tigerRoot;
     std::vector<TransferSource> sources;
-    std::vector<uint8_t> chunks; // 0 missing, 1 being fetched, 2 held
+    std::vector<Chunk::State> chunks;
     // Of each chunk not held, the bytes on disk from its start: a fetch goes on from there, and
     // they count as received, so a pause or a restart never takes them back.
     std::vector<int64_t> filled;
@@ -63,6 +70,8 @@ struct Transfer {
     void clearChunks();
     // Every chunk is on disk.
     bool allHeld() const;
+    // Keeps a source whose host is not kept yet, while fewer than MostSources are.
+    void addSource(const TransferSource& source);
     int chunkCount() const { return int((size + ChunkSize - 1) / ChunkSize); }
     int64_t chunkLength(int chunk) const
     {

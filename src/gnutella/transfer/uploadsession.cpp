@@ -29,6 +29,9 @@ UploadSession::UploadSession(QTcpSocket* socket, const SharedIndex& shares, Sett
     connect(m_socket, &QTcpSocket::bytesWritten, this, &UploadSession::sendBody);
     m_rateWindow.setInterval(m_settings.rateWindowMilliseconds);
     connect(&m_rateWindow, &QTimer::timeout, this, &UploadSession::checkRate);
+    // What the kernels' buffers take at once when a slot is granted is not the downloader reading.
+    m_settle.setSingleShot(true);
+    connect(&m_settle, &QTimer::timeout, this, [this] { m_windowBytes = 0; });
     connect(m_socket, &QTcpSocket::disconnected, this, &UploadSession::end);
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, &UploadSession::end);
@@ -63,6 +66,7 @@ void UploadSession::end()
     }
     m_holdsSlot = false;
     m_rateWindow.stop();
+    m_settle.stop();
     m_throttle.stop();
     setLimited(false);
     // What is written still goes out before the session is let go (a last answer, such as a
@@ -84,14 +88,16 @@ void UploadSession::end()
 void UploadSession::checkRate()
 {
     // A slot is for taking a file, not for holding: one that stays too slow goes to the next.
-    if (m_holdsSlot && m_windowBytes < qint64(m_settings.rateFloorBytesPerSecond) *
-                                           m_settings.rateWindowMilliseconds / 1000) {
+    if (m_holdsSlot && m_windowBytes < qint64(m_settings.rateFloorBytesPerSecond) * m_countedMs / 1000) {
+        if (m_settings.uploadSlots)
+            m_settings.uploadSlots->takeBackForSlowness(this);
         // What is still unsent would go out at the same crawl: the connection goes at once.
         m_socket->abort();
         end();
         return;
     }
     m_windowBytes = 0;
+    m_countedMs = m_settings.rateWindowMilliseconds;
 }
 
 void UploadSession::setLimited(bool on)
@@ -249,6 +255,9 @@ void UploadSession::answer(const HttpHead& request)
         m_holdsSlot = true;
         m_windowBytes = 0;
         m_rateWindow.start();
+        const int settleMs = m_settings.rateWindowMilliseconds / 10;
+        m_settle.start(settleMs);
+        m_countedMs = m_settings.rateWindowMilliseconds - settleMs;
     }
     m_file.close();
     m_file.setFileName(file->path);

@@ -38,7 +38,8 @@ public:
         int pollMinSeconds = 10;
         int pollMaxSeconds = 60;
         // A downloader that holds a slot and takes less than this many bytes a second over a
-        // whole window loses the slot with its connection.
+        // whole window (the first tenth of its first one left out) loses the slot with its
+        // connection, and its address rests before it gets another.
         int rateFloorBytesPerSecond = 1024;
         int rateWindowMilliseconds = 20000;
         // The answer to a browse request of a host at this address: query-hit messages of
@@ -84,6 +85,8 @@ private:
     QTimer m_idle;
     QElapsedTimer m_queued; // since the downloader was last told its place
     QTimer m_rateWindow;
+    QTimer m_settle; // the start of a slot's first window, which does not count
+    int m_countedMs = 0; // of the current window
     QTimer m_throttle; // the bandwidth limit holds the body back until it fires
     bool m_limited = false;
     qint64 m_windowBytes = 0; // handed to the connection in the current window

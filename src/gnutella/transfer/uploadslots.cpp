@@ -1,5 +1,7 @@
 #include "gnutella/transfer/uploadslots.h"
 
+#include "gnutella/net/clock.h"
+
 #include <algorithm>
 
 namespace gnutella {
@@ -9,6 +11,11 @@ bool UploadSlots::take(const void* who, uint32_t address)
     const int free = m_count - int(m_holders.size());
     if (free <= 0)
         return false;
+    if (const auto resting = m_resting.find(address); resting != m_resting.end()) {
+        if (resting->second > now())
+            return false;
+        m_resting.erase(resting);
+    }
     if (std::count_if(m_holders.begin(), m_holders.end(), [&](const Holder& h) { return h.address == address; }) >=
         m_perAddress)
         return false;
@@ -26,6 +33,21 @@ bool UploadSlots::take(const void* who, uint32_t address)
 void UploadSlots::give(const void* who)
 {
     std::erase_if(m_holders, [who](const Holder& h) { return h.who == who; });
+}
+
+void UploadSlots::takeBackForSlowness(const void* who)
+{
+    const auto holder = std::find_if(m_holders.begin(), m_holders.end(), [who](const Holder& h) { return h.who == who; });
+    if (holder == m_holders.end())
+        return;
+    const qint64 at = now();
+    if (m_resting.size() >= size_t(MostResting))
+        std::erase_if(m_resting, [at](const auto& entry) { return entry.second <= at; });
+    // Past the bound, the rest of those many addresses gives way to the newest.
+    if (m_resting.size() >= size_t(MostResting))
+        m_resting.erase(m_resting.begin());
+    m_resting[holder->address] = at + m_restMs;
+    m_holders.erase(holder);
 }
 
 int UploadSlots::wait(const void* who)

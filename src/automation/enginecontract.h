@@ -1,0 +1,181 @@
+#pragma once
+
+#include <cstdint>
+
+// The numbers the client and the network engine agree on: the dispatch identifiers of each
+// engine object's members, the event interfaces with their events, and the download states.
+// Both sides take them from here.
+//
+// Members from 100 on were added to the first contract: sharing, reachability, richer results,
+// downloads by SHA-1, and the node mode the headless peer and the tests use.
+
+// The root object.
+namespace CoreMember {
+inline constexpr int32_t Connect = 3;
+// Completes later: Connected stays true until it has.
+inline constexpr int32_t Disconnect = 4;
+inline constexpr int32_t NetworkObject = 5;
+inline constexpr int32_t CacheObject = 6;
+// Objects the client fetches and holds but never calls.
+inline constexpr int32_t Held7 = 7;
+inline constexpr int32_t Connected = 8;
+inline constexpr int32_t PrefsObject = 9;
+inline constexpr int32_t SearchObject = 10;
+inline constexpr int32_t DownloadObject = 11;
+inline constexpr int32_t Held12 = 12;
+inline constexpr int32_t ClientName = 16;
+inline constexpr int32_t ClientVersion = 17;
+// "1.0.2.6": without its dots, a decimal number.
+inline constexpr int32_t Version = 18;
+inline constexpr int32_t Held21 = 21;
+inline constexpr int32_t VendorCode = 22;
+inline constexpr int32_t Held23 = 23;
+// Node mode: connect to one peer "a.b.c.d:port"; the port listened on (0 when not listening).
+inline constexpr int32_t ConnectTo = 100;
+inline constexpr int32_t ListenPort = 101;
+} // namespace CoreMember
+
+// Preferences, all property puts except ScanningShares.
+namespace PrefsMember {
+// The two fixed preferences the client sets to 4 and 6: the ultrapeers to stay connected to,
+// and the connection attempts made at once.
+inline constexpr int32_t TargetUltrapeers = 29;
+inline constexpr int32_t ConcurrentAttempts = 30;
+inline constexpr int32_t DownloadsPath = 33;
+inline constexpr int32_t MaxDownloads = 45;
+// Kilobytes a second, single precision.
+inline constexpr int32_t MaxKbpsDownloads = 49;
+inline constexpr int32_t PartialsPath = 62;
+// Node mode: act as an ultrapeer; listen on "a.b.c.d:port"; refill an empty host cache from the
+// bootstrap seeds; an ultrapeer's wait for hits per hop of a dynamic query, in milliseconds;
+// the upload slots one address may hold.
+inline constexpr int32_t ActAsUltrapeer = 100;
+inline constexpr int32_t ListenAddress = 101;
+inline constexpr int32_t Bootstrap = 103;
+inline constexpr int32_t HopWait = 104;
+inline constexpr int32_t UploadSlotsPerAddress = 105;
+// Sharing: the folder shared ("" for none), the upload bandwidth in KB/s for all uploads
+// together, how many uploads run at once, and listening once connected.
+inline constexpr int32_t SharedFolder = 102;
+inline constexpr int32_t MaxKbpsUploads = 106;
+inline constexpr int32_t MaxUploads = 107;
+inline constexpr int32_t ListenWhenConnected = 108;
+// A method: whether the shared folder is still being read and hashed.
+inline constexpr int32_t ScanningShares = 109;
+} // namespace PrefsMember
+
+// The connection to the network.
+namespace NetworkMember {
+inline constexpr int32_t ConnectedNodes = 15;
+// Whether hosts outside cannot connect to us; the address they see us at ("a.b.c.d:port", ""
+// while unknown); our push proxies one a line; the pushes they accepted for our downloads.
+inline constexpr int32_t Firewalled = 100;
+inline constexpr int32_t ExternalAddress = 101;
+inline constexpr int32_t PushProxies = 102;
+inline constexpr int32_t ProxiedPushes = 103;
+} // namespace NetworkMember
+
+// The host caches; each takes the full path of its file.
+namespace CacheMember {
+inline constexpr int32_t LoadHosts = 1;
+inline constexpr int32_t LoadUltrapeers = 2;
+inline constexpr int32_t LoadWebCaches = 3;
+inline constexpr int32_t SaveHosts = 5;
+inline constexpr int32_t SaveUltrapeers = 6;
+inline constexpr int32_t SaveWebCaches = 7;
+// The same members by list, in the order hosts, ultrapeers, web caches.
+inline constexpr int32_t Load[3] = {LoadHosts, LoadUltrapeers, LoadWebCaches};
+inline constexpr int32_t Save[3] = {SaveHosts, SaveUltrapeers, SaveWebCaches};
+} // namespace CacheMember
+
+// Searches and their results.
+namespace SearchMember {
+inline constexpr int32_t Start = 1;
+inline constexpr int32_t End = 2;
+// Stops gathering; the search stays valid and Continue gathers more.
+inline constexpr int32_t Stop = 7;
+inline constexpr int32_t FileName = 10;
+inline constexpr int32_t FileSize = 11;
+inline constexpr int32_t Hosts = 13;
+// Downloads a result; answers the DownloadID.
+inline constexpr int32_t Download = 16;
+inline constexpr int32_t Continue = 36;
+// Of a result: its SHA-1 as "urn:sha1:<base32>" ("" when unknown), the hosts offering it one a
+// line, the bit rate in kbit/s and the length in seconds (0 when unknown).
+inline constexpr int32_t Sha1Urn = 100;
+inline constexpr int32_t HostList = 101;
+inline constexpr int32_t BitRate = 102;
+inline constexpr int32_t Seconds = 103;
+// Browses a host "a.b.c.d:port": a search whose results are its shared files.
+inline constexpr int32_t Browse = 104;
+} // namespace SearchMember
+
+// Downloads.
+namespace DownloadMember {
+inline constexpr int32_t Ids = 1;
+inline constexpr int32_t State = 2;
+// The file's name, without a folder.
+inline constexpr int32_t FileName = 4;
+inline constexpr int32_t Received = 5;
+inline constexpr int32_t Size = 6;
+inline constexpr int32_t HostsKnown = 7;
+inline constexpr int32_t HostsActive = 11;
+// Bytes a second.
+inline constexpr int32_t Rate = 13;
+inline constexpr int32_t SecondsLeft = 14;
+// Housekeeping after the client took a completed file; nothing is read back.
+inline constexpr int32_t ForgetCompleted = 16;
+inline constexpr int32_t Resume = 17;
+inline constexpr int32_t Pause = 18;
+// Removes a download (paused first) and its partial file.
+inline constexpr int32_t Remove = 19;
+inline constexpr int32_t FindMoreHosts = 21;
+// The playable path of the incomplete file.
+inline constexpr int32_t PartialPath = 38;
+// Starts a download by SHA-1 (urn, name, size), as a magnet link names a file; the download's
+// SHA-1 as "urn:sha1:..." ("" when unknown).
+inline constexpr int32_t StartByUrn = 100;
+inline constexpr int32_t Sha1Urn = 101;
+} // namespace DownloadMember
+
+// The events of Network; every event's first argument is a NodeID, or a NetworkID for the
+// packet events of the second kind.
+namespace NetworkEvent {
+inline constexpr const char* Iid = "{7468213E-010E-4EC6-A17D-642E909BA7EC}";
+inline constexpr int32_t OnChange = 1;
+inline constexpr int32_t OnPacketIncoming = 2;
+inline constexpr int32_t OnPacketOutgoing = 3;
+inline constexpr int32_t OnAuthenticate = 4;
+inline constexpr int32_t OnChallenge = 5;
+inline constexpr int32_t OnPacketIncoming2 = 6;
+inline constexpr int32_t OnPacketOutgoing2 = 7;
+} // namespace NetworkEvent
+
+// The events of Search; each carries the SearchID first.
+namespace SearchEvent {
+inline constexpr const char* Iid = "{E2032EC2-A9AC-4ED7-9BDB-EBECACF076F2}";
+inline constexpr int32_t OnUpdate = 1;
+inline constexpr int32_t OnResult = 2;
+inline constexpr int32_t OnRefresh = 3;
+inline constexpr int32_t OnBrowseUpdate = 4;
+inline constexpr int32_t OnProgress = 5;
+inline constexpr int32_t OnPaused = 6;
+} // namespace SearchEvent
+
+// The events of Download.
+namespace DownloadEvent {
+inline constexpr const char* Iid = "{0BE385A3-85A5-4722-B677-68DAE891FF21}";
+inline constexpr int32_t OnUpdate = 1;
+} // namespace DownloadEvent
+
+// What DownloadMember::State answers. Queued waits for a slot or a source; DiskFull and
+// NotWritable could not write the file and wait for a resume.
+enum class DownloadState : int32_t {
+    Pending = 0,
+    Receiving = 1,
+    Paused = 2,
+    Queued = 3,
+    DiskFull = 4,
+    NotWritable = 5,
+    Complete = 9
+};

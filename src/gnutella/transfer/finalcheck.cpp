@@ -1,0 +1,93 @@
+#include "gnutella/transfer/finalcheck.h"
+
+#include "gnutella/transfer/filehasher.h"
+#include "gnutella/transfer/safename.h"
+
+#include <QThread>
+
+namespace gnutella {
+
+FinalCheck::FinalCheck(const DiskCalls& disk, QObject* parent)
+    : QObject(parent), m_disk(disk), m_thread(new QThread(this)), m_hasher(new FileHasher)
+{
+    m_hasher->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_hasher, &QObject::deleteLater);
+    connect(m_hasher, &FileHasher::finished, this, &FinalCheck::hashed);
+    m_thread->start();
+}
+
+FinalCheck::~FinalCheck()
+{
+    m_thread->quit();
+    m_thread->wait();
+}
+
+void FinalCheck::follow(const Transfer& t)
+{
+    int64_t& heldTo = m_files[t.id].heldTo;
+    const int64_t before = heldTo;
+    while (heldTo < t.size && t.chunks[size_t(heldTo / Transfer::ChunkSize)] == Chunk::Held)
+        heldTo += t.chunkLength(int(heldTo / Transfer::ChunkSize));
+    if (heldTo == before || t.urn.isEmpty())
+        return;
+    QMetaObject::invokeMethod(m_hasher, [hasher = m_hasher, id = t.id, path = t.partialPath, upTo = heldTo] {
+        hasher->follow(id, path, upTo);
+    });
+}
+
+bool FinalCheck::hashedPast(int32_t id, int64_t offset) const
+{
+    const auto found = m_files.find(id);
+    return found != m_files.end() && offset < found->second.heldTo;
+}
+
+void FinalCheck::restart(const Transfer& t)
+{
+    QMetaObject::invokeMethod(m_hasher, [hasher = m_hasher, id = t.id] { hasher->forget(id); });
+    m_files[t.id].heldTo = 0;
+    follow(t);
+}
+
+void FinalCheck::start(const Transfer& t)
+{
+    Followed& file = m_files[t.id];
+    file.checking = true;
+    file.urn = t.urn;
+    // The hasher has followed the file as it filled; what it has not read yet it reads now.
+    QMetaObject::invokeMethod(m_hasher, [hasher = m_hasher, id = t.id, path = t.partialPath, size = t.size] {
+        hasher->finish(id, path, size);
+    });
+}
+
+bool FinalCheck::checking(int32_t id) const
+{
+    const auto found = m_files.find(id);
+    return found != m_files.end() && found->second.checking;
+}
+
+void FinalCheck::forget(int32_t id)
+{
+    m_files.erase(id);
+    QMetaObject::invokeMethod(m_hasher, [hasher = m_hasher, id] { hasher->forget(id); });
+}
+
+void FinalCheck::hashed(qint32 id, const QByteArray& urn)
+{
+    const auto found = m_files.find(id);
+    if (found == m_files.end() || !found->second.checking)
+        return; // removed meanwhile
+    Followed& file = found->second;
+    file.checking = false;
+    const bool good = !urn.isEmpty() && urn.compare(file.urn, Qt::CaseInsensitive) == 0;
+    // The hasher let go of the file: a file fetched again is hashed from its start.
+    if (!good)
+        file.heldTo = 0;
+    emit checked(id, good);
+}
+
+FileMover::Moved FinalCheck::land(const Transfer& t, const QString& folder) const
+{
+    return FileMover(m_disk).move(t.partialPath, folder, SafeFileName(t.name));
+}
+
+} // namespace gnutella

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "gnutella/transfer/diskcalls.h"
+#include "gnutella/transfer/filemover.h"
+#include "gnutella/transfer/transfer.h"
+
+#include <QObject>
+#include <map>
+
+class QThread;
+
+namespace gnutella {
+
+class FileHasher;
+
+// The last check of a download: the SHA-1 of the whole file against its urn, and the landing of
+// a file that passed in the downloads folder. The hasher runs on a thread of its own that this
+// object starts, stops and joins; it follows each file's held start as chunks arrive, so a
+// finished file is checked without reading it again and the network thread never waits for it.
+class FinalCheck final : public QObject {
+    Q_OBJECT
+public:
+    explicit FinalCheck(const DiskCalls& disk, QObject* parent = nullptr);
+    ~FinalCheck() override;
+
+    // Chunks were held: what is now held from the file's start is hashed.
+    void follow(const Transfer& transfer);
+    // Whether bytes from offset on were taken into the hash already.
+    bool hashedPast(int32_t id, int64_t offset) const;
+    // The hash took in bytes that proved wrong: it starts over from the file's start.
+    void restart(const Transfer& transfer);
+    // Hashes what is left of a file whose every chunk is held; checked() tells the outcome.
+    void start(const Transfer& transfer);
+    // The hash of the whole file is under way.
+    bool checking(int32_t id) const;
+    // The download is gone: its hash is dropped and no outcome is told.
+    void forget(int32_t id);
+    // Moves a file that passed into folder under a safe name that replaces nothing.
+    FileMover::Moved land(const Transfer& transfer, const QString& folder) const;
+
+signals:
+    // The file's hash is (good) or is not its urn.
+    void checked(qint32 id, bool good);
+
+private:
+    void hashed(qint32 id, const QByteArray& urn);
+
+    struct Followed {
+        int64_t heldTo = 0; // the file's held start, as the hasher was told
+        bool checking = false;
+        QByteArray urn; // what the whole file's hash should be
+    };
+    std::map<int32_t, Followed> m_files;
+    const DiskCalls& m_disk;
+    QThread* m_thread;
+    FileHasher* m_hasher;
+};
+
+} // namespace gnutella

@@ -1,0 +1,68 @@
+#include "gnutella/transfer/partialfile.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace gnutella {
+
+int PartialFile::open(const QString& path, int64_t size)
+{
+    if (m_file.isOpen())
+        return 0;
+    m_file.setFileName(path);
+    errno = 0;
+    if (!m_file.open(QIODevice::ReadWrite))
+        return errno != 0 ? errno : EACCES;
+    if (m_file.size() != size && !m_file.resize(size)) {
+        m_file.close();
+        return errno != 0 ? errno : ENOSPC;
+    }
+    return 0;
+}
+
+bool PartialFile::write(int64_t offset, const char* bytes, qint64 length)
+{
+    for (qint64 done = 0; done < length;) {
+        const ssize_t wrote =
+            m_disk.writeAt(m_file.handle(), bytes + done, size_t(length - done), off_t(offset + done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            m_error = wrote < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += wrote;
+    }
+    return true;
+}
+
+std::optional<QByteArray> PartialFile::read(int64_t offset, int64_t length) const
+{
+    if (!m_file.isOpen())
+        return std::nullopt;
+    QByteArray bytes(length, Qt::Uninitialized);
+    int64_t got = 0;
+    while (got < length) {
+        const ssize_t read =
+            ::pread(m_file.handle(), bytes.data() + got, size_t(length - got), off_t(offset + got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return std::nullopt;
+        got += read;
+    }
+    return bytes;
+}
+
+void PartialFile::flush()
+{
+    if (m_file.isOpen())
+        ::fdatasync(m_file.handle());
+}
+
+bool PartialFile::isFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+} // namespace gnutella

@@ -1,0 +1,59 @@
+#include "gnutella/transfer/treecheck.h"
+
+#include "gnutella/protocol/thextree.h"
+#include "gnutella/protocol/tigertree.h"
+#include "gnutella/transfer/partialfile.h"
+
+namespace gnutella {
+
+namespace {
+// Trees asked for in one download, each from another source.
+constexpr int kMostTreeTries = 3;
+// Requests for one source's tree: a request sent as the source closes the connection is lost.
+constexpr int kTreeAsksPerSource = 2;
+} // namespace
+
+QByteArray TreeCheck::toFetch(const Transfer& transfer, TransferSource& source)
+{
+    if (ready() || transfer.tigerRoot.size() != TigerTree::HashSize || source.thexUri.isEmpty() ||
+        source.treeAsks >= kTreeAsksPerSource || m_tries >= kMostTreeTries || transfer.allHeld())
+        return {};
+    ++source.treeAsks;
+    return source.thexUri;
+}
+
+void TreeCheck::arrived(TransferSource& source)
+{
+    source.treeAsks = kTreeAsksPerSource;
+    ++m_tries;
+}
+
+bool TreeCheck::take(const Transfer& transfer, const QByteArray& thex)
+{
+    if (ready())
+        return false;
+    // Only the tree of the root a hit gave, of a file of this size, fine enough to check each
+    // chunk on its own.
+    const auto tree = ThexTree::decode(thex);
+    if (!tree || transfer.tigerRoot.isEmpty() || tree->root() != transfer.tigerRoot ||
+        tree->fileSize != transfer.size)
+        return false;
+    const QList<QByteArray> roots = tree->rootsOf(Transfer::ChunkSize);
+    if (roots.size() != transfer.chunkCount())
+        return false;
+    m_roots.assign(roots.begin(), roots.end());
+    return true;
+}
+
+bool TreeCheck::isGood(const PartialFile& file, const Transfer& transfer, int chunk) const
+{
+    if (!ready())
+        return true;
+    // Read back from the disk: what is checked is what the file holds.
+    const auto bytes = file.read(int64_t(chunk) * Transfer::ChunkSize, transfer.chunkLength(chunk));
+    if (!bytes)
+        return true; // not judged here: the final check reads the file again
+    return TigerTree::rootOf(*bytes) == m_roots[size_t(chunk)];
+}
+
+} // namespace gnutella
