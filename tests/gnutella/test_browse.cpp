@@ -1,5 +1,6 @@
 // Browse host: our node answers a host asking for all its shared files, and our engine asks
 // other hosts and reads their answers.
+#include "gnutella/net/browsehost.h"
 #include "gnutella/net/networkengine.h"
 #include "gnutella/transfer/browsereader.h"
 #include "support/mp3builder.h"

@@ -1,293 +1,152 @@
 #include "gnutella/net/networkengine.h"
 
-#include "gnutella/net/addresspolicy.h"
-#include "gnutella/net/bootstrap.h"
-#include "gnutella/net/clock.h"
-#include "gnutella/net/descriptors.h"
-#include "gnutella/net/pushproxyclient.h"
-#include "gnutella/protocol/connectback.h"
-#include "gnutella/protocol/pong.h"
-#include "gnutella/protocol/proxiedpush.h"
-#include "gnutella/protocol/pushproxymessages.h"
-#include "gnutella/protocol/query.h"
-#include "gnutella/protocol/vendormessage.h"
+#include "gnutella/net/incomingconnections.h"
+#include "gnutella/net/peerlist.h"
+#include "gnutella/net/pushservice.h"
+#include "gnutella/net/queryrouting.h"
+#include "gnutella/net/reachability.h"
+#include "gnutella/net/sharing.h"
 #include "gnutella/transfer/browseclient.h"
-#include "gnutella/transfer/uploadsession.h"
 
-#include <QFileInfo>
-#include <QNetworkInterface>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <algorithm>
 
 namespace gnutella {
 
-namespace {
-constexpr int kMaintenanceMs = 1000;
-constexpr int kMaxRoutes = 20000;
-constexpr int kQueryTtl = 3;
-constexpr int kMaxTtlPlusHops = 7;
-constexpr size_t kRecordsPerHit = 50;
-// A quiet peer gets a ping now and then; one that stays silent much longer is dropped.
-constexpr qint64 kPingAfterMs = 30 * 1000;
-constexpr qint64 kSilentLimitMs = 120 * 1000;
-constexpr int kMostPushedConnections = 8; // connections out for pushes, still connecting
-constexpr qint64 kPushRepeatMs = 5000;
-constexpr qint64 kPushWindowMs = 60 * 1000;
-constexpr int kMostPushesPerWindow = 20;
-constexpr int kMostPushesPerRequester = 4;
-constexpr int kConnectTimeoutMs = 10000;
-constexpr int kAcceptRetryMs = 500;
-constexpr qint64 kSilentUnderPressureMs = 1000;
-constexpr int kMostAcceptedAtOnce = 16; // taken from the kernel before we look at them
-constexpr qint64 kRouteWindowMs = 60 * 1000;
-constexpr int kMostRouteResets = 2; // in the window
-constexpr int kMostRouteTables = 2; // tables' worth of patch entries in the window
-constexpr int kMostOwnIps = 64;
-constexpr int kMostDynamicQueries = 2000; // under way at once, from all our leaves
-constexpr int kMostQueriesPerLeaf = 20;
-constexpr int kMostConnectBacks = 4; // connections out for connect-backs at once
-constexpr int kConnectBackMs = 5000;
-constexpr int kMostProxyClients = 16;      // push-proxy requests of ours under way at once
-constexpr int kProxiedPushAnswerMs = 5000; // for the requester to take our answer
-// An ultrapeer takes two table resets a minute from a leaf: a new table goes at most this often.
-constexpr qint64 kTableResendMs = 31 * 1000;
-} // namespace
-
 NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
-    : QObject(parent), m_cache(cache), m_maintenance(this), m_acceptResume(this), m_tableUpdate(this),
-      m_serventGuid(NewGuid()), m_routes(kMaxRoutes), m_pushRoutes(kMaxRoutes)
+    : QObject(parent), m_context(settings, cache, *this),
+      m_incoming(new IncomingConnections(m_context, this)), m_reachability(new Reachability(m_context, this)),
+      m_peerList(new PeerList(m_context, this)), m_pushes(new PushService(m_context, givHandler, this)),
+      m_sharing(new Sharing(m_context, this)), m_queries(new QueryRouting(m_context, this))
 {
-    m_tableUpdate.setSingleShot(true);
-    connect(&m_tableUpdate, &QTimer::timeout, this, &NetworkEngine::updateRouteTables);
-    m_maintenance.setInterval(kMaintenanceMs);
-    connect(&m_maintenance, &QTimer::timeout, this, &NetworkEngine::maintain);
-    m_acceptResume.setSingleShot(true);
-    m_acceptResume.setInterval(kAcceptRetryMs);
-    connect(&m_acceptResume, &QTimer::timeout, this, [this] {
-        if (!m_server)
-            return;
-        if (pendingConnections() >= settings.mostPendingConnections)
-            dropSilentConnections();
-        if (pendingConnections() >= settings.mostPendingConnections ||
-            FreeDescriptors() < settings.descriptorReserve) {
-            m_acceptResume.start();
-            return;
-        }
-        m_server->resumeAccepting();
-        acceptPending();
-    });
-    connect(&m_portMapper, &PortMapper::mapped, this, &NetworkEngine::onMapped);
+    m_features = {m_incoming, m_reachability, m_peerList, m_pushes, m_sharing, m_queries};
+    // What comes in on the listening port, asked in this order.
+    m_incoming->add(m_reachability->connectBacks());
+    m_incoming->add(m_pushes->proxyRequests());
+    m_incoming->add(m_pushes->givLines());
+    m_incoming->add(m_sharing->requests());
+    m_incoming->add(m_peerList->handshakes());
+
+    connect(m_incoming, &IncomingConnections::listeningOn, m_reachability, &Reachability::listeningOn);
+    connect(m_incoming, &IncomingConnections::listeningOn, m_peerList, &PeerList::keepUp);
+    connect(m_reachability, &Reachability::changed, this, &NetworkEngine::reachabilityChanged);
+    connect(m_pushes, &PushService::proxiesChanged, this, &NetworkEngine::reachabilityChanged);
+    connect(m_peerList, &PeerList::disconnected, this, &NetworkEngine::disconnected);
+    // The proxies a hit names are kept before anyone hears of the hit, who may push at once.
+    connect(m_queries, &QueryRouting::hitArrived, this,
+            [this](const QByteArray& guid, const QueryHitPayload& hit, uint32_t ownAddress) {
+                m_pushes->learnProxies(hit, ownAddress);
+                emit hitReceived(guid, hit);
+            });
 }
 
 NetworkEngine::~NetworkEngine()
 {
-    m_stopScan = true;
-    if (m_scanner.joinable())
-        m_scanner.join();
-    // The uploads give their slots back while the slots still exist.
-    qDeleteAll(findChildren<UploadSession*>(Qt::FindDirectChildrenOnly));
-    for (auto& peer : m_peers)
+    for (auto& peer : m_context.peers)
         peer->connection->disconnect(this);
+    // The features go, the last registered first, while the context they share still exists.
+    for (auto feature = m_features.rbegin(); feature != m_features.rend(); ++feature)
+        delete *feature;
 }
 
 bool NetworkEngine::listen(const QHostAddress& address, quint16 port)
 {
-    m_server = std::make_unique<QTcpServer>();
-    if (!m_server->listen(address, port)) {
-        m_server.reset(); // not listening: hits, pongs and queries say so
-        return false;
-    }
-    m_server->setMaxPendingConnections(kMostAcceptedAtOnce);
-    connect(m_server.get(), &QTcpServer::newConnection, this, &NetworkEngine::acceptPending);
-    // Out of descriptors, most likely: try again a little later rather than spin.
-    connect(m_server.get(), &QTcpServer::acceptError, this, &NetworkEngine::pauseAccepting);
-    m_ownIps.insert(m_server->serverAddress().toIPv4Address());
-    if (m_server->serverAddress() == QHostAddress::AnyIPv4 || m_server->serverAddress() == QHostAddress::Any)
-        for (const QHostAddress& own : QNetworkInterface::allAddresses())
-            if (own.protocol() == QAbstractSocket::IPv4Protocol && m_ownIps.size() < kMostOwnIps)
-                m_ownIps.insert(own.toIPv4Address());
-    m_maintenance.start();
-    if (settings.mapPort && !address.isLoopback())
-        m_portMapper.start(m_server->serverPort());
-    reportReachability();
-    return true;
-}
-
-int NetworkEngine::pendingConnections() const
-{
-    int pending = int(m_awaiting.size());
-    for (const auto& peer : m_peers)
-        if (!peer->outgoing && !peer->connection->isEstablished())
-            ++pending;
-    return pending;
-}
-
-void NetworkEngine::acceptPending()
-{
-    if (!m_server)
-        return;
-    int free = FreeDescriptors();
-    if (pendingConnections() >= settings.mostPendingConnections)
-        dropSilentConnections();
-    int room = settings.mostPendingConnections - pendingConnections();
-    while (m_server->hasPendingConnections()) {
-        if (room <= 0 || free < settings.descriptorReserve) {
-            pauseAccepting();
-            return;
-        }
-        dispatch(m_server->nextPendingConnection());
-        --room;
-        --free;
-    }
-}
-
-void NetworkEngine::dropSilentConnections()
-{
-    // A peer that means to talk says so as soon as it connects; whoever holds a connection open
-    // in silence while others wait behind it loses it.
-    std::vector<QTcpSocket*> silent;
-    for (auto it = m_awaiting.constBegin(); it != m_awaiting.constEnd(); ++it)
-        if (now() - it.value() >= kSilentUnderPressureMs)
-            silent.push_back(it.key());
-    for (QTcpSocket* socket : silent) {
-        stopAwaiting(socket);
-        socket->abort();
-        socket->deleteLater();
-    }
-}
-
-void NetworkEngine::pauseAccepting()
-{
-    // New connections wait in the kernel's backlog meanwhile.
-    m_server->pauseAccepting();
-    m_acceptResume.start();
-}
-
-void NetworkEngine::awaitMore(QTcpSocket* socket, void (NetworkEngine::*next)(QTcpSocket*))
-{
-    if (socket->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
-        return; // waiting already
-    socket->setParent(this);
-    if (!m_awaiting.contains(socket))
-        m_awaiting.insert(socket, now());
-    connect(socket, &QObject::destroyed, this, [this, socket] { m_awaiting.remove(socket); });
-    auto* timeout = new QTimer(socket);
-    timeout->setSingleShot(true);
-    connect(timeout, &QTimer::timeout, socket, &QTcpSocket::deleteLater);
-    timeout->start(settings.firstBytesMilliseconds);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, next] { (this->*next)(socket); });
-    connect(socket, &QTcpSocket::disconnected, socket, &QTcpSocket::deleteLater);
-}
-
-std::optional<NetworkEngine::HeadEnd> NetworkEngine::headEnd(QTcpSocket* socket, qsizetype maxBytes,
-                                                            void (NetworkEngine::*next)(QTcpSocket*),
-                                                            QByteArray& seen)
-{
-    seen = socket->peek(maxBytes + 4);
-    const qsizetype end = seen.indexOf("\n\n");
-    const qsizetype crlfEnd = seen.indexOf("\r\n\r\n");
-    if (crlfEnd >= 0 && (end < 0 || crlfEnd < end))
-        return HeadEnd{crlfEnd, 4};
-    if (end >= 0)
-        return HeadEnd{end, 2};
-    if (seen.size() > maxBytes)
-        socket->deleteLater();
-    else
-        awaitMore(socket, next);
-    return std::nullopt;
-}
-
-void NetworkEngine::stopAwaiting(QTcpSocket* socket)
-{
-    m_awaiting.remove(socket);
-    socket->disconnect();
-    qDeleteAll(socket->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly));
-}
-
-void NetworkEngine::dispatch(QTcpSocket* socket)
-{
-    // One port serves the network and file transfers: the first bytes tell which is wanted.
-    // A connect-back's two bytes are all its host sends.
-    if (socket->bytesAvailable() < 4 && !socket->peek(2).startsWith(ConnectBackGreeting)) {
-        awaitMore(socket, &NetworkEngine::dispatch);
-        return;
-    }
-    // A request to a push proxy shows itself within its first line.
-    const QByteArray start = socket->peek(ProxiedPush::RecogniseBytes);
-    if ((start.startsWith("GET ") || start.startsWith("HEAD")) &&
-        ProxiedPush::recognise(start) == ProxiedPush::Kind::NeedMore) {
-        awaitMore(socket, &NetworkEngine::dispatch);
-        return;
-    }
-    stopAwaiting(socket);
-    if (start.startsWith(ConnectBackGreeting)) {
-        // A connect-back came through: hosts can reach our port.
-        socket->deleteLater();
-        if (!ExternalAddress::isPrivate(socket->peerAddress().toIPv4Address())) {
-            m_external.confirmReachable();
-            reportReachability();
-        }
-        return;
-    }
-    if (start.startsWith("GET ") || start.startsWith("HEAD")) {
-        if (ProxiedPush::recognise(start) == ProxiedPush::Kind::Yes)
-            readProxiedPush(socket);
-        else
-            serveUploads(socket);
-        return;
-    }
-    if (start.startsWith("GIV ")) {
-        readGiv(socket);
-        return;
-    }
-    Connection::Settings s = connectionSettings();
-    HostAddress address{socket->peerAddress().toIPv4Address(), socket->peerPort()};
-    s.accept = [this, ip = address.ip](const HandshakeBlock& peer) { return acceptPeer(peer, ip); };
-    s.tryHosts = [this] { return connectedAddresses(); };
-    adopt(new Connection(socket, Connection::Role::Acceptor, s, this), address, false);
+    return m_incoming->listen(address, port);
 }
 
 quint16 NetworkEngine::listenPort() const
 {
-    return m_server ? m_server->serverPort() : 0;
+    return m_incoming->listenPort();
 }
 
-void NetworkEngine::serveUploads(QTcpSocket* socket)
+void NetworkEngine::rescanShares()
 {
-    UploadSession::Settings s;
-    s.server = settings.userAgent;
-    m_uploadSlots.setCount(settings.uploadSlots);
-    m_uploadSlots.setPerAddress(settings.uploadSlotsPerAddress);
-    m_uploadSlots.setRestMilliseconds(settings.slowUploadRestMilliseconds);
-    s.uploadSlots = &m_uploadSlots;
-    s.pollMinSeconds = settings.queuePollMinSeconds;
-    s.pollMaxSeconds = settings.queuePollMaxSeconds;
-    s.rateLimiter = &m_uploadLimit;
-    // Under a tight bandwidth limit every upload is slow by our own choice, not the downloader's.
-    s.rateFloorBytesPerSecond = settings.uploadRateFloorBytesPerSecond;
-    if (settings.uploadBytesPerSecond > 0)
-        s.rateFloorBytesPerSecond =
-            int(std::min<qint64>(s.rateFloorBytesPerSecond,
-                                 settings.uploadBytesPerSecond / (2 * std::max(settings.uploadSlots, 1))));
-    s.rateWindowMilliseconds = settings.uploadRateWindowMilliseconds;
-    s.browse = [this](uint32_t ip, bool deflate) {
-        QueryHitPayload self;
-        self.port = ownPort();
-        self.ip = ownIp();
-        self.needsPush = firewalled();
-        self.speed = 1000;
-        self.vendor = settings.vendor;
-        self.serventGuid = m_serventGuid;
-        return m_browseHost.answer(ip, deflate, self, m_shares.files());
-    };
-    auto* upload = new UploadSession(socket, m_shares, s, this);
-    connect(upload, &UploadSession::finished, upload, &QObject::deleteLater);
+    m_sharing->rescan();
+}
+
+void NetworkEngine::rescanSharesInBackground()
+{
+    m_sharing->rescanInBackground();
+}
+
+bool NetworkEngine::scanningShares() const
+{
+    return m_sharing->scanning();
+}
+
+void NetworkEngine::fileLanded(const QString& path)
+{
+    m_sharing->fileLanded(path);
+}
+
+void NetworkEngine::setUploadLimit(qint64 bytesPerSecond)
+{
+    m_sharing->setUploadLimit(bytesPerSecond);
+}
+
+void NetworkEngine::setListenWhenConnected(bool on)
+{
+    m_reachability->setListenWhenConnected(on);
+}
+
+bool NetworkEngine::firewalled() const
+{
+    return m_reachability->firewalled();
+}
+
+uint32_t NetworkEngine::externalIp() const
+{
+    return m_reachability->externalIp();
+}
+
+quint16 NetworkEngine::externalPort() const
+{
+    return m_reachability->ownPort();
+}
+
+bool NetworkEngine::confirmedReachable() const
+{
+    return m_reachability->confirmedReachable();
+}
+
+void NetworkEngine::connectNetwork()
+{
+    m_peerList->connectNetwork();
+}
+
+void NetworkEngine::connectTo(const HostAddress& host)
+{
+    m_peerList->connectTo(host);
+}
+
+void NetworkEngine::disconnectNetwork()
+{
+    m_peerList->disconnectNetwork();
+}
+
+bool NetworkEngine::running() const
+{
+    return m_peerList->running();
+}
+
+int NetworkEngine::nodeCount() const
+{
+    return int(std::ranges::count_if(m_context.peers,
+                                     [](const auto& peer) { return peer->connection->isEstablished(); }));
+}
+
+QByteArray NetworkEngine::query(const QString& text, const QList<QByteArray>& urns, QByteArray guid)
+{
+    return m_queries->query(text, urns, std::move(guid));
+}
+
+void NetworkEngine::forgetQuery(const QByteArray& guid)
+{
+    m_queries->forgetQuery(guid);
 }
 
 bool NetworkEngine::browse(const QByteArray& guid, const HostAddress& host)
 {
-    if (m_browses >= MaxBrowses || isOwnAddress(host))
+    if (m_browses >= MaxBrowses || m_context.isOwnAddress(host))
         return false;
     ++m_browses;
     auto* client = new BrowseClient(host, settings.userAgent, this);
@@ -301,448 +160,34 @@ bool NetworkEngine::browse(const QByteArray& guid, const HostAddress& host)
     return true;
 }
 
-void NetworkEngine::readGiv(QTcpSocket* socket)
+void NetworkEngine::setResultsKept(const QByteArray& guid, int kept)
 {
-    QByteArray seen;
-    const auto end = headEnd(socket, GivLine::MaxBytes, &NetworkEngine::readGiv, seen);
-    if (!end)
-        return;
-    socket->read(end->at + end->length);
-    // From here on the socket is the handler's.
-    stopAwaiting(socket);
-    const auto giv = GivLine::parse(seen.left(end->at).split('\n').front().trimmed());
-    if (!giv || !givHandler) {
-        socket->deleteLater();
-        return;
-    }
-    socket->setParent(nullptr);
-    givHandler(*giv, socket);
+    m_queries->setResultsKept(guid, kept);
+}
+
+quint64 NetworkEngine::queriesReceived() const
+{
+    return m_queries->queriesReceived();
+}
+
+quint64 NetworkEngine::queriesSent() const
+{
+    return m_queries->queriesSent();
 }
 
 bool NetworkEngine::sendPush(const QByteArray& serventGuid, uint32_t index)
 {
-    std::vector<Connection*> routes;
-    if (Connection* route = m_pushRoutes.route(serventGuid))
-        routes.push_back(route);
-    else if (m_hitProxies.contains(serventGuid))
-        return pushThroughProxies(serventGuid, index);
-    else
-        for (const auto& peer : m_peers)
-            if (peer->connection->isEstablished() && peer->ultrapeer)
-                routes.push_back(peer->connection);
-    if (routes.empty())
-        return false;
-    // The pushed host connects to the address that faces our ultrapeer.
-    if (!m_server && !listen(routes.front()->socket()->localAddress(), 0))
-        return false;
-    PushPayload push;
-    push.serventGuid = serventGuid;
-    push.index = index;
-    push.ip = ownIp();
-    push.port = ownPort();
-    const Message message{{NewGuid(), Push, uint8_t(kMaxTtlPlusHops), 0, 0}, push.encode()};
-    for (Connection* route : routes)
-        route->send(message);
-    return true;
-}
-
-bool NetworkEngine::pushThroughProxies(const QByteArray& serventGuid, uint32_t index)
-{
-    if (m_proxyClients >= kMostProxyClients)
-        return false;
-    ++m_proxyClients;
-    const auto ownNode = [this](const QHostAddress& local) -> std::optional<HostAddress> {
-        // The pushed host connects to the address that faces the proxy.
-        if (!m_server && !listen(local, 0))
-            return std::nullopt;
-        return HostAddress{ownIp(), ownPort()};
-    };
-    auto* client = new PushProxyClient(serventGuid, index, m_hitProxies.value(serventGuid), ownNode, this);
-    connect(client, &PushProxyClient::finished, this, [this, client](bool accepted) {
-        --m_proxyClients;
-        if (accepted)
-            ++m_proxiedPushes;
-        client->deleteLater();
-    });
-    client->start();
-    return true;
-}
-
-void NetworkEngine::readProxiedPush(QTcpSocket* socket)
-{
-    QByteArray seen;
-    if (!headEnd(socket, HttpHeadReader::MaxBytes, &NetworkEngine::readProxiedPush, seen))
-        return;
-    stopAwaiting(socket);
-    HttpHead head;
-    QByteArray rest;
-    HttpHeadReader reader;
-    const bool complete = reader.feed(socket->readAll(), head, rest) == HttpHeadReader::Result::Complete;
-    PushProxyServer::Answer answer;
-    if (complete)
-        answer = m_pushProxyServer.answer(head, socket->peerAddress().toIPv4Address());
-    if (answer.status == 202)
-        answer.leaf->send(Message{{NewGuid(), Push, 1, 0, 0}, answer.push.encode()});
-    // One answer, then the connection ends; a requester that does not take it is not waited for.
-    socket->setParent(this);
-    socket->write(PushProxyServer::response(answer.status, settings.userAgent));
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kProxiedPushAnswerMs, socket, &QObject::deleteLater);
-    socket->disconnectFromHost();
+    return m_pushes->sendPush(serventGuid, index);
 }
 
 QList<HostAddress> NetworkEngine::pushProxies() const
 {
-    QList<HostAddress> proxies;
-    for (const auto& peer : m_peers)
-        if (peer->pushProxy.port != 0 && proxies.size() < qsizetype(QueryHitPayload::MaxPushProxies))
-            proxies << peer->pushProxy;
-    return proxies;
+    return m_pushes->pushProxies();
 }
 
-void NetworkEngine::handlePushProxyVendor(Peer& from, const Message& message)
+quint64 NetworkEngine::proxiedPushes() const
 {
-    if (PushProxyRequest::matches(message.payload)) {
-        // Only an ultrapeer serves, and only its leaves.
-        if (!settings.ultrapeer || from.ultrapeer || !m_server)
-            return;
-        m_pushProxyServer.adopt(message.header.guid, from.connection);
-        from.connection->send(
-            Message{{message.header.guid, Vendor, 1, 0, 0}, PushProxyAcknowledgement{0, ownPort()}.encode()});
-        return;
-    }
-    const auto ack = PushProxyAcknowledgement::decode(message.payload);
-    if (!ack || settings.ultrapeer || !from.ultrapeer)
-        return;
-    // Where we reached the ultrapeer is where downloaders reach it too.
-    from.pushProxy = HostAddress{from.connection->socket()->peerAddress().toIPv4Address(), ack->port};
-    emit reachabilityChanged();
-}
-
-void NetworkEngine::handlePush(Connection* from, const Message& message)
-{
-    const auto push = PushPayload::decode(message.payload);
-    if (!push)
-        return;
-    if (push->serventGuid == m_serventGuid) {
-        answerPush(*push, from->socket()->localAddress().toIPv4Address());
-        return;
-    }
-    Connection* route = m_pushRoutes.route(push->serventGuid);
-    if (!settings.ultrapeer || !route || route == from || message.header.ttl <= 1)
-        return;
-    Message forward = message;
-    forward.header.ttl = uint8_t(message.header.ttl - 1);
-    forward.header.hops = uint8_t(message.header.hops + 1);
-    route->send(forward);
-}
-
-bool NetworkEngine::pushAllowed(uint32_t requester)
-{
-    // Pushes name our servent GUID, which any hit shows: a few a minute are answered, fewer
-    // still for any one requesting address.
-    if (!m_pushWindow.isValid() || m_pushWindow.hasExpired(kPushWindowMs)) {
-        m_pushWindow.start();
-        m_pushesAnswered = 0;
-        m_pushesBy.clear();
-    }
-    int& byRequester = m_pushesBy[requester];
-    if (m_pushesAnswered >= kMostPushesPerWindow || byRequester >= kMostPushesPerRequester)
-        return false;
-    ++m_pushesAnswered;
-    ++byRequester;
-    return true;
-}
-
-void NetworkEngine::answerPush(const PushPayload& push, uint32_t ownAddress)
-{
-    // Index 0 comes from a pusher that knows the file only by its SHA-1 (a magnet, an alternate
-    // location): it asks by URN on the connection, so any node that shares files answers.
-    const SharedIndex::File* file = push.index == 0 ? nullptr : m_shares.byIndex(push.index);
-    if ((push.index != 0 && !file) || m_shares.files().empty())
-        return;
-    if (m_pushedConnections >= kMostPushedConnections ||
-        !MayConnectOnPeersWord(HostAddress{push.ip, push.port}, ownAddress))
-        return;
-    // One connection a few seconds to any one address, however many pushes name it.
-    const quint64 target = quint64(push.ip) << 16 | push.port;
-    const auto last = m_pushedTo.constFind(target);
-    if (last != m_pushedTo.constEnd() && now() - *last < kPushRepeatMs)
-        return;
-    if (!pushAllowed(push.ip))
-        return;
-    if (m_pushedTo.size() > kMaxRoutes)
-        m_pushedTo.clear();
-    m_pushedTo.insert(target, now());
-    ++m_pushedConnections;
-    auto* socket = new QTcpSocket(this);
-    auto* timeout = new QTimer(socket);
-    timeout->setSingleShot(true);
-    const auto giveUp = [this, socket, timeout] {
-        --m_pushedConnections;
-        timeout->stop();
-        socket->disconnect();
-        socket->deleteLater();
-    };
-    connect(timeout, &QTimer::timeout, socket, giveUp);
-    connect(socket, &QTcpSocket::errorOccurred, socket, giveUp);
-    connect(socket, &QTcpSocket::connected, this,
-            [this, socket, timeout, line = GivLine{push.index, m_serventGuid, file ? file->name : QString()}.encode()] {
-                --m_pushedConnections;
-                timeout->stop();
-                timeout->deleteLater();
-                socket->disconnect();
-                socket->write(line);
-                serveUploads(socket);
-            });
-    timeout->start(kConnectTimeoutMs);
-    socket->connectToHost(QHostAddress(push.ip), push.port);
-}
-
-std::vector<std::pair<QString, QByteArray>> NetworkEngine::sharedFiles() const
-{
-    std::vector<std::pair<QString, QByteArray>> files;
-    for (const SharedIndex::File& file : m_shares.files())
-        files.emplace_back(file.name, file.sha1Urn);
-    return files;
-}
-
-void NetworkEngine::sharesChanged(const std::vector<std::pair<QString, QByteArray>>& before)
-{
-    if (sharedFiles() == before)
-        return;
-    ++m_sharesVersion;
-    if (!settings.ultrapeer)
-        updateRouteTables();
-}
-
-void NetworkEngine::rescanShares()
-{
-    const auto before = sharedFiles();
-    // No folder shares nothing, also when one was shared before.
-    if (settings.sharedFolder.isEmpty())
-        m_shares.clear();
-    else
-        m_shares.scan(settings.sharedFolder);
-    sharesChanged(before);
-}
-
-void NetworkEngine::rescanSharesInBackground()
-{
-    if (settings.sharedFolder.isEmpty()) {
-        // A scan under way is of a folder no longer shared: its result is not taken.
-        m_stopScan = true;
-        rescanShares();
-        return;
-    }
-    if (m_scanning) {
-        m_scanAgain = true;
-        return;
-    }
-    if (m_scanner.joinable())
-        m_scanner.join(); // it has handed over its result already
-    m_scanning = true;
-    m_stopScan = false;
-    // The copy keeps the hashes and indexes found before, so only new files are read whole.
-    m_scanner = std::thread([this, found = m_shares, folder = settings.sharedFolder]() mutable {
-        found.scan(folder, &m_stopScan);
-        const bool complete = !m_stopScan;
-        QMetaObject::invokeMethod(
-            this,
-            [this, found = std::move(found), folder, complete]() mutable {
-                adoptShares(std::move(found), folder, complete);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void NetworkEngine::adoptShares(SharedIndex found, const QString& folder, bool complete)
-{
-    m_scanning = false;
-    if (complete && folder == settings.sharedFolder) {
-        const auto before = sharedFiles();
-        m_shares = std::move(found);
-        sharesChanged(before);
-    }
-    if (std::exchange(m_scanAgain, false) ||
-        (!settings.sharedFolder.isEmpty() && folder != settings.sharedFolder))
-        rescanSharesInBackground();
-}
-
-void NetworkEngine::fileLanded(const QString& path)
-{
-    // Compared as the file system sees them: the folder may be named with a link or a slash.
-    if (!settings.sharedFolder.isEmpty() && QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() ==
-                                                QFileInfo(settings.sharedFolder).canonicalFilePath())
-        rescanSharesInBackground();
-}
-
-void NetworkEngine::setUploadLimit(qint64 bytesPerSecond)
-{
-    settings.uploadBytesPerSecond = std::max<qint64>(bytesPerSecond, 0);
-    m_uploadLimit.setRate(settings.uploadBytesPerSecond);
-}
-
-void NetworkEngine::setListenWhenConnected(bool on)
-{
-    settings.listenWhenConnected = on;
-    if (!on || m_server)
-        return;
-    for (const auto& peer : m_peers)
-        if (peer->connection->isEstablished() && peer->ultrapeer) {
-            if (listen(peer->connection->socket()->localAddress(), 0))
-                requestConnectBack(peer->connection);
-            return;
-        }
-}
-
-void NetworkEngine::sendRouteTable(Peer& peer)
-{
-    QueryRouteTable table;
-    for (const SharedIndex::File& file : m_shares.files()) {
-        table.addKeywords(file.name);
-        table.addUrn(file.sha1Urn);
-    }
-    for (const Message& message : table.messages())
-        peer.connection->send(message);
-    peer.tableVersion = m_sharesVersion;
-    peer.tableSent.start();
-}
-
-void NetworkEngine::updateRouteTables()
-{
-    qint64 soonest = -1;
-    for (const auto& peer : m_peers) {
-        if (!peer->connection->isEstablished() || !peer->ultrapeer || peer->tableVersion == m_sharesVersion)
-            continue;
-        const qint64 wait = peer->tableSent.isValid() ? kTableResendMs - peer->tableSent.elapsed() : 0;
-        if (wait <= 0)
-            sendRouteTable(*peer);
-        else
-            soonest = soonest < 0 ? wait : std::min(soonest, wait);
-    }
-    if (soonest >= 0 && !m_tableUpdate.isActive())
-        m_tableUpdate.start(int(soonest));
-}
-
-Connection::Settings NetworkEngine::connectionSettings() const
-{
-    Connection::Settings s;
-    s.ultrapeer = settings.ultrapeer;
-    s.userAgent = settings.userAgent;
-    s.listenAddress = HostAddress{ownIp(), listenPort()};
-    s.degree = settings.maxUltrapeers;
-    if (!settings.ultrapeer && firewalled())
-        s.pushProxies = pushProxies();
-    return s;
-}
-
-bool NetworkEngine::isOwnAddress(const HostAddress& host) const
-{
-    return m_server && host.port == listenPort() && m_ownIps.contains(host.ip);
-}
-
-QList<HostAddress> NetworkEngine::ownAddresses() const
-{
-    QList<HostAddress> own;
-    if (m_server)
-        for (const uint32_t ip : m_ownIps)
-            own << HostAddress{ip, listenPort()};
-    return own;
-}
-
-void NetworkEngine::learnHost(HostCache::List list, const HostAddress& host)
-{
-    if (!isOwnAddress(host))
-        m_cache.add(list, host);
-}
-
-bool NetworkEngine::acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const
-{
-    if (!settings.ultrapeer || m_disconnecting)
-        return false;
-    // Our own address dialled back (through a host list that named it): not a peer.
-    if (const auto listening = ListenAddressOf(peer, socketIp); listening && isOwnAddress(*listening))
-        return false;
-    const bool leaf = peer.header("X-Ultrapeer").trimmed().toLower() != "true";
-    int leaves = 0;
-    int ultrapeers = 0;
-    for (const auto& p : m_peers)
-        if (p->connection->isEstablished())
-            (p->ultrapeer ? ultrapeers : leaves)++;
-    return leaf ? leaves < settings.maxLeaves : ultrapeers < settings.maxUltrapeers;
-}
-
-void NetworkEngine::connectNetwork()
-{
-    m_running = true;
-    m_disconnecting = false;
-    m_maintenance.start();
-    maintain();
-}
-
-void NetworkEngine::connectTo(const HostAddress& host)
-{
-    if (isOwnAddress(host))
-        return;
-    m_maintenance.start();
-    m_cache.add(HostCache::Ultrapeers, host);
-    auto* socket = new QTcpSocket;
-    socket->connectToHost(QHostAddress(host.ip), host.port);
-    adopt(new Connection(socket, Connection::Role::Initiator, connectionSettings(), this), host, true);
-}
-
-void NetworkEngine::keepAlive()
-{
-    std::vector<Connection*> silent;
-    for (const auto& peer : m_peers) {
-        if (!peer->connection->isEstablished())
-            continue;
-        if (peer->lastHeard.elapsed() > kSilentLimitMs) {
-            silent.push_back(peer->connection);
-        } else if (peer->lastHeard.elapsed() > kPingAfterMs && peer->lastPing.elapsed() > kPingAfterMs) {
-            peer->connection->send(Message{{NewGuid(), Ping, 1, 0, 0}, {}});
-            peer->lastPing.start();
-        }
-    }
-    for (Connection* connection : silent)
-        connection->close("No answer");
-}
-
-void NetworkEngine::maintain()
-{
-    keepAlive();
-    if (!m_running || m_disconnecting)
-        return;
-    int ultrapeers = 0;
-    int attempts = 0;
-    for (const auto& peer : m_peers) {
-        if (!peer->outgoing)
-            continue;
-        if (peer->connection->isEstablished())
-            ++ultrapeers;
-        else
-            ++attempts;
-    }
-    while (ultrapeers + attempts < settings.targetUltrapeers && attempts < settings.concurrentAttempts) {
-        QList<HostAddress> exclude = ownAddresses();
-        for (const auto& peer : m_peers)
-            exclude << peer->address << peer->listenAddress;
-        const auto host = m_cache.next(now(), exclude);
-        if (!host) {
-            // Nothing left to try: ask the bootstrap caches (now and then, not every tick).
-            if (settings.bootstrap && ultrapeers == 0 && attempts == 0) {
-                if (!m_bootstrap)
-                    m_bootstrap = std::make_unique<Bootstrap>(m_cache, settings.vendor, "1.0.0");
-                m_bootstrap->run();
-            }
-            break;
-        }
-        // A host is tried once per wait; success clears it.
-        m_cache.failed(*host, now());
-        connectTo(*host);
-        ++attempts;
-    }
+    return m_pushes->proxiedPushes();
 }
 
 void NetworkEngine::adopt(Connection* connection, const HostAddress& address, bool outgoing)
@@ -755,471 +200,76 @@ void NetworkEngine::adopt(Connection* connection, const HostAddress& address, bo
         peer->listenAddress = address;
     peer->lastHeard.start();
     peer->lastPing.start();
-    m_peers.push_back(std::move(peer));
+    m_context.peers.push_back(std::move(peer));
     connect(connection, &Connection::established, this, [this, connection] { onEstablished(connection); });
     connect(connection, &Connection::closed, this, [this, connection] { onClosed(connection); });
     connect(connection, &Connection::refused, this, [this](const QList<HostAddress>& hosts) {
         for (const HostAddress& host : hosts)
-            learnHost(HostCache::Ultrapeers, host);
+            m_context.learnHost(HostCache::Ultrapeers, host);
     });
     connect(connection, &Connection::messageReceived, this,
             [this, connection](const Message& message) { onMessage(connection, message); });
 }
 
-NetworkEngine::Peer* NetworkEngine::peerOf(Connection* connection)
+Connection::Settings NetworkEngine::connectionSettings() const
 {
-    for (auto& peer : m_peers)
-        if (peer->connection == connection)
-            return peer.get();
-    return nullptr;
-}
-
-int NetworkEngine::nodeCount() const
-{
-    int count = 0;
-    for (const auto& peer : m_peers)
-        if (peer->connection->isEstablished())
-            ++count;
-    return count;
-}
-
-QList<HostAddress> NetworkEngine::connectedAddresses() const
-{
-    // Only where peers listen: an incoming socket's port is not one anybody can dial.
-    QList<HostAddress> hosts;
-    for (const auto& peer : m_peers)
-        if (peer->connection->isEstablished() && peer->ultrapeer && peer->listenAddress.ip != 0 &&
-            peer->listenAddress.port != 0 && !isOwnAddress(peer->listenAddress))
-            hosts << peer->listenAddress;
-    return hosts;
+    Connection::Settings s;
+    s.ultrapeer = settings.ultrapeer;
+    s.userAgent = settings.userAgent;
+    s.degree = settings.maxUltrapeers;
+    for (const PeerFeature* feature : m_features)
+        feature->addHeaders(s);
+    return s;
 }
 
 void NetworkEngine::onEstablished(Connection* connection)
 {
-    Peer* peer = peerOf(connection);
+    Peer* peer = m_context.peerOf(connection);
     if (!peer)
         return;
     peer->ultrapeer = connection->peerIsUltrapeer();
-    const HandshakeBlock& headers = connection->peerHeaders();
-    if (peer->outgoing) {
-        m_cache.succeeded(peer->address);
-    } else if (const auto listening = ListenAddressOf(headers, peer->address.ip)) {
-        peer->listenAddress = *listening;
-        if (peer->ultrapeer)
-            learnHost(HostCache::Ultrapeers, *listening);
-    }
-    // How peers see us: a connection back to that address would be to ourselves.
-    if (const auto seen = ParseHostAddress(headers.header("Remote-IP")); seen && m_ownIps.size() < kMostOwnIps)
-        m_ownIps.insert(seen->ip);
-    // Listening where the first ultrapeer reached us, before asking it to connect back.
-    if (settings.listenWhenConnected && !m_server && peer->ultrapeer)
-        listen(connection->socket()->localAddress(), 0);
-    learnOwnAddress(connection);
-    if (peer->ultrapeer)
-        requestConnectBack(connection);
-    // Hosts the peer suggests are worth knowing.
-    for (const HostAddress& host : ParseTryHosts(headers.header("X-Try-Ultrapeers")))
-        learnHost(HostCache::Ultrapeers, host);
-    // Which vendor messages we read, so peers know what they may ask.
-    connection->send(Message{{NewGuid(), Vendor, 1, 0, 0},
-                             VendorMessage::supported(VendorMessage::understood()).encode()});
-    // A firewalled leaf asks each of its ultrapeers to take pushes for it, under its servent GUID.
-    if (!settings.ultrapeer && peer->ultrapeer && firewalled())
-        connection->send(Message{{m_serventGuid, Vendor, 1, 0, 0}, PushProxyRequest::encode()});
-    // A leaf tells its ultrapeer which queries may reach it.
-    if (!settings.ultrapeer && peer->ultrapeer)
-        sendRouteTable(*peer);
+    for (PeerFeature* feature : m_features)
+        feature->readHeaders(*peer, connection->peerHeaders());
+    for (PeerFeature* feature : m_features)
+        feature->established(*peer);
     emit nodesChanged(nodeCount());
 }
 
 void NetworkEngine::onClosed(Connection* connection)
 {
-    m_routes.forget(connection);
-    m_pushRoutes.forget(connection);
-    m_pushProxyServer.forget(connection);
-    const Peer* closing = peerOf(connection);
-    const bool wasProxy = closing && closing->pushProxy.port != 0;
-    // Copied: a query that ends here leaves the table at once.
-    for (DynamicQuery* dynamic : m_dynamicQueries.values())
-        dynamic->forget(connection);
-    std::erase_if(m_peers, [connection](const std::unique_ptr<Peer>& p) { return p->connection == connection; });
+    // Out of the list before the features hear of it, so that none counts or uses it any more.
+    std::unique_ptr<Peer> closed;
+    if (const auto it =
+            std::ranges::find(m_context.peers, connection, [](const auto& p) { return p->connection; });
+        it != m_context.peers.end()) {
+        closed = std::move(*it);
+        m_context.peers.erase(it);
+    }
     connection->deleteLater();
     emit nodesChanged(nodeCount());
-    if (wasProxy)
-        emit reachabilityChanged();
-    if (m_disconnecting && m_peers.empty()) {
-        m_disconnecting = false;
-        m_running = false;
-        // Reported after the current call, once the goodbyes are on their way.
-        QTimer::singleShot(0, this, &NetworkEngine::disconnected);
-    }
-}
-
-void NetworkEngine::disconnectNetwork()
-{
-    m_maintenance.stop();
-    m_disconnecting = true;
-    if (m_peers.empty()) {
-        m_disconnecting = false;
-        m_running = false;
-        QTimer::singleShot(0, this, &NetworkEngine::disconnected);
-        return;
-    }
-    std::vector<Connection*> connections;
-    for (const auto& peer : m_peers)
-        connections.push_back(peer->connection);
-    for (Connection* connection : connections)
-        connection->close("Disconnecting");
-}
-
-uint32_t NetworkEngine::ownIp() const
-{
-    if (const uint32_t external = m_external.address())
-        return external;
-    return m_server ? m_server->serverAddress().toIPv4Address() : 0;
-}
-
-quint16 NetworkEngine::ownPort() const
-{
-    // The router may forward another public port to ours.
-    return m_external.mappedPort() ? m_external.mappedPort() : listenPort();
-}
-
-bool NetworkEngine::firewalled() const
-{
-    return m_external.firewalled(m_server ? m_server->serverAddress().toIPv4Address() : 0, listenPort());
-}
-
-uint32_t NetworkEngine::externalIp() const
-{
-    return m_external.address();
-}
-
-void NetworkEngine::reportReachability()
-{
-    const std::tuple<bool, uint32_t, quint16> now{firewalled(), externalIp(), externalPort()};
-    if (now != m_reported) {
-        m_reported = now;
-        emit reachabilityChanged();
-    }
-}
-
-void NetworkEngine::onMapped(const QHostAddress& address, quint16 port)
-{
-    m_external.setMapped(address.toIPv4Address(), port);
-    reportReachability();
-}
-
-void NetworkEngine::learnOwnAddress(Connection* connection)
-{
-    if (const auto seen = ParseHostAddress(connection->peerHeaders().header("Remote-IP").trimmed()))
-        m_external.reportedBy(connection->socket()->peerAddress().toIPv4Address(), seen->ip);
-    reportReachability();
-}
-
-void NetworkEngine::requestConnectBack(Connection* connection)
-{
-    // Until one has come through; peers that do not know the message skip it.
-    if (!m_server || m_external.confirmedReachable())
-        return;
-    connection->send(Message{{NewGuid(), Vendor, 1, 0, 0}, ConnectBackRequest{listenPort()}.encode()});
-}
-
-void NetworkEngine::answerConnectBack(Peer& peer, const Message& message)
-{
-    const auto request = ConnectBackRequest::decode(message.payload);
-    // One answer per connection, a few at once: a peer cannot make us connect anywhere else
-    // than to itself, nor often.
-    if (!request || peer.connectBackAnswered || m_connectBacks >= kMostConnectBacks)
-        return;
-    peer.connectBackAnswered = true;
-    ++m_connectBacks;
-    auto* socket = new QTcpSocket(this);
-    auto* timeout = new QTimer(socket);
-    timeout->setSingleShot(true);
-    connect(timeout, &QTimer::timeout, socket, &QTcpSocket::abort);
-    connect(socket, &QTcpSocket::connected, socket, [socket] {
-        socket->write(ConnectBackGreeting, 2);
-        socket->disconnectFromHost();
-    });
-    connect(socket, &QObject::destroyed, this, [this] { --m_connectBacks; });
-    connect(socket, &QTcpSocket::disconnected, socket, &QTcpSocket::deleteLater);
-    connect(socket, &QTcpSocket::errorOccurred, socket, &QTcpSocket::deleteLater);
-    timeout->start(kConnectBackMs);
-    socket->connectToHost(peer.connection->socket()->peerAddress(), request->port);
+    if (closed)
+        for (PeerFeature* feature : m_features)
+            feature->closed(*closed);
 }
 
 void NetworkEngine::onMessage(Connection* connection, const Message& message)
 {
-    Peer* peer = peerOf(connection);
+    Peer* peer = m_context.peerOf(connection);
     if (!peer)
         return;
     peer->lastHeard.start();
     const MessageHeader& h = message.header;
     // Absurd hop counts are not passed on, nor answered.
-    if (int(h.ttl) + int(h.hops) > kMaxTtlPlusHops + 3)
+    if (int(h.ttl) + int(h.hops) > NetworkContext::MaxTtlPlusHops + 3)
         return;
-    switch (h.type) {
-    case Ping:
-        answerPing(*peer, message);
-        break;
-    case Pong:
-        if (const auto pong = PongPayload::decode(message.payload)) {
-            bool ultrapeer = false;
-            for (const GgepExtension& e : pong->ggep)
-                ultrapeer = ultrapeer || e.id == "UP";
-            learnHost(ultrapeer ? HostCache::Ultrapeers : HostCache::Hosts, HostAddress{pong->ip, pong->port});
-        }
-        break;
-    case Query:
-        handleQuery(*peer, message);
-        break;
-    case QueryHit:
-        handleHit(connection, message);
-        break;
-    case Push:
-        handlePush(connection, message);
-        break;
-    case RouteTable:
-        // Only a leaf's table decides what reaches it; from anyone else it means nothing.
-        if (settings.ultrapeer && !peer->ultrapeer && !applyRouteTable(*peer, message.payload))
-            connection->close("Too many route table updates");
-        break;
-    case Vendor:
-        answerConnectBack(*peer, message);
-        handlePushProxyVendor(*peer, message);
-        handleVendor(*peer, message);
-        break;
-    case StandardVendor:
-        handleVendor(*peer, message);
-        break;
-    case Bye:
+    if (h.type == Bye) {
         connection->close();
-        break;
-    default:
-        break; // unknown types are skipped
-    }
-}
-
-bool NetworkEngine::applyRouteTable(Peer& peer, const QByteArray& payload)
-{
-    // A leaf sends its table when it connects and again now and then as its files change: a
-    // few resets and a few tables' worth of patch entries a minute are plenty.
-    if (!peer.routeWindow.isValid() || peer.routeWindow.hasExpired(kRouteWindowMs)) {
-        peer.routeWindow.start();
-        peer.routeResets = 0;
-        peer.routeEntriesBefore = peer.table.entriesApplied();
-    }
-    if (!payload.isEmpty() && payload[0] == 0 && ++peer.routeResets > kMostRouteResets)
-        return false;
-    if (!peer.table.apply(payload))
-        return false;
-    return peer.table.entriesApplied() - peer.routeEntriesBefore <=
-           qint64(kMostRouteTables) * std::max<qint64>(peer.table.size(), QueryRouteTable::DefaultSize);
-}
-
-void NetworkEngine::answerPing(Peer& peer, const Message& message)
-{
-    PongPayload pong;
-    pong.port = ownPort();
-    pong.ip = ownIp();
-    pong.files = uint32_t(m_shares.files().size());
-    uint64_t bytes = 0;
-    for (const SharedIndex::File& file : m_shares.files())
-        bytes += file.size;
-    pong.kilobytes = uint32_t(bytes / 1024);
-    if (settings.ultrapeer)
-        pong.ggep = {{"UP", QByteArray("\x01\x00\x00", 3)}};
-    peer.connection->send(
-        Message{{message.header.guid, Pong, uint8_t(message.header.hops + 1), 0, 0}, pong.encode()});
-}
-
-void NetworkEngine::handleQuery(Peer& from, const Message& message)
-{
-    // A leaf's ultrapeer sends it only what its table lets through; leaves never route.
-    if (m_routes.contains(message.header.guid) || m_ownQueries.contains(message.header.guid))
-        return;
-    const auto query = QueryPayload::decode(message.payload);
-    if (!query)
-        return;
-    m_routes.remember(message.header.guid, from.connection);
-    ++m_queriesReceived;
-
-    const auto matches = m_shares.match(query->text, query->urns, settings.maxHitsPerQuery);
-    if (!matches.empty()) {
-        QueryHitPayload hit;
-        hit.port = ownPort();
-        hit.ip = ownIp();
-        // Without a listening socket the file can only be had by a push.
-        hit.needsPush = firewalled();
-        if (hit.needsPush) {
-            const QList<HostAddress> proxies = pushProxies();
-            hit.pushProxies.assign(proxies.begin(), proxies.end());
-        }
-        hit.speed = 1000;
-        hit.vendor = settings.vendor;
-        hit.serventGuid = m_serventGuid;
-        // Hits of a few records each; they carry the query's GUID, which is how they find
-        // their way back.
-        for (size_t first = 0; first < matches.size(); first += kRecordsPerHit) {
-            hit.results.clear();
-            for (size_t i = first; i < std::min(matches.size(), first + kRecordsPerHit); ++i)
-                hit.results.push_back({matches[i]->index, matches[i]->size, matches[i]->name,
-                                       matches[i]->sha1Urn, matches[i]->tigerRoot, matches[i]->audio});
-            from.connection->send(Message{
-                {message.header.guid, QueryHit, uint8_t(int(message.header.hops) + 1), 0, 0},
-                hit.encode()});
-        }
-    }
-    if (!settings.ultrapeer)
-        return;
-    // A query of one of our leaves goes to our ultrapeers dynamically, not to all at once.
-    const bool fromLeaf = !from.ultrapeer && settings.dynamicQuerying;
-    if (fromLeaf)
-        queryForLeaf(from, message, int(matches.size()));
-    // Leaves are the last hop of their ultrapeer: a query that reaches it with its last TTL
-    // still goes to the leaves whose tables may match it, but no further ultrapeer.
-    Message forward = message;
-    forward.header.ttl = uint8_t(std::max(message.header.ttl - 1, 1));
-    forward.header.hops = uint8_t(message.header.hops + 1);
-    for (const auto& peer : m_peers) {
-        if (peer->connection == from.connection || !peer->connection->isEstablished())
-            continue;
-        if (peer->ultrapeer) {
-            if (message.header.ttl > 1 && !fromLeaf) {
-                peer->connection->send(forward);
-                ++m_queriesSent;
-            }
-        } else if (peer->table.received() ? peer->table.mayMatch(query->text, query->urns)
-                                          : true) {
-            // Leaves get the query with TTL 1: they answer, they do not route.
-            Message toLeaf = forward;
-            toLeaf.header.ttl = 1;
-            peer->connection->send(toLeaf);
-            ++m_queriesSent;
-        }
-    }
-}
-
-void NetworkEngine::handleHit(Connection* from, const Message& message)
-{
-    const QByteArray& guid = message.header.guid;
-    // A hit ends with its servent's GUID: pushes to that servent go back this way.
-    if (message.payload.size() >= 27)
-        m_pushRoutes.remember(message.payload.right(16), from);
-    if (const auto own = m_ownQueries.find(guid); own != m_ownQueries.end()) {
-        if (const auto hit = QueryHitPayload::decode(message.payload)) {
-            own->arrived += int(hit->results.size());
-            // Should the way back to a firewalled host close, its proxies still push it; only
-            // addresses we would connect to on a stranger's word are kept.
-            std::vector<HostAddress> proxies;
-            const uint32_t ownAddress = from->socket()->localAddress().toIPv4Address();
-            for (const HostAddress& proxy : hit->pushProxies)
-                if (MayConnectOnPeersWord(proxy, ownAddress))
-                    proxies.push_back(proxy);
-            if (hit->needsPush && !proxies.empty()) {
-                if (m_hitProxies.size() >= kMaxRoutes)
-                    m_hitProxies.clear();
-                m_hitProxies.insert(hit->serventGuid, proxies);
-            }
-            emit hitReceived(guid, *hit);
-        }
         return;
     }
-    Connection* route = m_routes.route(guid);
-    if (!route || message.header.ttl <= 1)
-        return;
-    if (DynamicQuery* dynamic = m_dynamicQueries.value(guid); dynamic && dynamic->leaf() == route)
-        dynamic->addResults(message.payload.isEmpty() ? 0 : static_cast<unsigned char>(message.payload[0]));
-    Message back = message;
-    back.header.ttl = uint8_t(message.header.ttl - 1);
-    back.header.hops = uint8_t(message.header.hops + 1);
-    route->send(back);
-}
-
-QByteArray NetworkEngine::query(const QString& text, const QList<QByteArray>& urns, QByteArray guid)
-{
-    QueryPayload payload;
-    // A leaf's ultrapeer may ask how many results we have kept, and stop early.
-    payload.flags = QueryUsesFlags | QueryGgepH | (firewalled() ? QueryFirewalled : 0) |
-                    (settings.ultrapeer ? 0 : QueryLeafGuided);
-    payload.text = text;
-    payload.urns = urns;
-    if (guid.size() != 16)
-        guid = NewGuid();
-    m_ownQueries.insert(guid, {});
-    const Message message{{guid, Query, uint8_t(kQueryTtl), 0, 0}, payload.encode()};
-    for (const auto& peer : m_peers)
-        if (peer->connection->isEstablished())
-            peer->connection->send(message);
-    return guid;
-}
-
-void NetworkEngine::forgetQuery(const QByteArray& guid)
-{
-    m_ownQueries.remove(guid);
-}
-
-quint64 NetworkEngine::queriesSent() const
-{
-    quint64 sent = m_queriesSent + m_dynamicQueriesSent;
-    for (const DynamicQuery* dynamic : m_dynamicQueries)
-        sent += quint64(dynamic->messagesSent());
-    return sent;
-}
-
-void NetworkEngine::setResultsKept(const QByteArray& guid, int kept)
-{
-    if (const auto own = m_ownQueries.find(guid); own != m_ownQueries.end())
-        own->kept = kept;
-}
-
-void NetworkEngine::handleVendor(Peer& from, const Message& message)
-{
-    const auto vendor = VendorMessage::decode(message.payload);
-    if (!vendor)
-        return;
-    if (vendor->isQueryStatusRequest() && from.ultrapeer && !settings.ultrapeer) {
-        // Our ultrapeer asks about one of our queries; a query we dropped wants nothing more.
-        const auto own = m_ownQueries.constFind(message.header.guid);
-        const int kept = own == m_ownQueries.constEnd() ? VendorMessage::StopQuery
-                         : own->kept >= 0             ? own->kept
-                                                      : own->arrived;
-        from.connection->send(Message{{message.header.guid, Vendor, 1, 0, 0},
-                                      VendorMessage::queryStatusResponse(kept).encode()});
-    } else if (const auto kept = vendor->queryStatus()) {
-        DynamicQuery* dynamic = m_dynamicQueries.value(message.header.guid);
-        if (dynamic && dynamic->leaf() == from.connection)
-            dynamic->leafKept(*kept);
-    }
-}
-
-void NetworkEngine::queryForLeaf(Peer& leaf, const Message& message, int matches)
-{
-    // Bounded per leaf and in all: a leaf that floods queries gets no more sent on.
-    if (m_dynamicQueries.size() >= kMostDynamicQueries ||
-        std::count_if(m_dynamicQueries.cbegin(), m_dynamicQueries.cend(),
-                      [&](const DynamicQuery* q) { return q->leaf() == leaf.connection; }) >= kMostQueriesPerLeaf)
-        return;
-    const auto neighbours = [this, leaf = leaf.connection] {
-        QList<DynamicQuery::Neighbour> list;
-        for (const auto& peer : m_peers)
-            if (peer->ultrapeer && peer->connection->isEstablished() && peer->connection != leaf)
-                list << DynamicQuery::Neighbour{peer->connection,
-                                                peer->connection->peerHeaders().header("X-Degree").trimmed().toInt()};
-        return list;
-    };
-    auto* dynamic = new DynamicQuery(message, leaf.connection, settings.dynamicQuery, neighbours, this);
-    dynamic->addResults(matches);
-    const QByteArray guid = message.header.guid;
-    m_dynamicQueries.insert(guid, dynamic);
-    connect(dynamic, &DynamicQuery::finished, this, [this, guid, dynamic] {
-        m_dynamicQueriesSent += quint64(dynamic->messagesSent());
-        if (m_dynamicQueries.value(guid) == dynamic)
-            m_dynamicQueries.remove(guid);
-        dynamic->deleteLater();
-    });
-    dynamic->start();
+    // Unknown types are skipped.
+    for (PeerFeature* feature : m_features)
+        if (feature->message(*peer, message))
+            return;
 }
 
 } // namespace gnutella

@@ -1,91 +1,41 @@
 #pragma once
 
-#include "gnutella/net/browsehost.h"
-#include "gnutella/net/connection.h"
-#include "gnutella/net/dynamicquery.h"
-#include "gnutella/net/externaladdress.h"
-#include "gnutella/net/guidroutes.h"
 #include "gnutella/net/hostcache.h"
-#include "gnutella/net/portmapper.h"
-#include "gnutella/net/pushproxyserver.h"
-#include "gnutella/net/sharedindex.h"
+#include "gnutella/net/networkcontext.h"
+#include "gnutella/net/networksettings.h"
 #include "gnutella/protocol/push.h"
-#include "gnutella/protocol/qrp.h"
 #include "gnutella/protocol/queryhit.h"
-#include "gnutella/transfer/ratelimiter.h"
-#include "gnutella/transfer/uploadslots.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QHostAddress>
 #include <QObject>
-#include <QSet>
-#include <QTimer>
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <optional>
-#include <thread>
-#include <tuple>
+#include <vector>
 
-class QTcpServer;
 class QTcpSocket;
 
 namespace gnutella {
-class Bootstrap;
-}
 
-namespace gnutella {
+class IncomingConnections;
+class PeerFeature;
+class PeerList;
+class PushService;
+class QueryRouting;
+class Reachability;
+class Sharing;
 
 // The Gnutella side of the engine: as a leaf it keeps connections to ultrapeers from its host
 // cache, sends its queries through them and hands back the hits; as an ultrapeer (node mode) it
 // accepts leaves and ultrapeers, answers pings and queries from its shared folder, and routes
 // queries and hits between its connections by GUID. Pushes travel back along the way the hits
 // of their target came; a host that is pushed connects out and serves the file there.
+//
+// The work is done by features, each told of every peer connection's life in a fixed order
+// (PeerFeature) and sharing one NetworkContext; the engine takes the peers in, hands their
+// events to the features and keeps the calls and signals its users know.
 class NetworkEngine final : public QObject {
     Q_OBJECT
 public:
-    struct Settings {
-        bool ultrapeer = false;
-        QByteArray userAgent = "Tavrin/1.0.0";
-        QByteArray vendor = "TVRN";
-        int targetUltrapeers = 4;   // a leaf's ultrapeer connections
-        int concurrentAttempts = 6; // connection attempts at once
-        int maxLeaves = 30;
-        int maxUltrapeers = 32; // announced as X-Degree
-        int maxHitsPerQuery = 250;
-        QString sharedFolder;
-        // Refill an empty host cache from the built-in bootstrap seeds and known web caches.
-        bool bootstrap = false;
-        int uploadSlots = 4;
-        int uploadSlotsPerAddress = 1;
-        // What all uploads together may send, bytes a second; 0: no limit.
-        qint64 uploadBytesPerSecond = 0;
-        // Once connected to an ultrapeer, listen on the address that faces it (any port), so
-        // that downloaders can reach our shared files and pushes can be answered; the port is
-        // then mapped on the home router as for any listening address.
-        bool listenWhenConnected = false;
-        // How soon and how late a downloader waiting for an upload slot is to ask again.
-        int queuePollMinSeconds = 10;
-        int queuePollMaxSeconds = 60;
-        // An upload slower than this over a whole window loses its slot.
-        int uploadRateFloorBytesPerSecond = 1024;
-        int uploadRateWindowMilliseconds = 20000;
-        // How long an address whose downloader lost a slot for slowness waits for another.
-        int slowUploadRestMilliseconds = 300000;
-        // Connections accepted that have not yet said what they want or finished their
-        // handshake; at the cap, or with fewer free descriptors than the reserve (kept for our
-        // own connections and files), no more are accepted until there is room.
-        int mostPendingConnections = 64;
-        int descriptorReserve = 64;
-        int firstBytesMilliseconds = 10000; // for a new connection to say what it wants
-        // How an ultrapeer sends its leaves' queries on, one connection at a time (off: to
-        // every ultrapeer at once, as older ultrapeers did).
-        bool dynamicQuerying = true;
-        DynamicQuery::Settings dynamicQuery;
-        // Ask the home router to forward the listening port; never done for a loopback address.
-        bool mapPort = true;
-    };
+    using Settings = NetworkSettings;
 
     explicit NetworkEngine(HostCache& cache, QObject* parent = nullptr);
     ~NetworkEngine() override;
@@ -101,7 +51,7 @@ public:
     // The same on a thread of its own, as hashing a large folder takes long; what is shared
     // changes once the folder is read. A folder of none stops sharing at once.
     void rescanSharesInBackground();
-    bool scanningShares() const { return m_scanning; }
+    bool scanningShares() const;
     // A file arrived at path: shared at once when it lies in the shared folder.
     void fileLanded(const QString& path);
     void setUploadLimit(qint64 bytesPerSecond);
@@ -111,16 +61,16 @@ public:
     bool firewalled() const;
     // Our address as hosts outside see it, 0 while unknown.
     uint32_t externalIp() const;
-    quint16 externalPort() const { return ownPort(); }
+    quint16 externalPort() const;
     // Whether a connect-back has reached our listening port.
-    bool confirmedReachable() const { return m_external.confirmedReachable(); }
+    bool confirmedReachable() const;
 
     // Starts keeping connections up from the host cache; connectTo adds one peer by hand.
     void connectNetwork();
     void connectTo(const HostAddress& host);
     // Says goodbye to every peer; disconnected() follows once all are closed.
     void disconnectNetwork();
-    bool running() const { return m_running; }
+    bool running() const;
     int nodeCount() const;
 
     // Sends a query to every connected peer; returns its GUID, by which hits come back.
@@ -138,7 +88,7 @@ public:
     void setResultsKept(const QByteArray& guid, int kept);
 
     // Queries taken from peers (once each), and query messages sent on to peers.
-    quint64 queriesReceived() const { return m_queriesReceived; }
+    quint64 queriesReceived() const;
     quint64 queriesSent() const;
 
     // Asks the firewalled host with this servent GUID to connect to us and offer the file of
@@ -149,7 +99,7 @@ public:
     // As a firewalled leaf, the ultrapeers that agreed to be our push proxies.
     QList<HostAddress> pushProxies() const;
     // Pushes that a push proxy accepted for us; read from any thread.
-    quint64 proxiedPushes() const { return m_proxiedPushes.load(); }
+    quint64 proxiedPushes() const;
     // Takes each connection a pushed host opened to us, after its GIV line; the socket is then
     // the handler's. Without a handler such connections are closed.
     std::function<void(const gnutella::GivLine& giv, QTcpSocket* socket)> givHandler;
@@ -162,149 +112,25 @@ signals:
     void reachabilityChanged();
 
 private:
-    struct Peer {
-        Connection* connection = nullptr;
-        HostAddress address; // of the socket: for an incoming peer, not where it listens
-        // Where the peer listens: the address dialled, or what its handshake says (ip 0 when
-        // an incoming peer did not say).
-        HostAddress listenAddress{0, 0};
-        bool outgoing = false;
-        bool ultrapeer = false;
-        QueryRouteTable table;
-        QElapsedTimer lastHeard; // since the last message from the peer
-        QElapsedTimer lastPing;  // since our last keep-alive ping
-        // Route table updates in the current window, which bound what a leaf's table costs.
-        QElapsedTimer routeWindow;
-        int routeResets = 0;
-        qint64 routeEntriesBefore = 0;
-        bool connectBackAnswered = false;
-        HostAddress pushProxy{0, 0}; // where this ultrapeer takes pushes for us, once it agreed
-        // The shares our route table for this ultrapeer described, and when it went.
-        quint64 tableVersion = 0;
-        QElapsedTimer tableSent;
-    };
+    friend class NetworkContext;
 
-    void maintain();
-    void acceptPending();
-    void pauseAccepting();
-    int pendingConnections() const;
-    // At the cap, connections that have said nothing for a while make room for new ones.
-    void dropSilentConnections();
-    void dispatch(QTcpSocket* socket);
-    // Waits a while for more of what a new connection sends, calling next as it arrives.
-    void awaitMore(QTcpSocket* socket, void (NetworkEngine::*next)(QTcpSocket*));
-    void stopAwaiting(QTcpSocket* socket);
-    // Where the empty line that ends a head lies among the bytes seen so far (peeked, not read):
-    // its offset and length. Until it has come the socket is awaited again with next, or
-    // closed once more than maxBytes came without it.
-    struct HeadEnd {
-        qsizetype at = 0;
-        int length = 0;
-    };
-    std::optional<HeadEnd> headEnd(QTcpSocket* socket, qsizetype maxBytes, void (NetworkEngine::*next)(QTcpSocket*),
-                                   QByteArray& seen);
-    void keepAlive();
+    // Takes a connection to a peer into the peer list; its features hear of it from then on.
     void adopt(Connection* connection, const HostAddress& address, bool outgoing);
+    Connection::Settings connectionSettings() const;
     void onEstablished(Connection* connection);
     void onClosed(Connection* connection);
     void onMessage(Connection* connection, const Message& message);
-    // False when the update is malformed or the peer updates far more than any leaf needs.
-    bool applyRouteTable(Peer& peer, const QByteArray& payload);
-    void answerPing(Peer& peer, const Message& message);
-    void handleQuery(Peer& from, const Message& message);
-    void handleHit(Connection* from, const Message& message);
-    void handlePush(Connection* from, const Message& message);
-    // Connects to the push's requester and offers the file, within the limits.
-    void answerPush(const PushPayload& push, uint32_t ownAddress);
-    bool pushAllowed(uint32_t requester);
-    void handleVendor(Peer& from, const Message& message);
-    // Sends a leaf's query on to our ultrapeers dynamically; matches counts what we and our
-    // leaves answered at once.
-    void queryForLeaf(Peer& leaf, const Message& message, int matches);
-    void readGiv(QTcpSocket* socket);
-    void serveUploads(QTcpSocket* socket);
-    Peer* peerOf(Connection* connection);
-    QList<HostAddress> connectedAddresses() const;
-    bool acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const;
-    uint32_t ownIp() const;
-    // Whether an address is one this node listens on: it never dials, offers or keeps it.
-    bool isOwnAddress(const HostAddress& host) const;
-    QList<HostAddress> ownAddresses() const;
-    // Adds a host to the cache unless it is our own.
-    void learnHost(HostCache::List list, const HostAddress& host);
-    Connection::Settings connectionSettings() const;
-    quint16 ownPort() const;
-    // Reachability: what peers and the router tell of our address, and connect-backs.
-    void learnOwnAddress(Connection* connection);
-    void requestConnectBack(Connection* connection);
-    void answerConnectBack(Peer& peer, const Message& message);
-    void onMapped(const QHostAddress& address, quint16 port);
-    // Push proxies: asked of our ultrapeers, served to our leaves, used for downloads.
-    void handlePushProxyVendor(Peer& from, const Message& message);
-    void readProxiedPush(QTcpSocket* socket);
-    bool pushThroughProxies(const QByteArray& serventGuid, uint32_t index);
-    // Shares what a scan found, unless the folder changed meanwhile.
-    void adoptShares(SharedIndex found, const QString& folder, bool complete);
-    void sharesChanged(const std::vector<std::pair<QString, QByteArray>>& before);
-    std::vector<std::pair<QString, QByteArray>> sharedFiles() const;
-    void sendRouteTable(Peer& peer);
-    // Sends the table again to each ultrapeer whose copy is out of date, as often as they take.
-    void updateRouteTables();
-    void reportReachability();
 
-    HostCache& m_cache;
-    std::unique_ptr<QTcpServer> m_server;
-    QHash<QTcpSocket*, qint64> m_awaiting; // accepted, first bytes not yet read: since when
-    std::vector<std::unique_ptr<Peer>> m_peers;
-    QTimer m_maintenance;
-    QTimer m_acceptResume; // while accepting is paused
-    std::unique_ptr<Bootstrap> m_bootstrap;
-    UploadSlots m_uploadSlots{4};
-    RateLimiter m_uploadLimit;
-    quint64 m_sharesVersion = 0; // counts the changes of what we share
-    std::thread m_scanner;
-    std::atomic<bool> m_stopScan{false};
-    bool m_scanning = false;
-    bool m_scanAgain = false; // asked for while a scan was under way
-    QTimer m_tableUpdate;
-    bool m_running = false;
-    bool m_disconnecting = false;
-    SharedIndex m_shares;
-    BrowseHost m_browseHost;
+    NetworkContext m_context;
+    IncomingConnections* m_incoming;
+    Reachability* m_reachability;
+    PeerList* m_peerList;
+    PushService* m_pushes;
+    Sharing* m_sharing;
+    QueryRouting* m_queries;
+    // Told of each connection's handshake, messages and end in this order.
+    std::vector<PeerFeature*> m_features;
     int m_browses = 0; // browse requests of ours under way
-    QByteArray m_serventGuid;
-    // The addresses of this machine, when listening on all of them, and those peers saw us at.
-    QSet<uint32_t> m_ownIps;
-    struct OwnQuery {
-        int arrived = 0; // results in the hits that came back
-        int kept = -1;   // as the client says, once it has
-    };
-    QHash<QByteArray, OwnQuery> m_ownQueries;
-    // Our leaves' queries under way, by GUID.
-    QHash<QByteArray, DynamicQuery*> m_dynamicQueries;
-    quint64 m_queriesReceived = 0;
-    quint64 m_queriesSent = 0; // by the engine itself; its dynamic queries count their own
-    quint64 m_dynamicQueriesSent = 0; // by dynamic queries that have ended
-    // Where each query came from, so its hits can go back.
-    GuidRoutes m_routes;
-    // Where the hits of each servent came from, so pushes to it can follow.
-    GuidRoutes m_pushRoutes;
-    // When each address was last connected to for a push: a flood of pushes is not obeyed.
-    QHash<quint64, qint64> m_pushedTo;
-    int m_pushedConnections = 0;
-    QElapsedTimer m_pushWindow;
-    int m_pushesAnswered = 0;        // in the window
-    QHash<uint32_t, int> m_pushesBy; // in the window, by requesting address
-    ExternalAddress m_external;
-    PortMapper m_portMapper{this};
-    int m_connectBacks = 0; // connections out to answer connect-back requests, still open
-    PushProxyServer m_pushProxyServer;
-    // The push proxies of firewalled hosts, by servent GUID, as their hits to us named them.
-    QHash<QByteArray, std::vector<HostAddress>> m_hitProxies;
-    std::atomic<quint64> m_proxiedPushes{0};
-    int m_proxyClients = 0; // push-proxy requests under way
-    // As last reported: firewalled, outside address and port.
-    std::tuple<bool, uint32_t, quint16> m_reported{true, 0, 0};
 };
 
 } // namespace gnutella

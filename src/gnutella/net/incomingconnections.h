@@ -1,0 +1,83 @@
+#pragma once
+
+#include "gnutella/net/peerfeature.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace gnutella {
+
+class NetworkContext;
+
+// The listening port and what comes in on it. One port serves the network, file transfers and
+// more: the first bytes a connection sends tell which, and each kind is one recogniser,
+// registered in the order they are asked. Connections that have said nothing yet are bounded
+// in number and time, and accepting pauses while there is no room or no descriptor to spare.
+class IncomingConnections final : public PeerFeature {
+    Q_OBJECT
+public:
+    enum class Verdict { NotMine, NeedMore, Mine };
+    // The head a recogniser asked for: its text up to the empty line, which is still unread,
+    // and how many bytes it takes with that line.
+    struct Head {
+        QByteArray text;
+        qsizetype bytes = 0;
+    };
+    struct Recogniser {
+        int leastBytes = 4; // fewer than this arrived: it cannot tell yet
+        int mostBytes = 4;  // what it looks at
+        std::function<Verdict(const QByteArray& firstBytes)> recognise;
+        // 0: the socket is taken at once; else a head of at most this many bytes is awaited.
+        qsizetype mostHeadBytes = 0;
+        std::function<void(QTcpSocket* socket, const Head& head)> take;
+    };
+
+    IncomingConnections(NetworkContext& context, QObject* parent);
+    ~IncomingConnections() override;
+
+    // Asked after those registered before it; what none takes is closed.
+    void add(Recogniser recogniser);
+    // Whether first bytes start an HTTP request, as uploads and push-proxy requests do.
+    static bool isHttpRequest(const QByteArray& firstBytes);
+
+    // False when the address cannot be bound.
+    bool listen(const QHostAddress& address, quint16 port);
+    bool listening() const { return m_server != nullptr; }
+    quint16 listenPort() const;
+    QHostAddress serverAddress() const;
+
+signals:
+    // Listening began.
+    void listeningOn(const QHostAddress& address);
+
+private:
+    void acceptPending();
+    void pauseAccepting();
+    void resumeAccepting();
+    int pendingConnections() const;
+    // At the cap, connections that have said nothing for a while make room for new ones.
+    void dropSilentConnections();
+    // Hands a new connection to the recogniser its first bytes are for.
+    void classify(QTcpSocket* socket);
+    // Waits for the empty line that ends the head the recogniser of this index asked for.
+    void readHead(QTcpSocket* socket, size_t index);
+    // Waits a while for more of what a new connection sends, calling next as it arrives.
+    void awaitMore(QTcpSocket* socket, const std::function<void(QTcpSocket*)>& next);
+    void stopAwaiting(QTcpSocket* socket);
+
+    NetworkContext& m_context;
+    std::unique_ptr<QTcpServer> m_server;
+    std::vector<Recogniser> m_recognisers;
+    int m_peekBytes = 0;                   // what the recognisers look at, together
+    QHash<QTcpSocket*, qint64> m_awaiting; // accepted, first bytes not yet read: since when
+    QTimer m_acceptResume;                 // while accepting is paused
+};
+
+} // namespace gnutella

@@ -1,0 +1,95 @@
+#include "gnutella/net/networkcontext.h"
+
+#include "gnutella/net/incomingconnections.h"
+#include "gnutella/net/networkengine.h"
+#include "gnutella/net/pushservice.h"
+#include "gnutella/net/reachability.h"
+#include "gnutella/net/sharing.h"
+
+namespace gnutella {
+
+NetworkContext::NetworkContext(NetworkSettings& settings, HostCache& cache, NetworkEngine& engine)
+    : settings(settings), cache(cache), serventGuid(NewGuid()), m_engine(engine)
+{
+}
+
+Peer* NetworkContext::peerOf(const Connection* connection) const
+{
+    for (const auto& peer : peers)
+        if (peer->connection == connection)
+            return peer.get();
+    return nullptr;
+}
+
+bool NetworkContext::listen(const QHostAddress& address, quint16 port)
+{
+    return m_engine.m_incoming->listen(address, port);
+}
+
+bool NetworkContext::listening() const
+{
+    return m_engine.m_incoming->listening();
+}
+
+QHostAddress NetworkContext::listenAddress() const
+{
+    return m_engine.m_incoming->serverAddress();
+}
+
+quint16 NetworkContext::listenPort() const
+{
+    return m_engine.m_incoming->listenPort();
+}
+
+uint32_t NetworkContext::ownIp() const
+{
+    return m_engine.m_reachability->ownIp();
+}
+
+quint16 NetworkContext::ownPort() const
+{
+    return m_engine.m_reachability->ownPort();
+}
+
+bool NetworkContext::firewalled() const
+{
+    return m_engine.m_reachability->firewalled();
+}
+
+bool NetworkContext::isOwnAddress(const HostAddress& host) const
+{
+    return m_engine.m_reachability->isOwnAddress(host);
+}
+
+QList<HostAddress> NetworkContext::ownAddresses() const
+{
+    return m_engine.m_reachability->ownAddresses();
+}
+
+void NetworkContext::learnHost(HostCache::List list, const HostAddress& host)
+{
+    if (!isOwnAddress(host))
+        cache.add(list, host);
+}
+
+QList<HostAddress> NetworkContext::pushProxies() const
+{
+    return m_engine.m_pushes->pushProxies();
+}
+
+void NetworkContext::serveUploads(QTcpSocket* socket)
+{
+    m_engine.m_sharing->serveUploads(socket);
+}
+
+Connection::Settings NetworkContext::connectionSettings() const
+{
+    return m_engine.connectionSettings();
+}
+
+void NetworkContext::adopt(Connection* connection, const HostAddress& address, bool outgoing)
+{
+    m_engine.adopt(connection, address, outgoing);
+}
+
+} // namespace gnutella

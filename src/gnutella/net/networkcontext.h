@@ -1,0 +1,65 @@
+#pragma once
+
+#include "gnutella/net/connection.h"
+#include "gnutella/net/hostcache.h"
+#include "gnutella/net/networksettings.h"
+#include "gnutella/net/peer.h"
+#include "gnutella/net/sharedindex.h"
+
+#include <QHostAddress>
+#include <memory>
+#include <vector>
+
+class QTcpSocket;
+
+namespace gnutella {
+
+class NetworkEngine;
+
+// What the network engine's features share: the settings, the peers, what we share, the host
+// cache and our servent GUID, and the few calls by which one feature serves the others (our
+// own address, listening, push proxies, uploads, taking a new peer). Features hold no pointer
+// to each other; what one needs of another goes through here.
+class NetworkContext final {
+public:
+    NetworkContext(NetworkSettings& settings, HostCache& cache, NetworkEngine& engine);
+
+    // The TTL our own floods start with; messages that claim more than a few hops beyond it are
+    // neither passed on nor answered.
+    static constexpr int MaxTtlPlusHops = 7;
+
+    NetworkSettings& settings;
+    HostCache& cache;
+    const QByteArray serventGuid;
+    SharedIndex shares; // kept by the sharing feature, read by the others
+    std::vector<std::unique_ptr<Peer>> peers;
+
+    Peer* peerOf(const Connection* connection) const;
+
+    // Listening for peers and downloaders (not listening: port 0).
+    bool listen(const QHostAddress& address, quint16 port);
+    bool listening() const;
+    QHostAddress listenAddress() const;
+    quint16 listenPort() const;
+    // Our own address, as hosts outside reach it.
+    uint32_t ownIp() const;
+    quint16 ownPort() const;
+    bool firewalled() const;
+    // Whether an address is one this node listens on: it never dials, offers or keeps it.
+    bool isOwnAddress(const HostAddress& host) const;
+    QList<HostAddress> ownAddresses() const;
+    // Adds a host to the cache unless it is our own.
+    void learnHost(HostCache::List list, const HostAddress& host);
+    // As a firewalled leaf, the ultrapeers that agreed to be our push proxies.
+    QList<HostAddress> pushProxies() const;
+    // Serves our shared files to whoever opened socket, within the upload limits.
+    void serveUploads(QTcpSocket* socket);
+    // What our side of a new peer connection says, and taking one into the peer list.
+    Connection::Settings connectionSettings() const;
+    void adopt(Connection* connection, const HostAddress& address, bool outgoing);
+
+private:
+    NetworkEngine& m_engine;
+};
+
+} // namespace gnutella

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "gnutella/net/dynamicquery.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace gnutella {
+
+// What the network engine is told to be and how far it goes; every feature of the engine reads it.
+struct NetworkSettings {
+    bool ultrapeer = false;
+    QByteArray userAgent = "Tavrin/1.0.0";
+    QByteArray vendor = "TVRN";
+    int targetUltrapeers = 4;   // a leaf's ultrapeer connections
+    int concurrentAttempts = 6; // connection attempts at once
+    int maxLeaves = 30;
+    int maxUltrapeers = 32; // announced as X-Degree
+    int maxHitsPerQuery = 250;
+    QString sharedFolder;
+    // Refill an empty host cache from the built-in bootstrap seeds and known web caches.
+    bool bootstrap = false;
+    int uploadSlots = 4;
+    int uploadSlotsPerAddress = 1;
+    // What all uploads together may send, bytes a second; 0: no limit.
+    qint64 uploadBytesPerSecond = 0;
+    // Once connected to an ultrapeer, listen on the address that faces it (any port), so
+    // that downloaders can reach our shared files and pushes can be answered; the port is
+    // then mapped on the home router as for any listening address.
+    bool listenWhenConnected = false;
+    // How soon and how late a downloader waiting for an upload slot is to ask again.
+    int queuePollMinSeconds = 10;
+    int queuePollMaxSeconds = 60;
+    // An upload slower than this over a whole window loses its slot.
+    int uploadRateFloorBytesPerSecond = 1024;
+    int uploadRateWindowMilliseconds = 20000;
+    // How long an address whose downloader lost a slot for slowness waits for another.
+    int slowUploadRestMilliseconds = 300000;
+    // Connections accepted that have not yet said what they want or finished their
+    // handshake; at the cap, or with fewer free descriptors than the reserve (kept for our
+    // own connections and files), no more are accepted until there is room.
+    int mostPendingConnections = 64;
+    int descriptorReserve = 64;
+    int firstBytesMilliseconds = 10000; // for a new connection to say what it wants
+    // How an ultrapeer sends its leaves' queries on, one connection at a time (off: to
+    // every ultrapeer at once, as older ultrapeers did).
+    bool dynamicQuerying = true;
+    DynamicQuery::Settings dynamicQuery;
+    // Ask the home router to forward the listening port; never done for a loopback address.
+    bool mapPort = true;
+};
+
+} // namespace gnutella

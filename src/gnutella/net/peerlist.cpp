@@ -1,0 +1,230 @@
+#include "gnutella/net/peerlist.h"
+
+#include "gnutella/net/bootstrap.h"
+#include "gnutella/net/clock.h"
+#include "gnutella/net/networkcontext.h"
+#include "gnutella/protocol/pong.h"
+#include "gnutella/protocol/vendormessage.h"
+
+#include <QTcpSocket>
+
+namespace gnutella {
+
+namespace {
+constexpr int kMaintenanceMs = 1000;
+// A quiet peer gets a ping now and then; one that stays silent much longer is dropped.
+constexpr qint64 kPingAfterMs = 30 * 1000;
+constexpr qint64 kSilentLimitMs = 120 * 1000;
+} // namespace
+
+PeerList::PeerList(NetworkContext& context, QObject* parent)
+    : PeerFeature(parent), m_context(context), m_maintenance(this)
+{
+    m_maintenance.setInterval(kMaintenanceMs);
+    connect(&m_maintenance, &QTimer::timeout, this, &PeerList::maintain);
+}
+
+PeerList::~PeerList() = default;
+
+IncomingConnections::Recogniser PeerList::handshakes()
+{
+    IncomingConnections::Recogniser recogniser;
+    recogniser.recognise = [](const QByteArray&) { return IncomingConnections::Verdict::Mine; };
+    recogniser.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) {
+        Connection::Settings s = m_context.connectionSettings();
+        HostAddress address{socket->peerAddress().toIPv4Address(), socket->peerPort()};
+        s.accept = [this, ip = address.ip](const HandshakeBlock& peer) { return acceptPeer(peer, ip); };
+        s.tryHosts = [this] { return connectedAddresses(); };
+        m_context.adopt(new Connection(socket, Connection::Role::Acceptor, s, this), address, false);
+    };
+    return recogniser;
+}
+
+bool PeerList::acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const
+{
+    if (!m_context.settings.ultrapeer || m_disconnecting)
+        return false;
+    // Our own address dialled back (through a host list that named it): not a peer.
+    if (const auto listening = ListenAddressOf(peer, socketIp);
+        listening && m_context.isOwnAddress(*listening))
+        return false;
+    const bool leaf = peer.header("X-Ultrapeer").trimmed().toLower() != "true";
+    int leaves = 0;
+    int ultrapeers = 0;
+    for (const auto& p : m_context.peers)
+        if (p->connection->isEstablished())
+            (p->ultrapeer ? ultrapeers : leaves)++;
+    return leaf ? leaves < m_context.settings.maxLeaves : ultrapeers < m_context.settings.maxUltrapeers;
+}
+
+QList<HostAddress> PeerList::connectedAddresses() const
+{
+    // Only where peers listen: an incoming socket's port is not one anybody can dial.
+    QList<HostAddress> hosts;
+    for (const auto& peer : m_context.peers)
+        if (peer->connection->isEstablished() && peer->ultrapeer && peer->listenAddress.ip != 0 &&
+            peer->listenAddress.port != 0 && !m_context.isOwnAddress(peer->listenAddress))
+            hosts << peer->listenAddress;
+    return hosts;
+}
+
+void PeerList::connectNetwork()
+{
+    m_running = true;
+    m_disconnecting = false;
+    m_maintenance.start();
+    maintain();
+}
+
+void PeerList::connectTo(const HostAddress& host)
+{
+    if (m_context.isOwnAddress(host))
+        return;
+    m_maintenance.start();
+    m_context.cache.add(HostCache::Ultrapeers, host);
+    auto* socket = new QTcpSocket;
+    socket->connectToHost(QHostAddress(host.ip), host.port);
+    m_context.adopt(new Connection(socket, Connection::Role::Initiator, m_context.connectionSettings(), this),
+                    host, true);
+}
+
+void PeerList::disconnectNetwork()
+{
+    m_maintenance.stop();
+    m_disconnecting = true;
+    if (m_context.peers.empty()) {
+        reportDisconnected();
+        return;
+    }
+    std::vector<Connection*> connections;
+    for (const auto& peer : m_context.peers)
+        connections.push_back(peer->connection);
+    for (Connection* connection : connections)
+        connection->close("Disconnecting");
+}
+
+void PeerList::reportDisconnected()
+{
+    m_disconnecting = false;
+    m_running = false;
+    QTimer::singleShot(0, this, &PeerList::disconnected);
+}
+
+void PeerList::keepAlive()
+{
+    std::vector<Connection*> silent;
+    for (const auto& peer : m_context.peers) {
+        if (!peer->connection->isEstablished())
+            continue;
+        if (peer->lastHeard.elapsed() > kSilentLimitMs) {
+            silent.push_back(peer->connection);
+        } else if (peer->lastHeard.elapsed() > kPingAfterMs && peer->lastPing.elapsed() > kPingAfterMs) {
+            peer->connection->send(Message{{NewGuid(), Ping, 1, 0, 0}, {}});
+            peer->lastPing.start();
+        }
+    }
+    for (Connection* connection : silent)
+        connection->close("No answer");
+}
+
+void PeerList::maintain()
+{
+    keepAlive();
+    if (!m_running || m_disconnecting)
+        return;
+    int ultrapeers = 0;
+    int attempts = 0;
+    for (const auto& peer : m_context.peers) {
+        if (!peer->outgoing)
+            continue;
+        if (peer->connection->isEstablished())
+            ++ultrapeers;
+        else
+            ++attempts;
+    }
+    const NetworkSettings& settings = m_context.settings;
+    while (ultrapeers + attempts < settings.targetUltrapeers && attempts < settings.concurrentAttempts) {
+        QList<HostAddress> exclude = m_context.ownAddresses();
+        for (const auto& peer : m_context.peers)
+            exclude << peer->address << peer->listenAddress;
+        const auto host = m_context.cache.next(now(), exclude);
+        if (!host) {
+            // Nothing left to try: ask the bootstrap caches (now and then, not every tick).
+            if (settings.bootstrap && ultrapeers == 0 && attempts == 0) {
+                if (!m_bootstrap)
+                    m_bootstrap = std::make_unique<Bootstrap>(m_context.cache, settings.vendor, "1.0.0");
+                m_bootstrap->run();
+            }
+            break;
+        }
+        // A host is tried once per wait; success clears it.
+        m_context.cache.failed(*host, now());
+        connectTo(*host);
+        ++attempts;
+    }
+}
+
+void PeerList::readHeaders(Peer& peer, const HandshakeBlock& theirs)
+{
+    if (peer.outgoing) {
+        m_context.cache.succeeded(peer.address);
+    } else if (const auto listening = ListenAddressOf(theirs, peer.address.ip)) {
+        peer.listenAddress = *listening;
+        if (peer.ultrapeer)
+            m_context.learnHost(HostCache::Ultrapeers, *listening);
+    }
+}
+
+void PeerList::established(Peer& peer)
+{
+    // Hosts the peer suggests are worth knowing.
+    for (const HostAddress& host : ParseTryHosts(peer.connection->peerHeaders().header("X-Try-Ultrapeers")))
+        m_context.learnHost(HostCache::Ultrapeers, host);
+    // Which vendor messages we read, so peers know what they may ask.
+    peer.connection->send(Message{{NewGuid(), Vendor, 1, 0, 0},
+                                  VendorMessage::supported(VendorMessage::understood()).encode()});
+}
+
+void PeerList::closed(Peer&)
+{
+    if (m_disconnecting && m_context.peers.empty())
+        reportDisconnected();
+}
+
+bool PeerList::message(Peer& peer, const Message& message)
+{
+    switch (message.header.type) {
+    case Ping:
+        answerPing(peer, message);
+        return true;
+    case Pong:
+        if (const auto pong = PongPayload::decode(message.payload)) {
+            bool ultrapeer = false;
+            for (const GgepExtension& e : pong->ggep)
+                ultrapeer = ultrapeer || e.id == "UP";
+            m_context.learnHost(ultrapeer ? HostCache::Ultrapeers : HostCache::Hosts,
+                                HostAddress{pong->ip, pong->port});
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PeerList::answerPing(Peer& peer, const Message& message)
+{
+    PongPayload pong;
+    pong.port = m_context.ownPort();
+    pong.ip = m_context.ownIp();
+    pong.files = uint32_t(m_context.shares.files().size());
+    uint64_t bytes = 0;
+    for (const SharedIndex::File& file : m_context.shares.files())
+        bytes += file.size;
+    pong.kilobytes = uint32_t(bytes / 1024);
+    if (m_context.settings.ultrapeer)
+        pong.ggep = {{"UP", QByteArray("\x01\x00\x00", 3)}};
+    peer.connection->send(
+        Message{{message.header.guid, Pong, uint8_t(message.header.hops + 1), 0, 0}, pong.encode()});
+}
+
+} // namespace gnutella

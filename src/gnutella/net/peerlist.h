@@ -1,0 +1,59 @@
+#pragma once
+
+#include "gnutella/net/incomingconnections.h"
+#include "gnutella/net/peerfeature.h"
+
+#include <QTimer>
+#include <memory>
+
+namespace gnutella {
+
+class Bootstrap;
+class NetworkContext;
+
+// The peers we keep: connections out to ultrapeers from the host cache (and the bootstrap
+// caches when it runs dry), peers that connect to us within the limits of our mode, keep-alive
+// pings and silent peers dropped, and the hosts that handshakes and pongs tell of.
+class PeerList final : public PeerFeature {
+    Q_OBJECT
+public:
+    PeerList(NetworkContext& context, QObject* parent);
+    ~PeerList() override;
+
+    // A Gnutella handshake: whatever the recognisers before it left.
+    IncomingConnections::Recogniser handshakes();
+
+    void connectNetwork();
+    void connectTo(const HostAddress& host);
+    // Says goodbye to every peer; disconnected() follows once all are closed.
+    void disconnectNetwork();
+    bool running() const { return m_running; }
+    // Peers are looked after (pinged, dropped when silent) from now on.
+    void keepUp() { m_maintenance.start(); }
+
+    void readHeaders(Peer& peer, const HandshakeBlock& theirs) override;
+    void established(Peer& peer) override;
+    void closed(Peer& peer) override;
+    bool message(Peer& peer, const Message& message) override;
+
+signals:
+    void disconnected();
+
+private:
+    void maintain();
+    void keepAlive();
+    bool acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const;
+    // Where our ultrapeers listen, offered to peers we turn away.
+    QList<HostAddress> connectedAddresses() const;
+    void answerPing(Peer& peer, const Message& message);
+    // Reported after the current call, once the goodbyes are on their way.
+    void reportDisconnected();
+
+    NetworkContext& m_context;
+    QTimer m_maintenance;
+    std::unique_ptr<Bootstrap> m_bootstrap;
+    bool m_running = false;
+    bool m_disconnecting = false;
+};
+
+} // namespace gnutella

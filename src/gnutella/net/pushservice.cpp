@@ -1,0 +1,315 @@
+#include "gnutella/net/pushservice.h"
+
+#include "gnutella/net/addresspolicy.h"
+#include "gnutella/net/clock.h"
+#include "gnutella/net/networkcontext.h"
+#include "gnutella/net/pushproxyclient.h"
+#include "gnutella/protocol/proxiedpush.h"
+#include "gnutella/protocol/pushproxymessages.h"
+#include "gnutella/transfer/httphead.h"
+
+#include <QTcpSocket>
+
+namespace gnutella {
+
+namespace {
+// Push routes, hits' push proxies and the addresses pushed to, each.
+constexpr int kMostPushEntries = 20000;
+constexpr int kMostPushedConnections = 8; // connections out for pushes, still connecting
+constexpr qint64 kPushRepeatMs = 5000;
+constexpr qint64 kPushWindowMs = 60 * 1000;
+constexpr int kMostPushesPerWindow = 20;
+constexpr int kMostPushesPerRequester = 4;
+constexpr int kConnectTimeoutMs = 10000;
+constexpr int kMostProxyClients = 16;      // push-proxy requests of ours under way at once
+constexpr int kProxiedPushAnswerMs = 5000; // for the requester to take our answer
+} // namespace
+
+PushService::PushService(NetworkContext& context, const GivHandler& givHandler, QObject* parent)
+    : PeerFeature(parent), m_context(context), m_givHandler(givHandler), m_pushRoutes(kMostPushEntries)
+{
+}
+
+IncomingConnections::Recogniser PushService::proxyRequests()
+{
+    IncomingConnections::Recogniser recogniser;
+    // A request to a push proxy shows itself within its first line.
+    recogniser.mostBytes = int(ProxiedPush::RecogniseBytes);
+    recogniser.recognise = [](const QByteArray& start) {
+        if (!IncomingConnections::isHttpRequest(start))
+            return IncomingConnections::Verdict::NotMine;
+        switch (ProxiedPush::recognise(start.left(ProxiedPush::RecogniseBytes))) {
+        case ProxiedPush::Kind::Yes:
+            return IncomingConnections::Verdict::Mine;
+        case ProxiedPush::Kind::NeedMore:
+            return IncomingConnections::Verdict::NeedMore;
+        default:
+            return IncomingConnections::Verdict::NotMine;
+        }
+    };
+    recogniser.mostHeadBytes = HttpHeadReader::MaxBytes;
+    recogniser.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) {
+        answerProxyRequest(socket);
+    };
+    return recogniser;
+}
+
+IncomingConnections::Recogniser PushService::givLines()
+{
+    IncomingConnections::Recogniser recogniser;
+    recogniser.recognise = [](const QByteArray& start) {
+        return start.startsWith("GIV ") ? IncomingConnections::Verdict::Mine
+                                        : IncomingConnections::Verdict::NotMine;
+    };
+    recogniser.mostHeadBytes = GivLine::MaxBytes;
+    recogniser.take = [this](QTcpSocket* socket, const IncomingConnections::Head& head) {
+        socket->read(head.bytes);
+        // From here on the socket is the handler's.
+        const auto giv = GivLine::parse(head.text.split('\n').front().trimmed());
+        if (!giv || !m_givHandler) {
+            socket->deleteLater();
+            return;
+        }
+        socket->setParent(nullptr);
+        m_givHandler(*giv, socket);
+    };
+    return recogniser;
+}
+
+bool PushService::sendPush(const QByteArray& serventGuid, uint32_t index)
+{
+    std::vector<Connection*> routes;
+    if (Connection* route = m_pushRoutes.route(serventGuid))
+        routes.push_back(route);
+    else if (m_hitProxies.contains(serventGuid))
+        return pushThroughProxies(serventGuid, index);
+    else
+        for (const auto& peer : m_context.peers)
+            if (peer->connection->isEstablished() && peer->ultrapeer)
+                routes.push_back(peer->connection);
+    if (routes.empty())
+        return false;
+    // The pushed host connects to the address that faces our ultrapeer.
+    if (!m_context.listening() && !m_context.listen(routes.front()->socket()->localAddress(), 0))
+        return false;
+    PushPayload push;
+    push.serventGuid = serventGuid;
+    push.index = index;
+    push.ip = m_context.ownIp();
+    push.port = m_context.ownPort();
+    const Message message{{NewGuid(), Push, uint8_t(NetworkContext::MaxTtlPlusHops), 0, 0}, push.encode()};
+    for (Connection* route : routes)
+        route->send(message);
+    return true;
+}
+
+bool PushService::pushThroughProxies(const QByteArray& serventGuid, uint32_t index)
+{
+    if (m_proxyClients >= kMostProxyClients)
+        return false;
+    ++m_proxyClients;
+    const auto ownNode = [this](const QHostAddress& local) -> std::optional<HostAddress> {
+        // The pushed host connects to the address that faces the proxy.
+        if (!m_context.listening() && !m_context.listen(local, 0))
+            return std::nullopt;
+        return HostAddress{m_context.ownIp(), m_context.ownPort()};
+    };
+    auto* client = new PushProxyClient(serventGuid, index, m_hitProxies.value(serventGuid), ownNode, this);
+    connect(client, &PushProxyClient::finished, this, [this, client](bool accepted) {
+        --m_proxyClients;
+        if (accepted)
+            ++m_proxiedPushes;
+        client->deleteLater();
+    });
+    client->start();
+    return true;
+}
+
+void PushService::answerProxyRequest(QTcpSocket* socket)
+{
+    HttpHead head;
+    QByteArray rest;
+    HttpHeadReader reader;
+    const bool complete = reader.feed(socket->readAll(), head, rest) == HttpHeadReader::Result::Complete;
+    PushProxyServer::Answer answer;
+    if (complete)
+        answer = m_pushProxyServer.answer(head, socket->peerAddress().toIPv4Address());
+    if (answer.status == 202)
+        answer.leaf->send(Message{{NewGuid(), Push, 1, 0, 0}, answer.push.encode()});
+    // One answer, then the connection ends; a requester that does not take it is not waited for.
+    socket->setParent(this);
+    socket->write(PushProxyServer::response(answer.status, m_context.settings.userAgent));
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kProxiedPushAnswerMs, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+}
+
+QList<HostAddress> PushService::pushProxies() const
+{
+    QList<HostAddress> proxies;
+    for (const auto& peer : m_context.peers)
+        if (peer->pushProxy.port != 0 && proxies.size() < qsizetype(QueryHitPayload::MaxPushProxies))
+            proxies << peer->pushProxy;
+    return proxies;
+}
+
+void PushService::learnProxies(const QueryHitPayload& hit, uint32_t ownAddress)
+{
+    // Only addresses we would connect to on a stranger's word are kept.
+    std::vector<HostAddress> proxies;
+    for (const HostAddress& proxy : hit.pushProxies)
+        if (MayConnectOnPeersWord(proxy, ownAddress))
+            proxies.push_back(proxy);
+    if (hit.needsPush && !proxies.empty()) {
+        if (m_hitProxies.size() >= kMostPushEntries)
+            m_hitProxies.clear();
+        m_hitProxies.insert(hit.serventGuid, proxies);
+    }
+}
+
+void PushService::addHeaders(Connection::Settings& ours) const
+{
+    if (!m_context.settings.ultrapeer && m_context.firewalled())
+        ours.pushProxies = pushProxies();
+}
+
+void PushService::established(Peer& peer)
+{
+    // A firewalled leaf asks each of its ultrapeers to take pushes for it, under its servent GUID.
+    if (!m_context.settings.ultrapeer && peer.ultrapeer && m_context.firewalled())
+        peer.connection->send(Message{{m_context.serventGuid, Vendor, 1, 0, 0}, PushProxyRequest::encode()});
+}
+
+void PushService::closed(Peer& peer)
+{
+    m_pushRoutes.forget(peer.connection);
+    m_pushProxyServer.forget(peer.connection);
+    if (peer.pushProxy.port != 0)
+        emit proxiesChanged();
+}
+
+bool PushService::message(Peer& peer, const Message& message)
+{
+    switch (message.header.type) {
+    case Push:
+        handlePush(peer.connection, message);
+        return true;
+    case QueryHit:
+        // A hit ends with its servent's GUID: pushes to that servent go back this way. The hit
+        // itself is for query routing.
+        if (message.payload.size() >= 27)
+            m_pushRoutes.remember(message.payload.right(16), peer.connection);
+        return false;
+    case Vendor:
+        if (!PushProxyRequest::matches(message.payload) && !PushProxyAcknowledgement::decode(message.payload))
+            return false;
+        handleProxyVendor(peer, message);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PushService::handleProxyVendor(Peer& from, const Message& message)
+{
+    const NetworkSettings& settings = m_context.settings;
+    if (PushProxyRequest::matches(message.payload)) {
+        // Only an ultrapeer serves, and only its leaves.
+        if (!settings.ultrapeer || from.ultrapeer || !m_context.listening())
+            return;
+        m_pushProxyServer.adopt(message.header.guid, from.connection);
+        from.connection->send(Message{{message.header.guid, Vendor, 1, 0, 0},
+                                      PushProxyAcknowledgement{0, m_context.ownPort()}.encode()});
+        return;
+    }
+    const auto ack = PushProxyAcknowledgement::decode(message.payload);
+    if (!ack || settings.ultrapeer || !from.ultrapeer)
+        return;
+    // Where we reached the ultrapeer is where downloaders reach it too.
+    from.pushProxy = HostAddress{from.connection->socket()->peerAddress().toIPv4Address(), ack->port};
+    emit proxiesChanged();
+}
+
+void PushService::handlePush(Connection* from, const Message& message)
+{
+    const auto push = PushPayload::decode(message.payload);
+    if (!push)
+        return;
+    if (push->serventGuid == m_context.serventGuid) {
+        answerPush(*push, from->socket()->localAddress().toIPv4Address());
+        return;
+    }
+    Connection* route = m_pushRoutes.route(push->serventGuid);
+    if (!m_context.settings.ultrapeer || !route || route == from || message.header.ttl <= 1)
+        return;
+    Message forward = message;
+    forward.header.ttl = uint8_t(message.header.ttl - 1);
+    forward.header.hops = uint8_t(message.header.hops + 1);
+    route->send(forward);
+}
+
+bool PushService::pushAllowed(uint32_t requester)
+{
+    // Pushes name our servent GUID, which any hit shows: a few a minute are answered, fewer
+    // still for any one requesting address.
+    if (!m_pushWindow.isValid() || m_pushWindow.hasExpired(kPushWindowMs)) {
+        m_pushWindow.start();
+        m_pushesAnswered = 0;
+        m_pushesBy.clear();
+    }
+    int& byRequester = m_pushesBy[requester];
+    if (m_pushesAnswered >= kMostPushesPerWindow || byRequester >= kMostPushesPerRequester)
+        return false;
+    ++m_pushesAnswered;
+    ++byRequester;
+    return true;
+}
+
+void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
+{
+    // Index 0 comes from a pusher that knows the file only by its SHA-1 (a magnet, an alternate
+    // location): it asks by URN on the connection, so any node that shares files answers.
+    const SharedIndex& shares = m_context.shares;
+    const SharedIndex::File* file = push.index == 0 ? nullptr : shares.byIndex(push.index);
+    if ((push.index != 0 && !file) || shares.files().empty())
+        return;
+    if (m_pushedConnections >= kMostPushedConnections ||
+        !MayConnectOnPeersWord(HostAddress{push.ip, push.port}, ownAddress))
+        return;
+    // One connection a few seconds to any one address, however many pushes name it.
+    const quint64 target = quint64(push.ip) << 16 | push.port;
+    const auto last = m_pushedTo.constFind(target);
+    if (last != m_pushedTo.constEnd() && now() - *last < kPushRepeatMs)
+        return;
+    if (!pushAllowed(push.ip))
+        return;
+    if (m_pushedTo.size() > kMostPushEntries)
+        m_pushedTo.clear();
+    m_pushedTo.insert(target, now());
+    ++m_pushedConnections;
+    auto* socket = new QTcpSocket(this);
+    auto* timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    const auto giveUp = [this, socket, timeout] {
+        --m_pushedConnections;
+        timeout->stop();
+        socket->disconnect();
+        socket->deleteLater();
+    };
+    connect(timeout, &QTimer::timeout, socket, giveUp);
+    connect(socket, &QTcpSocket::errorOccurred, socket, giveUp);
+    connect(socket, &QTcpSocket::connected, this,
+            [this, socket, timeout,
+             line = GivLine{push.index, m_context.serventGuid, file ? file->name : QString()}.encode()] {
+                --m_pushedConnections;
+                timeout->stop();
+                timeout->deleteLater();
+                socket->disconnect();
+                socket->write(line);
+                m_context.serveUploads(socket);
+            });
+    timeout->start(kConnectTimeoutMs);
+    socket->connectToHost(QHostAddress(push.ip), push.port);
+}
+
+} // namespace gnutella

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "gnutella/net/guidroutes.h"
+#include "gnutella/net/incomingconnections.h"
+#include "gnutella/net/peerfeature.h"
+#include "gnutella/net/pushproxyserver.h"
+#include "gnutella/protocol/push.h"
+#include "gnutella/protocol/queryhit.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <atomic>
+#include <functional>
+
+namespace gnutella {
+
+class NetworkContext;
+
+// Pushes, both ways: ours travel back along the way the hits of their target came (or through
+// the push proxies its hits named), and a pushed host's GIV connection goes to the downloads;
+// pushes to us are answered by connecting out and serving the file, within limits that a flood
+// of pushes cannot pass. As a firewalled leaf we ask our ultrapeers to be our push proxies; as
+// an ultrapeer we are our leaves' push proxy.
+class PushService final : public PeerFeature {
+    Q_OBJECT
+public:
+    using GivHandler = std::function<void(const GivLine& giv, QTcpSocket* socket)>;
+    // givHandler takes each connection a pushed host opened to us; without one they are closed.
+    PushService(NetworkContext& context, const GivHandler& givHandler, QObject* parent);
+
+    // A downloader asking us, as a push proxy, to push one of our leaves.
+    IncomingConnections::Recogniser proxyRequests();
+    // A pushed host connecting to us, its GIV line first.
+    IncomingConnections::Recogniser givLines();
+
+    bool sendPush(const QByteArray& serventGuid, uint32_t index);
+    QList<HostAddress> pushProxies() const;
+    quint64 proxiedPushes() const { return m_proxiedPushes.load(); }
+    // A hit of one of our queries came in on a connection whose own end is ownAddress: should
+    // the way back to its firewalled host close, the proxies it names still push it.
+    void learnProxies(const QueryHitPayload& hit, uint32_t ownAddress);
+
+    void addHeaders(Connection::Settings& ours) const override;
+    void established(Peer& peer) override;
+    void closed(Peer& peer) override;
+    bool message(Peer& peer, const Message& message) override;
+
+signals:
+    // Our push proxies changed.
+    void proxiesChanged();
+
+private:
+    void handlePush(Connection* from, const Message& message);
+    // Connects to the push's requester and offers the file, within the limits.
+    void answerPush(const PushPayload& push, uint32_t ownAddress);
+    bool pushAllowed(uint32_t requester);
+    bool pushThroughProxies(const QByteArray& serventGuid, uint32_t index);
+    void answerProxyRequest(QTcpSocket* socket);
+    void handleProxyVendor(Peer& from, const Message& message);
+
+    NetworkContext& m_context;
+    const GivHandler& m_givHandler;
+    // Where the hits of each servent came from, so pushes to it can follow.
+    GuidRoutes m_pushRoutes;
+    // When each address was last connected to for a push: a flood of pushes is not obeyed.
+    QHash<quint64, qint64> m_pushedTo;
+    int m_pushedConnections = 0;
+    QElapsedTimer m_pushWindow;
+    int m_pushesAnswered = 0;        // in the window
+    QHash<uint32_t, int> m_pushesBy; // in the window, by requesting address
+    PushProxyServer m_pushProxyServer;
+    // The push proxies of firewalled hosts, by servent GUID, as their hits to us named them.
+    QHash<QByteArray, std::vector<HostAddress>> m_hitProxies;
+    std::atomic<quint64> m_proxiedPushes{0};
+    int m_proxyClients = 0; // push-proxy requests under way
+};
+
+} // namespace gnutella

@@ -1,0 +1,185 @@
+#include "gnutella/net/reachability.h"
+
+#include "gnutella/net/networkcontext.h"
+#include "gnutella/protocol/connectback.h"
+
+#include <QNetworkInterface>
+#include <QTcpSocket>
+
+namespace gnutella {
+
+namespace {
+constexpr int kMostOwnIps = 64;
+constexpr int kMostConnectBacks = 4; // connections out for connect-backs at once
+constexpr int kConnectBackMs = 5000;
+} // namespace
+
+Reachability::Reachability(NetworkContext& context, QObject* parent) : PeerFeature(parent), m_context(context)
+{
+    connect(&m_portMapper, &PortMapper::mapped, this, &Reachability::onMapped);
+}
+
+IncomingConnections::Recogniser Reachability::connectBacks()
+{
+    IncomingConnections::Recogniser recogniser;
+    // A connect-back's two bytes are all its host sends.
+    recogniser.leastBytes = 2;
+    recogniser.mostBytes = 2;
+    recogniser.recognise = [](const QByteArray& start) {
+        return start.startsWith(ConnectBackGreeting) ? IncomingConnections::Verdict::Mine
+                                                     : IncomingConnections::Verdict::NotMine;
+    };
+    recogniser.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) {
+        // A connect-back came through: hosts can reach our port.
+        socket->deleteLater();
+        if (!ExternalAddress::isPrivate(socket->peerAddress().toIPv4Address())) {
+            m_external.confirmReachable();
+            report();
+        }
+    };
+    return recogniser;
+}
+
+void Reachability::listeningOn(const QHostAddress& address)
+{
+    m_ownIps.insert(address.toIPv4Address());
+    if (address == QHostAddress::AnyIPv4 || address == QHostAddress::Any)
+        for (const QHostAddress& own : QNetworkInterface::allAddresses())
+            if (own.protocol() == QAbstractSocket::IPv4Protocol && m_ownIps.size() < kMostOwnIps)
+                m_ownIps.insert(own.toIPv4Address());
+    if (m_context.settings.mapPort && !address.isLoopback())
+        m_portMapper.start(m_context.listenPort());
+    report();
+}
+
+void Reachability::setListenWhenConnected(bool on)
+{
+    m_context.settings.listenWhenConnected = on;
+    if (!on || m_context.listening())
+        return;
+    for (const auto& peer : m_context.peers)
+        if (peer->connection->isEstablished() && peer->ultrapeer) {
+            if (m_context.listen(peer->connection->socket()->localAddress(), 0))
+                requestConnectBack(peer->connection);
+            return;
+        }
+}
+
+uint32_t Reachability::ownIp() const
+{
+    if (const uint32_t external = m_external.address())
+        return external;
+    return m_context.listenAddress().toIPv4Address();
+}
+
+quint16 Reachability::ownPort() const
+{
+    // The router may forward another public port to ours.
+    return m_external.mappedPort() ? m_external.mappedPort() : m_context.listenPort();
+}
+
+bool Reachability::firewalled() const
+{
+    return m_external.firewalled(m_context.listenAddress().toIPv4Address(), m_context.listenPort());
+}
+
+bool Reachability::isOwnAddress(const HostAddress& host) const
+{
+    return m_context.listening() && host.port == m_context.listenPort() && m_ownIps.contains(host.ip);
+}
+
+QList<HostAddress> Reachability::ownAddresses() const
+{
+    QList<HostAddress> own;
+    if (m_context.listening())
+        for (const uint32_t ip : m_ownIps)
+            own << HostAddress{ip, m_context.listenPort()};
+    return own;
+}
+
+void Reachability::addHeaders(Connection::Settings& ours) const
+{
+    ours.listenAddress = HostAddress{ownIp(), m_context.listenPort()};
+}
+
+void Reachability::established(Peer& peer)
+{
+    Connection* connection = peer.connection;
+    // How peers see us: a connection back to that address would be to ourselves.
+    if (const auto seen = ParseHostAddress(connection->peerHeaders().header("Remote-IP"));
+        seen && m_ownIps.size() < kMostOwnIps)
+        m_ownIps.insert(seen->ip);
+    // Listening where the first ultrapeer reached us, before asking it to connect back.
+    if (m_context.settings.listenWhenConnected && !m_context.listening() && peer.ultrapeer)
+        m_context.listen(connection->socket()->localAddress(), 0);
+    learnOwnAddress(connection);
+    if (peer.ultrapeer)
+        requestConnectBack(connection);
+}
+
+bool Reachability::message(Peer& peer, const Message& message)
+{
+    if (message.header.type != Vendor)
+        return false;
+    const auto request = ConnectBackRequest::decode(message.payload);
+    if (!request)
+        return false;
+    answerConnectBack(peer, *request);
+    return true;
+}
+
+void Reachability::report()
+{
+    const std::tuple<bool, uint32_t, quint16> now{firewalled(), externalIp(), ownPort()};
+    if (now != m_reported) {
+        m_reported = now;
+        emit changed();
+    }
+}
+
+void Reachability::onMapped(const QHostAddress& address, quint16 port)
+{
+    m_external.setMapped(address.toIPv4Address(), port);
+    report();
+}
+
+void Reachability::learnOwnAddress(Connection* connection)
+{
+    if (const auto seen = ParseHostAddress(connection->peerHeaders().header("Remote-IP").trimmed()))
+        m_external.reportedBy(connection->socket()->peerAddress().toIPv4Address(), seen->ip);
+    report();
+}
+
+void Reachability::requestConnectBack(Connection* connection)
+{
+    // Until one has come through; peers that do not know the message skip it.
+    if (!m_context.listening() || m_external.confirmedReachable())
+        return;
+    connection->send(
+        Message{{NewGuid(), Vendor, 1, 0, 0}, ConnectBackRequest{m_context.listenPort()}.encode()});
+}
+
+void Reachability::answerConnectBack(Peer& peer, const ConnectBackRequest& request)
+{
+    // One answer per connection, a few at once: a peer cannot make us connect anywhere else
+    // than to itself, nor often.
+    if (peer.connectBackAnswered || m_connectBacks >= kMostConnectBacks)
+        return;
+    peer.connectBackAnswered = true;
+    ++m_connectBacks;
+    auto* socket = new QTcpSocket(this);
+    auto* timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, socket, &QTcpSocket::abort);
+    connect(socket, &QTcpSocket::connected, socket, [socket] {
+        socket->write(ConnectBackGreeting, 2);
+        socket->disconnectFromHost();
+    });
+    connect(socket, &QObject::destroyed, this, [this] { --m_connectBacks; });
+    connect(socket, &QTcpSocket::disconnected, socket, &QTcpSocket::deleteLater);
+    connect(socket, &QTcpSocket::errorOccurred, socket, &QTcpSocket::deleteLater);
+    timeout->start(kConnectBackMs);
+    socket->connectToHost(peer.connection->socket()->peerAddress(), request.port);
+}
+
+} // namespace gnutella

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "gnutella/net/externaladdress.h"
+#include "gnutella/net/incomingconnections.h"
+#include "gnutella/net/peerfeature.h"
+#include "gnutella/net/portmapper.h"
+
+#include <QSet>
+#include <tuple>
+
+namespace gnutella {
+
+class NetworkContext;
+struct ConnectBackRequest;
+
+// Our own address and whether hosts outside can reach it: the addresses we listen on and those
+// peers saw us at, the outside address that peers and the home router tell, the port mapping,
+// and connect-backs, asked of our ultrapeers and answered for our peers.
+class Reachability final : public PeerFeature {
+    Q_OBJECT
+public:
+    Reachability(NetworkContext& context, QObject* parent);
+
+    // The two bytes by which a host that connected back tells us that our port is reachable.
+    IncomingConnections::Recogniser connectBacks();
+    // Listening began on address: it is ours, and the router is asked to forward its port.
+    void listeningOn(const QHostAddress& address);
+    // Turned on while connected, listens at once where our first ultrapeer reached us.
+    void setListenWhenConnected(bool on);
+
+    uint32_t ownIp() const;
+    quint16 ownPort() const;
+    bool firewalled() const;
+    uint32_t externalIp() const { return m_external.address(); }
+    bool confirmedReachable() const { return m_external.confirmedReachable(); }
+    bool isOwnAddress(const HostAddress& host) const;
+    QList<HostAddress> ownAddresses() const;
+
+    void addHeaders(Connection::Settings& ours) const override;
+    void established(Peer& peer) override;
+    bool message(Peer& peer, const Message& message) override;
+
+signals:
+    // Firewalled or not, or the outside address or port changed.
+    void changed();
+
+private:
+    void report();
+    void onMapped(const QHostAddress& address, quint16 port);
+    void learnOwnAddress(Connection* connection);
+    void requestConnectBack(Connection* connection);
+    void answerConnectBack(Peer& peer, const ConnectBackRequest& request);
+
+    NetworkContext& m_context;
+    // The addresses of this machine, when listening on all of them, and those peers saw us at.
+    QSet<uint32_t> m_ownIps;
+    ExternalAddress m_external;
+    PortMapper m_portMapper{this};
+    int m_connectBacks = 0; // connections out to answer connect-back requests, still open
+    // As last reported: firewalled, outside address and port.
+    std::tuple<bool, uint32_t, quint16> m_reported{true, 0, 0};
+};
+
+} // namespace gnutella

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "gnutella/net/browsehost.h"
+#include "gnutella/net/incomingconnections.h"
+#include "gnutella/net/peerfeature.h"
+#include "gnutella/net/sharedindex.h"
+#include "gnutella/transfer/ratelimiter.h"
+#include "gnutella/transfer/uploadslots.h"
+
+#include <QTimer>
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace gnutella {
+
+class NetworkContext;
+
+// What we share and who gets it: the shared folder, read on a thread of its own; the route
+// table that tells our ultrapeers which queries may reach us, sent again as the files change;
+// and the uploads and browse answers, within the slots and the bandwidth limit.
+class Sharing final : public PeerFeature {
+    Q_OBJECT
+public:
+    Sharing(NetworkContext& context, QObject* parent);
+    ~Sharing() override;
+
+    // A downloader's HTTP request.
+    IncomingConnections::Recogniser requests();
+    void serveUploads(QTcpSocket* socket);
+
+    void rescan();
+    void rescanInBackground();
+    bool scanning() const { return m_scanning; }
+    void fileLanded(const QString& path);
+    void setUploadLimit(qint64 bytesPerSecond);
+
+    void established(Peer& peer) override;
+
+private:
+    // Shares what a scan found, unless the folder changed meanwhile.
+    void adoptShares(SharedIndex found, const QString& folder, bool complete);
+    void sharesChanged(const std::vector<std::pair<QString, QByteArray>>& before);
+    std::vector<std::pair<QString, QByteArray>> sharedFiles() const;
+    void sendRouteTable(Peer& peer);
+    // Sends the table again to each ultrapeer whose copy is out of date, as often as they take.
+    void updateRouteTables();
+
+    NetworkContext& m_context;
+    UploadSlots m_uploadSlots{4};
+    RateLimiter m_uploadLimit;
+    BrowseHost m_browseHost;
+    quint64 m_sharesVersion = 0; // counts the changes of what we share
+    std::thread m_scanner;
+    std::atomic<bool> m_stopScan{false};
+    bool m_scanning = false;
+    bool m_scanAgain = false; // asked for while a scan was under way
+    QTimer m_tableUpdate;
+};
+
+} // namespace gnutella
