@@ -1,6 +1,8 @@
 #include "platform/jpegimage.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <turbojpeg.h>
 
 QImage DecodeJpeg(const QByteArray& data)
@@ -17,11 +19,8 @@ QImage DecodeJpeg(const QByteArray& data)
     int subsampling = 0;
     int colorspace = 0;
     QImage image;
-    // Covers come from anywhere; a picture larger than this is not shown.
-    constexpr int kMaxSide = 8192;
-    if (tjDecompressHeader3(handle, bytes, length, &width, &height, &subsampling, &colorspace) ==
-            0 &&
-        width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide) {
+    if (tjDecompressHeader3(handle, bytes, length, &width, &height, &subsampling, &colorspace) == 0 &&
+        width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide) {
         image = QImage(width, height, QImage::Format_RGB888);
         if (tjDecompress2(handle, bytes, length, image.bits(), width, int(image.bytesPerLine()),
                           height, TJPF_RGB, TJFLAG_ACCURATEDCT) != 0 &&
@@ -38,4 +37,16 @@ QImage LoadJpegFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return DecodeJpeg(file.readAll());
+}
+
+QImage DecodePng(const QByteArray& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, "png");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > kMaxPictureSide ||
+        size.height() > kMaxPictureSide)
+        return {};
+    return reader.read();
 }

@@ -4,7 +4,10 @@
 #include <QImage>
 #include <QString>
 
-// Decodes JPEG pictures (the splash, covers) with libjpeg-turbo. A null image means the bytes
-// were not a picture that could be decoded.
+// Decodes pictures: JPEG (the splash, covers) with libjpeg-turbo, PNG (covers in tags) with Qt.
+// Covers come from anywhere: a picture larger than kMaxPictureSide a side is not decoded. A
+// null image means the bytes were not a picture that could be decoded.
+constexpr int kMaxPictureSide = 8192;
 QImage DecodeJpeg(const QByteArray& data);
+QImage DecodePng(const QByteArray& data);
 QImage LoadJpegFile(const QString& path);
