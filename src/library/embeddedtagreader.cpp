@@ -76,7 +76,8 @@ EmbeddedTags EmbeddedTagReader::ReadTags(const Request& request, const QString& 
         return tags;
     // Bytes that do not decode are no cover, for the panel and for the media controls alike.
     const QImage picture =
-        tag.PictureFormat == ID3v2Attachments::Format::Png ? DecodePng(tag.Picture) : DecodeJpeg(tag.Picture);
+        tag.PictureFormat == ID3v2Attachments::Format::Png ? DecodePng(tag.Picture)
+                                                            : DecodeJpeg(tag.Picture, request.coverSize);
     if (picture.isNull())
         return tags;
     if (!request.coverSize.isEmpty())

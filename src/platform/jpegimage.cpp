@@ -5,7 +5,34 @@
 #include <QImageReader>
 #include <turbojpeg.h>
 
-QImage DecodeJpeg(const QByteArray& data)
+namespace {
+
+// The smallest of the decoder's scales (1/8, 1/4, 3/8...) that still gives at least the size
+// wanted, so a large picture meant for a small box is decoded at a fraction of the work.
+void scaleFor(QSize wanted, int& width, int& height)
+{
+    if (wanted.isEmpty())
+        return;
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    int bestWidth = width;
+    int bestHeight = height;
+    for (int i = 0; factors && i < count; ++i) {
+        const int w = TJSCALED(width, factors[i]);
+        const int h = TJSCALED(height, factors[i]);
+        if (w >= wanted.width() && h >= wanted.height() && w < bestWidth)
+        {
+            bestWidth = w;
+            bestHeight = h;
+        }
+    }
+    width = bestWidth;
+    height = bestHeight;
+}
+
+} // namespace
+
+QImage DecodeJpeg(const QByteArray& data, QSize atLeast)
 {
     if (data.isEmpty())
         return {};
@@ -21,6 +48,7 @@ QImage DecodeJpeg(const QByteArray& data)
     QImage image;
     if (tjDecompressHeader3(handle, bytes, length, &width, &height, &subsampling, &colorspace) == 0 &&
         width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide) {
+        scaleFor(atLeast, width, height);
         image = QImage(width, height, QImage::Format_RGB888);
         if (tjDecompress2(handle, bytes, length, image.bits(), width, int(image.bytesPerLine()),
                           height, TJPF_RGB, TJFLAG_ACCURATEDCT) != 0 &&
