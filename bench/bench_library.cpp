@@ -165,6 +165,7 @@ QByteArray noiseJpeg(qsizetype bytes)
 
 struct CoverTiming {
     double shownMs = 0;       // from the click to the picture in the box
+    double clickMs = 0; // the selection's own handling, the first hold
     double longestHoldMs = 0; // the longest the window's thread was busy without a break
 };
 
@@ -179,7 +180,8 @@ CoverTiming showCover(TfraMedia& view, int listRow)
     hold.start();
     view.lvwMedia->selectionModel()->select(view.filter().index(view.filter().shownRow(listRow), 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    timing.longestHoldMs = hold.nsecsElapsed() / 1e6;
+    timing.clickMs = hold.nsecsElapsed() / 1e6;
+    timing.longestHoldMs = timing.clickMs;
     const qint64 clicked = view.imgCover->pixmap().cacheKey();
     while (view.imgCover->pixmap().cacheKey() == clicked && clock.elapsed() < 5000) {
         hold.restart();
@@ -284,6 +286,10 @@ int main(int argc, char** argv)
                        mp3::stream({}, audioBytes));
     }
     view.AddDownloadedFile(QStringLiteral("Covered - Song.mp3"), 0);
+    // The hasher has just begun on the whole list; its batches, stored on the window's thread,
+    // are timed on their own below, not as part of showing a cover.
+    view.hasher().SetPaused(true);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
     const int coveredRow = view.model().rowCount() - 1;
     CoverTiming slowest;
     for (int round = 0; round < 5; ++round) {
@@ -293,8 +299,25 @@ int main(int argc, char** argv)
         const CoverTiming timing = showCover(view, coveredRow);
         slowest.shownMs = std::max(slowest.shownMs, timing.shownMs);
         slowest.longestHoldMs = std::max(slowest.longestHoldMs, timing.longestHoldMs);
+        slowest.clickMs = std::max(slowest.clickMs, timing.clickMs);
     }
     QFile::remove(folder + QStringLiteral("/Covered - Song.mp3"));
+
+    // Hashed files arriving while the window waits for events: the longest one batch holds it.
+    double longestBatchMs = 0;
+    int batches = 0;
+    QObject::connect(&view.hasher(), &LibraryHasher::Hashed, [&] { ++batches; });
+    view.hasher().SetPaused(false);
+    QElapsedTimer batchClock;
+    batchClock.start();
+    while (batchClock.elapsed() < 3000) {
+        const int before = batches;
+        QElapsedTimer hold;
+        hold.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (batches != before)
+            longestBatchMs = std::max(longestBatchMs, hold.nsecsElapsed() / 1e6);
+    }
 
     std::printf("first scan: tavrin %.3f s, baseline (TagLib, one transaction) %.3f s, ratio %.1f\n",
                 firstScan, taglibSeconds, taglibSeconds / firstScan);
@@ -309,8 +332,11 @@ int main(int argc, char** argv)
                 kFrameMs / slowestKey);
     std::printf("each keystroke, ms: %s\n", qPrintable(keys.join(QLatin1Char(' '))));
     std::printf("embedded cover of %lld KB shown after a click (slowest of 5): %.1f ms, against 50 ms; "
-                "longest hold of the window's thread %.1f ms, against one frame %.1f ms\n",
+                "longest hold of the window's thread %.1f ms (the click itself %.1f ms), against one frame "
+                "%.1f ms\n",
                 static_cast<long long>(cover.size() / 1024), slowest.shownMs, slowest.longestHoldMs,
-                kFrameMs);
+                slowest.clickMs, kFrameMs);
+    std::printf("hashed files stored while the window waits, %d batches in 3 s: longest hold %.1f ms\n",
+                batches, longestBatchMs);
     return 0;
 }
