@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTableView>
+#include <QThread>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -153,6 +154,8 @@ TEST_F(EmbeddedTagsTest, OnlyTheLatestSelectionIsAnswered)
     music.write(QStringLiteral("plain.mp3"), song("Plain", "B", {{"USLT", uslt("plain words")}}));
     view->ToolCommand(5);
     select("Red");
+    // The answer for the first file is read and waiting before the second file is selected.
+    QThread::msleep(300);
     select("Plain");
     ASSERT_TRUE(lyricShown(QStringLiteral("plain words")));
     waitUntil([] { return false; }, 200);
