@@ -2,24 +2,34 @@
 // default) against a plain baseline written for the purpose (TagLib reading each file, one
 // prepared SQLite INSERT per file, all of them in one transaction), then a rescan of the
 // unchanged folder, a list load, the resident memory, and the filter box narrowing the loaded
-// list as one types, against the 16.7 ms of one frame at 60 Hz, in one run.
+// list as one types, against the 16.7 ms of one frame at 60 Hz, and the details panel showing a
+// song's embedded cover (a 500 KB JPEG in its tag) after a click, against 50 ms, with the longest
+// time the window's thread was held, against one frame, in one run.
 // bench_library --large [FOLDER]: the same over 100,000 smaller files, in FOLDER (kept for the
 // next run) or else in a temporary folder under /tmp, removed afterwards.
 
 #include "library/framedia.h"
 #include "library/mediafiltermodel.h"
 #include "library/medialibrary.h"
+#include "library/medialistmodel.h"
 #include "musicviewhost.h"
 #include "support/mp3builder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
@@ -135,6 +145,53 @@ std::pair<double, double> residentMiB()
     return {now, peak};
 }
 
+// A JPEG of noise, the smallest square one of at least bytes.
+QByteArray noiseJpeg(qsizetype bytes)
+{
+    QRandomGenerator random(7);
+    for (int side = 300;; side += 20) {
+        QImage image(side, side, QImage::Format_RGB32);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                image.setPixel(x, y, random.generate() | 0xFF000000u);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 90);
+        if (jpeg.size() >= bytes)
+            return jpeg;
+    }
+}
+
+struct CoverTiming {
+    double shownMs = 0;       // from the click to the picture in the box
+    double clickMs = 0; // the selection's own handling, the first hold
+    double longestHoldMs = 0; // the longest the window's thread was busy without a break
+};
+
+// Selects the row alone, as a click does, and lets the window's events run until the cover box
+// shows the picture the tag holds, in place of the default cover the click put there at once.
+CoverTiming showCover(TfraMedia& view, int listRow)
+{
+    CoverTiming timing;
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer hold;
+    hold.start();
+    view.lvwMedia->selectionModel()->select(view.filter().index(view.filter().shownRow(listRow), 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    timing.clickMs = hold.nsecsElapsed() / 1e6;
+    timing.longestHoldMs = timing.clickMs;
+    const qint64 clicked = view.imgCover->pixmap().cacheKey();
+    while (view.imgCover->pixmap().cacheKey() == clicked && clock.elapsed() < 5000) {
+        hold.restart();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        timing.longestHoldMs = std::max(timing.longestHoldMs, hold.nsecsElapsed() / 1e6);
+    }
+    timing.shownMs = clock.nsecsElapsed() / 1e6;
+    return timing;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -170,15 +227,21 @@ int main(int argc, char** argv)
 
     const QString dbPath = base + QStringLiteral("/Data/MyMedia.edb");
     QFile::remove(dbPath);
-    TMyMediaDB db;
-    db.OpenDatabase(dbPath);
     QElapsedTimer clock;
-    clock.start();
-    MediaLibrary(db).ScanFolder(folder);
-    const double firstScan = clock.elapsed() / 1000.0;
-    clock.restart();
-    MediaLibrary(db).ScanFolder(folder);
-    const double rescan = clock.elapsed() / 1000.0;
+    double firstScan = 0;
+    double rescan = 0;
+    {
+        // The benchmark's own connection is closed before the view opens the library, so that
+        // its page cache is not counted as the view's memory.
+        TMyMediaDB db;
+        db.OpenDatabase(dbPath);
+        clock.start();
+        MediaLibrary(db).ScanFolder(folder);
+        firstScan = clock.elapsed() / 1000.0;
+        clock.restart();
+        MediaLibrary(db).ScanFolder(folder);
+        rescan = clock.elapsed() / 1000.0;
+    }
 
     BenchHost host(base);
     TfraMedia view(host, std::make_unique<SilentPlayer>());
@@ -187,12 +250,16 @@ int main(int argc, char** argv)
     clock.restart();
     view.LoadList();
     const double listLoad = clock.elapsed() / 1000.0;
+    const int listed = view.model().rowCount();
+    // The list a reload replaces is freed on the pool: it is not the library's memory.
+    QThreadPool::globalInstance()->waitForDone();
     const auto [resident, peak] = residentMiB();
 
     // Typing into the filter box, one keystroke at a time, then clearing it.
     const QString typed = QStringLiteral("artist 4 song 41");
     double slowestKey = 0;
     double allKeys = 0;
+    QStringList keys;
     int shown = 0;
     for (qsizetype length = 1; length <= typed.size() + 1; ++length) {
         const QString text = length <= typed.size() ? typed.left(length) : QString();
@@ -201,22 +268,75 @@ int main(int argc, char** argv)
         view.txtFilter->setText(text);
         const double ms = key.nsecsElapsed() / 1e6;
         slowestKey = std::max(slowestKey, ms);
+        keys << QString::number(ms, 'f', 1);
         allKeys += ms;
         if (length == typed.size())
             shown = view.filter().rowCount();
     }
     constexpr double kFrameMs = 1000.0 / 60;
 
+    // A song whose tag holds a 500 KB JPEG cover, shown five times after another row's default
+    // cover.
+    const QByteArray cover = noiseJpeg(500 * 1024);
+    {
+        QFile song(folder + QStringLiteral("/Covered - Song.mp3"));
+        if (song.open(QIODevice::WriteOnly))
+            song.write(mp3::id3v2(3, {{"TIT2", mp3::latin1Text("Covered")},
+                                      {"APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + cover}}) +
+                       mp3::stream({}, audioBytes));
+    }
+    view.AddDownloadedFile(QStringLiteral("Covered - Song.mp3"), 0);
+    // The hasher has just begun on the whole list; its batches, stored on the window's thread,
+    // are timed on their own below, not as part of showing a cover.
+    view.hasher().SetPaused(true);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
+    const int coveredRow = view.model().rowCount() - 1;
+    CoverTiming slowest;
+    for (int round = 0; round < 5; ++round) {
+        view.lvwMedia->selectionModel()->select(view.filter().index(0, 0), QItemSelectionModel::ClearAndSelect |
+                                                                               QItemSelectionModel::Rows);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        const CoverTiming timing = showCover(view, coveredRow);
+        slowest.shownMs = std::max(slowest.shownMs, timing.shownMs);
+        slowest.longestHoldMs = std::max(slowest.longestHoldMs, timing.longestHoldMs);
+        slowest.clickMs = std::max(slowest.clickMs, timing.clickMs);
+    }
+    QFile::remove(folder + QStringLiteral("/Covered - Song.mp3"));
+
+    // Hashed files arriving while the window waits for events: the longest one batch holds it.
+    double longestBatchMs = 0;
+    int batches = 0;
+    QObject::connect(&view.hasher(), &LibraryHasher::Hashed, [&] { ++batches; });
+    view.hasher().SetPaused(false);
+    QElapsedTimer batchClock;
+    batchClock.start();
+    while (batchClock.elapsed() < 3000) {
+        const int before = batches;
+        QElapsedTimer hold;
+        hold.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (batches != before)
+            longestBatchMs = std::max(longestBatchMs, hold.nsecsElapsed() / 1e6);
+    }
+
     std::printf("first scan: tavrin %.3f s, baseline (TagLib, one transaction) %.3f s, ratio %.1f\n",
                 firstScan, taglibSeconds, taglibSeconds / firstScan);
     std::printf("rescan of the unchanged folder: %.3f s\n", rescan);
-    std::printf("list load of %d records: %.3f s\n", view.model().rowCount(), listLoad);
+    std::printf("list load of %d records: %.3f s\n", listed, listLoad);
     std::printf("resident memory with the list loaded: %.0f MiB (%.0f MiB before the library was "
                 "opened, peak %.0f MiB)\n",
                 resident, residentBefore, peak);
     std::printf("filter of %d records as one types \"%s\" (%d shown): slowest keystroke %.2f ms, "
                 "mean %.2f ms; one frame %.1f ms, ratio frame / slowest %.1f\n",
-                view.model().rowCount(), qPrintable(typed), shown, slowestKey,
-                allKeys / double(typed.size() + 1), kFrameMs, kFrameMs / slowestKey);
+                listed, qPrintable(typed), shown, slowestKey, allKeys / double(typed.size() + 1), kFrameMs,
+                kFrameMs / slowestKey);
+    std::printf("each keystroke, ms: %s\n", qPrintable(keys.join(QLatin1Char(' '))));
+    std::printf("embedded cover of %lld KB shown after a click (slowest of 5): %.1f ms, against 50 ms; "
+                "longest hold of the window's thread %.1f ms (the click itself %.1f ms), against one frame "
+                "%.1f ms\n",
+                static_cast<long long>(cover.size() / 1024), slowest.shownMs, slowest.longestHoldMs,
+                slowest.clickMs, kFrameMs);
+    std::printf("hashed files stored while the window waits, %d batches in 3 s: longest hold %.1f ms\n",
+                batches, longestBatchMs);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "common/magnetlink.h"
 #include "common/stringutils.h"
 #include "library/audioplayer.h"
+#include "library/embeddedtagreader.h"
 #include "library/mediafiltermodel.h"
 #include "library/medialibrary.h"
 #include "library/musicsession.h"
@@ -200,6 +201,8 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     // Each change restarts the wait, so a burst of changes leads to one scan.
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &tmrWatch, qOverload<>(&QTimer::start));
     connect(&m_hasher, &LibraryHasher::Hashed, this, &TfraMedia::StoreHashes);
+    m_tagReader = new EmbeddedTagReader(EmbeddedTagReader::DefaultCacheFolder(), this);
+    connect(m_tagReader, &EmbeddedTagReader::Read, this, &TfraMedia::ShowEmbedded);
 }
 
 TfraMedia::~TfraMedia() = default;
@@ -386,7 +389,7 @@ MediaSession& TfraMedia::Session()
     return *m_session;
 }
 
-QString TfraMedia::CoverFile(const QString& artist, const QString& album) const
+QString TfraMedia::OwnCoverFile(const QString& artist, const QString& album) const
 {
     QString artistPart, albumPart;
     if (coverNamePart(artist, artistPart) && coverNamePart(album, albumPart)) {
@@ -395,12 +398,21 @@ QString TfraMedia::CoverFile(const QString& artist, const QString& album) const
         if (QFile::exists(file))
             return file;
     }
+    return QString();
+}
+
+QString TfraMedia::CoverFile(const QString& artist, const QString& album) const
+{
+    const QString own = OwnCoverFile(artist, album);
+    if (!own.isEmpty())
+        return own;
     const QString fallback = m_host.AppPath() + QStringLiteral("/Covers/defaultcover.jpg");
     return QFile::exists(fallback) ? fallback : QString();
 }
 
 void TfraMedia::UpdateDetails()
 {
+    m_detailsRequest = 0;
     const QList<int> rows = selectedRows();
     if (rows.size() != 1) {
         ShowDefaultCover();
@@ -408,13 +420,37 @@ void TfraMedia::UpdateDetails()
         return;
     }
     const MediaRow& row = m_model->at(rows.front());
-    ShowCover(CoverFile(row.artist, row.album));
-    QString artist, title;
-    if (coverNamePart(row.artist, artist) && coverNamePart(row.title, title))
-        ShowLyric(m_host.AppPath() + QStringLiteral("/Lyrics/") + artist + QStringLiteral(" - ") + title +
-                  QStringLiteral(".txt"));
+    const QString cover = OwnCoverFile(row.artist, row.album);
+    if (cover.isEmpty())
+        ShowDefaultCover();
     else
+        ShowCover(cover);
+    QString artist, title, lyric;
+    if (coverNamePart(row.artist, artist) && coverNamePart(row.title, title))
+        lyric = m_host.AppPath() + QStringLiteral("/Lyrics/") + artist + QStringLiteral(" - ") + title +
+                QStringLiteral(".txt");
+    const bool needLyric = lyric.isEmpty() || !QFile::exists(lyric);
+    if (needLyric)
         ShowNoLyric();
+    else
+        ShowLyric(lyric);
+    // Files of their own win; what is missing may be in the file's tag, read away from the
+    // window's thread. Until it comes the panel shows the default cover and no lyric.
+    const bool needCover = cover.isEmpty();
+    if (!needCover && !needLyric)
+        return;
+    m_lyricHeading = needLyric ? row.artist + QStringLiteral(" - ") + row.title : QString();
+    m_detailsRequest = m_tagReader->Ask({row.path(), needCover ? imgCover->size() : QSize(), false});
+}
+
+void TfraMedia::ShowEmbedded(const EmbeddedTags& tags)
+{
+    if (tags.request != m_detailsRequest)
+        return;
+    if (!tags.cover.isNull())
+        imgCover->setPixmap(QPixmap::fromImage(tags.cover));
+    if (!m_lyricHeading.isEmpty() && !tags.lyrics.isEmpty())
+        ShowLyricText(m_lyricHeading, tags.lyrics);
 }
 
 void TfraMedia::ShowCover(const QString& path)
@@ -454,12 +490,16 @@ void TfraMedia::ShowLyric(const QString& path)
         ShowNoLyric();
         return;
     }
-    QStringList lines = QString::fromUtf8(TFileUtils::LoadFileText(path))
-                            .split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    ShowLyricText(LocalFileTitle(path), QString::fromUtf8(TFileUtils::LoadFileText(path)));
+}
+
+void TfraMedia::ShowLyricText(const QString& heading, const QString& lyric)
+{
+    QStringList lines = lyric.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     for (QString& line : lines)
         line = TStringUtils::TrimControls(line);
     const QString text = TStringUtils::TrimControls(lines.join(QLatin1Char('\n')));
-    memLyric->setPlainText(QLatin1Char('\n') + LocalFileTitle(path) + QStringLiteral("\n\n") + text);
+    memLyric->setPlainText(QLatin1Char('\n') + heading + QStringLiteral("\n\n") + text);
     memLyric->selectAll();
     memLyric->setAlignment(Qt::AlignCenter);
     memLyric->moveCursor(QTextCursor::Start);

@@ -13,6 +13,8 @@
 #include <memory>
 
 class AudioPlayer;
+class EmbeddedTagReader;
+struct EmbeddedTags;
 class MediaSession;
 class MusicSession;
 class MediaFilterModel;
@@ -56,6 +58,8 @@ public:
     // The picture the view shows for an album: its cover file, else the default cover, else
     // nothing.
     QString CoverFile(const QString& artist, const QString& album) const;
+    // The album's own cover file, or empty when it has none.
+    QString OwnCoverFile(const QString& artist, const QString& album) const;
 
     void ScanFolder(const QString& folder);
     // Loads the list from the library, then hashes in the background the files whose SHA-1 is
@@ -120,7 +124,10 @@ private:
     void LocateMedia();
     void ShowCover(const QString& path);
     void ShowLyric(const QString& path);
+    void ShowLyricText(const QString& heading, const QString& text);
     void ShowNoLyric();
+    // The selected file's own picture and lyrics, read from its tag after the selection.
+    void ShowEmbedded(const EmbeddedTags& tags);
     void ShowDefaultCover();
     void ShowNotice(const QString& text);
     void WatchFolder(const QString& folder);
@@ -145,4 +152,8 @@ private:
     QAction* m_popItems[6] = {};
     MusicSession* m_session;
     LibraryHasher m_hasher;
+    EmbeddedTagReader* m_tagReader;
+    // The tag read asked for the selected file; 0 when its answer is not wanted.
+    int m_detailsRequest = 0;
+    QString m_lyricHeading;
 };

@@ -2,6 +2,7 @@
 
 #include <QSortFilterProxyModel>
 #include <QStringList>
+#include <vector>
 
 class MediaListModel;
 
@@ -25,7 +26,17 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
+    bool matches(int listRow) const;
+    // The list's rows moved or went: what the last filter found no longer fits them.
+    void forgetFound() { m_found.clear(); }
+
     MediaListModel& m_list;
     QString m_text;
+    // The words typed, case-folded.
     QStringList m_words;
+    // Whether each list row matched the filter before the last change; empty when unknown.
+    // Typing on at the end of the text only narrows the rows: one that did not match before
+    // cannot match now and is not searched again.
+    mutable std::vector<bool> m_found;
+    bool m_narrowing = false;
 };

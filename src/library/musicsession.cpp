@@ -2,6 +2,7 @@
 
 #include "common/formatting.h"
 #include "library/audioplayer.h"
+#include "library/embeddedtagreader.h"
 #include "library/framedia.h"
 
 #include <QFileInfo>
@@ -13,12 +14,22 @@ constexpr double kMicroseconds = 1e6;
 } // namespace
 
 MusicSession::MusicSession(TfraMedia& view, AudioPlayer& player, QObject* parent)
-    : MediaSession(parent), m_view(view), m_player(player)
+    : MediaSession(parent), m_view(view), m_player(player),
+      m_tagReader(new EmbeddedTagReader(EmbeddedTagReader::DefaultCacheFolder(), this))
 {
     connect(&m_view, &TfraMedia::CurrentFileChanged, this, [this] {
         const int number = m_track.number + 1;
         m_track = lookUp(m_view.CurrentFile());
         m_track.number = number;
+        m_coverRequest = 0;
+        if (!m_track.path.isEmpty() && m_view.OwnCoverFile(m_track.artist, m_track.album).isEmpty())
+            m_coverRequest = m_tagReader->Ask({m_track.path, QSize(), true});
+        emit changed();
+    });
+    connect(m_tagReader, &EmbeddedTagReader::Read, this, [this](const EmbeddedTags& tags) {
+        if (tags.request != m_coverRequest || tags.coverFile.isEmpty())
+            return;
+        m_track.coverFile = tags.coverFile;
         emit changed();
     });
     connect(&m_player, &AudioPlayer::progress, this, &MediaSession::changed);

@@ -3,6 +3,7 @@
 #include "platform/mediasession.h"
 
 class AudioPlayer;
+class EmbeddedTagReader;
 class TfraMedia;
 
 // The Music view's player and play list as a media session: what the desktop's media keys
@@ -37,4 +38,7 @@ private:
     TfraMedia& m_view;
     AudioPlayer& m_player;
     MediaTrack m_track;
+    // Finds the picture in the file's tag when its album has no cover file of its own.
+    EmbeddedTagReader* m_tagReader;
+    int m_coverRequest = 0;
 };

@@ -1,11 +1,19 @@
 #include "fuzz/fuzzfile.h"
 #include "media/id3v2.h"
+#include "media/id3v2attachments.h"
 
+// The texts the scan reads, and the picture and lyrics the details panel reads, of one file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const QString path = WriteFuzzInput(data, size);
     TID3v2 tag;
-    if (tag.LoadFromFile(WriteFuzzInput(data, size))) {
+    if (tag.LoadFromFile(path)) {
         volatile qsizetype length = tag.Title.size() + tag.Artist.size() + tag.Genre.size();
+        (void)length;
+    }
+    ID3v2Attachments attachments;
+    if (attachments.LoadFromFile(path)) {
+        volatile qsizetype length = attachments.Picture.size() + attachments.Lyrics.size();
         (void)length;
     }
     return 0;

@@ -266,6 +266,37 @@ int main(int argc, char** argv)
             stream({}, 3000));
     put(dir, "v23_extended.mp3",
         id3v2(3, frames, 10, 0, QByteArray("\0\0\0\x06\0\0\0\0\0\0", 10)) + stream({}, 3000));
+    // Pictures and lyrics: APIC and USLT in 2.3 (one a front cover), unsynchronised 2.4 frames
+    // with a data length, 2.2 PIC and ULT.
+    const QByteArray jpeg("\xFF\xD8\xFF\xE0\0\x10JFIF\0\xFF\0\xFF\xD9", 15);
+    put(dir, "v23_pictures_lyrics.mp3",
+        id3v2(3,
+              {{"APIC", QByteArray("\0image/png\0\x04"
+                                   "back\0",
+                                   17) +
+                            "\x89PNG\r\n\x1a\n"},
+               {"APIC", QByteArray("\x01image/jpeg\0\x03\xFF\xFE"
+                                   "d\0\0\0",
+                                   19) +
+                            jpeg},
+               {"USLT", QByteArray("\x01"
+                                   "eng\xFF\xFE\0\0\xFF\xFEl\0a\0\n\0",
+                                   16)}},
+              10) +
+            stream({}, 3000));
+    put(dir, "v24_unsynchronised.mp3",
+        id3v2(4,
+              {{"APIC", QByteArray("\0\0\0\x20\x03image/jpeg\0\x03\0", 18) + jpeg, 0x03},
+               {"USLT",
+                QByteArray("\x03"
+                           "eng\0text\0",
+                           10),
+                0x40}},
+              10) +
+            stream({}, 3000));
+    put(dir, "v22_pic_ult.mp3",
+        id3v2(2, {{"PIC", QByteArray("\0JPG\x03\0", 6) + jpeg}, {"ULT", QByteArray("\0eng\0words", 10)}}) +
+            stream({}, 3000));
     put(dir, "v1_only.bin", v1);
     put(dir, "tiny.bin", QByteArray("ID3\x03\0\0\0\0\0\x7F", 10));
     return 0;

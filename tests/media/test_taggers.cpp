@@ -1,6 +1,7 @@
 // Files made by today's encoders and taggers, read as the library reads them.
 
 #include "media/fileinfo.h"
+#include "media/id3v2attachments.h"
 #include "support/debiantools.h"
 #include "support/testfolder.h"
 
@@ -101,6 +102,82 @@ TEST(TaggersTest, TodaysTagsAreRead)
         EXPECT_EQ(info.Genre, QString::fromUtf8(tagging.expected.genre));
         EXPECT_EQ(info.BitRate, 128);
         EXPECT_EQ(info.Seconds, 3);
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "cases skipped: " << skipped.join(QStringLiteral("; ")).toStdString();
+}
+
+struct Attaching {
+    const char* what;
+    QStringList tools;
+    QList<QStringList> commands;
+    // The picture file whose bytes the tag should carry, or empty for none.
+    const char* picture;
+    ID3v2Attachments::Format format;
+    const char* lyrics;
+};
+
+std::vector<Attaching> attachings()
+{
+    using Format = ID3v2Attachments::Format;
+    return {
+        {"eyeD3, ID3v2.4: a front cover and lyrics in UTF-8",
+         {"eyeD3"},
+         {{"eyeD3", "-Q", "--to-v2.4", "--add-image", "cover.jpg:FRONT_COVER", "--add-lyrics", "lyrics.txt",
+           "song.mp3"}},
+         "cover.jpg",
+         Format::Jpeg,
+         "Ünder the Sea\nSecond line"},
+        {"eyeD3, ID3v2.3 in UTF-16: the front cover behind a back cover",
+         {"eyeD3"},
+         {{"eyeD3", "-Q", "--to-v2.3", "--encoding", "utf16", "--add-image", "cover.png:BACK_COVER:back",
+           "--add-image", "cover.jpg:FRONT_COVER:front", "--add-lyrics", "lyrics.txt", "song.mp3"}},
+         "cover.jpg",
+         Format::Jpeg,
+         "Ünder the Sea\nSecond line"},
+        {"mid3v2: a PNG of another type and lyrics with a description",
+         {"mid3v2"},
+         {{"mid3v2", "-p", "cover.png:Sleeve:4:image/png", "--USLT", "notes:Hello lyric 東京:eng",
+           "song.mp3"}},
+         "cover.png",
+         Format::Png,
+         "Hello lyric 東京"},
+    };
+}
+
+TEST(TaggersTest, TodaysCoversAndLyricsAreRead)
+{
+    SKIP_WITHOUT_TOOLS(QStringLiteral("ffmpeg"));
+    QStringList skipped;
+    for (const Attaching& attaching : attachings()) {
+        SCOPED_TRACE(attaching.what);
+        const QStringList absent = debiantools::missing(attaching.tools);
+        if (!absent.isEmpty()) {
+            skipped << QString::fromUtf8(attaching.what) + QStringLiteral(": needs ") +
+                           absent.join(QStringLiteral(", "));
+            continue;
+        }
+        TestFolder folder;
+        ASSERT_EQ(debiantools::untaggedMp3(folder.path(), kSong), QString());
+        for (const char* cover : {"cover.jpg", "cover.png"})
+            ASSERT_EQ(debiantools::run(folder.path(), QStringLiteral("ffmpeg"),
+                                       {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=320x320",
+                                        "-frames:v", "1", cover}),
+                      QString());
+        folder.write(QStringLiteral("lyrics.txt"), "\xC3\x9Cnder the Sea\nSecond line\n");
+        for (QStringList command : attaching.commands) {
+            const QString program = command.takeFirst();
+            ASSERT_EQ(debiantools::run(folder.path(), program, command), QString());
+        }
+        ID3v2Attachments tag;
+        ASSERT_TRUE(tag.LoadFromFile(folder.file(kSong)));
+        QFile picture(folder.file(QString::fromLatin1(attaching.picture)));
+        ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+        EXPECT_EQ(tag.PictureFormat, attaching.format);
+        EXPECT_EQ(tag.Picture, picture.readAll());
+        EXPECT_EQ(tag.Lyrics, QString::fromUtf8(attaching.lyrics));
+        // The scan still reads the texts of a tag holding pictures.
+        EXPECT_EQ(ReadFileInfo(folder.file(kSong)).BitRate, 128);
     }
     if (!skipped.isEmpty())
         GTEST_SKIP() << "cases skipped: " << skipped.join(QStringLiteral("; ")).toStdString();

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+class FileReader;
+
+// One frame header of an ID3v2 tag.
+struct ID3v2Frame {
+    unsigned char id[4] = {}; // three characters and a zero in a 2.2 tag
+    int64_t contentOffset = 0;
+    int64_t size = 0;        // as the header declares it: it may reach past the tag's end
+    uint8_t formatFlags = 0; // the second flags byte (2.3 and 2.4); 0 in a 2.2 tag
+};
+
+// Walks the frame headers of an ID3v2 tag (2.2, 2.3 and 2.4) in the order they lie, from behind
+// the tag header and any extended header, up to padding or the tag's end.
+class ID3v2Frames final {
+public:
+    // version and flags are bytes 3 and 5 of the tag header; tagEnd is the tag's size with its
+    // header.
+    ID3v2Frames(FileReader& file, uint8_t version, uint8_t flags, int64_t tagEnd);
+
+    // The next frame's header; false at padding, at the tag's end or on a read error.
+    bool next(ID3v2Frame& frame);
+
+    static constexpr int kTagHeaderLength = 10;
+
+private:
+    bool leadsToFrame(int64_t next);
+
+    FileReader& m_file;
+    uint8_t m_version;
+    int64_t m_tagEnd;
+    int64_t m_offset = kTagHeaderLength;
+};
