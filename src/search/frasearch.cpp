@@ -325,21 +325,18 @@ void TfraSearch::FocusEntry()
 
 bool TfraSearch::eventFilter(QObject* watched, QEvent* event)
 {
-    const auto enter = [event] {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        return key == Qt::Key_Return || key == Qt::Key_Enter;
-    };
-    if (watched == lvwResults && enter()) {
+    const bool enter =
+        event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                              static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+    if (enter && watched == lvwResults) {
         DownloadSelected();
         return true;
     }
     // Enter while the history is offered searches what the box shows: what was typed, or the
     // entry the user moved to in the list.
     for (QComboBox* box : {cmbKeywords, cmbArtists, cmbSongArtists}) {
-        QAbstractItemView* offered = box->completer()->popup();
-        if (watched != offered || !enter())
+        QAbstractItemView* offered = enter ? box->completer()->popup() : nullptr;
+        if (watched != offered || !offered)
             continue;
         const QModelIndex chosen = offered->currentIndex();
         if (chosen.isValid() && offered->selectionModel()->isSelected(chosen))
@@ -356,13 +353,10 @@ bool TfraSearch::eventFilter(QObject* watched, QEvent* event)
         const QString text = entry->text();
         if (text == kKeywordsPrompt || text == kArtistPrompt || text == kTitlePrompt)
             entry->clear();
-    } else if (entry && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (cmdSearch->isEnabled())
-                StartSearch();
-            return true;
-        }
+    } else if (entry && enter) {
+        if (cmdSearch->isEnabled())
+            StartSearch();
+        return true;
     }
     return ViewFrame::eventFilter(watched, event);
 }
