@@ -89,6 +89,16 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey,
         [library](const QString& sha1Urn, const QString& artist, const QString& title) {
             return library->Contains(sha1Urn, artist, title);
         });
+    // The library reads the folder again when its watch sees a change (a file copied in by hand,
+    // once the copy is complete); the shares follow it. An engine not started yet reads the
+    // folder when it starts.
+    tmrShareRescan.setInterval(ShareRescanWait);
+    tmrShareRescan.setSingleShot(true);
+    connect(&fraMedia1->model(), &QAbstractItemModel::modelReset, this, [this] {
+        if (Engine.ready())
+            tmrShareRescan.start();
+    });
+    connect(&tmrShareRescan, &QTimer::timeout, this, &TfrmMain::RescanShares);
     layout->addWidget(m_views, 1);
     setCentralWidget(client);
 
@@ -629,6 +639,18 @@ void TfrmMain::ShowControlPanel()
         fraSearch1->ApplyHideInLibrary();
     }
     fraSearch1->ReloadHistory();
+}
+
+void TfrmMain::RescanShares()
+{
+    if (!Engine.ready() || !m_options.ShareMusicFolder)
+        return;
+    // The shared folder handed over again is read anew; only new or changed files are hashed.
+    try {
+        Engine.Prefs->put(PrefsMember::SharedFolder, m_options.DownloadsPath);
+    } catch (const AutomationError& error) {
+        qWarning("Tavrin: the shared folder was not read again: %s", error.what());
+    }
 }
 
 void TfrmMain::RequestWebData()

@@ -74,6 +74,10 @@ public:
     bool StartEngine();
     void StopEngine();
     void PushPreferences();
+    // Has the engine read the shared music folder again, when it shares it: after the library
+    // was read from the folder, so that files copied in by hand are shared without the Control
+    // Panel's OK.
+    void RescanShares();
     void LoadHostCaches();
     void SaveHostCaches();
     void ConnectNetwork();
@@ -188,6 +192,10 @@ public:
     QTimer tmrInitGnucDNA;
     QTimer tmrDisconnect;
     QTimer tmrSessionEnd;
+    // Started by each reload of the library from the music folder; RescanShares once a burst of
+    // reloads is over.
+    QTimer tmrShareRescan;
+    static constexpr int ShareRescanWait = 2000;
     QSystemTrayIcon* TrayIcon;
     std::unique_ptr<TLiveUpdate> LiveUpdate;
     TGnucDNAINetworkEvent* dnaNetworkEvent;

@@ -10,12 +10,15 @@
 #include "search/stardelegate.h"
 #include "settings/options.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,12 +36,20 @@ const QString kArtistPrompt = QStringLiteral("Enter artist name");
 const QString kTitlePrompt = QStringLiteral("Enter song title");
 constexpr int kHistoryLimit = 20;
 
+// An entry box whose history drops down, and is offered as a list below the box while typing:
+// never completed into the box, so that Enter searches what was typed.
 QComboBox* historyBox(QWidget* parent)
 {
     auto* box = new QComboBox(parent);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setMaxVisibleItems(kHistoryLimit);
+    auto* completer = new QCompleter(box->model(), box);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setMaxVisibleItems(kHistoryLimit);
+    box->setCompleter(completer);
     return box;
 }
 
@@ -70,7 +81,17 @@ TfraSearch::TfraSearch(SearchHost& host, TOptions& options, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(strip);
-    layout->addWidget(lvwResults, 1);
+    auto* results = new QVBoxLayout;
+    results->setContentsMargins(0, 0, 0, 0);
+    results->setSpacing(0);
+    results->addWidget(lvwResults, 1);
+    // Under the list, above the count of results in the status bar.
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(4, 2, 4, 2);
+    footer->addWidget(chkShowHidden);
+    footer->addStretch();
+    results->addLayout(footer);
+    layout->addLayout(results, 1);
     SetSearchMode(0);
 }
 
@@ -102,10 +123,12 @@ QWidget* TfraSearch::createEntryPanel()
     connect(modes, &QButtonGroup::idClicked, this, &TfraSearch::SetSearchMode);
     connect(cmdSearch, &QPushButton::clicked, this, &TfraSearch::cmdSearchClick);
     connect(cmdSearchMore, &QPushButton::clicked, this, &TfraSearch::SearchMore);
-    // An editable combo box takes the focus and the keys for its line edit, so both are watched.
+    // An editable combo box takes the focus and the keys for its line edit, so both are watched,
+    // and so is the list of its history while it is offered (it takes the keys then).
     for (QComboBox* box : {cmbKeywords, cmbArtists, cmbSongArtists}) {
         box->installEventFilter(this);
         box->lineEdit()->installEventFilter(this);
+        box->completer()->popup()->installEventFilter(this);
     }
     txtSongTitle->installEventFilter(this);
 
@@ -141,6 +164,11 @@ void TfraSearch::createResultsList()
     connect(lvwResults->horizontalHeader(), &QHeaderView::sectionClicked, m_results,
             &ResultsModel::columnClicked);
     connect(lvwResults, &QTableView::doubleClicked, this, &TfraSearch::DownloadSelected);
+    // Enter downloads the selected results, as a double click does.
+    lvwResults->installEventFilter(this);
+    chkShowHidden = new QCheckBox(QStringLiteral("Show hidden results"), this);
+    chkShowHidden->setToolTip(QStringLiteral("Lists the results hidden as spam too, greyed"));
+    connect(chkShowHidden, &QCheckBox::toggled, this, &TfraSearch::SetShowHidden);
 
     popResults = new QMenu(this);
     mnuPopResultsDownload = popResults->addAction(QStringLiteral("Download"));
@@ -149,8 +177,13 @@ void TfraSearch::createResultsList()
     connect(mnuPopResultsCopyMagnet, &QAction::triggered, this, &TfraSearch::CopyMagnetLinks);
     mnuPopResultsBrowse = popResults->addAction(QStringLiteral("Browse Host"));
     connect(mnuPopResultsBrowse, &QAction::triggered, this, &TfraSearch::BrowseHost);
+    popResults->addSeparator();
     mnuPopResultsSpam = popResults->addAction(QStringLiteral("Mark as Spam"));
     connect(mnuPopResultsSpam, &QAction::triggered, this, &TfraSearch::MarkAsSpam);
+    mnuPopResultsSpamHost = popResults->addAction(QStringLiteral("Mark File and Host as Spam"));
+    connect(mnuPopResultsSpamHost, &QAction::triggered, this, &TfraSearch::MarkHostsAsSpam);
+    mnuPopResultsNotSpam = popResults->addAction(QStringLiteral("Not Spam"));
+    connect(mnuPopResultsNotSpam, &QAction::triggered, this, &TfraSearch::NotSpam);
     connect(lvwResults, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         mnuPopResultsDownload->setEnabled(CurrentSearchID >= 0 &&
                                           lvwResults->selectionModel()->hasSelection());
@@ -160,7 +193,16 @@ void TfraSearch::createResultsList()
         mnuPopResultsCopyMagnet->setEnabled(anyUrn);
         // A firewalled host cannot be asked directly.
         mnuPopResultsBrowse->setEnabled(!browsableHost().isEmpty());
-        mnuPopResultsSpam->setEnabled(lvwResults->selectionModel()->hasSelection());
+        bool anyHidden = false;
+        bool anyListed = false;
+        for (int row : selectedRows()) {
+            const bool hidden = !m_results->at(row).hiddenAs.isEmpty();
+            anyHidden = anyHidden || hidden;
+            anyListed = anyListed || !hidden;
+        }
+        mnuPopResultsSpam->setEnabled(anyListed);
+        mnuPopResultsSpamHost->setEnabled(anyListed);
+        mnuPopResultsNotSpam->setEnabled(anyHidden);
         popResults->popup(lvwResults->viewport()->mapToGlobal(at));
     });
 }
@@ -283,6 +325,27 @@ void TfraSearch::FocusEntry()
 
 bool TfraSearch::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool enter =
+        event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                              static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+    if (enter && watched == lvwResults) {
+        DownloadSelected();
+        return true;
+    }
+    // Enter while the history is offered searches what the box shows: what was typed, or the
+    // entry the user moved to in the list.
+    for (QComboBox* box : {cmbKeywords, cmbArtists, cmbSongArtists}) {
+        QAbstractItemView* offered = enter ? box->completer()->popup() : nullptr;
+        if (watched != offered || !offered)
+            continue;
+        const QModelIndex chosen = offered->currentIndex();
+        if (chosen.isValid() && offered->selectionModel()->isSelected(chosen))
+            box->setEditText(chosen.data(box->completer()->completionRole()).toString());
+        offered->hide();
+        if (cmdSearch->isEnabled())
+            StartSearch();
+        return true;
+    }
     QLineEdit* entry = qobject_cast<QLineEdit*>(watched);
     if (auto* box = qobject_cast<QComboBox*>(watched))
         entry = box->lineEdit();
@@ -290,13 +353,10 @@ bool TfraSearch::eventFilter(QObject* watched, QEvent* event)
         const QString text = entry->text();
         if (text == kKeywordsPrompt || text == kArtistPrompt || text == kTitlePrompt)
             entry->clear();
-    } else if (entry && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (cmdSearch->isEnabled())
-                StartSearch();
-            return true;
-        }
+    } else if (entry && enter) {
+        if (cmdSearch->isEnabled())
+            StartSearch();
+        return true;
     }
     return ViewFrame::eventFilter(watched, event);
 }
@@ -355,6 +415,31 @@ void TfraSearch::RunSearch(const QString& query)
     m_spamRules.searchStarted(CurrentSearchID, query);
     cmdSearch->setText(QStringLiteral("Stop Search"));
     cmdSearchMore->setEnabled(true);
+}
+
+QString TfraSearch::browsableHost() const
+{
+    static const QRegularExpression address(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}:\\d{1,5}$"));
+    for (int row : selectedRows())
+        for (const QString& host : m_results->at(row).sources)
+            if (address.match(host).hasMatch())
+                return host;
+    return {};
+}
+
+void TfraSearch::BrowseHost()
+{
+    const QString host = browsableHost();
+    if (host.isEmpty())
+        return;
+    EndSearch();
+    emptyResults();
+    m_results->setSortState(0);
+    CurrentSearchID = m_host.SearchBrowse(host);
+    m_spamRules.searchStarted(CurrentSearchID, QString());
+    cmdSearch->setText(QStringLiteral("Stop Search"));
+    // A host's list comes whole: there is no more to ask for.
+    cmdSearchMore->setEnabled(false);
 }
 
 void TfraSearch::StopSearch()

@@ -6,6 +6,7 @@
 #include "search/spamrules.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -50,11 +51,18 @@ public:
     void DownloadSelected();
     // Lists every file the host of the selected result shares, as a search of its own.
     void BrowseHost();
-    // Remembers the selected results' SHA-1s (and a result's host when it is the only one) as
-    // spam, and hides every result they mark.
+    // Remembers the selected results' files as spam (their SHA-1s, in Data/spam.dat) and hides
+    // every result of those files. MarkHostsAsSpam marks every host offering them as well, and so
+    // hides all that those hosts offer: only when the user asks for it.
     void MarkAsSpam();
-    // Results of the current search hidden as spam.
-    int HiddenCount() const { return int(m_hidden.size()); }
+    void MarkHostsAsSpam();
+    // Takes back the marks that hide the selected hidden results (of their files and hosts) and
+    // trusts their hosts for the rest of the session, so that no rule hides them again.
+    void NotSpam();
+    // Lists the results hidden as spam too, greyed, or keeps them out of the list again.
+    void SetShowHidden(bool show);
+    // Results of the current search hidden as spam, listed or not.
+    int HiddenCount() const;
     void cmdSearchClick();
     void SetSearchMode(int mode);
     // Puts the keyboard into the entry box of the current search mode, its text selected.
@@ -67,6 +75,8 @@ public:
     using LibraryLookup =
         std::function<bool(const QString& sha1Urn, const QString& artist, const QString& title)>;
     void SetLibraryLookup(LibraryLookup lookup) { m_inLibrary = std::move(lookup); }
+    // The status of a result already in the library.
+    static inline const QString InLibraryStatus = QStringLiteral("In Library");
     // Takes the results already in the library out of the list, or puts them back, as the
     // option to hide them now says.
     void ApplyHideInLibrary();
@@ -93,12 +103,16 @@ public:
     QCheckBox* chkMatchSong;
     QPushButton* cmdSearch;
     QPushButton* cmdSearchMore;
-    QTableView* lvwResults;
+    QTableView* lvwResults = nullptr;
     QMenu* popResults;
     QAction* mnuPopResultsDownload;
     QAction* mnuPopResultsCopyMagnet;
     QAction* mnuPopResultsBrowse;
     QAction* mnuPopResultsSpam;
+    QAction* mnuPopResultsSpamHost;
+    QAction* mnuPopResultsNotSpam;
+    // Beside the count of results: lists the hidden ones too.
+    QCheckBox* chkShowHidden = nullptr;
 
     ResultsModel& results() { return *m_results; }
 
@@ -117,11 +131,18 @@ private:
     void emptyResults();
     bool acceptResult(const QString& artist, const QString& title) const;
     QString historyPath(const QString& file) const;
-    // Lists an accepted result, or keeps it hidden when it is spam.
+    // Lists an accepted result, or keeps it out of the list when it is spam.
     void admitResult(ResultRow row);
-    bool isSpam(const ResultRow& row) const;
-    // Moves the listed results now judged spam out of the list.
-    void hideSpamRows();
+    // Why a result is hidden as spam; empty when it is not.
+    QString spamReason(const ResultRow& row) const;
+    // Judges every result of the search again, after a rule caught a host or a mark changed: a
+    // result now spam leaves the list (or is greyed while hidden ones are shown), one no longer
+    // spam comes back.
+    void rejudge();
+    // Marks the selected results' files, and their hosts too when asked.
+    void markSelected(bool hosts);
+    // The selected rows of the list.
+    std::vector<int> selectedRows() const;
     // A hidden result that more hosts now offer may be listed after all.
     void updateHidden(int32_t searchId, int32_t resultId, int32_t hosts, const QStringList& sources);
     // Brings the hosts and sources of a result kept out of the list up to date; nullptr when
@@ -137,7 +158,12 @@ private:
     ResultsModel* m_results;
     SpamList m_spamList{QString()};
     SpamRules m_spamRules;
-    std::vector<ResultRow> m_hidden; // results of the current search hidden as spam
+    std::vector<ResultRow> m_hidden; // results of the current search hidden as spam, not listed
+    bool m_showHidden = false;
+    // Files marked as spam in this session that name no SHA-1 (so are not kept in spam.dat), and
+    // files the user said are not spam; by SHA-1, or by name and size.
+    QSet<QString> m_markedHere;
+    QSet<QString> m_notSpam;
     QElapsedTimer m_sinceEvents;
     QWidget* m_strip = nullptr;
     QWidget* m_panel = nullptr;

@@ -24,7 +24,6 @@ namespace {
 constexpr int kMaxNameLength = 128;
 constexpr int32_t kMinSize = 102400;
 constexpr int kEventsEveryMilliseconds = 15;
-const QString kInLibrary = QStringLiteral("In Library");
 
 bool contains(const QString& text, const QString& part)
 {
@@ -76,11 +75,11 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
                       hosts,          fileSize,       QString(),
                       searchId,       resultId,       SystemIcons::shared().IconIndexForName(name),
                       extras.sha1Urn, extras.sources, extras.bitRate,
-                      extras.seconds};
+                      extras.seconds, QString()};
         if (m_inLibrary && m_inLibrary(row.sha1Urn, artist, title))
-            row.status = kInLibrary;
+            row.status = InLibraryStatus;
         // Kept out as already in the library: not counted, so the count shown stays.
-        if (row.status == kInLibrary && m_options.HideInLibrary)
+        if (row.status == InLibraryStatus && m_options.HideInLibrary)
             m_hiddenInLibrary.push_back(std::move(row));
         else
             admitResult(std::move(row));
@@ -105,29 +104,13 @@ void TfraSearch::ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts
         m_results->setHosts(row, hosts);
         if (!sources.isEmpty())
             m_results->setSources(row, sources);
+        // A hidden result listed greyed may be spam no more.
+        if (!m_results->at(row).hiddenAs.isEmpty())
+            rejudge();
         return;
     }
     if (!updateKeptOut(m_hiddenInLibrary, searchId, resultId, hosts, sources))
         updateHidden(searchId, resultId, hosts, sources);
-}
-
-void TfraSearch::ApplyHideInLibrary()
-{
-    const int before = m_results->rowCount();
-    if (m_options.HideInLibrary) {
-        for (int row = m_results->rowCount() - 1; row >= 0; --row) {
-            if (m_results->at(row).status != kInLibrary)
-                continue;
-            m_hiddenInLibrary.insert(m_hiddenInLibrary.begin(), m_results->at(row));
-            m_results->removeRowAt(row);
-        }
-    } else {
-        for (ResultRow& row : m_hiddenInLibrary)
-            m_results->append(std::move(row));
-        m_hiddenInLibrary.clear();
-    }
-    if (m_results->rowCount() != before)
-        showResultCount();
 }
 
 void TfraSearch::CopyMagnetLinks()

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QGuiApplication>
+#include <QPalette>
 #include <algorithm>
 
 int ResultsModel::availabilityPicture(int32_t hosts)
@@ -43,8 +44,14 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
         return m_icons ? m_icons(row.icon) : QVariant();
     if (role == Qt::UserRole && index.column() == AvailabilityColumn)
         return availabilityPicture(row.hosts);
+    if (role == Qt::ForegroundRole && !row.hiddenAs.isEmpty())
+        return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
+    if (role == Qt::ToolTipRole && !row.hiddenAs.isEmpty())
+        return row.hiddenAs;
     if (role != Qt::DisplayRole)
         return {};
+    if (index.column() == StatusColumn && !row.hiddenAs.isEmpty())
+        return QStringLiteral("Spam");
     switch (index.column()) {
     case TitleColumn: return row.title;
     case ArtistColumn: return row.artist;
@@ -72,6 +79,12 @@ int ResultsModel::find(int32_t searchId, int32_t resultId) const
         if (m_rows[i].searchId == searchId && m_rows[i].resultId == resultId)
             return int(i);
     return -1;
+}
+
+void ResultsModel::setHiddenAs(int row, const QString& reason)
+{
+    m_rows[size_t(row)].hiddenAs = reason;
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
 void ResultsModel::setHosts(int row, int32_t hosts)

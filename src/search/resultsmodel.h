@@ -31,10 +31,14 @@ struct ResultRow {
     QStringList sources;
     int32_t bitRate = 0;
     int32_t seconds = 0;
+    // Why the result is hidden as spam (shown only while hidden results are); empty when it is not.
+    QString hiddenAs;
 };
 
 // The search results list: icon, Title, Artist, Availability, Hosts, Size and Status, then Bit
-// Rate and Length (empty when no host told them; sorted by their numbers). The sort
+// Rate and Length (empty when no host told them; sorted by their numbers). A result hidden as
+// spam, listed while hidden results are shown, is greyed, says "Spam" as its status and why in
+// its tooltip. The sort
 // key is signed: 0 unsorted, +/-(column + 1); Availability, Hosts and Status start descending.
 class ResultsModel final : public RowTableModel<ResultRow> {
     Q_OBJECT
@@ -55,6 +59,7 @@ public:
     void setHosts(int row, int32_t hosts);
     void setSources(int row, const QStringList& sources) { m_rows[size_t(row)].sources = sources; }
     void setStatus(int row, const QString& status);
+    void setHiddenAs(int row, const QString& reason);
 
     void columnClicked(int column);
     void setSortState(int state) { m_sortState = state; }

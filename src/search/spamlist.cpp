@@ -80,6 +80,16 @@ void SpamList::markHost(const QString& host)
         m_hosts.insert(key);
 }
 
+void SpamList::unmarkUrn(const QString& sha1Urn)
+{
+    m_urns.remove(urnKey(sha1Urn));
+}
+
+void SpamList::unmarkHost(const QString& host)
+{
+    m_hosts.remove(hostKey(host));
+}
+
 bool SpamList::hasUrn(const QString& sha1Urn) const
 {
     const QString key = urnKey(sha1Urn);

@@ -20,6 +20,9 @@ public:
 
     void markUrn(const QString& sha1Urn);
     void markHost(const QString& host);
+    // Takes a mark back ("Not Spam").
+    void unmarkUrn(const QString& sha1Urn);
+    void unmarkHost(const QString& host);
     bool hasUrn(const QString& sha1Urn) const;
     bool hasHost(const QString& host) const;
     // A result is marked when its SHA-1 is, or every host that offers it is.

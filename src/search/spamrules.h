@@ -1,40 +1,53 @@
 #pragma once
 
 #include <QHash>
-#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 
-// Rules that tell the common kinds of fake results apart without the user's mark: a file named
-// after the query itself that only one host offers (an honest file named so is shared by
-// others too), one host sending the same size under many names for one search, and a host that
-// answers every search whatever it asks.
+// Rules that tell fake results apart without the user's mark, by signatures that honest hosts do
+// not have, however large their library or however alike the tracks of an album:
+// - a file named after the query itself that only one host offers (an honest file named so is
+//   shared by others too);
+// - one host offering one file (one SHA-1) under several different names, as a spammer does that
+//   names its one file after every query;
+// - one host answering several different searches with files of one size under different names,
+//   without a SHA-1 to tell them apart (a spammer that gives no hash). Files that name their
+//   SHA-1s are told apart by them: an album of equal-length tracks is not one file.
+// What a rule catches is that host's file (or that size), not the host's whole library. A host
+// the user says is no spammer is never caught again in the session.
 class SpamRules final {
 public:
-    // Different names of one size from one host for one search that make that host a spammer for it.
-    static constexpr int SameSizeNames = 3;
-    // Searches in a row, with different queries, that a host answering each is taken to answer anything.
-    static constexpr int EverySearch = 5;
-    // Beyond this many remembered host/size pairs of a search, the oldest search's notes go first.
+    // Different names of one file from one host that make it that host's spam.
+    static constexpr int NamesOfOneFile = 3;
+    // Different searches answered by one host with one size (under as many different names, and
+    // without a SHA-1) that make that size that host's spam.
+    static constexpr int SearchesOfOneSize = 4;
+    // Remembered host/file notes; beyond this many the notes start again (what was caught stays).
     static constexpr int MaxNotes = 20000;
+    // Searches whose queries are remembered to tell whether two searches ask the same.
+    static constexpr int MaxSearches = 200;
 
-    enum Verdict { Clean, QueryEcho, SameSizeManyNames, AnswersEverything };
+    enum Verdict { Clean, QueryEcho, OneFileManyNames, OneSizeManySearches };
 
     struct Hit {
         int32_t searchId = 0;
         QString fileName;
         int32_t size = 0;
+        QString sha1Urn;       // empty when the hit named none
         QStringList hosts;     // "ip:port", or the servent GUID in hex of a firewalled host
         int32_t hostCount = 0; // hosts known to offer it, when more than are listed
     };
 
     void searchStarted(int32_t searchId, const QString& query);
-    // Takes note of a hit; true when that caught a host, so that results already judged may
-    // now be judged otherwise.
+    // Takes note of a new result (its name is the first host's); true when that caught a host,
+    // so that results already judged may now be judged otherwise.
     bool observe(const Hit& hit);
     Verdict verdict(const Hit& hit) const;
+    // The user says the host is no spammer: what the rules caught of it is forgotten, and they
+    // catch nothing of it again.
+    void trustHost(const QString& host);
 
     // The name without its extension equals the query, in either's case, with "_" as a blank
     // and runs of blanks as one.
@@ -42,16 +55,17 @@ public:
 
 private:
     static QString loose(const QString& text);
-    bool answersEverything(const QString& host) const;
-    void forgetSearch(int32_t searchId);
+    static QString baseName(const QString& fileName);
+    static QString fileKey(const QString& host, const QString& sha1Urn);
+    static QString sizeKey(const QString& host, int32_t size);
+    // Forgets the notes, but not what they caught, once there are too many.
+    void boundNotes();
 
-    struct Search {
-        int32_t id = 0;
-        QString query;                                    // loose
-        QHash<QString, QSet<QString>> namesBySizeAndHost; // "host|size" -> names (at most SameSizeNames)
-        QSet<QString> caught;                             // "host|size" that reached SameSizeNames
-    };
-    QList<Search> m_searches; // the last EverySearch searches with different queries, oldest first
-    QHash<QString, QSet<int32_t>> m_answered; // host -> the searches of m_searches it answered
-    QSet<QString> m_answeringEverything;
+    QHash<int32_t, QString> m_queries;             // search -> its query, loose
+    QHash<QString, QSet<QString>> m_namesOfFile;   // "host|urn" -> its names (up to NamesOfOneFile)
+    QHash<QString, QSet<QString>> m_namesOfSize;   // "host|size" -> its names, for hits without a SHA-1
+    QHash<QString, QSet<QString>> m_queriesOfSize; // "host|size" -> the queries it answered
+    QSet<QString> m_caughtFiles;                   // "host|urn"
+    QSet<QString> m_caughtSizes;                   // "host|size"
+    QSet<QString> m_trusted;                       // hosts
 };

@@ -33,8 +33,8 @@ struct Choosing : ::testing::Test {
     std::unique_ptr<TfrmMain> window;
     TfraSearch* search = nullptr;
 
-    // Two honest hosts share the song and another; a spammer answers with the query's own name
-    // and one size under three names.
+    // Two honest hosts share the song and another; a spammer answers with the query's own name,
+    // and shares three songs of one length (an album's shape, which is no sign of spam).
     void SetUp() override
     {
         const QMap<QString, QByteArray> honest{
@@ -82,20 +82,25 @@ struct Choosing : ::testing::Test {
 TEST_F(Choosing, SpamIsHiddenAndCountedAndBitRatesShown)
 {
     find(QStringLiteral("Road Band - Long Road"));
-    // The honest song from two hosts, the echo and three same-size names from the spammer.
-    waitUntil([&] { return search->HiddenCount() == 4 && search->results().rowCount() == 1; });
-    ASSERT_EQ(search->results().rowCount(), 1);
-    EXPECT_EQ(search->HiddenCount(), 4);
-    const ResultRow& row = search->results().at(0);
-    EXPECT_EQ(row.fileName, kSong);
+    // The honest song from two hosts and the three songs of one length are listed; the echo is
+    // hidden.
+    waitUntil([&] {
+        return search->HiddenCount() == 1 && search->results().rowCount() == 4 && rowOf(kSong) >= 0 &&
+               search->results().at(rowOf(kSong)).hosts == 2;
+    });
+    ASSERT_EQ(search->results().rowCount(), 4);
+    EXPECT_EQ(search->HiddenCount(), 1);
+    ASSERT_GE(rowOf(kSong), 0);
+    const ResultRow row = search->results().at(rowOf(kSong));
     EXPECT_EQ(row.hosts, 2);
-    EXPECT_EQ(window->StatusText(1), QStringLiteral(" Search Results: 1 (4 hidden)"));
+    EXPECT_EQ(window->StatusText(1), QStringLiteral(" Search Results: 4 (1 hidden)"));
+    EXPECT_GE(rowOf(QStringLiteral("Road Band - Long Road Mix B.mp3")), 0);
 
     // 200,000 bytes of 128 kbit/s frames: twelve and a half seconds.
     const ResultsModel& model = search->results();
-    EXPECT_EQ(model.data(model.index(0, ResultsModel::BitRateColumn), Qt::DisplayRole).toString(),
+    EXPECT_EQ(model.data(model.index(rowOf(kSong), ResultsModel::BitRateColumn), Qt::DisplayRole).toString(),
               QStringLiteral("128 kbps"));
-    EXPECT_EQ(model.data(model.index(0, ResultsModel::LengthColumn), Qt::DisplayRole).toString(),
+    EXPECT_EQ(model.data(model.index(rowOf(kSong), ResultsModel::LengthColumn), Qt::DisplayRole).toString(),
               FormatDuration(12));
     EXPECT_EQ(model.headerData(ResultsModel::BitRateColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("Bit Rate"));
@@ -103,20 +108,20 @@ TEST_F(Choosing, SpamIsHiddenAndCountedAndBitRatesShown)
               QStringLiteral("Length"));
 
     // Marked by hand, the song goes too, and stays hidden in the next search.
-    SelectRows(search->lvwResults, {0});
+    SelectRows(search->lvwResults, {rowOf(kSong)});
     search->MarkAsSpam();
-    EXPECT_EQ(search->results().rowCount(), 0);
-    EXPECT_EQ(window->StatusText(1), QStringLiteral(" Search Results: 0 (5 hidden)"));
+    EXPECT_EQ(search->results().rowCount(), 3);
+    EXPECT_EQ(window->StatusText(1), QStringLiteral(" Search Results: 3 (2 hidden)"));
     QFile saved(app.file(QStringLiteral("Data/spam.dat")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains(row.sha1Urn.toLatin1()));
 
     // Not an echo of this query, the spammer's first name is listed now.
     find(QStringLiteral("Road Band"));
-    waitUntil([&] { return search->HiddenCount() == 4 && search->results().rowCount() == 1; });
-    EXPECT_EQ(search->HiddenCount(), 4);
+    waitUntil([&] { return search->HiddenCount() == 1 && search->results().rowCount() == 4; });
+    EXPECT_EQ(search->HiddenCount(), 1);
     EXPECT_EQ(rowOf(kSong), -1) << "a marked file stays hidden";
-    EXPECT_EQ(rowOf(QStringLiteral("road band - long road.mp3")), 0);
+    EXPECT_GE(rowOf(QStringLiteral("road band - long road.mp3")), 0);
 }
 
 TEST_F(Choosing, BrowseHostListsTheFilesOfAResultsHost)

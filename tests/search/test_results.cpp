@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -154,6 +155,26 @@ TEST_F(ResultsTest, DownloadSelectedStartsEachAndStopsAtAFailure)
 } // namespace
 
 namespace {
+
+// Enter on a result downloads the selected results, as a double click does (it did nothing).
+TEST_F(ResultsTest, EnterOnAResultDownloadsIt)
+{
+    search(0);
+    for (const char* name : {"A - 1.mp3", "A - 2.mp3"})
+        feed(QString::fromLatin1(name));
+    engine.replies[QStringLiteral("Search#16(3,2)")] = int32_t(71);
+    engine.replies[QStringLiteral("Download#4(71)")] = QStringLiteral("A - 2.mp3");
+    engine.replies[QStringLiteral("Download#6(71)")] = int32_t(500000);
+    view->lvwResults->selectionModel()->setCurrentIndex(view->results().index(1, ResultsModel::TitleColumn),
+                                                        QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+    engine.calls.clear();
+    QTest::keyClick(view->lvwResults, Qt::Key_Return);
+    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Search#16")), QStringList{"Search#16(3,2)"});
+    EXPECT_EQ(view->results().at(1).status, QStringLiteral("Downloading"));
+    EXPECT_TRUE(view->results().at(0).status.isEmpty());
+    ASSERT_EQ(window->fraDownloads1->downloads().rowCount(), 1);
+}
 
 TEST_F(ResultsTest, BitRateAndLengthColumnsShowWhatIsKnownAndSortByNumber)
 {

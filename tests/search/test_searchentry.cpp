@@ -2,8 +2,10 @@
 #include "search/frasearch.h"
 #include "support/mainwindowfixture.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -158,6 +160,55 @@ TEST_F(SearchEntryTest, HistoryLimitFilesAndReload)
     view->AddToHistory(view->cmbArtists, QStringLiteral("unsaved"));
     view->ReloadHistory();
     EXPECT_EQ(historyOf(view->cmbArtists), (QStringList{"A", "B"})) << "unsaved entries are dropped";
+}
+
+// With "glass arcade" in the history, typing "glass" and pressing Enter searched "glass arcade"
+// when the box completed the text in place (Enter took the completion), and the typed text never
+// reached the history. The history is offered as a list below the box instead.
+TEST_F(SearchEntryTest, EnterSearchesWhatWasTypedAndTheHistoryIsOfferedAsAList)
+{
+    view->NetworkConnected();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    view->AddToHistory(view->cmbKeywords, QStringLiteral("Harbour Lights - Tidewater"));
+    view->AddToHistory(view->cmbKeywords, QStringLiteral("glass arcade"));
+    QLineEdit* entry = view->cmbKeywords->lineEdit();
+    view->FocusEntry();
+    entry->clear();
+    QTest::keyClicks(entry, QStringLiteral("glass"));
+    EXPECT_EQ(entry->text(), QStringLiteral("glass")) << "nothing is completed into the box";
+    EXPECT_FALSE(entry->hasSelectedText());
+    QAbstractItemView* offered = view->cmbKeywords->completer()->popup();
+    ASSERT_TRUE(offered->isVisible()) << "the history is offered as a list";
+    ASSERT_EQ(offered->model()->rowCount(), 1);
+    EXPECT_EQ(offered->model()->index(0, 0).data().toString(), QStringLiteral("glass arcade"));
+
+    // Enter, while the list is offered (it has the keys then) or not, searches what was typed.
+    QTest::keyClick(offered, Qt::Key_Return);
+    EXPECT_FALSE(offered->isVisible());
+    EXPECT_EQ(engine.calls, QStringList{QStringLiteral("Search#1(\"glass\")")});
+    EXPECT_EQ(historyOf(view->cmbKeywords),
+              (QStringList{"glass", "glass arcade", "Harbour Lights - Tidewater"}))
+        << "the typed text reaches the history";
+
+    engine.calls.clear();
+    entry->clear();
+    QTest::keyClicks(entry, QStringLiteral("harbour lights"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Search#1")),
+              QStringList{QStringLiteral("Search#1(\"harbour lights\")")});
+
+    // An entry of the list is searched when the user moves to it.
+    engine.calls.clear();
+    entry->clear();
+    QTest::keyClicks(entry, QStringLiteral("tide"));
+    ASSERT_TRUE(offered->isVisible());
+    QTest::keyClick(offered, Qt::Key_Down);
+    EXPECT_EQ(entry->text(), QStringLiteral("Harbour Lights - Tidewater"));
+    QTest::keyClick(offered, Qt::Key_Return);
+    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Search#1")),
+              QStringList{QStringLiteral("Search#1(\"Harbour Lights - Tidewater\")")});
 }
 
 } // namespace

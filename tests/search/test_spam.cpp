@@ -37,82 +37,211 @@ TEST(SpamRules, QueryEchoNames)
             << c.name << " / " << c.query;
 }
 
-TEST(SpamRules, JudgesTheCommonPatterns)
+namespace {
+
+// A SHA-1 URN made from a number, distinct by number.
+QString urn(int n)
 {
-    using Hit = SpamRules::Hit;
-    struct Step {
-        const char* what;
-        Hit hit;
-        SpamRules::Verdict verdict;
-    };
-    SpamRules rules;
-    rules.searchStarted(1, QStringLiteral("band - song"));
-    const std::vector<Step> steps = {
-        {"an honest hit",
-         {1, QStringLiteral("Band - Song (remastered).mp3"), 4000000, {kHonest}},
-         SpamRules::Clean},
-        {"the query echoed",
-         {1, QStringLiteral("band - song.mp3"), 4000000, {kSpammer}},
-         SpamRules::QueryEcho},
-        {"first name of a size",
-         {1, QStringLiteral("Band - Song remix.mp3"), 3333333, {kSpammer}},
-         SpamRules::Clean},
-        {"second name, same size",
-         {1, QStringLiteral("Band - Song live.mp3"), 3333333, {kSpammer}},
-         SpamRules::Clean},
-        {"third name, same size",
-         {1, QStringLiteral("Band - Song HQ.mp3"), 3333333, {kSpammer}},
-         SpamRules::SameSizeManyNames},
-        {"the same size from another host too",
-         {1, QStringLiteral("Band - Song HQ.mp3"), 3333333, {kSpammer, kHonest}},
-         SpamRules::Clean},
-        {"another size of the spammer",
-         {1, QStringLiteral("Band - Songbook.mp3"), 5000000, {kSpammer}},
-         SpamRules::Clean},
-        {"the same name three times is one name",
-         {1, QStringLiteral("Band - Tune.mp3"), 4100000, {kHonest}},
-         SpamRules::Clean},
-        {"", {1, QStringLiteral("band - tune.mp3"), 4100000, {kHonest}}, SpamRules::Clean},
-        {"", {1, QStringLiteral("BAND - TUNE.mp3"), 4100000, {kHonest}}, SpamRules::Clean},
-        {"the query echoed by two hosts is an honest name",
-         {1, QStringLiteral("Band - Song.mp3"), 4200000, {kHonest, kSpammer}},
-         SpamRules::Clean},
-        {"", {1, QStringLiteral("Band - Song.mp3"), 4300000, {kHonest}, 3}, SpamRules::Clean},
-        {"a search not started",
-         {7, QStringLiteral("Band - Song.mp3"), 4000000, {kSpammer}},
-         SpamRules::Clean},
-    };
-    for (const Step& step : steps) {
-        rules.observe(step.hit);
-        EXPECT_EQ(rules.verdict(step.hit), step.verdict)
-            << step.what << " " << step.hit.fileName.toStdString();
-    }
-    // The earlier names of the caught size are judged again.
-    EXPECT_EQ(rules.verdict(steps[2].hit), SpamRules::SameSizeManyNames);
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    QString text(32, QLatin1Char('A'));
+    for (int at = 31; n > 0; --at, n /= 32)
+        text[at] = QLatin1Char(digits[n % 32]);
+    return QStringLiteral("urn:sha1:") + text;
 }
 
-TEST(SpamRules, AHostAnsweringEverySearch)
+// One host's answer to a search: a file's name, size and SHA-1 (0: none named), and whether it is
+// spam that the rules must hide once everything was seen.
+struct Answer {
+    const char* host;
+    const char* name;
+    int32_t size;
+    int sha1;
+    bool spam;
+    int32_t hostCount = 0;
+};
+
+struct Search {
+    const char* query;
+    std::vector<Answer> answers;
+};
+
+struct Scenario {
+    const char* what;
+    std::vector<Search> searches;
+};
+
+// Plays the searches in order, each answer a new result of its search, then judges every answer
+// as the Search view does once all were seen.
+void play(const Scenario& scenario)
+{
+    SCOPED_TRACE(scenario.what);
+    SpamRules rules;
+    std::vector<std::pair<SpamRules::Hit, const Answer*>> seen;
+    int32_t id = 0;
+    for (const Search& search : scenario.searches) {
+        rules.searchStarted(++id, QString::fromUtf8(search.query));
+        for (const Answer& answer : search.answers) {
+            const QStringList hosts = QString::fromUtf8(answer.host).split(QLatin1Char(','));
+            SpamRules::Hit hit{id,          QString::fromUtf8(answer.name),
+                               answer.size, answer.sha1 ? urn(answer.sha1) : QString(),
+                               hosts,       answer.hostCount};
+            rules.observe(hit);
+            seen.emplace_back(hit, &answer);
+        }
+    }
+    for (const auto& [hit, answer] : seen)
+        EXPECT_EQ(rules.verdict(hit) != SpamRules::Clean, answer->spam)
+            << "search " << hit.searchId << ": " << answer->name << " from " << answer->host;
+}
+
+const char* const kHost = "127.0.0.2:6346";
+const char* const kOther = "127.0.0.3:6346";
+const char* const kSpam = "127.0.0.9:6346";
+const char* const kBoth = "127.0.0.9:6346,127.0.0.2:6346";
+const char* const kFirewalled = "0123456789abcdef0123456789abcdef";
+
+} // namespace
+
+// Ordinary hosts: none of their results may be hidden.
+TEST(SpamRules, OrdinaryHostsAreNeverHidden)
+{
+    // Twelve songs of one album; three are 961,891 bytes each (one length, one bit rate), with
+    // SHA-1s of their own.
+    const Answer title{kHost, "Glass Arcade - Glass Arcade.mp3", 1203344, 1, false};
+    const Answer wires{kHost, "Glass Arcade - Wires.mp3", 961891, 2, false};
+    const Answer blueHour{kHost, "Glass Arcade - Blue Hour.mp3", 961891, 3, false};
+    const Answer paperMoon{kHost, "Glass Arcade - Paper Moon.mp3", 961891, 4, false};
+    const Answer nightTram{kHost, "Glass Arcade - Night Tram.mp3", 1450012, 5, false};
+    const Answer longWay{kHost, "Glass Arcade - Long Way Down.mp3", 1302210, 6, false};
+    const std::vector<Answer> album = {title,
+                                       wires,
+                                       blueHour,
+                                       paperMoon,
+                                       nightTram,
+                                       longWay,
+                                       {kHost, "Glass Arcade - Tin Roof.mp3", 1100400, 7, false},
+                                       {kHost, "Glass Arcade - Lantern.mp3", 1000233, 8, false},
+                                       {kHost, "Glass Arcade - Ferry.mp3", 1320981, 9, false}};
+    const Scenario scenarios[] = {
+        {"one host with an album answers eight searches, some of them alike",
+         {{"glass arcade", album},
+          {"Glass Arcade", {longWay}},
+          {"glass  arcade", album},
+          {"wires", {wires}},
+          {"blue hour", {blueHour}},
+          {"paper moon", {paperMoon}},
+          {"night tram", {nightTram}},
+          {"glass arcade", album}}},
+        {"a host with a large library answering ten different searches",
+         {{"rain", {{kHost, "Kettle - Rain.mp3", 3100001, 21, false}}},
+          {"sun",
+           {{kHost, "Kettle - Sun.mp3", 3200002, 22, false},
+            {kOther, "Sun Choir - Sun.mp3", 4000000, 41, false}}},
+          {"wind", {{kHost, "Moss - Wind.mp3", 3300003, 23, false}}},
+          {"snow", {{kHost, "Moss - Snow.mp3", 3400004, 24, false}}},
+          {"fog", {{kHost, "Lake - Fog.mp3", 3500005, 25, false}}},
+          {"hail", {{kHost, "Lake - Hail.mp3", 3600006, 26, false}}},
+          {"storm", {{kHost, "Pier - Storm.mp3", 3700007, 27, false}}},
+          {"frost", {{kHost, "Pier - Frost.mp3", 3800008, 28, false}}},
+          {"dew", {{kHost, "Reed - Dew.mp3", 3900009, 29, false}}},
+          {"mist", {{kHost, "Reed - Mist.mp3", 4000010, 30, false}}}}},
+        {"an album of equal-length tracks in one search",
+         {{"tidewater",
+           {{kHost, "Tidewater - One.mp3", 961891, 51, false},
+            {kHost, "Tidewater - Two.mp3", 961891, 52, false},
+            {kHost, "Tidewater - Six.mp3", 961891, 53, false},
+            {kHost, "Tidewater - Ten.mp3", 961891, 54, false}}}}},
+        {"equal-length tracks without SHA-1s, found by three different searches",
+         {{"one", {{kHost, "Tidewater - One.mp3", 961891, 0, false}}},
+          {"two", {{kHost, "Tidewater - Two.mp3", 961891, 0, false}}},
+          {"six", {{kHost, "Tidewater - Six.mp3", 961891, 0, false}}}}},
+        {"one song named in many ways by many hosts",
+         {{"harbour lights", {{kHost, "Harbour Lights - Tidewater.mp3", 2000000, 61, false}}},
+          {"tidewater", {{kOther, "harbour_lights_-_tidewater.mp3", 2000000, 61, false}}},
+          {"harbour", {{kFirewalled, "01 Harbour Lights - Tidewater.mp3", 2000000, 61, false}}},
+          {"lights", {{"127.0.0.4:6346", "Harbour Lights - Tidewater (album).mp3", 2000000, 61, false}}}}},
+        {"a host keeping a copy of a song under a second name",
+         {{"quiet orchard", {{kHost, "Quiet Orchard - Low Sun.mp3", 2100000, 71, false}}},
+          {"low sun", {{kHost, "Quiet Orchard - Low Sun (copy).mp3", 2100000, 71, false}}},
+          {"orchard", {{kHost, "Quiet Orchard - Low Sun.mp3", 2100000, 71, false}}}}},
+        {"a song whose title is the query, from two hosts, or known to more than one",
+         {{"band - song",
+           {{kBoth, "Band - Song.mp3", 4200000, 81, false},
+            {kHost, "Band - Song.mp3", 4300000, 82, false, 3}}}}},
+        {"a host's list, browsed",
+         {{"",
+           {{kHost, "A - One.mp3", 961891, 0, false},
+            {kHost, "A - Two.mp3", 961891, 0, false},
+            {kHost, "A - Three.mp3", 961891, 0, false},
+            {kHost, "A - Four.mp3", 961891, 0, false}}}}},
+    };
+    for (const Scenario& scenario : scenarios)
+        play(scenario);
+}
+
+// The shapes spam takes: all must still be caught, and only they.
+TEST(SpamRules, SpamIsCaught)
+{
+    const Scenario scenarios[] = {
+        {"the query echoed by its only host",
+         {{"band - song",
+           {{kHost, "Band - Song (remastered).mp3", 4000000, 1, false},
+            {kSpam, "band - song.mp3", 4000001, 2, true},
+            {kSpam, "BAND_-_SONG.MP3", 4000002, 0, true}}}}},
+        {"one file named after every query",
+         {{"glass arcade",
+           {{kSpam, "Glass Arcade - Glass Arcade (club mix).mp3", 3333333, 9, true},
+            {kHost, "Glass Arcade - Wires.mp3", 961891, 2, false}}},
+          {"wires", {{kSpam, "Wires - Wires (club mix).mp3", 3333333, 9, true}}},
+          {"blue hour",
+           {{kSpam, "Blue Hour - Blue Hour (club mix).mp3", 3333333, 9, true},
+            {kHost, "Glass Arcade - Blue Hour.mp3", 961891, 3, false}}},
+          {"paper moon",
+           {{kSpam, "Paper Moon - Paper Moon (club mix).mp3", 3333333, 9, true},
+            {kSpam, "Paper Moon - B-Sides.mp3", 5000000, 10, false}}}}},
+        {"one file named after every query by a firewalled host",
+         {{"rain", {{kFirewalled, "Rain - Rain (HQ).mp3", 3000000, 11, true}}},
+          {"snow", {{kFirewalled, "Snow - Snow (HQ).mp3", 3000000, 11, true}}},
+          {"fog", {{kFirewalled, "Fog - Fog (HQ).mp3", 3000000, 11, true}}}}},
+        {"one size named after every query, without a SHA-1",
+         {{"rain", {{kSpam, "Rain - Rain (HQ).mp3", 3000000, 0, true}}},
+          {"snow",
+           {{kSpam, "Snow - Snow (HQ).mp3", 3000000, 0, true},
+            {kHost, "Moss - Snow.mp3", 3000000, 0, false}}},
+          {"fog", {{kSpam, "Fog - Fog (HQ).mp3", 3000000, 0, true}}},
+          {"hail", {{kSpam, "Hail - Hail (HQ).mp3", 3000000, 0, true}}},
+          {"rain", {{kSpam, "Rain - Rain (HD).mp3", 3000000, 0, true}}}}},
+        {"the spammer's file offered by an honest host too is listed",
+         {{"a", {{kSpam, "A - A (mix).mp3", 3000000, 12, true}}},
+          {"b", {{kSpam, "B - B (mix).mp3", 3000000, 12, true}}},
+          {"c", {{kSpam, "C - C (mix).mp3", 3000000, 12, true}}},
+          {"d", {{kBoth, "D - D (mix).mp3", 3000000, 12, false}}}}},
+    };
+    for (const Scenario& scenario : scenarios)
+        play(scenario);
+}
+
+TEST(SpamRules, CatchingSaysSoAndATrustedHostIsNotCaught)
 {
     SpamRules rules;
-    const QStringList queries = {QStringLiteral("a - b"), QStringLiteral("c - d"), QStringLiteral("C - D"),
-                                 QStringLiteral("e - f"), QStringLiteral("g - h"), QStringLiteral("i - j")};
+    const QStringList queries = {QStringLiteral("a - b"), QStringLiteral("c - d"), QStringLiteral("e - f"),
+                                 QStringLiteral("g - h")};
     int32_t id = 0;
-    bool caught = false;
     for (const QString& query : queries) {
         rules.searchStarted(++id, query);
-        const SpamRules::Hit spam{id, QStringLiteral("Anything - Goes.mp3"), 1000000 + id, {kSpammer}};
-        const SpamRules::Hit honest{id, query + QStringLiteral(" live.mp3"), 2000000, {kHonest}};
-        if (id % 2)
-            rules.observe(honest);
-        caught = rules.observe(spam);
-        // Asking "c - d" twice is one question: five different ones are needed.
-        EXPECT_EQ(caught, id == 6) << "search " << id;
-        EXPECT_EQ(rules.verdict(spam), id == 6 ? SpamRules::AnswersEverything : SpamRules::Clean);
-        EXPECT_EQ(rules.verdict(honest), SpamRules::Clean);
+        const SpamRules::Hit spam{id, query + QStringLiteral(" (remix).mp3"), 3000000, urn(1), {kSpammer}};
+        // The third name of one file catches it, and says so once.
+        EXPECT_EQ(rules.observe(spam), id == 3) << "search " << id;
+        EXPECT_EQ(rules.verdict(spam), id >= 3 ? SpamRules::OneFileManyNames : SpamRules::Clean);
     }
-    const SpamRules::Hit shared{id, QStringLiteral("Band - Song.mp3"), 3000000, {kSpammer, kHonest}};
-    rules.observe(shared);
-    EXPECT_EQ(rules.verdict(shared), SpamRules::Clean) << "an honest host offers it too";
+    rules.trustHost(kSpammer);
+    const SpamRules::Hit again{id, QStringLiteral("x - y (remix).mp3"), 3000000, urn(1), {kSpammer}};
+    EXPECT_FALSE(rules.observe(again));
+    EXPECT_EQ(rules.verdict(again), SpamRules::Clean);
+    rules.searchStarted(++id, QStringLiteral("i - j"));
+    const SpamRules::Hit more{id, QStringLiteral("i - j (remix).mp3"), 3000000, urn(1), {kSpammer}};
+    EXPECT_FALSE(rules.observe(more));
+    EXPECT_EQ(rules.verdict(more), SpamRules::Clean) << "trusted for the session";
 }
 
 TEST(SpamList, MarksAreKeptAndADamagedFileGivesWhatReadsRight)
