@@ -295,6 +295,34 @@ std::unique_ptr<QTcpSocket> stingyReader(quint16 port, const QHostAddress& from 
     return socket;
 }
 
+using Readers = std::vector<std::unique_ptr<QTcpSocket>>;
+
+// The status line each reader's answer begins with.
+QList<QByteArray> statusLinesOf(const Readers& readers)
+{
+    QList<QByteArray> statusLines;
+    for (const auto& reader : readers) {
+        waitUntil([&] { return reader->bytesAvailable() >= 12; }, 5000);
+        statusLines << reader->read(12);
+    }
+    return statusLines;
+}
+
+// Each reader takes a byte every tenth of a second for ms.
+void readStingily(const Readers& readers, int ms)
+{
+    QElapsedTimer sinceRead;
+    sinceRead.start();
+    waitUntil([&] {
+        if (sinceRead.elapsed() >= 100) {
+            sinceRead.restart();
+            for (const auto& reader : readers)
+                reader->read(1);
+        }
+        return false;
+    }, ms);
+}
+
 // The most any of the node's connections has waiting to be sent.
 qint64 mostUnsent(const QObject& node)
 {
@@ -332,30 +360,17 @@ TEST_F(UploadsTest, SlowReadersLoseTheirSlotAndOneAddressHoldsOne)
     ASSERT_FALSE(big.isEmpty());
 
     // Four downloaders from one address that each read a byte now and then.
-    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    Readers slow;
     for (int i = 0; i < 4; ++i) {
         slow.push_back(stingyReader(node.listenPort()));
         slow.back()->write(get(big));
     }
-    QList<QByteArray> statusLines;
-    for (const auto& reader : slow) {
-        waitUntil([&] { return reader->bytesAvailable() >= 12; }, 5000);
-        statusLines << reader->read(12);
-    }
+    const QList<QByteArray> statusLines = statusLinesOf(slow);
     EXPECT_EQ(statusLines.count("HTTP/1.1 200"), 1) << "one slot for the address, though four are free";
     EXPECT_EQ(statusLines.count("HTTP/1.1 503"), 3);
 
     // The one served reads a byte now and then: it loses its slot, and a good downloader is served.
-    QElapsedTimer sinceRead;
-    sinceRead.start();
-    waitUntil([&] {
-        if (sinceRead.elapsed() >= 100) {
-            sinceRead.restart();
-            for (const auto& reader : slow)
-                reader->read(1);
-        }
-        return false;
-    }, 3000);
+    readStingily(slow, 3000);
     // A good downloader on another host.
     Downloader probe(node.listenPort(), QHostAddress(QStringLiteral("127.0.0.2")));
     probe.send(get(urn));
@@ -386,33 +401,16 @@ TEST_F(UploadsTest, SlowReadersThatReconnectDoNotKeepAPlainDownloaderOffTheSlots
     const QList<QHostAddress> hosts{QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.3")),
                                     QHostAddress(QStringLiteral("127.0.0.4")), QHostAddress(QStringLiteral("127.0.0.5"))};
     // Four readers from four addresses that take a byte now and then hold every slot.
-    const auto readAll = [&](const std::vector<std::unique_ptr<QTcpSocket>>& readers) {
-        QList<QByteArray> statusLines;
-        for (const auto& reader : readers) {
-            waitUntil([&] { return reader->bytesAvailable() >= 12; }, 5000);
-            statusLines << reader->read(12);
-        }
-        return statusLines;
-    };
-    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    Readers slow;
     for (const QHostAddress& host : hosts) {
         slow.push_back(stingyReader(node.listenPort(), host));
         slow.back()->write(get(bigTarget));
     }
-    EXPECT_EQ(readAll(slow).count("HTTP/1.1 200"), 4);
+    EXPECT_EQ(statusLinesOf(slow).count("HTTP/1.1 200"), 4);
     // They are judged by what they take, not by what the kernels' buffers absorbed at first: cut
     // off after one window of 2 s. Half a window later, what is left to read is only what the
     // buffers held; a reader still served would read the whole file from then on.
-    QElapsedTimer sinceRead;
-    sinceRead.start();
-    waitUntil([&] {
-        if (sinceRead.elapsed() >= 100) {
-            sinceRead.restart();
-            for (const auto& reader : slow)
-                reader->read(1);
-        }
-        return false;
-    }, 3000);
+    readStingily(slow, 3000);
     for (const auto& reader : slow) {
         reader->setReadBufferSize(0);
         qint64 received = 0;
@@ -425,12 +423,12 @@ TEST_F(UploadsTest, SlowReadersThatReconnectDoNotKeepAPlainDownloaderOffTheSlots
     }
 
     // They come straight back; their addresses rest, and a downloader that cannot wait is served.
-    std::vector<std::unique_ptr<QTcpSocket>> again;
+    Readers again;
     for (const QHostAddress& host : hosts) {
         again.push_back(stingyReader(node.listenPort(), host));
         again.back()->write(get(bigTarget));
     }
-    EXPECT_EQ(readAll(again).count("HTTP/1.1 503"), 4);
+    EXPECT_EQ(statusLinesOf(again).count("HTTP/1.1 503"), 4);
     Downloader plain(node.listenPort());
     plain.send(get(urn));
     const auto answer = plain.next();
