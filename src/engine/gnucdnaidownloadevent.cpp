@@ -2,7 +2,7 @@
 
 #include "automation/enginecontract.h"
 
-const QUuid TGnucDNAIDownloadEvent::IID(QLatin1String(DownloadEvent::Iid));
+const QUuid TGnucDNAIDownloadEvent::IID{QLatin1String(DownloadEvent::Iid)};
 
 TGnucDNAIDownloadEvent::TGnucDNAIDownloadEvent(const QString& name, QObject* owner)
     : TGnucDNAEventsBaseSink(name, IID, "TGnucDNAIDownloadEvent", owner)

@@ -2,7 +2,7 @@
 
 #include "automation/enginecontract.h"
 
-const QUuid TGnucDNAINetworkEvent::IID(QLatin1String(NetworkEvent::Iid));
+const QUuid TGnucDNAINetworkEvent::IID{QLatin1String(NetworkEvent::Iid)};
 
 TGnucDNAINetworkEvent::TGnucDNAINetworkEvent(const QString& name, QObject* owner)
     : TGnucDNAEventsBaseSink(name, IID, "TGnucDNAINetworkEvent", owner)

@@ -2,7 +2,7 @@
 
 #include "automation/enginecontract.h"
 
-const QUuid TGnucDNAISearchEvent::IID(QLatin1String(SearchEvent::Iid));
+const QUuid TGnucDNAISearchEvent::IID{QLatin1String(SearchEvent::Iid)};
 
 TGnucDNAISearchEvent::TGnucDNAISearchEvent(const QString& name, QObject* owner)
     : TGnucDNAEventsBaseSink(name, IID, "TGnucDNAISearchEvent", owner)
