@@ -973,3 +973,33 @@ TEST_F(DownloadsTest, APartialFileThatCannotBeCreatedFailsTheDownload)
 }
 
 } // namespace
+
+namespace {
+
+// A burst of new downloads, as many magnet links at once bring, is written to the state file
+// in one go rather than once per download; a pause is still written at once, and every download
+// of the burst is in the file within a round of the scheduler.
+TEST_F(DownloadsTest, ABurstOfNewDownloadsIsSavedInBatches)
+{
+    constexpr int kBurst = 400;
+    int saves = 0;
+    QObject::connect(&manager, &DownloadManager::stateSaved, [&] { ++saves; });
+    for (int id = 1; id <= kBurst; ++id) {
+        Transfer t;
+        t.id = id;
+        t.name = QStringLiteral("song %1.mp3").arg(id);
+        t.urn = urnOf(QByteArray::number(id));
+        manager.add(t); // by SHA-1 alone, waiting for sources
+    }
+    EXPECT_LE(saves, 1) << "the state file is not rewritten for each new download";
+    waitUntil([&] { return saves > 0; }, 2000);
+    ASSERT_GT(saves, 0);
+    QFile state(partials.file(QStringLiteral("tavrin-downloads.json")));
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(state.readAll())["downloads"].toArray().size(), kBurst);
+    const int before = saves;
+    manager.pause(kBurst);
+    EXPECT_EQ(saves, before + 1) << "a pause is written at once";
+}
+
+} // namespace
