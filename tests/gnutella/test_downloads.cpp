@@ -4,6 +4,7 @@
 #include "gnutella/transfer/downloadmanager.h"
 #include "gnutella/transfer/httphead.h"
 #include "gnutella/transfer/safename.h"
+#include "gnutella/transfer/sourcepolicy.h"
 #include "support/testfolder.h"
 #include "support/testhttpserver.h"
 #include "support/waituntil.h"
@@ -1000,6 +1001,50 @@ TEST_F(DownloadsTest, ABurstOfNewDownloadsIsSavedInBatches)
     const int before = saves;
     manager.pause(kBurst);
     EXPECT_EQ(saves, before + 1) << "a pause is written at once";
+}
+
+} // namespace
+
+namespace {
+
+// What each way a worker ends does to its source: a source known by its servent GUID is pushed
+// when it cannot be reached, and failing ones are dropped after a few failures in a row.
+TEST(SourcePolicies, AWorkersOutcomeDecidesItsSourcesNextTry)
+{
+    using Outcome = SourceWorker::Outcome;
+    const QByteArray guid(16, '\x07');
+    constexpr int kMost = SourcePolicy::MostFailures;
+    struct Case {
+        Outcome outcome;
+        QByteArray guid;
+        int failuresBefore;
+        bool banned, push, byName;
+        int failures;
+        bool waits;
+    };
+    const Case cases[] = {
+        {Outcome::Done, {}, 3, false, false, false, 0, false},
+        {Outcome::Busy, {}, 0, false, false, false, 0, true},
+        {Outcome::Gone, {}, 0, true, false, false, 0, false},
+        {Outcome::BadData, {}, 0, true, false, false, 0, false},
+        {Outcome::UnknownUrn, {}, 0, false, false, true, 0, false},
+        {Outcome::Unreachable, guid, 0, false, true, false, 0, false},
+        {Outcome::Unreachable, {}, 0, false, false, false, 1, true},
+        {Outcome::Failed, {}, 0, false, false, false, 1, true},
+        {Outcome::Failed, {}, kMost - 1, true, false, false, kMost, true},
+    };
+    for (const Case& c : cases) {
+        TransferSource source;
+        source.serventGuid = c.guid;
+        source.failures = c.failuresBefore;
+        SourcePolicy::workerEnded(source, c.outcome, 5000);
+        const std::string label = std::to_string(int(c.outcome)) + "/" + std::to_string(c.failuresBefore);
+        EXPECT_EQ(source.banned, c.banned) << label;
+        EXPECT_EQ(source.push, c.push) << label;
+        EXPECT_EQ(source.byName, c.byName) << label;
+        EXPECT_EQ(source.failures, c.failures) << label;
+        EXPECT_EQ(source.retryAfterMs > 0, c.waits) << label;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "gnutella/net/clock.h"
 #include "gnutella/transfer/downloadstatecodec.h"
 #include "gnutella/transfer/safename.h"
+#include "gnutella/transfer/sourcepolicy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,8 +15,6 @@ namespace gnutella {
 
 namespace {
 constexpr int kScheduleMs = 250;
-constexpr int kMaxFailures = 5;
-constexpr qint64 kPushWaitMs = 30000; // for the connection a push asks for
 const char* const kStateFile = "/tavrin-downloads.json";
 
 } // namespace
@@ -311,13 +310,7 @@ void DownloadManager::runIfSlot(KeptDownload& d)
 void DownloadManager::pushTo(TransferSource& source)
 {
     if (source.pushedAtMs != 0) {
-        if (now() - source.pushedAtMs < kPushWaitMs)
-            return;
-        // No connection came: the push did not reach the host, or it could not reach us.
-        source.pushedAtMs = 0;
-        source.retryAfterMs = now() + 60000;
-        if (++source.failures >= kMaxFailures)
-            source.banned = true;
+        SourcePolicy::pushUnanswered(source);
         return;
     }
     if (source.serventGuid.size() != 16) {
@@ -325,7 +318,7 @@ void DownloadManager::pushTo(TransferSource& source)
         return;
     }
     if (!requestPush || !requestPush(source.serventGuid, source.index)) {
-        source.retryAfterMs = now() + 30000;
+        SourcePolicy::pushNotSent(source);
         return;
     }
     source.pushedAtMs = now();
@@ -487,33 +480,7 @@ void DownloadManager::workerFinished(KeptDownload& d, SourceWorker* worker, Sour
         failOnDisk(d, d.partial.error());
         return;
     }
-    switch (outcome) {
-    case SourceWorker::Outcome::Done:
-        source.failures = 0;
-        break;
-    case SourceWorker::Outcome::Busy:
-        source.retryAfterMs = now() + retryMs;
-        break;
-    case SourceWorker::Outcome::Gone:
-    case SourceWorker::Outcome::BadData:
-        source.banned = true;
-        break;
-    case SourceWorker::Outcome::UnknownUrn:
-        source.byName = true;
-        break;
-    case SourceWorker::Outcome::Unreachable:
-        // A host known by its servent GUID may still be pushed.
-        if (source.serventGuid.size() == 16 && !source.push) {
-            source.push = true;
-            break;
-        }
-        [[fallthrough]];
-    case SourceWorker::Outcome::Failed:
-        source.retryAfterMs = now() + retryMs;
-        if (++source.failures >= kMaxFailures)
-            source.banned = true;
-        break;
-    }
+    SourcePolicy::workerEnded(source, outcome, retryMs);
     report(d);
 }
 
