@@ -2,6 +2,7 @@
 
 #include "app/frmlegalnotice.h"
 #include "app/layoutmemory.h"
+#include "app/magnetintake.h"
 #include "app/speedbutton.h"
 #include "common/fileutils.h"
 #include "downloads/fradownloads.h"
@@ -478,6 +479,9 @@ void TfrmMain::EndSession()
     if (SessionEnding)
         return;
     SessionEnding = true;
+    // Links still waiting are let go: the end does not wait on them.
+    if (m_magnetIntake)
+        m_magnetIntake->Stop();
     tmrInitGnucDNA.stop();
     ExitRequested = true;
     tmrSessionEnd.start();

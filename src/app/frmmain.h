@@ -13,6 +13,7 @@
 class AudioPlayer;
 class ColumnLayout;
 class InstanceChannel;
+class MagnetIntake;
 class QAction;
 class QActionGroup;
 class QFrame;
@@ -111,6 +112,8 @@ public:
     // A later start of the program brings this window to the front and hands over its
     // arguments instead of running twice.
     void TakeLaterStarts(InstanceChannel& instances);
+    // A magnet link's download starts now, or once the engine runs.
+    void TakeMagnet(const MagnetLink& magnet);
     void StartMagnetDownload(const MagnetLink& magnet);
 
     // Engine events, routed to the views.
@@ -268,5 +271,7 @@ private:
     int m_commandLeft = 0;
     bool m_activated = false;
     QList<MagnetLink> m_pendingMagnets;
+    // Links from second starts; made when later starts are taken.
+    MagnetIntake* m_magnetIntake = nullptr;
     QList<int32_t> m_magnetDownloads;
 };

@@ -4,30 +4,36 @@
 #include "app/frmmain.h"
 
 #include "app/instancechannel.h"
+#include "app/magnetintake.h"
 
 #include "common/magnetlink.h"
 #include "downloads/fradownloads.h"
+#include "platform/dialogs.h"
 
 #include <limits>
 
 void TfrmMain::OpenMagnetLinks(const QStringList& arguments)
 {
-    for (const QString& argument : arguments) {
-        const std::optional<MagnetLink> magnet = MagnetLink::parse(argument);
-        if (!magnet)
-            continue;
-        if (Engine.ready())
-            StartMagnetDownload(*magnet);
-        else
-            m_pendingMagnets << *magnet; // started once the engine is
-    }
+    for (const QString& argument : arguments)
+        if (const std::optional<MagnetLink> magnet = MagnetLink::parse(argument))
+            TakeMagnet(*magnet);
+}
+
+void TfrmMain::TakeMagnet(const MagnetLink& magnet)
+{
+    if (Engine.ready())
+        StartMagnetDownload(magnet);
+    else
+        m_pendingMagnets << magnet; // started once the engine is
 }
 
 void TfrmMain::TakeLaterStarts(InstanceChannel& instances)
 {
+    m_magnetIntake = new MagnetIntake(
+        Dialogs::instance(), this, [this](const MagnetLink& magnet) { TakeMagnet(magnet); }, this);
     connect(&instances, &InstanceChannel::ShowRequested, this, [this](const QStringList& arguments) {
         RestoreFromTray();
-        OpenMagnetLinks(arguments);
+        m_magnetIntake->Take(arguments);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "gnutella/net/clock.h"
 #include "gnutella/transfer/downloadstatecodec.h"
 #include "gnutella/transfer/safename.h"
+#include "gnutella/transfer/sourcepolicy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,8 +15,6 @@ namespace gnutella {
 
 namespace {
 constexpr int kScheduleMs = 250;
-constexpr int kMaxFailures = 5;
-constexpr qint64 kPushWaitMs = 30000; // for the connection a push asks for
 const char* const kStateFile = "/tavrin-downloads.json";
 
 } // namespace
@@ -25,7 +24,11 @@ DownloadManager::DownloadManager(QObject* parent)
 {
     connect(&m_finalCheck, &FinalCheck::checked, this, &DownloadManager::checked);
     m_scheduler.setInterval(kScheduleMs);
-    connect(&m_scheduler, &QTimer::timeout, this, &DownloadManager::schedule);
+    connect(&m_scheduler, &QTimer::timeout, this, [this] {
+        schedule();
+        if (m_stateDirty)
+            saveState();
+    });
     m_scheduler.start();
 }
 
@@ -67,10 +70,13 @@ void DownloadManager::add(const Transfer& transfer)
     kept->rateClock.start();
     KeptDownload& added = *kept;
     m_downloads[t.id] = std::move(kept);
-    // Its sources are asked before it is first reported, so it is reported waiting only when it is.
-    schedule();
+    // Its sources are asked before it is first reported, so it is reported waiting only when it
+    // is. The others wait for the next round: a burst of new downloads costs each of them one.
+    runIfSlot(added);
+    added.queued = waiting(added);
     report(added);
-    saveState();
+    // Written with the next round of the scheduler, so a burst of new downloads costs one write.
+    m_stateDirty = true;
 }
 
 void DownloadManager::addSources(const QByteArray& urn, const std::vector<TransferSource>& sources,
@@ -151,7 +157,7 @@ void DownloadManager::remove(int32_t id)
         QFile::remove(d.transfer.partialPath);
     m_finalCheck.forget(id);
     m_downloads.erase(found);
-    saveState();
+    m_stateDirty = true;
 }
 
 const Transfer* DownloadManager::find(int32_t id) const
@@ -230,62 +236,10 @@ bool DownloadManager::waiting(const KeptDownload& d) const
 
 void DownloadManager::schedule()
 {
-    int active = 0;
+    m_slotsTaken = 0;
     for (auto& [id, d] : m_downloads) {
-        Transfer& t = d->transfer;
         d->hasSlot = false;
-        if (t.state != Transfer::Pending && t.state != Transfer::Receiving)
-            continue;
-        if (active >= m_maxDownloads)
-            continue;
-        ++active;
-        d->hasSlot = true;
-        // The rate over the last seconds.
-        if (d->rateClock.elapsed() >= 1000) {
-            d->rate = int32_t(d->rateBytes * 1000 / std::max<qint64>(d->rateClock.restart(), 1));
-            d->rateBytes = 0;
-            // Bytes of chunks not yet whole are noted too, so a crash loses at most a second's.
-            if (t.received() != d->savedReceived)
-                m_stateDirty = true;
-            report(*d);
-        }
-        if (!d->ledger.anyMissing()) {
-            // Every chunk held but not checked: the program stopped between the last chunk and
-            // the check.
-            if (d->workers.empty() && t.allHeld())
-                verifyAndFinish(*d);
-            continue;
-        }
-        // After a failed check one source at a time fetches the whole file; when that source is
-        // banned (gone, or a chunk of it proved wrong), the next one takes over.
-        if (t.exclusiveSource >= 0 && t.sources[size_t(t.exclusiveSource)].banned)
-            t.exclusiveSource = -1;
-        const int most = t.checkFailed ? 1 : SourcesPerDownload;
-        // Sources asked to connect to us count as busy.
-        int engaged = int(d->workers.size()) +
-                      int(std::count_if(t.sources.begin(), t.sources.end(),
-                                        [](const TransferSource& s) { return s.pushedAtMs != 0; }));
-        for (int s = 0; s < int(t.sources.size()); ++s) {
-            TransferSource& source = t.sources[size_t(s)];
-            if (source.pushedAtMs != 0) {
-                pushTo(source);
-                continue;
-            }
-            if (engaged >= most || source.busy || source.banned || source.retryAfterMs > now())
-                continue;
-            if (t.checkFailed) {
-                if (t.exclusiveSource >= 0 && t.exclusiveSource != s)
-                    continue;
-                t.exclusiveSource = s;
-            }
-            if (!openPartial(*d))
-                break;
-            ++engaged;
-            if (source.push)
-                pushTo(source);
-            else
-                startWorker(*d, s);
-        }
+        runIfSlot(*d);
     }
     for (auto& [id, d] : m_downloads) {
         const bool queued = waiting(*d);
@@ -294,20 +248,69 @@ void DownloadManager::schedule()
             report(*d);
         }
     }
-    if (m_stateDirty)
-        saveState();
+}
+
+void DownloadManager::runIfSlot(KeptDownload& d)
+{
+    Transfer& t = d.transfer;
+    if (t.state != Transfer::Pending && t.state != Transfer::Receiving)
+        return;
+    if (m_slotsTaken >= m_maxDownloads)
+        return;
+    ++m_slotsTaken;
+    d.hasSlot = true;
+    // The rate over the last seconds.
+    if (d.rateClock.elapsed() >= 1000) {
+        d.rate = int32_t(d.rateBytes * 1000 / std::max<qint64>(d.rateClock.restart(), 1));
+        d.rateBytes = 0;
+        // Bytes of chunks not yet whole are noted too, so a crash loses at most a second's.
+        if (t.received() != d.savedReceived)
+            m_stateDirty = true;
+        report(d);
+    }
+    if (!d.ledger.anyMissing()) {
+        // Every chunk held but not checked: the program stopped between the last chunk and
+        // the check.
+        if (d.workers.empty() && t.allHeld())
+            verifyAndFinish(d);
+        return;
+    }
+    // After a failed check one source at a time fetches the whole file; when that source is
+    // banned (gone, or a chunk of it proved wrong), the next one takes over.
+    if (t.exclusiveSource >= 0 && t.sources[size_t(t.exclusiveSource)].banned)
+        t.exclusiveSource = -1;
+    const int most = t.checkFailed ? 1 : SourcesPerDownload;
+    // Sources asked to connect to us count as busy.
+    int engaged =
+        int(d.workers.size()) + int(std::count_if(t.sources.begin(), t.sources.end(),
+                                                  [](const TransferSource& s) { return s.pushedAtMs != 0; }));
+    for (int s = 0; s < int(t.sources.size()); ++s) {
+        TransferSource& source = t.sources[size_t(s)];
+        if (source.pushedAtMs != 0) {
+            pushTo(source);
+            continue;
+        }
+        if (engaged >= most || source.busy || source.banned || source.retryAfterMs > now())
+            continue;
+        if (t.checkFailed) {
+            if (t.exclusiveSource >= 0 && t.exclusiveSource != s)
+                continue;
+            t.exclusiveSource = s;
+        }
+        if (!openPartial(d))
+            break;
+        ++engaged;
+        if (source.push)
+            pushTo(source);
+        else
+            startWorker(d, s);
+    }
 }
 
 void DownloadManager::pushTo(TransferSource& source)
 {
     if (source.pushedAtMs != 0) {
-        if (now() - source.pushedAtMs < kPushWaitMs)
-            return;
-        // No connection came: the push did not reach the host, or it could not reach us.
-        source.pushedAtMs = 0;
-        source.retryAfterMs = now() + 60000;
-        if (++source.failures >= kMaxFailures)
-            source.banned = true;
+        SourcePolicy::pushUnanswered(source);
         return;
     }
     if (source.serventGuid.size() != 16) {
@@ -315,7 +318,7 @@ void DownloadManager::pushTo(TransferSource& source)
         return;
     }
     if (!requestPush || !requestPush(source.serventGuid, source.index)) {
-        source.retryAfterMs = now() + 30000;
+        SourcePolicy::pushNotSent(source);
         return;
     }
     source.pushedAtMs = now();
@@ -477,33 +480,7 @@ void DownloadManager::workerFinished(KeptDownload& d, SourceWorker* worker, Sour
         failOnDisk(d, d.partial.error());
         return;
     }
-    switch (outcome) {
-    case SourceWorker::Outcome::Done:
-        source.failures = 0;
-        break;
-    case SourceWorker::Outcome::Busy:
-        source.retryAfterMs = now() + retryMs;
-        break;
-    case SourceWorker::Outcome::Gone:
-    case SourceWorker::Outcome::BadData:
-        source.banned = true;
-        break;
-    case SourceWorker::Outcome::UnknownUrn:
-        source.byName = true;
-        break;
-    case SourceWorker::Outcome::Unreachable:
-        // A host known by its servent GUID may still be pushed.
-        if (source.serventGuid.size() == 16 && !source.push) {
-            source.push = true;
-            break;
-        }
-        [[fallthrough]];
-    case SourceWorker::Outcome::Failed:
-        source.retryAfterMs = now() + retryMs;
-        if (++source.failures >= kMaxFailures)
-            source.banned = true;
-        break;
-    }
+    SourcePolicy::workerEnded(source, outcome, retryMs);
     report(d);
 }
 
@@ -598,6 +575,7 @@ void DownloadManager::saveState()
         file.write(DownloadStateCodec::Encode(list));
         file.commit();
     }
+    emit stateSaved();
 }
 
 void DownloadManager::loadState()

@@ -40,10 +40,11 @@ struct TransferFigures {
 // against its SHA-1 URN (a source whose data proves wrong is banned and the chunks are fetched
 // again) and moved to the downloads folder under a safe name that replaces nothing. The list,
 // each file's held chunks and the bytes on disk of the chunks not yet whole are written to a
-// state file in the partials folder after every chunk, every pause and every second of
-// progress (data first, then the state, both flushed), so a pause or a restart keeps every byte
-// that reached the disk. A disk that is full or refuses writes stops the download with a state
-// that says so, keeps the partial, and leaves nothing in the downloads folder.
+// state file in the partials folder at once after every pause, and within a round of the
+// scheduler after new or removed downloads, chunks and every second of progress, so a burst of
+// them costs one write (data first, then the state, both flushed): a pause or a restart keeps
+// every byte that reached the disk. A disk that is full or refuses writes stops the download
+// with a state that says so, keeps the partial, and leaves nothing in the downloads folder.
 // Where a source serves the file's Tiger tree and its root is the one a hit gave, each chunk is
 // checked against the tree as it becomes whole (and the chunks held before the tree came, once
 // it comes): a wrong chunk is fetched again from another source and the source that sent it is
@@ -86,6 +87,8 @@ signals:
     void changed(const gnutella::TransferFigures& figures);
     // A finished download was moved to path in the downloads folder.
     void landed(const QString& path);
+    // The state file was written.
+    void stateSaved();
 
 private:
     // A download the manager keeps, whether it runs, waits, is paused or failed, with its parts.
@@ -104,7 +107,10 @@ private:
         int64_t savedReceived = 0; // as the state file last said
     };
 
+    // A round over every download: slots given in order, sources started, queued states told.
     void schedule();
+    // Starts the sources of a download that may run and gets a slot among the free ones.
+    void runIfSlot(KeptDownload& d);
     void startWorker(KeptDownload& d, int source, QTcpSocket* pushed = nullptr);
     // What a worker of a source of download id calls back; holder points at the worker once made.
     SourceWorker::Callbacks callbacksFor(int32_t id, int source, std::shared_ptr<SourceWorker*> holder);
@@ -136,6 +142,8 @@ private:
     QString m_partials;
     QString m_downloadsFolder;
     int m_maxDownloads = 30;
+    // Slots given since the last round began.
+    int m_slotsTaken = 0;
     // The download bandwidth, shared by every source worker.
     RateLimiter m_limit;
     QTimer m_scheduler;

@@ -4,6 +4,7 @@
 #include "gnutella/transfer/downloadmanager.h"
 #include "gnutella/transfer/httphead.h"
 #include "gnutella/transfer/safename.h"
+#include "gnutella/transfer/sourcepolicy.h"
 #include "support/testfolder.h"
 #include "support/testhttpserver.h"
 #include "support/waituntil.h"
@@ -970,6 +971,80 @@ TEST_F(DownloadsTest, APartialFileThatCannotBeCreatedFailsTheDownload)
     blocked.add(transferOf(34, QStringLiteral("song.mp3"), data, {sourceAt(source)}));
     waitUntil([&] { return blocked.find(34)->state == Transfer::NotWritable; }, 5000);
     EXPECT_EQ(blocked.find(34)->state, Transfer::NotWritable);
+}
+
+} // namespace
+
+namespace {
+
+// A burst of new downloads, as many magnet links at once bring, is written to the state file
+// in one go rather than once per download; a pause is still written at once, and every download
+// of the burst is in the file within a round of the scheduler.
+TEST_F(DownloadsTest, ABurstOfNewDownloadsIsSavedInBatches)
+{
+    constexpr int kBurst = 400;
+    int saves = 0;
+    QObject::connect(&manager, &DownloadManager::stateSaved, [&] { ++saves; });
+    for (int id = 1; id <= kBurst; ++id) {
+        Transfer t;
+        t.id = id;
+        t.name = QStringLiteral("song %1.mp3").arg(id);
+        t.urn = urnOf(QByteArray::number(id));
+        manager.add(t); // by SHA-1 alone, waiting for sources
+    }
+    EXPECT_LE(saves, 1) << "the state file is not rewritten for each new download";
+    waitUntil([&] { return saves > 0; }, 2000);
+    ASSERT_GT(saves, 0);
+    QFile state(partials.file(QStringLiteral("tavrin-downloads.json")));
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(state.readAll())["downloads"].toArray().size(), kBurst);
+    const int before = saves;
+    manager.pause(kBurst);
+    EXPECT_EQ(saves, before + 1) << "a pause is written at once";
+}
+
+} // namespace
+
+namespace {
+
+// What each way a worker ends does to its source: a source known by its servent GUID is pushed
+// when it cannot be reached, and failing ones are dropped after a few failures in a row.
+TEST(SourcePolicies, AWorkersOutcomeDecidesItsSourcesNextTry)
+{
+    using Outcome = SourceWorker::Outcome;
+    const QByteArray guid(16, '\x07');
+    constexpr int kMost = SourcePolicy::MostFailures;
+    struct Case {
+        Outcome outcome;
+        QByteArray guid;
+        int failuresBefore;
+        bool banned, push, byName;
+        int failures;
+        bool waits;
+    };
+    const Case cases[] = {
+        {Outcome::Done, {}, 3, false, false, false, 0, false},
+        {Outcome::Busy, {}, 0, false, false, false, 0, true},
+        {Outcome::Gone, {}, 0, true, false, false, 0, false},
+        {Outcome::BadData, {}, 0, true, false, false, 0, false},
+        {Outcome::UnknownUrn, {}, 0, false, false, true, 0, false},
+        {Outcome::Unreachable, guid, 0, false, true, false, 0, false},
+        {Outcome::Unreachable, {}, 0, false, false, false, 1, true},
+        {Outcome::Failed, {}, 0, false, false, false, 1, true},
+        {Outcome::Failed, {}, kMost - 1, true, false, false, kMost, true},
+    };
+    for (const Case& c : cases) {
+        TransferSource source;
+        source.serventGuid = c.guid;
+        source.failures = c.failuresBefore;
+        SourcePolicy::workerEnded(source, c.outcome, 5000);
+        const std::string label = std::to_string(int(c.outcome)) + "/" + std::to_string(c.failuresBefore);
+        EXPECT_EQ(source.banned, c.banned) << label;
+        EXPECT_EQ(source.push, c.push) << label;
+        EXPECT_EQ(source.byName, c.byName) << label;
+        EXPECT_EQ(source.failures, c.failures) << label;
+        EXPECT_EQ(source.retryAfterMs > 0, c.waits) << label;
+    }
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "gnutella/transfer/sourceworker.h"
+#include "gnutella/transfer/transfer.h"
+
+namespace gnutella {
+
+// What becomes of a download's source after a worker of it ended, or after a push to it: when
+// it may be tried again, whether it is pushed from now on, and when it is dropped for good.
+class SourcePolicy final {
+public:
+    // Failures in a row after which a source is dropped.
+    static constexpr int MostFailures = 5;
+    // How long the connection a push asks for may take to come.
+    static constexpr qint64 PushWaitMs = 30000;
+
+    // A worker of the source ended with outcome; retryMs is when the source asked to be tried again.
+    static void workerEnded(TransferSource& source, SourceWorker::Outcome outcome, qint64 retryMs);
+    // A push went out to the source: false while its connection may still come; once it may
+    // not, the source counts a failure and waits before it is pushed again.
+    static bool pushUnanswered(TransferSource& source);
+    // The push could not go out now (no route to the source yet): tried again later.
+    static void pushNotSent(TransferSource& source);
+};
+
+} // namespace gnutella
