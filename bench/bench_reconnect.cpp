@@ -7,6 +7,7 @@
 #include "gnutella/net/connection.h"
 #include "gnutella/net/networkengine.h"
 #include "gnutella/protocol/query.h"
+#include "support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,14 +25,6 @@ namespace {
 using namespace gnutella;
 
 constexpr qint64 kRunMs = 20000;
-
-void waitUntil(const std::function<bool()>& done, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 double threadCpuSeconds()
 {
