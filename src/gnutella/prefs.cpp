@@ -58,6 +58,12 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
         const int most = std::clamp(v.toInt(), 1, 64);
         network.post([most](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.uploadSlotsPerAddress = most; });
     });
+    property(PrefsMember::LimitLoopbackAddresses, [&network](const Variant& v) {
+        const bool on = v.toBool();
+        network.post([on](gnutella::NetworkEngine& e, gnutella::HostCache&) {
+            e.settings.limitLoopbackAddresses = on;
+        });
+    });
     // An upload bandwidth of 0 allows none; listening once connected means to an ultrapeer.
     property(PrefsMember::MaxKbpsUploads, [&network](const Variant& v) {
         const qint64 bytes = std::clamp<qint64>(v.toInt(), 0, 1024 * 1024) * 1024;

@@ -41,14 +41,25 @@ int main(int argc, char** argv)
     options.setApplicationDescription(QStringLiteral("A headless Gnutella node."));
     options.addHelpOption();
     options.addOptions({
-        {QStringLiteral("listen"), QStringLiteral("Listen on a.b.c.d:port (port 0: any)."), QStringLiteral("address")},
+        {QStringLiteral("listen"), QStringLiteral("Listen on a.b.c.d:port (port 0: any)."),
+         QStringLiteral("address")},
         {QStringLiteral("ultrapeer"), QStringLiteral("Act as an ultrapeer (default: leaf).")},
         {QStringLiteral("share"), QStringLiteral("Share the files of a folder."), QStringLiteral("folder")},
-        {QStringLiteral("connect"), QStringLiteral("Connect to a peer a.b.c.d:port (repeatable)."), QStringLiteral("address")},
-        {QStringLiteral("search"), QStringLiteral("Search, print the results as JSON lines, end."), QStringLiteral("text")},
-        {QStringLiteral("wait"), QStringLiteral("Seconds to gather results (default 5)."), QStringLiteral("seconds"), QStringLiteral("5")},
-        {QStringLiteral("slots-per-address"), QStringLiteral("Upload slots one address may hold (default 1)."), QStringLiteral("count")},
-        {QStringLiteral("hop-wait"), QStringLiteral("As ultrapeer, milliseconds a leaf's query waits for hits per hop before going further (default 2400)."), QStringLiteral("ms")},
+        {QStringLiteral("connect"), QStringLiteral("Connect to a peer a.b.c.d:port (repeatable)."),
+         QStringLiteral("address")},
+        {QStringLiteral("search"), QStringLiteral("Search, print the results as JSON lines, end."),
+         QStringLiteral("text")},
+        {QStringLiteral("wait"), QStringLiteral("Seconds to gather results (default 5)."),
+         QStringLiteral("seconds"), QStringLiteral("5")},
+        {QStringLiteral("slots-per-address"),
+         QStringLiteral("Upload slots one address may hold (default 1)."), QStringLiteral("count")},
+        {QStringLiteral("limit-loopback"),
+         QStringLiteral(
+             "Hold 127.0.0.0/8 to the limits on what one address may hold, as other addresses are.")},
+        {QStringLiteral("hop-wait"),
+         QStringLiteral("As ultrapeer, milliseconds a leaf's query waits for hits per hop before going "
+                        "further (default 2400)."),
+         QStringLiteral("ms")},
     });
     options.process(application);
 
@@ -75,6 +86,7 @@ int main(int argc, char** argv)
             prefs->put(PrefsMember::HopWait, options.value(QStringLiteral("hop-wait")).toInt());
         if (options.isSet(QStringLiteral("slots-per-address")))
             prefs->put(PrefsMember::UploadSlotsPerAddress, options.value(QStringLiteral("slots-per-address")).toInt());
+        prefs->put(PrefsMember::LimitLoopbackAddresses, options.isSet(QStringLiteral("limit-loopback")));
         // Ready once the shared files are hashed, so that every search finds them.
         while (prefs->call(PrefsMember::ScanningShares).toBool())
             QThread::msleep(20);

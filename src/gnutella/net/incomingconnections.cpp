@@ -72,23 +72,74 @@ int IncomingConnections::pendingConnections() const
     return pending;
 }
 
+int IncomingConnections::pendingFrom(uint32_t ip) const
+{
+    int pending = 0;
+    for (const QTcpSocket* socket : m_awaiting.keys())
+        if (socket->peerAddress().toIPv4Address() == ip)
+            ++pending;
+    for (const auto& peer : m_context.peers)
+        if (!peer->outgoing && !peer->connection->isEstablished() && peer->address.ip == ip)
+            ++pending;
+    return pending;
+}
+
 void IncomingConnections::acceptPending()
 {
     if (!m_server)
         return;
     int free = FreeDescriptors();
     if (pendingConnections() >= m_context.settings.mostPendingConnections)
-        dropSilentConnections();
+        makeRoom();
     int room = m_context.settings.mostPendingConnections - pendingConnections();
     while (m_server->hasPendingConnections()) {
         if (room <= 0 || free < m_context.settings.descriptorReserve) {
             pauseAccepting();
             return;
         }
-        classify(m_server->nextPendingConnection());
+        QTcpSocket* socket = m_server->nextPendingConnection();
+        const uint32_t ip = socket->peerAddress().toIPv4Address();
+        if (m_context.settings.limitsAddress(ip) && pendingFrom(ip) >= m_context.settings.pendingPerAddress) {
+            // One address does not get to keep others waiting.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        classify(socket);
         --room;
         --free;
     }
+}
+
+void IncomingConnections::makeRoom()
+{
+    dropSilentConnections();
+    if (pendingConnections() >= m_context.settings.mostPendingConnections)
+        dropOldestHandshake();
+}
+
+void IncomingConnections::dropOldestHandshake()
+{
+    // Peers are kept in the order they came; an address stalling many handshakes loses its
+    // oldest, so that the cap never shuts out the others. A handshake takes a peer that means
+    // it a moment (not yet heard from, its time is counted from when it came).
+    const auto stalled = [](const Peer& peer) {
+        return !peer.outgoing && !peer.connection->isEstablished() &&
+               peer.lastHeard.elapsed() >= kSilentUnderPressureMs;
+    };
+    QHash<uint32_t, int> unfinished;
+    for (const auto& peer : m_context.peers)
+        if (stalled(*peer))
+            ++unfinished[peer->address.ip];
+    if (unfinished.isEmpty())
+        return;
+    const auto most = std::max_element(unfinished.constBegin(), unfinished.constEnd());
+    const uint32_t ip = most.key();
+    for (const auto& peer : m_context.peers)
+        if (stalled(*peer) && peer->address.ip == ip) {
+            peer->connection->close();
+            return;
+        }
 }
 
 void IncomingConnections::dropSilentConnections()
@@ -118,7 +169,7 @@ void IncomingConnections::resumeAccepting()
     if (!m_server)
         return;
     if (pendingConnections() >= m_context.settings.mostPendingConnections)
-        dropSilentConnections();
+        makeRoom();
     if (pendingConnections() >= m_context.settings.mostPendingConnections ||
         FreeDescriptors() < m_context.settings.descriptorReserve) {
         m_acceptResume.start();

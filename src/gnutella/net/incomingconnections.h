@@ -19,7 +19,8 @@ class NetworkContext;
 // The listening port and what comes in on it. One port serves the network, file transfers and
 // more: the first bytes a connection sends tell which, and each kind is one recogniser,
 // registered in the order they are asked. Connections that have said nothing yet are bounded
-// in number and time, and accepting pauses while there is no room or no descriptor to spare.
+// in number and time, in all and from each address (handshakes not yet finished count too),
+// and accepting pauses while there is no room or no descriptor to spare.
 class IncomingConnections final : public PeerFeature {
     Q_OBJECT
 public:
@@ -62,8 +63,12 @@ private:
     void pauseAccepting();
     void resumeAccepting();
     int pendingConnections() const;
-    // At the cap, connections that have said nothing for a while make room for new ones.
+    int pendingFrom(uint32_t ip) const;
+    // At the cap, connections that have said nothing for a while make room for new ones, and
+    // failing that the oldest unfinished handshake of the address holding the most.
+    void makeRoom();
     void dropSilentConnections();
+    void dropOldestHandshake();
     // Hands a new connection to the recogniser its first bytes are for.
     void classify(QTcpSocket* socket);
     // Waits for the empty line that ends the head the recogniser of this index asked for.

@@ -42,6 +42,13 @@ struct NetworkSettings {
     int mostPendingConnections = 64;
     int descriptorReserve = 64;
     int firstBytesMilliseconds = 10000; // for a new connection to say what it wants
+    // What one address may hold: connections not yet through their handshake, and peers of
+    // each role (leaves, ultrapeers). Local test networks run every node on 127.0.0.1, so
+    // loopback addresses are held to these only when told to.
+    int pendingPerAddress = 4;
+    int peersPerAddress = 2;
+    bool limitLoopbackAddresses = false;
+    bool limitsAddress(uint32_t ip) const { return limitLoopbackAddresses || (ip >> 24) != 127; }
     // How an ultrapeer sends its leaves' queries on, one connection at a time (off: to
     // every ultrapeer at once, as older ultrapeers did).
     bool dynamicQuerying = true;

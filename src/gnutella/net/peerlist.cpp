@@ -15,10 +15,15 @@ constexpr int kMaintenanceMs = 1000;
 // A quiet peer gets a ping now and then; one that stays silent much longer is dropped.
 constexpr qint64 kPingAfterMs = 30 * 1000;
 constexpr qint64 kSilentLimitMs = 120 * 1000;
+// An address whose peers keep coming back (each one costing a handshake and a route table)
+// is turned away for the rest of the minute.
+constexpr int kMostAdmittedPerMinute = 6;
+constexpr qint64 kAdmittedWindowMs = 60 * 1000;
 } // namespace
 
 PeerList::PeerList(NetworkContext& context, QObject* parent)
-    : PeerFeature(parent), m_context(context), m_maintenance(this)
+    : PeerFeature(parent), m_context(context), m_maintenance(this),
+      m_admitted(kMostAdmittedPerMinute, kAdmittedWindowMs)
 {
     m_maintenance.setInterval(kMaintenanceMs);
     connect(&m_maintenance, &QTimer::timeout, this, &PeerList::maintain);
@@ -40,7 +45,7 @@ IncomingConnections::Recogniser PeerList::handshakes()
     return recogniser;
 }
 
-bool PeerList::acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const
+bool PeerList::acceptPeer(const HandshakeBlock& peer, uint32_t socketIp)
 {
     if (!m_context.settings.ultrapeer || m_disconnecting)
         return false;
@@ -49,12 +54,21 @@ bool PeerList::acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const
         listening && m_context.isOwnAddress(*listening))
         return false;
     const bool leaf = peer.header("X-Ultrapeer").trimmed().toLower() != "true";
+    const NetworkSettings& settings = m_context.settings;
     int leaves = 0;
     int ultrapeers = 0;
+    int sameRoleFromAddress = 0;
     for (const auto& p : m_context.peers)
-        if (p->connection->isEstablished())
+        if (p->connection->isEstablished()) {
             (p->ultrapeer ? ultrapeers : leaves)++;
-    return leaf ? leaves < m_context.settings.maxLeaves : ultrapeers < m_context.settings.maxUltrapeers;
+            if (p->address.ip == socketIp && p->ultrapeer != leaf)
+                ++sameRoleFromAddress;
+        }
+    if (leaf ? leaves >= settings.maxLeaves : ultrapeers >= settings.maxUltrapeers)
+        return false;
+    if (!settings.limitsAddress(socketIp))
+        return true;
+    return sameRoleFromAddress < settings.peersPerAddress && m_admitted.take(socketIp, now());
 }
 
 QList<HostAddress> PeerList::connectedAddresses() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gnutella/net/addresswindow.h"
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerfeature.h"
 
@@ -12,7 +13,8 @@ class Bootstrap;
 class NetworkContext;
 
 // The peers we keep: connections out to ultrapeers from the host cache (and the bootstrap
-// caches when it runs dry), peers that connect to us within the limits of our mode, keep-alive
+// caches when it runs dry), peers that connect to us within the limits of our mode and of each
+// address (a few of each role, a few taken in a minute), keep-alive
 // pings and silent peers dropped, and the hosts that handshakes and pongs tell of.
 class PeerList final : public PeerFeature {
     Q_OBJECT
@@ -42,7 +44,7 @@ signals:
 private:
     void maintain();
     void keepAlive();
-    bool acceptPeer(const HandshakeBlock& peer, uint32_t socketIp) const;
+    bool acceptPeer(const HandshakeBlock& peer, uint32_t socketIp);
     // Where our ultrapeers listen, offered to peers we turn away.
     QList<HostAddress> connectedAddresses() const;
     void answerPing(Peer& peer, const Message& message);
@@ -52,6 +54,7 @@ private:
     NetworkContext& m_context;
     QTimer m_maintenance;
     std::unique_ptr<Bootstrap> m_bootstrap;
+    AddressWindow m_admitted; // peers taken in from each address lately
     bool m_running = false;
     bool m_disconnecting = false;
 };

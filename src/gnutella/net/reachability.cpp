@@ -1,5 +1,6 @@
 #include "gnutella/net/reachability.h"
 
+#include "gnutella/net/clock.h"
 #include "gnutella/net/networkcontext.h"
 #include "gnutella/protocol/connectback.h"
 
@@ -12,9 +13,14 @@ namespace {
 constexpr int kMostOwnIps = 64;
 constexpr int kMostConnectBacks = 4; // connections out for connect-backs at once
 constexpr int kConnectBackMs = 5000;
+// However often its peer reconnects, an address gets one connect-back in a few minutes, and
+// never to a port below 1024, where no servent listens but other services do.
+constexpr qint64 kConnectBackRestMs = 5 * 60 * 1000;
+constexpr quint16 kLowestConnectBackPort = 1024;
 } // namespace
 
-Reachability::Reachability(NetworkContext& context, QObject* parent) : PeerFeature(parent), m_context(context)
+Reachability::Reachability(NetworkContext& context, QObject* parent)
+    : PeerFeature(parent), m_context(context), m_connectedBack(1, kConnectBackRestMs)
 {
     connect(&m_portMapper, &PortMapper::mapped, this, &Reachability::onMapped);
 }
@@ -163,9 +169,12 @@ void Reachability::answerConnectBack(Peer& peer, const ConnectBackRequest& reque
 {
     // One answer per connection, a few at once: a peer cannot make us connect anywhere else
     // than to itself, nor often.
-    if (peer.connectBackAnswered || m_connectBacks >= kMostConnectBacks)
+    if (peer.connectBackAnswered || m_connectBacks >= kMostConnectBacks ||
+        request.port < kLowestConnectBackPort)
         return;
     peer.connectBackAnswered = true;
+    if (!m_connectedBack.take(peer.address.ip, now()))
+        return;
     ++m_connectBacks;
     auto* socket = new QTcpSocket(this);
     auto* timeout = new QTimer(socket);

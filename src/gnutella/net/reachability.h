@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gnutella/net/addresswindow.h"
 #include "gnutella/net/externaladdress.h"
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerfeature.h"
@@ -57,6 +58,7 @@ private:
     ExternalAddress m_external;
     PortMapper m_portMapper{this};
     int m_connectBacks = 0; // connections out to answer connect-back requests, still open
+    AddressWindow m_connectedBack; // connect-backs answered for each address lately
     // As last reported: firewalled, outside address and port.
     std::tuple<bool, uint32_t, quint16> m_reported{true, 0, 0};
 };

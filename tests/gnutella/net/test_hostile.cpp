@@ -1,5 +1,6 @@
 #include "gnutella/net/addresspolicy.h"
 #include "gnutella/net/networkengine.h"
+#include "gnutella/protocol/connectback.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/transfer/httphead.h"
 #include "support/testfolder.h"
@@ -7,6 +8,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 // Peers that attack a node: each test keeps a well-behaved peer searching or downloading from
@@ -66,16 +68,37 @@ struct Attacker {
     bool dropped = false;
     QList<Message> received;
 
-    explicit Attacker(quint16 port)
+    // From another loopback address than 127.0.0.1 when told, as a leaf unless told otherwise.
+    explicit Attacker(quint16 port, const char* from = "127.0.0.1", bool ultrapeer = false)
     {
         auto* socket = new QTcpSocket;
+        socket->bind(QHostAddress(QString::fromLatin1(from)), 0);
         socket->connectToHost(QHostAddress::LocalHost, port);
-        connection = new Connection(socket, Connection::Role::Initiator, Connection::Settings{});
+        Connection::Settings settings;
+        settings.ultrapeer = ultrapeer;
+        connection = new Connection(socket, Connection::Role::Initiator, settings);
         QObject::connect(connection, &Connection::closed, [this] { dropped = true; });
         QObject::connect(connection, &Connection::messageReceived, [this](const Message& m) { received << m; });
         waitUntil([&] { return connection->isEstablished() || dropped; });
     }
     ~Attacker() { delete connection; }
+
+    // Whether a search for the victim's song is answered.
+    bool finds()
+    {
+        if (!connection->isEstablished())
+            return false;
+        QueryPayload query;
+        query.text = QStringLiteral("band song");
+        received.clear();
+        connection->send(Message{{NewGuid(), Query, 1, 0, 0}, query.encode()});
+        const auto hit = [&] {
+            return std::any_of(received.begin(), received.end(),
+                               [](const Message& m) { return m.header.type == QueryHit; });
+        };
+        waitUntil(hit, 5000);
+        return hit();
+    }
 };
 
 TEST(HostilePeers, ALeafFloodingRouteTableUpdatesIsDropped)
@@ -196,6 +219,153 @@ TEST(HostilePeers, ConnectionsThatSayNothingAreCappedAndGoodPeersStillGetIn)
     EXPECT_EQ(probe.engine.nodeCount(), 1);
     EXPECT_TRUE(probe.finds());
     EXPECT_LE(most, 20) << "no more connections waiting to speak than the cap";
+}
+
+// Connections that send the first line of a handshake and nothing more, from the addresses
+// given, each opened again a tenth of a second after the victim closes it.
+struct StalledHandshakes {
+    static constexpr int MostOpened = 3000;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    int opened = 0;
+
+    StalledHandshakes(quint16 port, const QStringList& from, int each)
+    {
+        for (const QString& address : from)
+            for (int i = 0; i < each; ++i) {
+                QTcpSocket* socket = sockets.emplace_back(std::make_unique<QTcpSocket>()).get();
+                QObject::connect(socket, &QTcpSocket::connected,
+                                 [socket] { socket->write("GNUTELLA CONNECT/0.6\r\n"); });
+                QObject::connect(
+                    socket, &QTcpSocket::stateChanged, [=, this](QAbstractSocket::SocketState state) {
+                        if (state == QAbstractSocket::UnconnectedState)
+                            QTimer::singleShot(100, socket, [=, this] { open(socket, address, port); });
+                    });
+                open(socket, address, port);
+            }
+    }
+    // Whether every connection got through (or the victim closed some already): the attack is
+    // in full swing.
+    bool underWay() const
+    {
+        return opened > int(sockets.size()) || std::all_of(sockets.begin(), sockets.end(), [](const auto& s) {
+                   return s->state() == QAbstractSocket::ConnectedState;
+               });
+    }
+    void open(QTcpSocket* socket, const QString& from, quint16 port)
+    {
+        if (opened >= MostOpened || socket->state() != QAbstractSocket::UnconnectedState)
+            return;
+        ++opened;
+        socket->bind(QHostAddress(from), 0);
+        socket->connectToHost(QHostAddress::LocalHost, port);
+    }
+};
+
+TEST(HostilePeers, HalfFinishedHandshakesDoNotLockOutOtherAddresses)
+{
+    QStringList many;
+    for (int i = 0; i < 20; ++i)
+        many << QStringLiteral("127.0.0.%1").arg(10 + i);
+    struct Case {
+        const char* what;
+        QStringList from;
+        int each;
+    };
+    for (const Case& c : {Case{"one address, past the cap on waiting connections", {"127.0.0.1"}, 70},
+                          Case{"many addresses, each within its own cap", many, 4}}) {
+        Victim victim;
+        victim.engine.settings.limitLoopbackAddresses = true;
+        StalledHandshakes attack(victim.engine.listenPort(), c.from, c.each);
+        waitUntil([&] { return attack.underWay(); });
+        ASSERT_TRUE(attack.underWay()) << c.what;
+        Attacker good(victim.engine.listenPort(), "127.0.0.2");
+        EXPECT_TRUE(good.connection->isEstablished()) << c.what;
+        EXPECT_TRUE(good.finds()) << c.what;
+    }
+}
+
+TEST(HostilePeers, OneAddressHoldsAFewPeerSlotsOfEachRole)
+{
+    for (const bool ultrapeers : {false, true}) {
+        const char* role = ultrapeers ? "ultrapeers" : "leaves";
+        Victim victim;
+        victim.engine.settings.limitLoopbackAddresses = true;
+        victim.engine.settings.maxLeaves = 6;
+        victim.engine.settings.maxUltrapeers = 6;
+        const quint16 port = victim.engine.listenPort();
+        std::vector<std::unique_ptr<Attacker>> taking;
+        int established = 0;
+        for (int i = 0; i < 6; ++i)
+            established += taking.emplace_back(std::make_unique<Attacker>(port, "127.0.0.1", ultrapeers))
+                               ->connection->isEstablished();
+        EXPECT_EQ(established, victim.engine.settings.peersPerAddress) << role;
+        Attacker good(port, "127.0.0.2", ultrapeers);
+        EXPECT_TRUE(good.connection->isEstablished()) << role;
+        EXPECT_TRUE(good.finds()) << role;
+    }
+}
+
+TEST(HostilePeers, AnAddressReconnectingInALoopIsTurnedAwayForAWhile)
+{
+    Victim victim;
+    victim.engine.settings.limitLoopbackAddresses = true;
+    int admitted = 0;
+    for (int i = 0; i < 12; ++i) {
+        {
+            Attacker again(victim.engine.listenPort());
+            admitted += again.connection->isEstablished();
+        }
+        waitUntil([&] { return victim.engine.nodeCount() == 0; });
+    }
+    EXPECT_GE(admitted, 1) << "a peer that comes back now and then is taken";
+    EXPECT_LE(admitted, 6) << "a few times a minute";
+    Attacker good(victim.engine.listenPort(), "127.0.0.2");
+    EXPECT_TRUE(good.finds()) << "another address is taken meanwhile";
+}
+
+TEST(HostilePeers, ConnectBacksGoToHighPortsOnceForAWhile)
+{
+    Victim victim;
+    const auto listener = [](const char* address, quint16 port, int& connections) {
+        auto server = std::make_unique<QTcpServer>();
+        if (!server->listen(QHostAddress(QString::fromLatin1(address)), port))
+            return std::unique_ptr<QTcpServer>();
+        QObject::connect(server.get(), &QTcpServer::newConnection, [&connections, s = server.get()] {
+            while (QTcpSocket* socket = s->nextPendingConnection()) {
+                ++connections;
+                socket->deleteLater();
+            }
+        });
+        return server;
+    };
+    int toHigh = 0;
+    int toLow = 0;
+    int toOther = 0;
+    const auto high = listener("127.0.0.1", 0, toHigh);
+    const auto other = listener("127.0.0.2", 0, toOther);
+    ASSERT_TRUE(high && other);
+    // Listening below 1024 takes a privilege the test may lack; the low port is then left out.
+    const auto low = listener("127.0.0.1", 1023, toLow);
+    const auto askFor = [](Attacker& peer, quint16 port) {
+        peer.connection->send(Message{{NewGuid(), Vendor, 1, 0, 0}, ConnectBackRequest{port}.encode()});
+    };
+    // A peer reconnecting in a loop, asking each time (first for the low port, where that can
+    // be heard).
+    for (int i = 0; i < 5; ++i) {
+        Attacker peer(victim.engine.listenPort());
+        ASSERT_TRUE(peer.connection->isEstablished());
+        if (low)
+            askFor(peer, 1023);
+        askFor(peer, high->serverPort());
+        waitUntil([&] { return toHigh > 0; }, 300);
+    }
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(toLow, 0);
+    EXPECT_EQ(toHigh, 1) << "one connect-back for the address";
+    Attacker otherPeer(victim.engine.listenPort(), "127.0.0.2");
+    askFor(otherPeer, other->serverPort());
+    waitUntil([&] { return toOther > 0; }, 3000);
+    EXPECT_EQ(toOther, 1) << "another address is answered meanwhile";
 }
 
 TEST(AddressPolicy, WhereAStrangersWordMaySendUs)
