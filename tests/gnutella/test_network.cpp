@@ -387,6 +387,7 @@ TEST(NetworkEngine, ALeafAnswersQueryStatusRequestsWithTheResultsKept)
     const auto kinds = VendorMessage::decode(received(Vendor).front().payload)->supportedKinds();
     ASSERT_TRUE(kinds) << "Messages Supported comes first";
     EXPECT_TRUE(kinds->contains(VendorMessage::Kind{"BEAR", 11, 1}));
+    EXPECT_TRUE(kinds->contains(VendorMessage::Kind{"BEAR", 7, 1})) << "connect-backs are answered";
 
     QueryHitPayload hit;
     hit.port = 6346;
@@ -565,6 +566,83 @@ TEST(NetworkEngine, AFirewalledLeafTakesItsUltrapeersAsPushProxies)
     leaf.engine.disconnectNetwork();
     waitUntil([&] { return up1.engine.nodeCount() == 0; });
     EXPECT_EQ(answerTo(proxyPort, push.encode()), "HTTP/1.1 410 Gone");
+}
+
+// The push-proxy request versions a peer sent, in order.
+QList<uint16_t> proxyRequestVersions(const QList<Message>& received)
+{
+    QList<uint16_t> versions;
+    for (const Message& m : received)
+        if (m.header.type == Vendor && PushProxyRequest::matches(m.payload))
+            versions << PushProxyRequest::versionOf(m.payload);
+    return versions;
+}
+
+TEST(NetworkEngine, AFirewalledLeafAsksInTheListedVersionAndReadsTheSixByteAcknowledgement)
+{
+    Node leaf(false, {"Some - Song.mp3"}); // not listening: firewalled
+    FakeUltrapeer up({});
+    leaf.engine.connectTo(up.address());
+    waitUntil([&] { return !proxyRequestVersions(up.received).isEmpty(); });
+    ASSERT_EQ(proxyRequestVersions(up.received), QList<uint16_t>{2});
+    // An ultrapeer that lists version 1 only, and answers only that.
+    up.connection->send(
+        Message{{NewGuid(), Vendor, 1, 0, 0},
+                VendorMessage::supported({{"BEAR", 7, 1}, {"LIME", 21, 1}, {"LIME", 22, 1}}).encode()});
+    waitUntil([&] { return proxyRequestVersions(up.received).size() == 2; });
+    EXPECT_EQ(proxyRequestVersions(up.received), (QList<uint16_t>{2, 1}));
+
+    // Version 2 names the address then the port (198.51.100.1:6346); the leaf keeps the address
+    // it reached the ultrapeer at, and the port.
+    up.connection->send(Message{{up.received.back().header.guid, Vendor, 1, 0, 0},
+                                QByteArray("LIME") + QByteArray::fromHex("16000200c6336401ca18")});
+    waitUntil([&] { return !leaf.engine.pushProxies().isEmpty(); });
+    EXPECT_EQ(leaf.engine.pushProxies(), QList<HostAddress>{local(6346)});
+
+    // Its hits name where the world sees it and a port, with the push flag and the proxy.
+    std::optional<QueryHitPayload> hit;
+    QObject::connect(up.connection.get(), &Connection::messageReceived, [&](const Message& m) {
+        if (m.header.type == QueryHit)
+            hit = QueryHitPayload::decode(m.payload);
+    });
+    QueryPayload query;
+    query.text = QStringLiteral("some song");
+    up.connection->send(Message{{NewGuid(), Query, 1, 1, 0}, query.encode()});
+    waitUntil([&] { return hit.has_value(); });
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->ip, local(0).ip) << "never 0.0.0.0";
+    EXPECT_NE(hit->port, 0);
+    EXPECT_TRUE(hit->needsPush);
+    EXPECT_EQ(hit->pushProxies, std::vector<HostAddress>{local(6346)});
+}
+
+TEST(NetworkEngine, AnUltrapeerAcknowledgesWithItsAddressAndPortInTheVersionAsked)
+{
+    Node up(true, {});
+    auto* socket = new QTcpSocket;
+    socket->connectToHost(QHostAddress::LocalHost, up.engine.listenPort());
+    Connection leaf(socket, Connection::Role::Initiator, {});
+    QList<Message> acks;
+    QObject::connect(&leaf, &Connection::messageReceived, [&](const Message& m) {
+        if (m.header.type == Vendor && PushProxyAcknowledgement::decode(m.payload))
+            acks << m;
+    });
+    waitUntil([&] { return leaf.isEstablished(); });
+    ASSERT_TRUE(leaf.isEstablished());
+    const QByteArray expectedData = QByteArray::fromHex("7f000001") +
+                                    QByteArray(1, char(up.engine.listenPort() & 0xFF)) +
+                                    QByteArray(1, char(up.engine.listenPort() >> 8));
+    for (const uint16_t version : {uint16_t(2), uint16_t(1)}) {
+        acks.clear();
+        const QByteArray guid = NewGuid();
+        leaf.send(Message{{guid, Vendor, 1, 0, 0}, PushProxyRequest::encode(version)});
+        waitUntil([&] { return !acks.isEmpty(); });
+        ASSERT_EQ(acks.size(), 1) << version;
+        EXPECT_EQ(acks[0].header.guid, guid);
+        const auto vendor = VendorMessage::decode(acks[0].payload);
+        EXPECT_EQ(vendor->version, version);
+        EXPECT_EQ(vendor->data, expectedData) << "six bytes: 127.0.0.1 then the port, little-endian";
+    }
 }
 
 TEST(PushProxyServer, RequestsAreCountedPerAddressAndInAll)

@@ -442,7 +442,9 @@ TEST(Protocol, PushProxyVendorMessages)
     EXPECT_FALSE(PushProxyRequest::matches(QByteArray("LIME") + hex("16 00 02 00")));
     EXPECT_FALSE(PushProxyRequest::matches("LIME"));
 
-    EXPECT_EQ((PushProxyAcknowledgement{0, 6346}.encode()), QByteArray("LIME") + hex("16 00 02 00 ca 18"));
+    // Version 2 names the address then the port: 198.51.100.1:6346.
+    EXPECT_EQ((PushProxyAcknowledgement{0xC6336401, 6346}.encode()),
+              QByteArray("LIME") + hex("16 00 02 00 c6 33 64 01 ca 18"));
     struct Case {
         const char* what;
         QByteArray payload;
@@ -450,7 +452,9 @@ TEST(Protocol, PushProxyVendorMessages)
     };
     const QByteArray ack = QByteArray("LIME") + hex("16 00");
     const Case cases[] = {
-        {"version 2: the port", ack + hex("02 00 ca 18"), std::pair<uint32_t, uint16_t>{0, 6346}},
+        {"version 2: address and port", ack + hex("02 00 c6 33 64 01 ca 18"),
+         std::pair<uint32_t, uint16_t>{0xC6336401, 6346}},
+        {"version 2: the port alone", ack + hex("02 00 ca 18"), std::pair<uint32_t, uint16_t>{0, 6346}},
         {"a later version keeps the port first", ack + hex("03 00 ca 18 ff"),
          std::pair<uint32_t, uint16_t>{0, 6346}},
         {"version 1: address and port", ack + hex("01 00 c0 00 02 01 ca 18"),
@@ -470,6 +474,35 @@ TEST(Protocol, PushProxyVendorMessages)
             EXPECT_EQ(decoded->port, c.expected->second) << c.what;
         }
     }
+}
+
+TEST(Protocol, PushProxyRequestsGoInTheHighestVersionThePeerLists)
+{
+    EXPECT_EQ(PushProxyRequest::encode(1), QByteArray("LIME") + hex("15 00 01 00"));
+    EXPECT_EQ(PushProxyRequest::versionOf(PushProxyRequest::encode(1)), 1);
+    EXPECT_EQ(PushProxyRequest::versionOf(QByteArray("LIME") + hex("16 00 02 00")), 0)
+        << "an acknowledgement";
+    // A version 1 acknowledgement has the same six bytes.
+    EXPECT_EQ((PushProxyAcknowledgement{0xC6336401, 6346}.encode(1)),
+              QByteArray("LIME") + hex("16 00 01 00 c6 33 64 01 ca 18"));
+
+    using Kinds = QList<VendorMessage::Kind>;
+    struct Case {
+        const char* what;
+        QByteArray payload;
+        std::optional<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"version 1 only", VendorMessage::supported(Kinds{{"BEAR", 7, 1}, {"LIME", 21, 1}}).encode(), 1},
+        {"both", VendorMessage::supported(Kinds{{"LIME", 21, 2}, {"LIME", 21, 1}}).encode(), 2},
+        {"a version we do not speak", VendorMessage::supported(Kinds{{"LIME", 21, 3}}).encode(),
+         std::nullopt},
+        {"not listed", VendorMessage::supported(Kinds{{"LIME", 22, 2}, {"BEAR", 21, 1}}).encode(),
+         std::nullopt},
+        {"not a Messages Supported", PushProxyRequest::encode(1), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PushProxyRequest::versionListed(c.payload), c.expected) << c.what;
 }
 
 TEST(Protocol, ProxiedPushRequests)

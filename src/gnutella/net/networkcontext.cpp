@@ -56,6 +56,16 @@ bool NetworkContext::firewalled() const
     return m_engine.m_reachability->firewalled();
 }
 
+HostAddress NetworkContext::ownNodeOn(const QTcpSocket& link) const
+{
+    return m_engine.m_reachability->ownNodeOn(link);
+}
+
+bool NetworkContext::needsPush(const HostAddress& named) const
+{
+    return m_engine.m_reachability->needsPush(named);
+}
+
 bool NetworkContext::isOwnAddress(const HostAddress& host) const
 {
     return m_engine.m_reachability->isOwnAddress(host);

@@ -45,6 +45,10 @@ public:
     uint32_t ownIp() const;
     quint16 ownPort() const;
     bool firewalled() const;
+    // How we name ourselves on a link (hits, push-proxy acknowledgements), and whether only a
+    // push reaches us at that address.
+    HostAddress ownNodeOn(const QTcpSocket& link) const;
+    bool needsPush(const HostAddress& named) const;
     // Whether an address is one this node listens on: it never dials, offers or keeps it.
     bool isOwnAddress(const HostAddress& host) const;
     QList<HostAddress> ownAddresses() const;

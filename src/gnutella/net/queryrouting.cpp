@@ -157,10 +157,10 @@ void QueryRouting::answerQuery(Peer& from, const Message& message,
                                const std::vector<const SharedIndex::File*>& matches)
 {
     QueryHitPayload hit;
-    hit.port = m_context.ownPort();
-    hit.ip = m_context.ownIp();
-    // Without a listening socket the file can only be had by a push.
-    hit.needsPush = m_context.firewalled();
+    const HostAddress own = m_context.ownNodeOn(*from.connection->socket());
+    hit.ip = own.ip;
+    hit.port = own.port;
+    hit.needsPush = m_context.needsPush(own);
     if (hit.needsPush) {
         const QList<HostAddress> proxies = m_context.pushProxies();
         hit.pushProxies.assign(proxies.begin(), proxies.end());
