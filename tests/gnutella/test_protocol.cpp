@@ -351,6 +351,35 @@ TEST(Protocol, PushAndGiv)
         EXPECT_FALSE(GivLine::parse(broken)) << broken;
 }
 
+TEST(Protocol, ListeningAddressesNamedInAHandshake)
+{
+    const uint32_t socketIp = 0x7F000002;
+    struct Case {
+        const char* headers;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"Listen-IP: 127.0.0.3:6346", QStringLiteral("127.0.0.3:6346")},
+        {"X-Node: 127.0.0.3:6347", QStringLiteral("127.0.0.3:6347")},
+        {"X-My-Address: :6348", QStringLiteral("127.0.0.2:6348")},
+        // Some servents name their listening address only so when they connect in.
+        {"Node: 127.0.0.4:6349", QStringLiteral("127.0.0.4:6349")},
+        {"Node: 0.0.0.0:6350", QStringLiteral("127.0.0.2:6350")},
+        {"Listen-IP: 127.0.0.3:6346\r\nNode: 127.0.0.4:6349", QStringLiteral("127.0.0.3:6346")},
+        {"Node: nowhere", std::nullopt},
+        {"X-Nodes: 127.0.0.4:6349", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        HandshakeReader reader;
+        HandshakeBlock block;
+        QByteArray rest;
+        ASSERT_EQ(reader.feed("GNUTELLA CONNECT/0.6\r\n" + QByteArray(c.headers) + "\r\n\r\n", block, rest),
+                  HandshakeReader::Result::Complete);
+        const auto host = ListenAddressOf(block, socketIp);
+        EXPECT_EQ(host ? std::optional(host->text()) : std::nullopt, c.expected) << c.headers;
+    }
+}
+
 TEST(Protocol, HandshakeBlocksAndTryHosts)
 {
     HandshakeReader reader;
