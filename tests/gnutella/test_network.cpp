@@ -362,6 +362,59 @@ TEST(NetworkEngine, AnUltrapeerAnnouncesHighOutdegreeAndDynamicQuerying)
     EXPECT_GE(up.engine.settings.maxUltrapeers, 32) << "as many ultrapeer connections as announced";
 }
 
+// The answer of an ultrapeer to one CONNECT: its status line and headers.
+HandshakeBlock replyTo(quint16 port, const QByteArray& connect)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.write(connect);
+    HandshakeReader reader;
+    HandshakeBlock block;
+    QByteArray rest;
+    waitUntil(
+        [&] { return reader.feed(socket.readAll(), block, rest) == HandshakeReader::Result::Complete; });
+    return block;
+}
+
+TEST(NetworkEngine, AnUltrapeerAnnouncesRouteTablesToLeavesOnly)
+{
+    // A leaf of another family refuses ("503 Not Good Ultrapeer") an ultrapeer whose answer to
+    // this CONNECT lacks X-Ultrapeer-Query-Routing.
+    const QByteArray leafConnect =
+        "GNUTELLA CONNECT/0.6\r\nX-Max-TTL: 3\r\nX-Dynamic-Querying: 0.1\r\n"
+        "X-Requeries: false\r\nX-Query-Routing: 0.1\r\nVendor-Message: 0.2\r\n"
+        "X-Ultrapeer-Query-Routing: 0.1\r\nGGEP: 0.5\r\nListen-IP: 127.0.0.1:6346\r\n"
+        "Accept-Encoding: deflate\r\nPong-Caching: 0.1\r\nX-Ultrapeer: False\r\n"
+        "X-Guess: 0.1\r\nX-Degree: 32\r\nX-Locale-Pref: en\r\nRemote-IP: 127.0.0.1\r\n\r\n";
+    const QByteArray ultrapeerConnect =
+        "GNUTELLA CONNECT/0.6\r\nUser-Agent: Peer/1.0\r\nX-Ultrapeer: True\r\n"
+        "X-Query-Routing: 0.1\r\nX-Degree: 32\r\nX-Dynamic-Querying: 0.1\r\n\r\n";
+    Node up(true, {});
+    const HandshakeBlock toLeaf = replyTo(up.engine.listenPort(), leafConnect);
+    EXPECT_EQ(toLeaf.statusCode(), 200);
+    EXPECT_EQ(toLeaf.header("X-Ultrapeer-Query-Routing"), QByteArray("0.1"));
+    EXPECT_EQ(toLeaf.header("X-Degree"), QByteArray("32"));
+    EXPECT_EQ(toLeaf.header("X-Dynamic-Querying"), QByteArray("0.1"));
+    const HandshakeBlock toUltrapeer = replyTo(up.engine.listenPort(), ultrapeerConnect);
+    EXPECT_EQ(toUltrapeer.statusCode(), 200);
+    EXPECT_TRUE(toUltrapeer.header("X-Ultrapeer-Query-Routing").isEmpty()) << "no tables between ultrapeers";
+}
+
+TEST(NetworkEngine, ALeafAnnouncesWhatUltrapeersOfTodayRequire)
+{
+    // An ultrapeer of another family takes at most two leaves that lack any of these.
+    Node leaf(false, {});
+    FakeUltrapeer up({});
+    leaf.engine.connectTo(up.address());
+    waitUntil([&] { return up.connection && up.connection->isEstablished(); });
+    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    const HandshakeBlock& connect = up.connection->peerHeaders();
+    EXPECT_EQ(connect.header("X-Degree"), QByteArray("32"));
+    EXPECT_EQ(connect.header("X-Ultrapeer-Query-Routing"), QByteArray("0.1"));
+    EXPECT_EQ(connect.header("X-Dynamic-Querying"), QByteArray("0.1"));
+    EXPECT_EQ(connect.header("X-Requeries"), QByteArray("false"));
+}
+
 TEST(NetworkEngine, ALeafAnswersQueryStatusRequestsWithTheResultsKept)
 {
     Node leaf(false, {});
