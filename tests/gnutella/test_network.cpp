@@ -669,6 +669,33 @@ TEST(NetworkEngine, AFirewalledLeafAsksInTheListedVersionAndReadsTheSixByteAckno
     EXPECT_EQ(hit->pushProxies, std::vector<HostAddress>{local(6346)});
 }
 
+TEST(NetworkEngine, HitsCarryTheSha1OnceToQueriesThatReadGgepH)
+{
+    Node leaf(false, {"Some - Song.mp3"});
+    FakeUltrapeer up({});
+    leaf.engine.connectTo(up.address());
+    waitUntil([&] { return up.connection && up.connection->isEstablished(); });
+    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    QHash<QByteArray, QByteArray> hits; // query GUID → hit payload
+    QObject::connect(up.connection.get(), &Connection::messageReceived, [&](const Message& m) {
+        if (m.header.type == QueryHit)
+            hits.insert(m.header.guid, m.payload);
+    });
+    for (const uint16_t flags : {uint16_t(QueryUsesFlags | QueryGgepH), uint16_t(QueryUsesFlags)}) {
+        QueryPayload query;
+        query.flags = flags;
+        query.text = QStringLiteral("some song");
+        const QByteArray guid = NewGuid();
+        up.connection->send(Message{{guid, Query, 1, 1, 0}, query.encode()});
+        waitUntil([&] { return hits.contains(guid); });
+        ASSERT_TRUE(hits.contains(guid)) << flags;
+        const auto hit = QueryHitPayload::decode(hits[guid]);
+        ASSERT_TRUE(hit && hit->results.size() == 1);
+        EXPECT_TRUE(hit->results[0].sha1Urn.startsWith("urn:sha1:")) << flags;
+        EXPECT_EQ(hits[guid].contains("urn:sha1:"), !(flags & QueryGgepH)) << flags;
+    }
+}
+
 TEST(NetworkEngine, AnUltrapeerAcknowledgesWithItsAddressAndPortInTheVersionAsked)
 {
     Node up(true, {});

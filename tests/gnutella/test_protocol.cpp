@@ -285,6 +285,19 @@ TEST(Protocol, QueryHitHashes)
     EXPECT_EQ(again->results[0].tigerRoot, tiger);
     EXPECT_EQ(again->results[1].name, QStringLiteral("C - D.mp3"));
     EXPECT_TRUE(again->results[1].tigerRoot.isEmpty());
+    EXPECT_TRUE(ours.encode().contains(urn)) << "as text for a query that does not read GGEP H";
+
+    // To a query that reads GGEP "H", each SHA-1 goes once: type 2 with the root, else type 1.
+    ours.binaryHashesOnly = true;
+    const QByteArray binary = ours.encode();
+    EXPECT_FALSE(binary.contains("urn:sha1:")) << "the hashes below come from GGEP H alone";
+    const auto read = QueryHitPayload::decode(binary);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->results.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(read->results[i].sha1Urn, urn) << i;
+        EXPECT_EQ(read->results[i].tigerRoot, ours.results[i].tigerRoot) << i;
+    }
 }
 
 TEST(Protocol, VendorMessages)
