@@ -415,6 +415,20 @@ TEST(NetworkEngine, ALeafAnnouncesWhatUltrapeersOfTodayRequire)
     EXPECT_EQ(connect.header("X-Requeries"), QByteArray("false"));
 }
 
+TEST(NetworkEngine, ConnectionsOutComeFromTheListeningAddress)
+{
+    // A node that listens on one loopback address of several dials from it, not from the
+    // address the system would pick.
+    const QHostAddress second(QStringLiteral("127.0.0.2"));
+    Node other(false, {});
+    ASSERT_TRUE(other.engine.listen(second, 0));
+    FakeUltrapeer fake({});
+    other.engine.connectTo(fake.address());
+    waitUntil([&] { return fake.connection && fake.connection->isEstablished(); });
+    ASSERT_TRUE(fake.connection && fake.connection->isEstablished());
+    EXPECT_EQ(fake.connection->socket()->peerAddress(), second);
+}
+
 TEST(NetworkEngine, ALeafAnswersQueryStatusRequestsWithTheResultsKept)
 {
     Node leaf(false, {});

@@ -6,6 +6,8 @@
 #include "gnutella/net/reachability.h"
 #include "gnutella/net/sharing.h"
 
+#include <QTcpSocket>
+
 namespace gnutella {
 
 NetworkContext::NetworkContext(NetworkSettings& settings, HostCache& cache, NetworkEngine& engine)
@@ -39,6 +41,14 @@ QHostAddress NetworkContext::listenAddress() const
 quint16 NetworkContext::listenPort() const
 {
     return m_engine.m_incoming->listenPort();
+}
+
+void NetworkContext::bindToListenAddress(QTcpSocket& socket) const
+{
+    const QHostAddress address = listenAddress();
+    if (listening() && address.protocol() == QAbstractSocket::IPv4Protocol &&
+        address != QHostAddress::AnyIPv4)
+        socket.bind(address, 0);
 }
 
 uint32_t NetworkContext::ownIp() const

@@ -40,6 +40,9 @@ public:
     bool listen(const QHostAddress& address, quint16 port);
     bool listening() const;
     QHostAddress listenAddress() const;
+    // Binds a socket about to connect out to the address we listen on, when that is one
+    // address of several, so that peers see us come from where we listen.
+    void bindToListenAddress(QTcpSocket& socket) const;
     quint16 listenPort() const;
     // Our own address, as hosts outside reach it.
     uint32_t ownIp() const;

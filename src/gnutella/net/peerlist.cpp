@@ -87,6 +87,7 @@ void PeerList::connectTo(const HostAddress& host)
     m_maintenance.start();
     m_context.cache.add(HostCache::Ultrapeers, host);
     auto* socket = new QTcpSocket;
+    m_context.bindToListenAddress(*socket);
     socket->connectToHost(QHostAddress(host.ip), host.port);
     m_context.adopt(new Connection(socket, Connection::Role::Initiator, m_context.connectionSettings(), this),
                     host, true);

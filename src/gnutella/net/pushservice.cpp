@@ -329,6 +329,7 @@ void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
                 m_context.serveUploads(socket);
             });
     timeout->start(kConnectTimeoutMs);
+    m_context.bindToListenAddress(*socket);
     socket->connectToHost(QHostAddress(push.ip), push.port);
 }
 
