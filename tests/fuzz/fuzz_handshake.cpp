@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)block.statusCode();
         ParseTryHosts(block.header("X-Try-Ultrapeers"));
         ParseTryHosts(block.header("X-Try"));
+        (void)ListenAddressOf(block, 0x7F000001);
     }
     // Host-cache file lines are read the same way, one address a line.
     for (const QByteArray& line : bytes.split('\n'))

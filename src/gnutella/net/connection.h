@@ -32,8 +32,8 @@ public:
         // Where we listen, told to the peer as Listen-IP (port 0: not listening). An address
         // of 0 stands for the socket's own local address.
         HostAddress listenAddress{0, 0};
-        // An ultrapeer's number of ultrapeer connections (X-Degree): peers of today refuse an
-        // ultrapeer that announces fewer than 16, or no dynamic querying.
+        // The number of ultrapeer connections (X-Degree), said by leaves too: peers of today
+        // refuse an ultrapeer that announces fewer than 16, and some a leaf that says none.
         int degree = 32;
         // A firewalled leaf's push proxies, told as X-Push-Proxy.
         QList<HostAddress> pushProxies;

@@ -63,4 +63,16 @@ bool ExternalAddress::firewalled(uint32_t listenIp, quint16 listenPort) const
     return listenIp == 0 || isPrivate(listenIp);
 }
 
+uint32_t ExternalAddress::addressFor(uint32_t listenIp, uint32_t linkIp) const
+{
+    if (const uint32_t outside = address())
+        return outside;
+    return listenIp != 0 ? listenIp : linkIp;
+}
+
+bool ExternalAddress::needsPush(uint32_t namedIp, uint32_t listenIp, quint16 listenPort) const
+{
+    return firewalled(listenIp, listenPort) || namedIp == 0 || isPrivate(namedIp);
+}
+
 } // namespace gnutella

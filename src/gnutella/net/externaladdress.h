@@ -32,6 +32,13 @@ public:
     // a private address only through a mapping or once a connect-back has come through.
     bool firewalled(uint32_t listenIp, quint16 listenPort) const;
 
+    // The address to name ourselves by on a link whose own end is linkIp: the outside address
+    // when known, else the one we listen on, else the link's end, never 0.0.0.0.
+    uint32_t addressFor(uint32_t listenIp, uint32_t linkIp) const;
+    // Whether hosts reach us at namedIp only by a push: servents drop a hit that names an
+    // unspecified or private address without asking for one.
+    bool needsPush(uint32_t namedIp, uint32_t listenIp, quint16 listenPort) const;
+
     static bool isPrivate(uint32_t ip);
 
 private:

@@ -38,6 +38,13 @@ bool IncomingConnections::isHttpRequest(const QByteArray& firstBytes)
     return firstBytes.startsWith("GET ") || firstBytes.startsWith("HEAD");
 }
 
+IncomingConnections::Verdict IncomingConnections::begins(const QByteArray& firstBytes, const QByteArray& text)
+{
+    if (firstBytes.startsWith(text))
+        return Verdict::Mine;
+    return text.startsWith(firstBytes) ? Verdict::NeedMore : Verdict::NotMine;
+}
+
 bool IncomingConnections::listen(const QHostAddress& address, quint16 port)
 {
     m_server = std::make_unique<QTcpServer>();

@@ -47,6 +47,8 @@ public:
     void add(Recogniser recogniser);
     // Whether first bytes start an HTTP request, as uploads and push-proxy requests do.
     static bool isHttpRequest(const QByteArray& firstBytes);
+    // Mine when firstBytes begin with text, NeedMore while they could still, else NotMine.
+    static Verdict begins(const QByteArray& firstBytes, const QByteArray& text);
 
     // False when the address cannot be bound.
     bool listen(const QHostAddress& address, quint16 port);

@@ -6,6 +6,8 @@
 #include "gnutella/net/reachability.h"
 #include "gnutella/net/sharing.h"
 
+#include <QTcpSocket>
+
 namespace gnutella {
 
 NetworkContext::NetworkContext(NetworkSettings& settings, HostCache& cache, NetworkEngine& engine)
@@ -41,6 +43,14 @@ quint16 NetworkContext::listenPort() const
     return m_engine.m_incoming->listenPort();
 }
 
+void NetworkContext::bindToListenAddress(QTcpSocket& socket) const
+{
+    const QHostAddress address = listenAddress();
+    if (listening() && address.protocol() == QAbstractSocket::IPv4Protocol &&
+        address != QHostAddress::AnyIPv4)
+        socket.bind(address, 0);
+}
+
 uint32_t NetworkContext::ownIp() const
 {
     return m_engine.m_reachability->ownIp();
@@ -54,6 +64,16 @@ quint16 NetworkContext::ownPort() const
 bool NetworkContext::firewalled() const
 {
     return m_engine.m_reachability->firewalled();
+}
+
+HostAddress NetworkContext::ownNodeOn(const QTcpSocket& link) const
+{
+    return m_engine.m_reachability->ownNodeOn(link);
+}
+
+bool NetworkContext::needsPush(const HostAddress& named) const
+{
+    return m_engine.m_reachability->needsPush(named);
 }
 
 bool NetworkContext::isOwnAddress(const HostAddress& host) const

@@ -40,11 +40,18 @@ public:
     bool listen(const QHostAddress& address, quint16 port);
     bool listening() const;
     QHostAddress listenAddress() const;
+    // Binds a socket about to connect out to the address we listen on, when that is one
+    // address of several, so that peers see us come from where we listen.
+    void bindToListenAddress(QTcpSocket& socket) const;
     quint16 listenPort() const;
     // Our own address, as hosts outside reach it.
     uint32_t ownIp() const;
     quint16 ownPort() const;
     bool firewalled() const;
+    // How we name ourselves on a link (hits, push-proxy acknowledgements), and whether only a
+    // push reaches us at that address.
+    HostAddress ownNodeOn(const QTcpSocket& link) const;
+    bool needsPush(const HostAddress& named) const;
     // Whether an address is one this node listens on: it never dials, offers or keeps it.
     bool isOwnAddress(const HostAddress& host) const;
     QList<HostAddress> ownAddresses() const;

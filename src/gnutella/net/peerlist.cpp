@@ -34,7 +34,11 @@ PeerList::~PeerList() = default;
 IncomingConnections::Recogniser PeerList::handshakes()
 {
     IncomingConnections::Recogniser recogniser;
-    recogniser.recognise = [](const QByteArray&) { return IncomingConnections::Verdict::Mine; };
+    // Anything else, a TLS hello among them, is closed at once rather than awaited as a head.
+    recogniser.mostBytes = 8;
+    recogniser.recognise = [](const QByteArray& start) {
+        return IncomingConnections::begins(start, "GNUTELLA");
+    };
     recogniser.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) {
         Connection::Settings s = m_context.connectionSettings();
         HostAddress address{socket->peerAddress().toIPv4Address(), socket->peerPort()};
@@ -97,6 +101,7 @@ void PeerList::connectTo(const HostAddress& host)
     m_maintenance.start();
     m_context.cache.add(HostCache::Ultrapeers, host);
     auto* socket = new QTcpSocket;
+    m_context.bindToListenAddress(*socket);
     socket->connectToHost(QHostAddress(host.ip), host.port);
     m_context.adopt(new Connection(socket, Connection::Role::Initiator, m_context.connectionSettings(), this),
                     host, true);

@@ -2,6 +2,7 @@
 
 #include "gnutella/net/addresspolicy.h"
 #include "gnutella/net/clock.h"
+#include "gnutella/net/externaladdress.h"
 #include "gnutella/net/networkcontext.h"
 #include "gnutella/net/pushproxyclient.h"
 #include "gnutella/protocol/proxiedpush.h"
@@ -9,6 +10,7 @@
 #include "gnutella/transfer/httphead.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace gnutella {
 
@@ -175,9 +177,15 @@ void PushService::addHeaders(Connection::Settings& ours) const
 
 void PushService::established(Peer& peer)
 {
+    askToProxy(peer, PushProxyRequest::HighestVersion);
+}
+
+void PushService::askToProxy(Peer& peer, uint16_t version)
+{
     // A firewalled leaf asks each of its ultrapeers to take pushes for it, under its servent GUID.
     if (!m_context.settings.ultrapeer && peer.ultrapeer && m_context.firewalled())
-        peer.connection->send(Message{{m_context.serventGuid, Vendor, 1, 0, 0}, PushProxyRequest::encode()});
+        peer.connection->send(
+            Message{{m_context.serventGuid, Vendor, 1, 0, 0}, PushProxyRequest::encode(version)});
 }
 
 void PushService::closed(Peer& peer)
@@ -201,6 +209,10 @@ bool PushService::message(Peer& peer, const Message& message)
             m_pushRoutes.remember(message.payload.right(16), peer.connection);
         return false;
     case Vendor:
+        if (const auto listed = PushProxyRequest::versionListed(message.payload);
+            listed && *listed < PushProxyRequest::HighestVersion)
+            // Asked already in our highest version, which this peer does not answer.
+            askToProxy(peer, *listed);
         if (!PushProxyRequest::matches(message.payload) && !PushProxyAcknowledgement::decode(message.payload))
             return false;
         handleProxyVendor(peer, message);
@@ -218,15 +230,23 @@ void PushService::handleProxyVendor(Peer& from, const Message& message)
         if (!settings.ultrapeer || from.ultrapeer || !m_context.listening())
             return;
         m_pushProxyServer.adopt(message.header.guid, from.connection);
+        // Answered in the version asked, for leaves that read no other.
+        const uint16_t version = std::clamp<uint16_t>(PushProxyRequest::versionOf(message.payload), 1,
+                                                      PushProxyRequest::HighestVersion);
+        const HostAddress own = m_context.ownNodeOn(*from.connection->socket());
         from.connection->send(Message{{message.header.guid, Vendor, 1, 0, 0},
-                                      PushProxyAcknowledgement{0, m_context.ownPort()}.encode()});
+                                      PushProxyAcknowledgement{own.ip, own.port}.encode(version)});
         return;
     }
     const auto ack = PushProxyAcknowledgement::decode(message.payload);
     if (!ack || settings.ultrapeer || !from.ultrapeer)
         return;
-    // Where we reached the ultrapeer is where downloaders reach it too.
-    from.pushProxy = HostAddress{from.connection->socket()->peerAddress().toIPv4Address(), ack->port};
+    // Where we reached the ultrapeer is where downloaders reach it too, unless that is a private
+    // address and the ultrapeer names one that is not.
+    uint32_t proxyIp = from.connection->socket()->peerAddress().toIPv4Address();
+    if (ExternalAddress::isPrivate(proxyIp) && ack->ip != 0 && !ExternalAddress::isPrivate(ack->ip))
+        proxyIp = ack->ip;
+    from.pushProxy = HostAddress{proxyIp, ack->port};
     emit proxiesChanged();
 }
 
@@ -309,6 +329,7 @@ void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
                 m_context.serveUploads(socket);
             });
     timeout->start(kConnectTimeoutMs);
+    m_context.bindToListenAddress(*socket);
     socket->connectToHost(QHostAddress(push.ip), push.port);
 }
 

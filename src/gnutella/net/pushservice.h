@@ -57,6 +57,7 @@ private:
     bool pushThroughProxies(const QByteArray& serventGuid, uint32_t index);
     void answerProxyRequest(QTcpSocket* socket);
     void handleProxyVendor(Peer& from, const Message& message);
+    void askToProxy(Peer& peer, uint16_t version);
 
     NetworkContext& m_context;
     const GivHandler& m_givHandler;

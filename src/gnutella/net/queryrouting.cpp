@@ -123,7 +123,7 @@ void QueryRouting::handleQuery(Peer& from, const Message& message)
 
     const auto matches = m_context.shares.match(query->text, query->urns, m_context.settings.maxHitsPerQuery);
     if (!matches.empty())
-        answerQuery(from, message, matches);
+        answerQuery(from, message, matches, (query->flags & QueryUsesFlags) && (query->flags & QueryGgepH));
     if (!m_context.settings.ultrapeer)
         return;
     // A query of one of our leaves goes to our ultrapeers dynamically, not to all at once.
@@ -154,13 +154,14 @@ void QueryRouting::handleQuery(Peer& from, const Message& message)
 }
 
 void QueryRouting::answerQuery(Peer& from, const Message& message,
-                               const std::vector<const SharedIndex::File*>& matches)
+                               const std::vector<const SharedIndex::File*>& matches, bool binaryHashes)
 {
     QueryHitPayload hit;
-    hit.port = m_context.ownPort();
-    hit.ip = m_context.ownIp();
-    // Without a listening socket the file can only be had by a push.
-    hit.needsPush = m_context.firewalled();
+    hit.binaryHashesOnly = binaryHashes;
+    const HostAddress own = m_context.ownNodeOn(*from.connection->socket());
+    hit.ip = own.ip;
+    hit.port = own.port;
+    hit.needsPush = m_context.needsPush(own);
     if (hit.needsPush) {
         const QList<HostAddress> proxies = m_context.pushProxies();
         hit.pushProxies.assign(proxies.begin(), proxies.end());

@@ -37,8 +37,9 @@ signals:
 
 private:
     void handleQuery(Peer& from, const Message& message);
-    void answerQuery(Peer& from, const Message& message,
-                     const std::vector<const SharedIndex::File*>& matches);
+    // binaryHashes: the query reads GGEP "H", so the hashes go only there.
+    void answerQuery(Peer& from, const Message& message, const std::vector<const SharedIndex::File*>& matches,
+                     bool binaryHashes);
     void handleHit(Connection* from, const Message& message);
     void handleStatus(Peer& from, const Message& message);
     // False when the update is malformed or the peer updates far more than any leaf needs.

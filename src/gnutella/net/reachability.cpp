@@ -89,6 +89,19 @@ bool Reachability::firewalled() const
     return m_external.firewalled(m_context.listenAddress().toIPv4Address(), m_context.listenPort());
 }
 
+HostAddress Reachability::ownNodeOn(const QTcpSocket& link) const
+{
+    const uint32_t ip =
+        m_external.addressFor(m_context.listenAddress().toIPv4Address(), link.localAddress().toIPv4Address());
+    // Not listening, the link's own port stands in: hosts are told to push anyway.
+    return HostAddress{ip, m_context.listening() ? ownPort() : link.localPort()};
+}
+
+bool Reachability::needsPush(const HostAddress& named) const
+{
+    return m_external.needsPush(named.ip, m_context.listenAddress().toIPv4Address(), m_context.listenPort());
+}
+
 bool Reachability::isOwnAddress(const HostAddress& host) const
 {
     return m_context.listening() && host.port == m_context.listenPort() && m_ownIps.contains(host.ip);

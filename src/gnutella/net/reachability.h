@@ -32,6 +32,11 @@ public:
     uint32_t ownIp() const;
     quint16 ownPort() const;
     bool firewalled() const;
+    // How we name ourselves to the host at the other end of link, in hits and push-proxy
+    // acknowledgements: an address and a port even when not listening (servents drop hits
+    // naming 0.0.0.0 or port 0), and whether only a push reaches us there.
+    HostAddress ownNodeOn(const QTcpSocket& link) const;
+    bool needsPush(const HostAddress& named) const;
     uint32_t externalIp() const { return m_external.address(); }
     bool confirmedReachable() const { return m_external.confirmedReachable(); }
     bool isOwnAddress(const HostAddress& host) const;

@@ -62,11 +62,12 @@ void Sharing::serveUploads(QTcpSocket* socket)
             int(std::min<qint64>(s.rateFloorBytesPerSecond,
                                  settings.uploadBytesPerSecond / (2 * std::max(settings.uploadSlots, 1))));
     s.rateWindowMilliseconds = settings.uploadRateWindowMilliseconds;
-    s.browse = [this](uint32_t ip, bool deflate) {
+    s.browse = [this, socket](uint32_t ip, bool deflate) {
         QueryHitPayload self;
-        self.port = m_context.ownPort();
-        self.ip = m_context.ownIp();
-        self.needsPush = m_context.firewalled();
+        const HostAddress own = m_context.ownNodeOn(*socket);
+        self.ip = own.ip;
+        self.port = own.port;
+        self.needsPush = m_context.needsPush(own);
         self.speed = 1000;
         self.vendor = m_context.settings.vendor;
         self.serventGuid = m_context.serventGuid;

@@ -115,7 +115,7 @@ std::optional<HostAddress> ParseHostAddress(const QByteArray& text)
 
 std::optional<HostAddress> ListenAddressOf(const HandshakeBlock& block, uint32_t socketIp)
 {
-    for (const char* name : {"Listen-IP", "X-Node", "X-My-Address"}) {
+    for (const char* name : {"Listen-IP", "X-Node", "X-My-Address", "Node"}) {
         QByteArray value = block.header(name).split(',').value(0).trimmed();
         if (value.isEmpty())
             continue;

@@ -61,7 +61,8 @@ struct HostAddress {
 QList<HostAddress> ParseTryHosts(const QByteArray& value, int limit = 100);
 // One "ip[:port]" text, or nothing.
 std::optional<HostAddress> ParseHostAddress(const QByteArray& text);
-// The address a peer listens on, as its handshake names it (Listen-IP, X-Node or X-My-Address).
+// The address a peer listens on, as its handshake names it (Listen-IP, X-Node, X-My-Address or
+// Node, which some servents send alone when they connect in).
 // A peer that names only its port, or the address 0.0.0.0, listens where its socket comes from
 // (socketIp). Nothing when no such header reads as an address.
 std::optional<HostAddress> ListenAddressOf(const HandshakeBlock& block, uint32_t socketIp);

@@ -1,6 +1,9 @@
 #include "gnutella/protocol/pushproxymessages.h"
 
+#include "gnutella/protocol/vendormessage.h"
 #include "gnutella/protocol/wire.h"
+
+#include <algorithm>
 
 namespace gnutella {
 
@@ -8,8 +11,6 @@ namespace {
 constexpr char kVendor[] = "LIME";
 constexpr uint16_t kRequestSelector = 21;
 constexpr uint16_t kAckSelector = 22;
-constexpr uint16_t kRequestVersion = 2;
-constexpr uint16_t kAckVersion = 2;
 constexpr qsizetype kHeadBytes = 8; // vendor, selector, version
 
 bool isKind(const QByteArray& payload, uint16_t selector)
@@ -27,9 +28,9 @@ QByteArray head(uint16_t selector, uint16_t version)
 }
 } // namespace
 
-QByteArray PushProxyRequest::encode()
+QByteArray PushProxyRequest::encode(uint16_t version)
 {
-    return head(kRequestSelector, kRequestVersion);
+    return head(kRequestSelector, version);
 }
 
 bool PushProxyRequest::matches(const QByteArray& payload)
@@ -37,9 +38,28 @@ bool PushProxyRequest::matches(const QByteArray& payload)
     return isKind(payload, kRequestSelector);
 }
 
-QByteArray PushProxyAcknowledgement::encode() const
+uint16_t PushProxyRequest::versionOf(const QByteArray& payload)
 {
-    QByteArray out = head(kAckSelector, kAckVersion);
+    return matches(payload) ? little16(payload.constData() + 6) : 0;
+}
+
+std::optional<uint16_t> PushProxyRequest::versionListed(const QByteArray& payload)
+{
+    const auto message = VendorMessage::decode(payload);
+    const auto kinds = message ? message->supportedKinds() : std::nullopt;
+    if (!kinds)
+        return std::nullopt;
+    uint16_t best = 0;
+    for (const VendorMessage::Kind& kind : *kinds)
+        if (kind.vendor == kVendor && kind.selector == kRequestSelector && kind.version <= HighestVersion)
+            best = std::max(best, kind.version);
+    return best != 0 ? std::optional(best) : std::nullopt;
+}
+
+QByteArray PushProxyAcknowledgement::encode(uint16_t version) const
+{
+    QByteArray out = head(kAckSelector, version);
+    putBig32(out, ip);
     putLittle16(out, port);
     return out;
 }
@@ -52,14 +72,12 @@ std::optional<PushProxyAcknowledgement> PushProxyAcknowledgement::decode(const Q
     const char* data = payload.constData() + kHeadBytes;
     const qsizetype size = payload.size() - kHeadBytes;
     PushProxyAcknowledgement ack;
-    if (version == 1) {
-        if (size < 6)
-            return std::nullopt;
+    if (version == 0 || size < 2 || (version == 1 && size < 6))
+        return std::nullopt;
+    if (size >= 6) {
         ack.ip = big32(data);
         ack.port = little16(data + 4);
     } else {
-        if (version == 0 || size < 2)
-            return std::nullopt;
         ack.port = little16(data);
     }
     if (ack.port == 0)

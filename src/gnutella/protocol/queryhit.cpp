@@ -191,12 +191,19 @@ QByteArray QueryHitPayload::encode() const
         putLittle32(out, r.size);
         out.append(r.name.toUtf8().left(MaxNameBytes).replace('\0', ' '));
         out.append('\0');
-        out.append(r.sha1Urn);
         // With the Tiger root, the hashes go again as GGEP "H" of type 2, as servents of today
-        // read them.
+        // read them; to a reader of GGEP "H", only there.
         const auto sha1 = Base32Decode(r.sha1Urn.mid(9));
-        if (r.tigerRoot.size() == kTigerBytes && sha1 && sha1->size() == kSha1Bytes)
-            out += '\x1C' + EncodeGgep({{"H", kHashBitprint + *sha1 + r.tigerRoot}}, true);
+        const bool binary = sha1 && sha1->size() == kSha1Bytes && r.sha1Urn.startsWith("urn:sha1:");
+        const bool withRoot = binary && r.tigerRoot.size() == kTigerBytes;
+        if (binary && binaryHashesOnly)
+            out +=
+                EncodeGgep({{"H", withRoot ? kHashBitprint + *sha1 + r.tigerRoot : kHashSha1 + *sha1}}, true);
+        else {
+            out.append(r.sha1Urn);
+            if (withRoot)
+                out += '\x1C' + EncodeGgep({{"H", kHashBitprint + *sha1 + r.tigerRoot}}, true);
+        }
         out.append('\0');
     }
     if (!vendor.isEmpty()) {

@@ -35,6 +35,8 @@ struct QueryHitPayload {
     // The push proxies of a firewalled responder (GGEP "PUSH" in the trailer's private area):
     // ultrapeers that push it on a downloader's HTTP request.
     std::vector<HostAddress> pushProxies;
+    // For a query that says it reads GGEP "H": each SHA-1 goes only there, not also as text.
+    bool binaryHashesOnly = false;
 
     QByteArray encode() const;
     // Nothing when the records do not fit the payload exactly as their count says.

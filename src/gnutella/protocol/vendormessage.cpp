@@ -90,6 +90,7 @@ QList<VendorMessage::Kind> VendorMessage::understood()
     return {{kNone, kSupportedSelector, 0},
             {kQueryStatusVendor, kStatusRequest, 1},
             {kQueryStatusVendor, kStatusResponse, 1},
+            {"BEAR", 7, 1},  // connect-back: answered at once
             {"LIME", 21, 2}, // push proxy request and acknowledgement
             {"LIME", 22, 2}};
 }

@@ -368,6 +368,37 @@ TEST(HostilePeers, ConnectBacksGoToHighPortsOnceForAWhile)
     EXPECT_EQ(toOther, 1) << "another address is answered meanwhile";
 }
 
+TEST(HostilePeers, FirstBytesThatBeginNothingWeSpeakAreClosedAtOnce)
+{
+    Victim victim;
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool closedAtOnce;
+    };
+    const Case cases[] = {
+        // A TLS ClientHello's record and handshake headers, as a servent trying TLS first sends.
+        {"TLS hello", QByteArray::fromHex("160301020001000200fc03036a"), true},
+        {"another protocol", "SSH-2.0-x\r\n", true},
+        {"an HTTP method we do not serve", "POST / HTTP/1.1\r\n", true},
+        {"a handshake's start", "GNUTELLA CONN", false},
+        {"a request's start", "GET /uri-res", false},
+        {"a GIV's start", "GIV 1:", false},
+        {"a connect-back's first line", "\n", false},
+    };
+    for (const Case& c : cases) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, victim.engine.listenPort());
+        ASSERT_TRUE(socket.waitForConnected(5000)) << c.what;
+        socket.write(c.bytes);
+        bool closed = false;
+        QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
+        // Well within the time a connection has to say what it wants.
+        waitUntil([&] { return closed; }, 1000);
+        EXPECT_EQ(closed, c.closedAtOnce) << c.what;
+    }
+}
+
 TEST(AddressPolicy, WhereAStrangersWordMaySendUs)
 {
     constexpr uint32_t onLoopback = (127u << 24) | 1u;

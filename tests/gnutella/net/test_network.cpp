@@ -362,6 +362,73 @@ TEST(NetworkEngine, AnUltrapeerAnnouncesHighOutdegreeAndDynamicQuerying)
     EXPECT_GE(up.engine.settings.maxUltrapeers, 32) << "as many ultrapeer connections as announced";
 }
 
+// The answer of an ultrapeer to one CONNECT: its status line and headers.
+HandshakeBlock replyTo(quint16 port, const QByteArray& connect)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.write(connect);
+    HandshakeReader reader;
+    HandshakeBlock block;
+    QByteArray rest;
+    waitUntil(
+        [&] { return reader.feed(socket.readAll(), block, rest) == HandshakeReader::Result::Complete; });
+    return block;
+}
+
+TEST(NetworkEngine, AnUltrapeerAnnouncesRouteTablesToLeavesOnly)
+{
+    // A leaf of another family refuses ("503 Not Good Ultrapeer") an ultrapeer whose answer to
+    // this CONNECT lacks X-Ultrapeer-Query-Routing.
+    const QByteArray leafConnect =
+        "GNUTELLA CONNECT/0.6\r\nX-Max-TTL: 3\r\nX-Dynamic-Querying: 0.1\r\n"
+        "X-Requeries: false\r\nX-Query-Routing: 0.1\r\nVendor-Message: 0.2\r\n"
+        "X-Ultrapeer-Query-Routing: 0.1\r\nGGEP: 0.5\r\nListen-IP: 127.0.0.1:6346\r\n"
+        "Accept-Encoding: deflate\r\nPong-Caching: 0.1\r\nX-Ultrapeer: False\r\n"
+        "X-Guess: 0.1\r\nX-Degree: 32\r\nX-Locale-Pref: en\r\nRemote-IP: 127.0.0.1\r\n\r\n";
+    const QByteArray ultrapeerConnect =
+        "GNUTELLA CONNECT/0.6\r\nUser-Agent: Peer/1.0\r\nX-Ultrapeer: True\r\n"
+        "X-Query-Routing: 0.1\r\nX-Degree: 32\r\nX-Dynamic-Querying: 0.1\r\n\r\n";
+    Node up(true, {});
+    const HandshakeBlock toLeaf = replyTo(up.engine.listenPort(), leafConnect);
+    EXPECT_EQ(toLeaf.statusCode(), 200);
+    EXPECT_EQ(toLeaf.header("X-Ultrapeer-Query-Routing"), QByteArray("0.1"));
+    EXPECT_EQ(toLeaf.header("X-Degree"), QByteArray("32"));
+    EXPECT_EQ(toLeaf.header("X-Dynamic-Querying"), QByteArray("0.1"));
+    const HandshakeBlock toUltrapeer = replyTo(up.engine.listenPort(), ultrapeerConnect);
+    EXPECT_EQ(toUltrapeer.statusCode(), 200);
+    EXPECT_TRUE(toUltrapeer.header("X-Ultrapeer-Query-Routing").isEmpty()) << "no tables between ultrapeers";
+}
+
+TEST(NetworkEngine, ALeafAnnouncesWhatUltrapeersOfTodayRequire)
+{
+    // An ultrapeer of another family takes at most two leaves that lack any of these.
+    Node leaf(false, {});
+    FakeUltrapeer up({});
+    leaf.engine.connectTo(up.address());
+    waitUntil([&] { return up.connection && up.connection->isEstablished(); });
+    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    const HandshakeBlock& connect = up.connection->peerHeaders();
+    EXPECT_EQ(connect.header("X-Degree"), QByteArray("32"));
+    EXPECT_EQ(connect.header("X-Ultrapeer-Query-Routing"), QByteArray("0.1"));
+    EXPECT_EQ(connect.header("X-Dynamic-Querying"), QByteArray("0.1"));
+    EXPECT_EQ(connect.header("X-Requeries"), QByteArray("false"));
+}
+
+TEST(NetworkEngine, ConnectionsOutComeFromTheListeningAddress)
+{
+    // A node that listens on one loopback address of several dials from it, not from the
+    // address the system would pick.
+    const QHostAddress second(QStringLiteral("127.0.0.2"));
+    Node other(false, {});
+    ASSERT_TRUE(other.engine.listen(second, 0));
+    FakeUltrapeer fake({});
+    other.engine.connectTo(fake.address());
+    waitUntil([&] { return fake.connection && fake.connection->isEstablished(); });
+    ASSERT_TRUE(fake.connection && fake.connection->isEstablished());
+    EXPECT_EQ(fake.connection->socket()->peerAddress(), second);
+}
+
 TEST(NetworkEngine, ALeafAnswersQueryStatusRequestsWithTheResultsKept)
 {
     Node leaf(false, {});
@@ -387,6 +454,7 @@ TEST(NetworkEngine, ALeafAnswersQueryStatusRequestsWithTheResultsKept)
     const auto kinds = VendorMessage::decode(received(Vendor).front().payload)->supportedKinds();
     ASSERT_TRUE(kinds) << "Messages Supported comes first";
     EXPECT_TRUE(kinds->contains(VendorMessage::Kind{"BEAR", 11, 1}));
+    EXPECT_TRUE(kinds->contains(VendorMessage::Kind{"BEAR", 7, 1})) << "connect-backs are answered";
 
     QueryHitPayload hit;
     hit.port = 6346;
@@ -565,6 +633,110 @@ TEST(NetworkEngine, AFirewalledLeafTakesItsUltrapeersAsPushProxies)
     leaf.engine.disconnectNetwork();
     waitUntil([&] { return up1.engine.nodeCount() == 0; });
     EXPECT_EQ(answerTo(proxyPort, push.encode()), "HTTP/1.1 410 Gone");
+}
+
+// The push-proxy request versions a peer sent, in order.
+QList<uint16_t> proxyRequestVersions(const QList<Message>& received)
+{
+    QList<uint16_t> versions;
+    for (const Message& m : received)
+        if (m.header.type == Vendor && PushProxyRequest::matches(m.payload))
+            versions << PushProxyRequest::versionOf(m.payload);
+    return versions;
+}
+
+TEST(NetworkEngine, AFirewalledLeafAsksInTheListedVersionAndReadsTheSixByteAcknowledgement)
+{
+    Node leaf(false, {"Some - Song.mp3"}); // not listening: firewalled
+    FakeUltrapeer up({});
+    leaf.engine.connectTo(up.address());
+    waitUntil([&] { return !proxyRequestVersions(up.received).isEmpty(); });
+    ASSERT_EQ(proxyRequestVersions(up.received), QList<uint16_t>{2});
+    // An ultrapeer that lists version 1 only, and answers only that.
+    up.connection->send(
+        Message{{NewGuid(), Vendor, 1, 0, 0},
+                VendorMessage::supported({{"BEAR", 7, 1}, {"LIME", 21, 1}, {"LIME", 22, 1}}).encode()});
+    waitUntil([&] { return proxyRequestVersions(up.received).size() == 2; });
+    EXPECT_EQ(proxyRequestVersions(up.received), (QList<uint16_t>{2, 1}));
+
+    // Version 2 names the address then the port (198.51.100.1:6346); the leaf keeps the address
+    // it reached the ultrapeer at, and the port.
+    up.connection->send(Message{{up.received.back().header.guid, Vendor, 1, 0, 0},
+                                QByteArray("LIME") + QByteArray::fromHex("16000200c6336401ca18")});
+    waitUntil([&] { return !leaf.engine.pushProxies().isEmpty(); });
+    EXPECT_EQ(leaf.engine.pushProxies(), QList<HostAddress>{local(6346)});
+
+    // Its hits name where the world sees it and a port, with the push flag and the proxy.
+    std::optional<QueryHitPayload> hit;
+    QObject::connect(up.connection.get(), &Connection::messageReceived, [&](const Message& m) {
+        if (m.header.type == QueryHit)
+            hit = QueryHitPayload::decode(m.payload);
+    });
+    QueryPayload query;
+    query.text = QStringLiteral("some song");
+    up.connection->send(Message{{NewGuid(), Query, 1, 1, 0}, query.encode()});
+    waitUntil([&] { return hit.has_value(); });
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->ip, local(0).ip) << "never 0.0.0.0";
+    EXPECT_NE(hit->port, 0);
+    EXPECT_TRUE(hit->needsPush);
+    EXPECT_EQ(hit->pushProxies, std::vector<HostAddress>{local(6346)});
+}
+
+TEST(NetworkEngine, HitsCarryTheSha1OnceToQueriesThatReadGgepH)
+{
+    Node leaf(false, {"Some - Song.mp3"});
+    FakeUltrapeer up({});
+    leaf.engine.connectTo(up.address());
+    waitUntil([&] { return up.connection && up.connection->isEstablished(); });
+    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    QHash<QByteArray, QByteArray> hits; // query GUID → hit payload
+    QObject::connect(up.connection.get(), &Connection::messageReceived, [&](const Message& m) {
+        if (m.header.type == QueryHit)
+            hits.insert(m.header.guid, m.payload);
+    });
+    for (const uint16_t flags : {uint16_t(QueryUsesFlags | QueryGgepH), uint16_t(QueryUsesFlags)}) {
+        QueryPayload query;
+        query.flags = flags;
+        query.text = QStringLiteral("some song");
+        const QByteArray guid = NewGuid();
+        up.connection->send(Message{{guid, Query, 1, 1, 0}, query.encode()});
+        waitUntil([&] { return hits.contains(guid); });
+        ASSERT_TRUE(hits.contains(guid)) << flags;
+        const auto hit = QueryHitPayload::decode(hits[guid]);
+        ASSERT_TRUE(hit && hit->results.size() == 1);
+        EXPECT_TRUE(hit->results[0].sha1Urn.startsWith("urn:sha1:")) << flags;
+        EXPECT_EQ(hits[guid].contains("urn:sha1:"), !(flags & QueryGgepH)) << flags;
+    }
+}
+
+TEST(NetworkEngine, AnUltrapeerAcknowledgesWithItsAddressAndPortInTheVersionAsked)
+{
+    Node up(true, {});
+    auto* socket = new QTcpSocket;
+    socket->connectToHost(QHostAddress::LocalHost, up.engine.listenPort());
+    Connection leaf(socket, Connection::Role::Initiator, {});
+    QList<Message> acks;
+    QObject::connect(&leaf, &Connection::messageReceived, [&](const Message& m) {
+        if (m.header.type == Vendor && PushProxyAcknowledgement::decode(m.payload))
+            acks << m;
+    });
+    waitUntil([&] { return leaf.isEstablished(); });
+    ASSERT_TRUE(leaf.isEstablished());
+    const QByteArray expectedData = QByteArray::fromHex("7f000001") +
+                                    QByteArray(1, char(up.engine.listenPort() & 0xFF)) +
+                                    QByteArray(1, char(up.engine.listenPort() >> 8));
+    for (const uint16_t version : {uint16_t(2), uint16_t(1)}) {
+        acks.clear();
+        const QByteArray guid = NewGuid();
+        leaf.send(Message{{guid, Vendor, 1, 0, 0}, PushProxyRequest::encode(version)});
+        waitUntil([&] { return !acks.isEmpty(); });
+        ASSERT_EQ(acks.size(), 1) << version;
+        EXPECT_EQ(acks[0].header.guid, guid);
+        const auto vendor = VendorMessage::decode(acks[0].payload);
+        EXPECT_EQ(vendor->version, version);
+        EXPECT_EQ(vendor->data, expectedData) << "six bytes: 127.0.0.1 then the port, little-endian";
+    }
 }
 
 TEST(PushProxyServer, RequestsAreCountedPerAddressAndInAll)

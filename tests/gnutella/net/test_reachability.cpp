@@ -128,6 +128,52 @@ INSTANTIATE_TEST_SUITE_P(
                       FirewallCase{"Loopback", ip(127, 0, 0, 1), 6346, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct HitAddressCase {
+    const char* name;
+    uint32_t listenIp;
+    quint16 listenPort;
+    std::vector<Report> reports;
+    bool connectedBack;
+    uint32_t linkIp;
+    uint32_t named;
+    bool needsPush;
+};
+
+class HitAddress : public ::testing::TestWithParam<HitAddressCase> {};
+
+TEST_P(HitAddress, NamesARealAddressAndPushesWhenItIsNotReachable)
+{
+    const HitAddressCase& c = GetParam();
+    ExternalAddress external;
+    for (const Report& r : c.reports)
+        external.reportedBy(r.peer, r.seen);
+    if (c.connectedBack)
+        external.confirmReachable();
+    const uint32_t named = external.addressFor(c.listenIp, c.linkIp);
+    EXPECT_EQ(named, c.named);
+    EXPECT_EQ(external.needsPush(named, c.listenIp, c.listenPort), c.needsPush);
+}
+
+const uint32_t kListenIp = ip(198, 51, 100, 17);
+const std::vector<Report> kTwoAgree{{ip(1, 1, 1, 1), kOurs}, {ip(2, 2, 2, 2), kOurs}};
+const std::vector<Report> kBothLoopback{{ip(1, 1, 1, 1), ip(127, 0, 0, 1)},
+                                        {ip(2, 2, 2, 2), ip(127, 0, 0, 1)}};
+
+INSTANTIATE_TEST_SUITE_P(
+    ExternalAddress, HitAddress,
+    ::testing::Values(
+        // Listening on every interface, reachable, one ultrapeer: the handshake's address, not 0.0.0.0.
+        HitAddressCase{"EveryInterfaceReachable", 0, 6357, {}, true, kListenIp, kListenIp, false},
+        HitAddressCase{"NotListening", 0, 0, {}, false, ip(127, 0, 0, 1), ip(127, 0, 0, 1), true},
+        HitAddressCase{"NotListeningPeersAgree", 0, 0, kTwoAgree, false, ip(10, 0, 0, 2), kOurs, true},
+        HitAddressCase{"PeersSayLoopback", 0, 0, kBothLoopback, false, ip(10, 0, 0, 2), ip(10, 0, 0, 2),
+                       true},
+        HitAddressCase{
+            "PrivateThoughConnectedBack", 0, 6346, {}, true, ip(192, 168, 1, 5), ip(192, 168, 1, 5), true},
+        HitAddressCase{"OutsideAddressKnown", 0, 6346, kTwoAgree, true, ip(192, 168, 1, 5), kOurs, false},
+        HitAddressCase{"ListeningOnOne", kListenIp, 6346, {}, false, kListenIp, kListenIp, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ConnectBackRequest, RoundTripsAndRefusesOtherVendorMessages)
 {
     const QByteArray bytes = ConnectBackRequest{6346}.encode();

@@ -285,6 +285,19 @@ TEST(Protocol, QueryHitHashes)
     EXPECT_EQ(again->results[0].tigerRoot, tiger);
     EXPECT_EQ(again->results[1].name, QStringLiteral("C - D.mp3"));
     EXPECT_TRUE(again->results[1].tigerRoot.isEmpty());
+    EXPECT_TRUE(ours.encode().contains(urn)) << "as text for a query that does not read GGEP H";
+
+    // To a query that reads GGEP "H", each SHA-1 goes once: type 2 with the root, else type 1.
+    ours.binaryHashesOnly = true;
+    const QByteArray binary = ours.encode();
+    EXPECT_FALSE(binary.contains("urn:sha1:")) << "the hashes below come from GGEP H alone";
+    const auto read = QueryHitPayload::decode(binary);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->results.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(read->results[i].sha1Urn, urn) << i;
+        EXPECT_EQ(read->results[i].tigerRoot, ours.results[i].tigerRoot) << i;
+    }
 }
 
 TEST(Protocol, VendorMessages)
@@ -349,6 +362,35 @@ TEST(Protocol, PushAndGiv)
                                "GIV x:0123456789ABCDEF0123456789ABCDEF/x", "GIV 7:0123456789ABCDEF0123456789ABCDE/x",
                                "GIV 7:0123456789ABCDEF0123456789ABCDEG/x", "GIV 99999999999:0123456789ABCDEF0123456789ABCDEF/x"})
         EXPECT_FALSE(GivLine::parse(broken)) << broken;
+}
+
+TEST(Protocol, ListeningAddressesNamedInAHandshake)
+{
+    const uint32_t socketIp = 0x7F000002;
+    struct Case {
+        const char* headers;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"Listen-IP: 127.0.0.3:6346", QStringLiteral("127.0.0.3:6346")},
+        {"X-Node: 127.0.0.3:6347", QStringLiteral("127.0.0.3:6347")},
+        {"X-My-Address: :6348", QStringLiteral("127.0.0.2:6348")},
+        // Some servents name their listening address only so when they connect in.
+        {"Node: 127.0.0.4:6349", QStringLiteral("127.0.0.4:6349")},
+        {"Node: 0.0.0.0:6350", QStringLiteral("127.0.0.2:6350")},
+        {"Listen-IP: 127.0.0.3:6346\r\nNode: 127.0.0.4:6349", QStringLiteral("127.0.0.3:6346")},
+        {"Node: nowhere", std::nullopt},
+        {"X-Nodes: 127.0.0.4:6349", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        HandshakeReader reader;
+        HandshakeBlock block;
+        QByteArray rest;
+        ASSERT_EQ(reader.feed("GNUTELLA CONNECT/0.6\r\n" + QByteArray(c.headers) + "\r\n\r\n", block, rest),
+                  HandshakeReader::Result::Complete);
+        const auto host = ListenAddressOf(block, socketIp);
+        EXPECT_EQ(host ? std::optional(host->text()) : std::nullopt, c.expected) << c.headers;
+    }
 }
 
 TEST(Protocol, HandshakeBlocksAndTryHosts)
@@ -442,7 +484,9 @@ TEST(Protocol, PushProxyVendorMessages)
     EXPECT_FALSE(PushProxyRequest::matches(QByteArray("LIME") + hex("16 00 02 00")));
     EXPECT_FALSE(PushProxyRequest::matches("LIME"));
 
-    EXPECT_EQ((PushProxyAcknowledgement{0, 6346}.encode()), QByteArray("LIME") + hex("16 00 02 00 ca 18"));
+    // Version 2 names the address then the port: 198.51.100.1:6346.
+    EXPECT_EQ((PushProxyAcknowledgement{0xC6336401, 6346}.encode()),
+              QByteArray("LIME") + hex("16 00 02 00 c6 33 64 01 ca 18"));
     struct Case {
         const char* what;
         QByteArray payload;
@@ -450,7 +494,9 @@ TEST(Protocol, PushProxyVendorMessages)
     };
     const QByteArray ack = QByteArray("LIME") + hex("16 00");
     const Case cases[] = {
-        {"version 2: the port", ack + hex("02 00 ca 18"), std::pair<uint32_t, uint16_t>{0, 6346}},
+        {"version 2: address and port", ack + hex("02 00 c6 33 64 01 ca 18"),
+         std::pair<uint32_t, uint16_t>{0xC6336401, 6346}},
+        {"version 2: the port alone", ack + hex("02 00 ca 18"), std::pair<uint32_t, uint16_t>{0, 6346}},
         {"a later version keeps the port first", ack + hex("03 00 ca 18 ff"),
          std::pair<uint32_t, uint16_t>{0, 6346}},
         {"version 1: address and port", ack + hex("01 00 c0 00 02 01 ca 18"),
@@ -470,6 +516,35 @@ TEST(Protocol, PushProxyVendorMessages)
             EXPECT_EQ(decoded->port, c.expected->second) << c.what;
         }
     }
+}
+
+TEST(Protocol, PushProxyRequestsGoInTheHighestVersionThePeerLists)
+{
+    EXPECT_EQ(PushProxyRequest::encode(1), QByteArray("LIME") + hex("15 00 01 00"));
+    EXPECT_EQ(PushProxyRequest::versionOf(PushProxyRequest::encode(1)), 1);
+    EXPECT_EQ(PushProxyRequest::versionOf(QByteArray("LIME") + hex("16 00 02 00")), 0)
+        << "an acknowledgement";
+    // A version 1 acknowledgement has the same six bytes.
+    EXPECT_EQ((PushProxyAcknowledgement{0xC6336401, 6346}.encode(1)),
+              QByteArray("LIME") + hex("16 00 01 00 c6 33 64 01 ca 18"));
+
+    using Kinds = QList<VendorMessage::Kind>;
+    struct Case {
+        const char* what;
+        QByteArray payload;
+        std::optional<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"version 1 only", VendorMessage::supported(Kinds{{"BEAR", 7, 1}, {"LIME", 21, 1}}).encode(), 1},
+        {"both", VendorMessage::supported(Kinds{{"LIME", 21, 2}, {"LIME", 21, 1}}).encode(), 2},
+        {"a version we do not speak", VendorMessage::supported(Kinds{{"LIME", 21, 3}}).encode(),
+         std::nullopt},
+        {"not listed", VendorMessage::supported(Kinds{{"LIME", 22, 2}, {"BEAR", 21, 1}}).encode(),
+         std::nullopt},
+        {"not a Messages Supported", PushProxyRequest::encode(1), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PushProxyRequest::versionListed(c.payload), c.expected) << c.what;
 }
 
 TEST(Protocol, ProxiedPushRequests)
