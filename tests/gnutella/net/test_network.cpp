@@ -224,6 +224,21 @@ struct FakeUltrapeer {
         });
     }
     HostAddress address() const { return local(server.serverPort()); }
+    // Asks the node for text and waits for its hit.
+    std::optional<QueryHitPayload> hitFor(const QString& text)
+    {
+        std::optional<QueryHitPayload> hit;
+        const auto taking = QObject::connect(connection.get(), &Connection::messageReceived, [&](const Message& m) {
+            if (m.header.type == QueryHit)
+                hit = QueryHitPayload::decode(m.payload);
+        });
+        QueryPayload query;
+        query.text = text;
+        connection->send(Message{{NewGuid(), Query, 1, 1, 0}, query.encode()});
+        waitUntil([&] { return hit.has_value(); });
+        QObject::disconnect(taking);
+        return hit;
+    }
 };
 
 TEST(NetworkEngine, AnUltrapeerNeverConnectsToItself)
@@ -302,15 +317,7 @@ TEST(NetworkEngine, APushIsAnsweredWithAGivEvenForIndexZero)
     waitUntil([&] { return up.connection && up.connection->isEstablished() && leaf.engine.nodeCount() == 1; });
     ASSERT_TRUE(up.connection && up.connection->isEstablished());
     // The leaf's hit gives its servent GUID, the file's index and its URN.
-    std::optional<QueryHitPayload> hit;
-    QObject::connect(up.connection.get(), &Connection::messageReceived, [&](const Message& m) {
-        if (m.header.type == QueryHit)
-            hit = QueryHitPayload::decode(m.payload);
-    });
-    QueryPayload query;
-    query.text = QStringLiteral("some song");
-    up.connection->send(Message{{NewGuid(), Query, 1, 1, 0}, query.encode()});
-    waitUntil([&] { return hit.has_value(); });
+    const std::optional<QueryHitPayload> hit = up.hitFor(QStringLiteral("some song"));
     ASSERT_TRUE(hit && hit->results.size() == 1);
     const HitResult file = hit->results[0];
     ASSERT_NE(file.index, 0u);
@@ -583,15 +590,7 @@ TEST(NetworkEngine, AFirewalledLeafTakesItsUltrapeersAsPushProxies)
     ASSERT_TRUE(third.connection && third.connection->isEstablished());
     const QList<HostAddress> told = ParseTryHosts(third.connection->peerHeaders().header("X-Push-Proxy"));
     EXPECT_EQ(sortedTexts(told), sortedTexts(proxies));
-    std::optional<QueryHitPayload> hit;
-    QObject::connect(third.connection.get(), &Connection::messageReceived, [&](const Message& m) {
-        if (m.header.type == QueryHit)
-            hit = QueryHitPayload::decode(m.payload);
-    });
-    QueryPayload query;
-    query.text = QStringLiteral("some song");
-    third.connection->send(Message{{NewGuid(), Query, 1, 1, 0}, query.encode()});
-    waitUntil([&] { return hit.has_value(); });
+    const std::optional<QueryHitPayload> hit = third.hitFor(QStringLiteral("some song"));
     ASSERT_TRUE(hit && hit->results.size() == 1);
     EXPECT_TRUE(hit->needsPush);
     EXPECT_EQ(sortedTexts(hit->pushProxies), sortedTexts(proxies));
@@ -667,15 +666,7 @@ TEST(NetworkEngine, AFirewalledLeafAsksInTheListedVersionAndReadsTheSixByteAckno
     EXPECT_EQ(leaf.engine.pushProxies(), QList<HostAddress>{local(6346)});
 
     // Its hits name where the world sees it and a port, with the push flag and the proxy.
-    std::optional<QueryHitPayload> hit;
-    QObject::connect(up.connection.get(), &Connection::messageReceived, [&](const Message& m) {
-        if (m.header.type == QueryHit)
-            hit = QueryHitPayload::decode(m.payload);
-    });
-    QueryPayload query;
-    query.text = QStringLiteral("some song");
-    up.connection->send(Message{{NewGuid(), Query, 1, 1, 0}, query.encode()});
-    waitUntil([&] { return hit.has_value(); });
+    const std::optional<QueryHitPayload> hit = up.hitFor(QStringLiteral("some song"));
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->ip, local(0).ip) << "never 0.0.0.0";
     EXPECT_NE(hit->port, 0);
