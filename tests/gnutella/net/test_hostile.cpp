@@ -387,11 +387,12 @@ TEST(HostilePeers, FirstBytesThatBeginNothingWeSpeakAreClosedAtOnce)
         {"a connect-back's first line", "\n", false},
     };
     for (const Case& c : cases) {
+        // Outlives the socket, whose end still signals the close.
+        bool closed = false;
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, victim.engine.listenPort());
         ASSERT_TRUE(socket.waitForConnected(5000)) << c.what;
         socket.write(c.bytes);
-        bool closed = false;
         QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
         // Well within the time a connection has to say what it wants.
         waitUntil([&] { return closed; }, 1000);
