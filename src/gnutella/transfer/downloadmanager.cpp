@@ -290,7 +290,8 @@ void DownloadManager::runIfSlot(KeptDownload& d)
             pushTo(source);
             continue;
         }
-        if (engaged >= most || source.busy || source.banned || source.retryAfterMs > now())
+        if (engaged >= most || source.busy || source.banned || source.retryAfterMs > now() ||
+            hostWaitedFor(source))
             continue;
         if (t.checkFailed) {
             if (t.exclusiveSource >= 0 && t.exclusiveSource != s)
@@ -326,13 +327,17 @@ void DownloadManager::pushTo(TransferSource& source)
 
 void DownloadManager::takeGiv(const GivLine& giv, QTcpSocket* socket)
 {
+    // Port 0: no source is dialled there, so only the servent GUID can make it one of them.
+    TransferSource host;
+    host.address = HostAddress{socket->peerAddress().toIPv4Address(), 0};
+    host.serventGuid = giv.serventGuid;
     for (auto& [id, d] : m_downloads) {
         Transfer& t = d->transfer;
         if (t.state != Transfer::Pending && t.state != Transfer::Receiving)
             continue;
         for (int s = 0; s < int(t.sources.size()); ++s) {
             TransferSource& source = t.sources[size_t(s)];
-            if (source.pushedAtMs == 0 || source.busy || source.serventGuid != giv.serventGuid)
+            if (source.pushedAtMs == 0 || source.busy || !SameHost(source, host))
                 continue;
             source.pushedAtMs = 0;
             if (!openPartial(*d))
@@ -341,8 +346,56 @@ void DownloadManager::takeGiv(const GivLine& giv, QTcpSocket* socket)
             return;
         }
     }
+    if (giv.serventGuid.size() == 16 && takeConnection(host, socket))
+        return;
     // Nobody asked for it.
     socket->deleteLater();
+}
+
+bool DownloadManager::takeConnection(const TransferSource& host, QTcpSocket* socket)
+{
+    for (auto& [id, d] : m_downloads) {
+        Transfer& t = d->transfer;
+        if (!d->hasSlot || (t.state != Transfer::Pending && t.state != Transfer::Receiving) ||
+            !d->ledger.anyMissing() || m_finalCheck.checking(id))
+            continue;
+        for (int s = 0; s < int(t.sources.size()); ++s) {
+            TransferSource& source = t.sources[size_t(s)];
+            if (source.banned || !SameHost(source, host) ||
+                (t.checkFailed && t.exclusiveSource >= 0 && t.exclusiveSource != s))
+                continue;
+            const auto worker = std::find_if(d->workers.begin(), d->workers.end(),
+                                             [s](const auto& w) { return w->source() == s; });
+            if (worker != d->workers.end()) {
+                if (!(*worker)->queued())
+                    continue;
+                (*worker)->stop();
+                m_limit.leave(worker->get());
+                d->workers.erase(worker);
+            }
+            source.pushedAtMs = 0;
+            if (!openPartial(*d))
+                break;
+            startWorker(*d, s, socket);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DownloadManager::hostWaitedFor(const TransferSource& source) const
+{
+    for (const auto& [id, d] : m_downloads) {
+        const auto& sources = d->transfer.sources;
+        for (const auto& worker : d->workers)
+            if ((source.push || !worker->serving()) && SameHost(sources[size_t(worker->source())], source))
+                return true;
+        if (source.push && std::any_of(sources.begin(), sources.end(), [&](const TransferSource& s) {
+                return s.pushedAtMs != 0 && SameHost(s, source);
+            }))
+            return true;
+    }
+    return false;
 }
 
 void DownloadManager::startWorker(KeptDownload& d, int source, QTcpSocket* pushed)
@@ -419,6 +472,10 @@ SourceWorker::Callbacks DownloadManager::callbacksFor(int32_t id, int source,
         for (const HostAddress& host : hosts)
             found.push_back({host, 0, d->transfer.name});
         addSources(d->transfer.urn, found);
+    };
+    callbacks.handOver = [this, kept, source](QTcpSocket* socket) {
+        const KeptDownload* d = kept();
+        return d && takeConnection(TransferSource(d->transfer.sources[size_t(source)]), socket);
     };
     callbacks.finished = [this, kept, holder](SourceWorker::Outcome outcome, qint64 retryMs) {
         // Reported from inside the worker: it is let go after this call.

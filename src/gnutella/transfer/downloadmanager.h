@@ -68,8 +68,8 @@ public:
 
     // Sends a push to a firewalled source; false when it cannot go out now.
     std::function<bool(const QByteArray& serventGuid, uint32_t index)> requestPush;
-    // A connection a pushed source opened to us: it serves the download that pushed it, or is
-    // closed.
+    // A connection a pushed source opened to us: it serves the download that pushed it, else
+    // another that wants a file from that host, or is closed.
     void takeGiv(const GivLine& giv, QTcpSocket* socket);
 
     // A download by SHA-1 whose size is not known yet (0) waits for sources that tell it.
@@ -118,6 +118,14 @@ private:
     void stopWorkers(KeptDownload& d);
     // Sends or awaits a push to a firewalled source.
     void pushTo(TransferSource& source);
+    // A connection to host that the download it served is done with goes to the first download
+    // that wants a file from that host, in the order they were added; one waiting there in the
+    // host's queue gives its own connection up for it. False: none wants it.
+    bool takeConnection(const TransferSource& host, QTcpSocket* socket);
+    // Whether a new connection to the host of source would only wait: a push to it is out, or a
+    // connection to it does not get a file yet. A pushed host serves every file through the one
+    // connection it opened.
+    bool hostWaitedFor(const TransferSource& source) const;
     void workerFinished(KeptDownload& d, SourceWorker* worker, SourceWorker::Outcome outcome, qint64 retryMs);
     // A chunk of a run ended, whole or given back; false when its bytes proved wrong and the
     // source that sent them is banned.

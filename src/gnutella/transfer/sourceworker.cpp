@@ -89,7 +89,8 @@ void SourceWorker::stop()
 {
     giveBackRun();
     m_done = true;
-    m_socket->abort();
+    if (m_socket)
+        m_socket->abort();
 }
 
 void SourceWorker::giveBackRun()
@@ -101,7 +102,7 @@ void SourceWorker::giveBackRun()
     m_lastChunk = -1;
 }
 
-void SourceWorker::finish(Outcome outcome, qint64 retryAfterMs)
+void SourceWorker::finish(Outcome outcome, qint64 retryAfterMs, bool passOn)
 {
     if (m_done)
         return;
@@ -110,8 +111,25 @@ void SourceWorker::finish(Outcome outcome, qint64 retryAfterMs)
     m_throttle.stop();
     m_poll.stop();
     giveBackRun();
-    m_socket->abort();
+    if (!passOn || !passConnection())
+        m_socket->abort();
     m_callbacks.finished(outcome, retryAfterMs);
+}
+
+bool SourceWorker::passConnection()
+{
+    // Only a connection with no answer under way and none announced to end.
+    if (!m_callbacks.handOver || m_closing || m_closeAfter || m_queued || m_inBody ||
+        m_socket->state() != QAbstractSocket::ConnectedState || m_socket->bytesAvailable() > 0)
+        return false;
+    m_socket->disconnect(this);
+    m_socket->setParent(nullptr);
+    QTcpSocket* socket = std::exchange(m_socket, nullptr);
+    if (m_callbacks.handOver(socket))
+        return true;
+    m_socket = socket;
+    m_socket->setParent(this);
+    return false;
 }
 
 void SourceWorker::send(const QByteArray& target, const QByteArray& extraHeaders)
@@ -176,7 +194,7 @@ void SourceWorker::requestNext()
     }
     const auto [first_chunk, count] = m_callbacks.nextRun(m_runLength);
     if (first_chunk < 0) {
-        finish(Outcome::Done);
+        finish(Outcome::Done, 0, true);
         return;
     }
     m_chunk = first_chunk;
@@ -328,6 +346,7 @@ void SourceWorker::readAvailable()
                 }
             }
             m_inBody = true;
+            m_served = true;
             m_queueAnswers = 0;
             m_remaining = last - first + 1;
             // The rest of a whole file sent for a run that ends before the file does would

@@ -49,6 +49,10 @@ public:
         std::function<QByteArray()> treeToFetch;
         // The tree's bytes (a THEX message, at most ThexTree::MaxBytes), as the source sent them.
         std::function<void(const QByteArray& thex)> treeArrived;
+        // The download wants nothing more from the source while the connection is still good to
+        // ask on: another download from the same host may take it and ask at once, where a new
+        // connection would wait its turn in the host's queue. False: nobody took it.
+        std::function<bool(QTcpSocket* socket)> handOver;
     };
 
     // A source that takes longer than deadlineMs over a chunk (a dead or trickling source) gives
@@ -61,6 +65,8 @@ public:
     int source() const { return m_source; }
     // Waiting in the source's queue.
     bool queued() const { return m_queued; }
+    // The source sends this connection a file, rather than making it wait or not answering yet.
+    bool serving() const { return m_served && !m_queued; }
     void stop();
 
 private:
@@ -73,14 +79,17 @@ private:
     void treeEnded();
     void readBytes();
     void readAvailable();
-    void finish(Outcome outcome, qint64 retryAfterMs = 0);
+    // passOn: the connection may go to another download from the host instead of being closed.
+    void finish(Outcome outcome, qint64 retryAfterMs = 0, bool passOn = false);
+    // Lets go of a connection that is between answers to whoever takes it; false when kept.
+    bool passConnection();
     // Writes body bytes and hands over every chunk they complete; false when writing failed.
     bool deliver(const char* bytes, qint64 length);
     void giveBackRun();
     // The source put us in its queue: ask again on this connection when it says.
     void waitInQueue(const QueuePlace& place);
 
-    QTcpSocket* m_socket;
+    QTcpSocket* m_socket; // null once handed over
     int m_source;
     QByteArray m_urn;
     QByteArray m_tigerRoot;
@@ -106,6 +115,7 @@ private:
     bool m_queued = false; // waiting in the source's queue
     int m_queueAnswers = 0; // queue answers in a row, without a chunk served between them
     bool m_answered = false;  // a whole answer came on this connection
+    bool m_served = false;    // a part of the file came on this connection
     bool m_closeAfter = false; // the server closes after this answer
     bool m_closing = false;    // the server has closed; what it sent is still being read
     bool m_fetchingTree = false; // the answer awaited or being read is the tree's
