@@ -97,9 +97,9 @@ QList<HostAddress> NetworkContext::pushProxies() const
     return m_engine.m_pushes->pushProxies();
 }
 
-void NetworkContext::serveUploads(QTcpSocket* socket)
+UploadSession* NetworkContext::serveUploads(QTcpSocket* socket)
 {
-    m_engine.m_sharing->serveUploads(socket);
+    return m_engine.m_sharing->serveUploads(socket);
 }
 
 Connection::Settings NetworkContext::connectionSettings() const

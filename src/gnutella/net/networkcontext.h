@@ -15,6 +15,7 @@ class QTcpSocket;
 namespace gnutella {
 
 class NetworkEngine;
+class UploadSession;
 
 // What the network engine's features share: the settings, the peers, what we share, the host
 // cache and our servent GUID, and the few calls by which one feature serves the others (our
@@ -60,7 +61,7 @@ public:
     // As a firewalled leaf, the ultrapeers that agreed to be our push proxies.
     QList<HostAddress> pushProxies() const;
     // Serves our shared files to whoever opened socket, within the upload limits.
-    void serveUploads(QTcpSocket* socket);
+    UploadSession* serveUploads(QTcpSocket* socket);
     // What our side of a new peer connection says, and taking one into the peer list.
     Connection::Settings connectionSettings() const;
     void adopt(Connection* connection, const HostAddress& address, bool outgoing);

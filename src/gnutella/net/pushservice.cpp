@@ -8,6 +8,7 @@
 #include "gnutella/protocol/proxiedpush.h"
 #include "gnutella/protocol/pushproxymessages.h"
 #include "gnutella/transfer/httphead.h"
+#include "gnutella/transfer/uploadsession.h"
 
 #include <QTcpSocket>
 #include <algorithm>
@@ -271,9 +272,10 @@ void PushService::handlePush(Connection* from, const Message& message)
 bool PushService::pushAllowed(uint32_t requester)
 {
     // Pushes name our servent GUID, which any hit shows: a few a minute are answered, fewer
-    // still for any one requesting address.
+    // still for any one requesting address, not counting those whose connection was used.
     if (!m_pushWindow.isValid() || m_pushWindow.hasExpired(kPushWindowMs)) {
         m_pushWindow.start();
+        ++m_pushWindowNumber;
         m_pushesAnswered = 0;
         m_pushesBy.clear();
     }
@@ -283,6 +285,16 @@ bool PushService::pushAllowed(uint32_t requester)
     ++m_pushesAnswered;
     ++byRequester;
     return true;
+}
+
+void PushService::pushUsed(quint64 window, uint32_t requester, quint64 target)
+{
+    m_pushedTo.remove(target);
+    if (window != m_pushWindowNumber)
+        return;
+    m_pushesAnswered = std::max(m_pushesAnswered - 1, 0);
+    if (const auto by = m_pushesBy.find(requester); by != m_pushesBy.end() && *by > 0)
+        --*by;
 }
 
 void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
@@ -319,14 +331,15 @@ void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
     connect(timeout, &QTimer::timeout, socket, giveUp);
     connect(socket, &QTcpSocket::errorOccurred, socket, giveUp);
     connect(socket, &QTcpSocket::connected, this,
-            [this, socket, timeout,
+            [this, socket, timeout, window = m_pushWindowNumber, requester = push.ip, target,
              line = GivLine{push.index, m_context.serventGuid, file ? file->name : QString()}.encode()] {
                 --m_pushedConnections;
                 timeout->stop();
                 timeout->deleteLater();
                 socket->disconnect();
                 socket->write(line);
-                m_context.serveUploads(socket);
+                connect(m_context.serveUploads(socket), &UploadSession::asked, this,
+                        [this, window, requester, target] { pushUsed(window, requester, target); });
             });
     timeout->start(kConnectTimeoutMs);
     m_context.bindToListenAddress(*socket);

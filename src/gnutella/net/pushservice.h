@@ -54,6 +54,9 @@ private:
     // Connects to the push's requester and offers the file, within the limits.
     void answerPush(const PushPayload& push, uint32_t ownAddress);
     bool pushAllowed(uint32_t requester);
+    // The connection a push made was asked for a file: the requester wanted it, so the push
+    // counts against no limit, and its next push is answered at once.
+    void pushUsed(quint64 window, uint32_t requester, quint64 target);
     bool pushThroughProxies(const QByteArray& serventGuid, uint32_t index);
     void answerProxyRequest(QTcpSocket* socket);
     void handleProxyVendor(Peer& from, const Message& message);
@@ -67,6 +70,7 @@ private:
     QHash<quint64, qint64> m_pushedTo;
     int m_pushedConnections = 0;
     QElapsedTimer m_pushWindow;
+    quint64 m_pushWindowNumber = 0;  // counts the windows
     int m_pushesAnswered = 0;        // in the window
     QHash<uint32_t, int> m_pushesBy; // in the window, by requesting address
     PushProxyServer m_pushProxyServer;

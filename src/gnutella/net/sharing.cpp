@@ -43,7 +43,7 @@ IncomingConnections::Recogniser Sharing::requests()
     return recogniser;
 }
 
-void Sharing::serveUploads(QTcpSocket* socket)
+UploadSession* Sharing::serveUploads(QTcpSocket* socket)
 {
     const NetworkSettings& settings = m_context.settings;
     UploadSession::Settings s;
@@ -75,6 +75,7 @@ void Sharing::serveUploads(QTcpSocket* socket)
     };
     auto* upload = new UploadSession(socket, m_context.shares, s, this);
     connect(upload, &UploadSession::finished, upload, &QObject::deleteLater);
+    return upload;
 }
 
 std::vector<std::pair<QString, QByteArray>> Sharing::sharedFiles() const

@@ -16,6 +16,7 @@
 namespace gnutella {
 
 class NetworkContext;
+class UploadSession;
 
 // What we share and who gets it: the shared folder, read on a thread of its own; the route
 // table that tells our ultrapeers which queries may reach us, sent again as the files change;
@@ -28,7 +29,7 @@ public:
 
     // A downloader's HTTP request.
     IncomingConnections::Recogniser requests();
-    void serveUploads(QTcpSocket* socket);
+    UploadSession* serveUploads(QTcpSocket* socket);
 
     void rescan();
     void rescanInBackground();

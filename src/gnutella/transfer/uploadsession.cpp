@@ -234,6 +234,8 @@ void UploadSession::answer(const HttpHead& request)
         reply(404, "Not Found");
         return;
     }
+    if (!std::exchange(m_asked, true))
+        emit asked();
     const auto range = request.header("Range").isEmpty()
                            ? std::optional<ByteRange>(ByteRange{0, int64_t(file->size) - 1})
                            : ParseRange(request.header("Range"), file->size);

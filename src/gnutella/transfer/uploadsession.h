@@ -52,6 +52,8 @@ public:
     ~UploadSession() override;
 
 signals:
+    // The downloader asked for a file (its first request on the connection that did).
+    void asked();
     void finished();
 
 private:
@@ -82,6 +84,7 @@ private:
     bool m_holdsSlot = false;
     bool m_ended = false;
     bool m_released = false; // finished() was emitted
+    bool m_asked = false;    // asked() was emitted
     QTimer m_idle;
     QElapsedTimer m_queued; // since the downloader was last told its place
     QTimer m_rateWindow;

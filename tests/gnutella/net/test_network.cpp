@@ -353,6 +353,60 @@ TEST(NetworkEngine, APushIsAnsweredWithAGivEvenForIndexZero)
     }
 }
 
+TEST(NetworkEngine, PushesCountAgainstTheLimitsOnlyWhenTheirConnectionsGoUnused)
+{
+    Node leaf(false, {"Some - Song.mp3"});
+    FakeUltrapeer up({});
+    leaf.engine.connectTo(up.address());
+    waitUntil(
+        [&] { return up.connection && up.connection->isEstablished() && leaf.engine.nodeCount() == 1; });
+    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    const std::optional<QueryHitPayload> hit = up.hitFor(QStringLiteral("some song"));
+    ASSERT_TRUE(hit && hit->results.size() == 1);
+    const auto pushTo = [&](quint16 port) {
+        PushPayload push;
+        push.serventGuid = hit->serventGuid;
+        push.index = hit->results[0].index;
+        push.ip = local(0).ip;
+        push.port = port;
+        up.connection->send(Message{{NewGuid(), Push, 3, 0, 0}, push.encode()});
+    };
+
+    // A downloader that asks for a file on each connection it is pushed, one after another,
+    // as someone taking several files does: each push is answered at once.
+    QTcpServer downloader;
+    ASSERT_TRUE(downloader.listen(QHostAddress::LocalHost, 0));
+    for (int round = 1; round <= 6; ++round) {
+        pushTo(downloader.serverPort());
+        waitUntil([&] { return downloader.hasPendingConnections(); }, 2000);
+        ASSERT_TRUE(downloader.hasPendingConnections()) << "push " << round;
+        std::unique_ptr<QTcpSocket> socket(downloader.nextPendingConnection());
+        waitUntil([&] { return socket->peek(200).contains("\n\n"); });
+        socket->readAll();
+        socket->write("GET /uri-res/N2R?" + hit->results[0].sha1Urn +
+                      " HTTP/1.1\r\nRange: bytes=0-4\r\n\r\n");
+        waitUntil([&] { return socket->peek(4096).endsWith("Some "); });
+        EXPECT_TRUE(socket->readAll().startsWith("HTTP/1.1 206")) << "push " << round;
+    }
+
+    // Pushes whose connections nobody uses are still held to a few a minute for one address.
+    std::vector<std::unique_ptr<QTcpServer>> unused;
+    for (int i = 0; i < 6; ++i) {
+        unused.push_back(std::make_unique<QTcpServer>());
+        ASSERT_TRUE(unused.back()->listen(QHostAddress::LocalHost, 0));
+        pushTo(unused.back()->serverPort());
+    }
+    const auto connected = [&] {
+        return std::count_if(unused.begin(), unused.end(),
+                             [](const auto& s) { return s->hasPendingConnections(); });
+    };
+    waitUntil([&] { return connected() >= 4; }, 3000);
+    QElapsedTimer settle;
+    settle.start();
+    waitUntil([&] { return settle.elapsed() >= 500; }, 1000);
+    EXPECT_EQ(connected(), 4);
+}
+
 TEST(NetworkEngine, AnUltrapeerAnnouncesHighOutdegreeAndDynamicQuerying)
 {
     // Leaves of today refuse an ultrapeer without both: 403 "High Outdegree and Dynamic
