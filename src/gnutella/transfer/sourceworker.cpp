@@ -20,6 +20,9 @@ constexpr int kLongestQueuePoll = 600; // seconds
 // whose window lies below it is asked less and less often, up to the longest backoff.
 constexpr int kShortestQueuePoll = 5;    // seconds
 constexpr int kLongestQueueBackoff = 120; // seconds
+// The run length a connection handed over had reached: the next download on it asks as much at
+// once, as its pace is known already.
+constexpr const char* kRunLengthProperty = "runLength";
 } // namespace
 
 SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray userAgent, int deadlineMs,
@@ -70,6 +73,7 @@ SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray user
     m_timeout.start(m_deadlineMs);
     if (connected) {
         m_connected = true;
+        m_runLength = std::clamp(connected->property(kRunLengthProperty).toInt(), 1, kMostRun);
         QTimer::singleShot(0, this, &SourceWorker::requestNext);
         return;
     }
@@ -124,6 +128,7 @@ bool SourceWorker::passConnection()
         return false;
     m_socket->disconnect(this);
     m_socket->setParent(nullptr);
+    m_socket->setProperty(kRunLengthProperty, m_runLength);
     QTcpSocket* socket = std::exchange(m_socket, nullptr);
     if (m_callbacks.handOver(socket))
         return true;
