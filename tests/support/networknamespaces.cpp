@@ -1,0 +1,83 @@
+#include "support/networknamespaces.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <unistd.h>
+
+namespace {
+
+// Runs ip with arguments; empty when it succeeded, else what it said.
+QString ip(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("ip"), arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        return QStringLiteral("ip %1 did not finish").arg(arguments.join(' '));
+    }
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return {};
+    return QStringLiteral("ip %1: %2")
+        .arg(arguments.join(' '), QString::fromLocal8Bit(process.readAll()).trimmed());
+}
+
+} // namespace
+
+NetworkNamespaces::NetworkNamespaces() : m_prefix(QStringLiteral("tvn%1").arg(getpid())) {}
+
+NetworkNamespaces::~NetworkNamespaces()
+{
+    // Deleting a namespace takes its end of the link, and so the whole link, with it.
+    for (int host = 0; host < m_made; ++host)
+        ip({QStringLiteral("netns"), QStringLiteral("del"), name(host)});
+}
+
+QString NetworkNamespaces::name(int host) const
+{
+    return m_prefix + QLatin1Char('h') + QString::number(host);
+}
+
+QString NetworkNamespaces::build(const QStringList& addresses)
+{
+    if (geteuid() != 0)
+        return QStringLiteral("making network namespaces needs root");
+    if (QStandardPaths::findExecutable(QStringLiteral("ip"), {"/usr/sbin", "/sbin", "/usr/bin", "/bin"})
+            .isEmpty())
+        return QStringLiteral("the ip tool (iproute2) is not installed");
+    m_addresses = addresses;
+    // A bridge in the first host joins every host's end of its link.
+    const QString bridge = m_prefix + QStringLiteral("br");
+    for (int host = 0; host < addresses.size(); ++host) {
+        if (const QString why = ip({"netns", "add", name(host)}); !why.isEmpty())
+            return why;
+        ++m_made;
+    }
+    QList<QStringList> steps = {{"-n", name(0), "link", "add", bridge, "type", "bridge"},
+                                {"-n", name(0), "link", "set", bridge, "up"}};
+    for (int host = 0; host < addresses.size(); ++host) {
+        const QString end = m_prefix + QLatin1Char('e') + QString::number(host);
+        const QString port = m_prefix + QLatin1Char('p') + QString::number(host);
+        steps << QStringList{"link", "add",  end,    "netns", name(host), "type",
+                             "veth", "peer", "name", port,    "netns",    name(0)}
+              << QStringList{"-n", name(0), "link", "set", port, "master", bridge}
+              << QStringList{"-n", name(0), "link", "set", port, "up"}
+              << QStringList{"-n",  name(host), "addr", "add", addresses[host] + QStringLiteral("/24"),
+                             "dev", end}
+              << QStringList{"-n", name(host), "link", "set", "lo", "up"}
+              << QStringList{"-n", name(host), "link", "set", end, "up"};
+    }
+    for (const QStringList& step : steps)
+        if (const QString why = ip(step); !why.isEmpty())
+            return QStringLiteral("cannot make network namespaces (%1)").arg(why);
+    return {};
+}
+
+QStringList NetworkNamespaces::inside(const QString& address, const QString& program,
+                                      const QStringList& arguments) const
+{
+    return QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
+                       name(int(m_addresses.indexOf(address))), program} +
+           arguments;
+}
