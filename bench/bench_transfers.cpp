@@ -3,7 +3,13 @@
 //    against curl followed by sha1sum, since the engine's download ends with the file verified.
 // 2. Sources limited to the same rate: two at once against one.
 // 3. The bandwidth limit: the average rate over 20 seconds against the limit set.
+// 4. An album from one tavrin-peer with its default upload slots (one per address): 16 files of
+//    1 MiB against one file of 16 MiB, served directly and by push, as fast as loopback goes and
+//    at 4 MiB/s; and how soon a second file from that host has its first chunk, asked for the
+//    moment the first is complete.
+//    "bench_transfers album [rounds]" runs this case alone (best of 3 rounds unless told).
 
+#include "gnutella/net/networkengine.h"
 #include "gnutella/protocol/base32.h"
 #include "gnutella/transfer/downloadmanager.h"
 #include "gnutella/transfer/httphead.h"
@@ -23,6 +29,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -185,12 +192,169 @@ Timing download(const QByteArray& data, const std::vector<quint16>& ports, doubl
     return timing;
 }
 
+// Files shared by one tavrin-peer ultrapeer, and a leaf of ours connected to it through which
+// pushes reach it.
+class AlbumHost final {
+public:
+    AlbumHost(const QString& peerProgram, const std::vector<QByteArray>& files)
+    {
+        for (size_t i = 0; i < files.size(); ++i) {
+            QFile file(m_share.filePath(QStringLiteral("Album - Track %1.mp3").arg(i + 1)));
+            file.open(QIODevice::WriteOnly);
+            file.write(files[i]);
+        }
+        m_peer.start(peerProgram, {"--ultrapeer", "--listen", "127.0.0.1:0", "--share", m_share.path()});
+        m_peer.waitForReadyRead(60000);
+        port = quint16(QJsonDocument::fromJson(m_peer.readLine()).object().value("port").toInt());
+        leaf.connectTo(HostAddress{(127u << 24) | 1u, port});
+        waitUntil([&] { return leaf.nodeCount() == 1; }, 10000);
+        // Its servent GUID, which a push names, comes with its hits.
+        QObject::connect(
+            &leaf, &NetworkEngine::hitReceived,
+            [this](const QByteArray&, const QueryHitPayload& hit) { serventGuid = hit.serventGuid; });
+        leaf.query(QStringLiteral("album track"));
+        waitUntil([&] { return !serventGuid.isEmpty(); }, 10000);
+    }
+    ~AlbumHost()
+    {
+        m_peer.terminate();
+        m_peer.waitForFinished(3000);
+    }
+
+    quint16 port = 0;
+    QByteArray serventGuid;
+    HostCache cache;
+    NetworkEngine leaf{cache};
+
+private:
+    QTemporaryDir m_share;
+    QProcess m_peer;
+};
+
+// Downloads from the album's host, directly or by push, into folders of its own.
+class AlbumFetch final {
+public:
+    AlbumFetch(AlbumHost& host, bool pushed, double limitKb) : m_host(host), m_pushed(pushed)
+    {
+        m_manager.setFolders(m_partials.path(), m_music.path());
+        m_manager.setLimits(30, limitKb);
+        m_manager.requestPush = [&host](const QByteArray& guid, uint32_t index) {
+            return host.leaf.sendPush(guid, index);
+        };
+        host.leaf.givHandler = [this](const GivLine& giv, QTcpSocket* socket) {
+            m_manager.takeGiv(giv, socket);
+        };
+        QObject::connect(&m_manager, &DownloadManager::changed, [this](const TransferFigures& f) {
+            if (f.state == Transfer::Complete)
+                m_complete.insert(f.id);
+            if (f.received > 0)
+                m_moving.insert(f.id);
+        });
+    }
+    ~AlbumFetch() { m_host.leaf.givHandler = nullptr; }
+
+    void add(const QByteArray& data, uint32_t index)
+    {
+        Transfer t;
+        t.id = ++m_lastId;
+        t.name = QStringLiteral("Track %1.mp3").arg(index);
+        t.size = data.size();
+        t.urn = urnOf(data);
+        TransferSource source{HostAddress{(127u << 24) | 1u, m_host.port}, index, t.name};
+        source.serventGuid = m_host.serventGuid;
+        source.push = m_pushed;
+        t.sources.push_back(source);
+        m_manager.add(t);
+    }
+    // Seconds until every download added is complete (at most limitSeconds).
+    double untilComplete(double limitSeconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        waitUntil([&] { return int(m_complete.size()) == m_lastId; }, int(limitSeconds * 1000));
+        return clock.nsecsElapsed() / 1e9;
+    }
+    // Seconds until the last download added has its first chunk on disk (at most limitSeconds).
+    double untilMoving(double limitSeconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        waitUntil([&] { return m_moving.count(m_lastId) > 0; }, int(limitSeconds * 1000));
+        return clock.nsecsElapsed() / 1e9;
+    }
+
+private:
+    AlbumHost& m_host;
+    bool m_pushed;
+    QTemporaryDir m_partials, m_music;
+    DownloadManager m_manager;
+    int m_lastId = 0;
+    std::set<int32_t> m_complete;
+    std::set<int32_t> m_moving;
+};
+
+void benchAlbum(const QString& peerProgram, int rounds)
+{
+    constexpr int kTracks = 16;
+    constexpr double kLimitSeconds = 300;
+    std::vector<QByteArray> files;
+    for (int i = 0; i < kTracks; ++i) {
+        QByteArray track(1024 * 1024, '\0');
+        for (qsizetype b = 0; b < track.size(); b += 512)
+            track[b] = char(i * 37 + b / 512);
+        files.push_back(track);
+    }
+    QByteArray whole;
+    for (const QByteArray& track : files)
+        whole += track;
+    whole[0] = '\x7F'; // a file of its own, not the tracks one after another
+    files.push_back(whole);
+    AlbumHost host(peerProgram, files);
+    if (host.serventGuid.isEmpty()) {
+        std::printf("album: the host did not come up\n");
+        return;
+    }
+    // As fast as loopback goes, and over a link of 4 MiB/s (our download limit).
+    for (const double limitKb : {0.0, 4096.0}) {
+        for (const bool pushed : {false, true}) {
+            // Best of the rounds, the single file and the album in turn.
+            double single = 1e9, all = 1e9, second = 1e9;
+            for (int round = 0; round < rounds; ++round) {
+                // Any index the host has does for a push: the files are asked for by their SHA-1.
+                AlbumFetch one(host, pushed, limitKb);
+                one.add(whole, kTracks + 1);
+                single = std::min(single, one.untilComplete(kLimitSeconds));
+                AlbumFetch album(host, pushed, limitKb);
+                for (int i = 0; i < kTracks; ++i)
+                    album.add(files[size_t(i)], uint32_t(i + 1));
+                all = std::min(all, album.untilComplete(kLimitSeconds));
+                AlbumFetch twice(host, pushed, limitKb);
+                twice.add(files[0], 1);
+                twice.untilComplete(kLimitSeconds);
+                twice.add(files[1], 2);
+                second = std::min(second, twice.untilMoving(60));
+                twice.untilComplete(kLimitSeconds);
+            }
+            std::printf("album %s, %s, best of %d: 16 files of 1 MiB %.2f s, one of 16 MiB %.2f s: %.2fx\n",
+                        pushed ? "by push" : "directly", limitKb > 0 ? "at 4 MiB/s" : "unlimited", rounds,
+                        all, single, all / single);
+            std::printf(
+                "  a second file from the host, asked for as the first completes: first chunk after %.3f s\n",
+                second);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    if (argc > 1 && QByteArray(argv[1]) == "album") {
+        benchAlbum(bin + QStringLiteral("/tavrin-peer"), argc > 2 ? std::max(1, atoi(argv[2])) : 3);
+        return 0;
+    }
 
     // 1. Against curl, one tavrin-peer source.
     QTemporaryDir share;
@@ -272,5 +436,7 @@ int main(int argc, char** argv)
     const double rate = twenty.size() / seconds / 1024;
     std::printf("limit %.0f KB/s: %.0f KB/s over %.1f s (%.1f%% off)\n", limitKb, rate, seconds,
                 (rate - limitKb) / limitKb * 100);
+
+    benchAlbum(bin + QStringLiteral("/tavrin-peer"), 3);
     return 0;
 }
