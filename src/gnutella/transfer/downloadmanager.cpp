@@ -366,6 +366,10 @@ bool DownloadManager::takeConnection(const TransferSource& host, QTcpSocket* soc
                 continue;
             const auto worker = std::find_if(d->workers.begin(), d->workers.end(),
                                              [s](const auto& w) { return w->source() == s; });
+            // A download fetching from as many sources as it may takes no further connection.
+            if (worker == d->workers.end() &&
+                int(d->workers.size()) >= (t.checkFailed ? 1 : SourcesPerDownload))
+                break;
             if (worker != d->workers.end()) {
                 if (!(*worker)->queued())
                     continue;
