@@ -165,7 +165,7 @@ bool UploadSession::queue(const QByteArray& headers)
         end();
         return true;
     }
-    const int place = m_settings.uploadSlots->wait(this);
+    const int place = m_settings.uploadSlots->wait(this, m_socket->peerAddress().toIPv4Address());
     if (place == 0)
         return false;
     reply(503, "Queued",

@@ -6,22 +6,26 @@
 
 namespace gnutella {
 
+bool UploadSlots::mayTake(uint32_t address) const
+{
+    if (const auto resting = m_resting.find(address); resting != m_resting.end() && resting->second > now())
+        return false;
+    return std::count_if(m_holders.begin(), m_holders.end(),
+                         [&](const Holder& h) { return h.address == address; }) < m_perAddress;
+}
+
 bool UploadSlots::take(const void* who, uint32_t address)
 {
     const int free = m_count - int(m_holders.size());
-    if (free <= 0)
+    if (free <= 0 || !mayTake(address))
         return false;
-    if (const auto resting = m_resting.find(address); resting != m_resting.end()) {
-        if (resting->second > now())
-            return false;
-        m_resting.erase(resting);
-    }
-    if (std::count_if(m_holders.begin(), m_holders.end(), [&](const Holder& h) { return h.address == address; }) >=
-        m_perAddress)
-        return false;
-    const auto place = std::find(m_line.begin(), m_line.end(), who);
-    // Those ahead in line come first: a free slot is who's if fewer wait before it.
-    const auto ahead = place - m_line.begin();
+    m_resting.erase(address);
+    const auto place =
+        std::find_if(m_line.begin(), m_line.end(), [who](const Holder& h) { return h.who == who; });
+    // Those ahead in line who may take a slot come first: a free slot is who's if fewer of them
+    // wait before it.
+    const auto ahead =
+        std::count_if(m_line.begin(), place, [this](const Holder& h) { return mayTake(h.address); });
     if (ahead >= free)
         return false;
     if (place != m_line.end())
@@ -50,20 +54,21 @@ void UploadSlots::takeBackForSlowness(const void* who)
     m_holders.erase(holder);
 }
 
-int UploadSlots::wait(const void* who)
+int UploadSlots::wait(const void* who, uint32_t address)
 {
-    const auto place = std::find(m_line.begin(), m_line.end(), who);
+    const auto place =
+        std::find_if(m_line.begin(), m_line.end(), [who](const Holder& h) { return h.who == who; });
     if (place != m_line.end())
         return int(place - m_line.begin()) + 1;
     if (int(m_line.size()) >= MostWaiting)
         return 0;
-    m_line.push_back(who);
+    m_line.push_back({who, address});
     return int(m_line.size());
 }
 
 void UploadSlots::leave(const void* who)
 {
-    std::erase(m_line, who);
+    std::erase_if(m_line, [who](const Holder& h) { return h.who == who; });
 }
 
 } // namespace gnutella

@@ -4,6 +4,7 @@
 #include "gnutella/protocol/tigertree.h"
 #include "gnutella/transfer/downloadmanager.h"
 #include "gnutella/transfer/httphead.h"
+#include "gnutella/transfer/uploadslots.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
 
@@ -435,6 +436,30 @@ TEST_F(UploadsTest, SlowReadersThatReconnectDoNotKeepAPlainDownloaderOffTheSlots
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->head.status(), 200);
     EXPECT_EQ(answer->body, song);
+}
+
+TEST(UploadSlotLine, ThoseInLineWhoMayNotTakeASlotDoNotKeepItFromOthers)
+{
+    constexpr uint32_t kAlbum = 0x0A000001, kOther = 0x0A000002, kSlow = 0x0A000003;
+    UploadSlots uploads(2);
+    int album1 = 0, album2 = 0, album3 = 0, other = 0, slow = 0, late = 0;
+    // A host that lost a slot for slowness rests; one holding its one slot waits with more.
+    ASSERT_TRUE(uploads.take(&slow, kSlow));
+    uploads.takeBackForSlowness(&slow);
+    ASSERT_TRUE(uploads.take(&album1, kAlbum));
+    for (auto* waiting : {&album2, &album3}) {
+        EXPECT_FALSE(uploads.take(waiting, kAlbum));
+        EXPECT_GT(uploads.wait(waiting, kAlbum), 0);
+    }
+    EXPECT_FALSE(uploads.take(&slow, kSlow));
+    EXPECT_GT(uploads.wait(&slow, kSlow), 0);
+    // Three wait in line, none of whom may take the free slot: another host does.
+    EXPECT_TRUE(uploads.take(&other, kOther));
+    // Once the album's slot is free, the first of its connections in line takes it.
+    uploads.give(&album1);
+    EXPECT_FALSE(uploads.take(&album3, kAlbum)) << "the one ahead in line comes first";
+    EXPECT_FALSE(uploads.take(&late, kOther)) << "that host holds its one slot";
+    EXPECT_TRUE(uploads.take(&album2, kAlbum));
 }
 
 TEST_F(UploadsTest, TheFilesTigerTreeIsServedWhereItsAnswersSay)
