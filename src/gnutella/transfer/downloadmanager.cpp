@@ -1,13 +1,13 @@
 #include "gnutella/transfer/downloadmanager.h"
 
 #include "gnutella/net/clock.h"
-#include "gnutella/transfer/downloadstatecodec.h"
+#include "gnutella/transfer/downloadstatefile.h"
 #include "gnutella/transfer/safename.h"
 #include "gnutella/transfer/sourcepolicy.h"
+#include "gnutella/transfer/workerhooks.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTcpSocket>
 #include <cerrno>
 
@@ -15,8 +15,6 @@ namespace gnutella {
 
 namespace {
 constexpr int kScheduleMs = 250;
-const char* const kStateFile = "/tavrin-downloads.json";
-
 } // namespace
 
 DownloadManager::DownloadManager(QObject* parent)
@@ -67,13 +65,12 @@ void DownloadManager::add(const Transfer& transfer)
     else
         t.clearChunks();
     t.partialPath = m_partials + QStringLiteral("/%1 - %2").arg(t.id).arg(SafeFileName(t.name));
-    kept->rateClock.start();
     KeptDownload& added = *kept;
     m_downloads[t.id] = std::move(kept);
     // Its sources are asked before it is first reported, so it is reported waiting only when it
     // is. The others wait for the next round: a burst of new downloads costs each of them one.
     runIfSlot(added);
-    added.queued = waiting(added);
+    added.queued = added.waiting(m_finalCheck.checking(added.transfer.id));
     report(added);
     // Written with the next round of the scheduler, so a burst of new downloads costs one write.
     m_stateDirty = true;
@@ -166,36 +163,17 @@ const Transfer* DownloadManager::find(int32_t id) const
     return found == m_downloads.end() ? nullptr : &found->second->transfer;
 }
 
-TransferFigures DownloadManager::figuresOf(const KeptDownload& d) const
-{
-    const Transfer& t = d.transfer;
-    TransferFigures f;
-    f.id = t.id;
-    f.state = t.state;
-    f.received = t.received();
-    f.size = t.size;
-    f.hostsKnown = int(
-        std::count_if(t.sources.begin(), t.sources.end(), [](const TransferSource& s) { return !s.banned; }));
-    f.hostsActive = int(d.workers.size());
-    f.rate = d.rate;
-    f.secondsLeft = d.rate > 0 ? int32_t(std::min<int64_t>((t.size - f.received) / d.rate, INT32_MAX)) : 0;
-    f.queued = d.queued;
-    f.finalName = t.finalName;
-    f.partialPath = t.partialPath;
-    return f;
-}
-
 std::vector<TransferFigures> DownloadManager::figures() const
 {
     std::vector<TransferFigures> all;
     for (const auto& [id, d] : m_downloads)
-        all.push_back(figuresOf(*d));
+        all.push_back(d->figures());
     return all;
 }
 
 void DownloadManager::report(KeptDownload& d)
 {
-    emit changed(figuresOf(d));
+    emit changed(d.figures());
 }
 
 bool DownloadManager::openPartial(KeptDownload& d)
@@ -218,22 +196,6 @@ void DownloadManager::failOnDisk(KeptDownload& d, int error)
     saveState();
 }
 
-bool DownloadManager::waiting(const KeptDownload& d) const
-{
-    const Transfer& t = d.transfer;
-    if (t.state != Transfer::Pending && t.state != Transfer::Receiving)
-        return false;
-    if (!d.hasSlot)
-        return true;
-    if (m_finalCheck.checking(t.id) || !d.ledger.anyMissing())
-        return false;
-    // A source asked to connect to us may still come.
-    if (std::any_of(t.sources.begin(), t.sources.end(),
-                    [](const TransferSource& s) { return s.pushedAtMs != 0; }))
-        return false;
-    return std::all_of(d.workers.begin(), d.workers.end(), [](const auto& w) { return w->queued(); });
-}
-
 void DownloadManager::schedule()
 {
     m_slotsTaken = 0;
@@ -242,7 +204,7 @@ void DownloadManager::schedule()
         runIfSlot(*d);
     }
     for (auto& [id, d] : m_downloads) {
-        const bool queued = waiting(*d);
+        const bool queued = d->waiting(m_finalCheck.checking(id));
         if (queued != d->queued) {
             d->queued = queued;
             report(*d);
@@ -260,9 +222,7 @@ void DownloadManager::runIfSlot(KeptDownload& d)
     ++m_slotsTaken;
     d.hasSlot = true;
     // The rate over the last seconds.
-    if (d.rateClock.elapsed() >= 1000) {
-        d.rate = int32_t(d.rateBytes * 1000 / std::max<qint64>(d.rateClock.restart(), 1));
-        d.rateBytes = 0;
+    if (d.measureRate()) {
         // Bytes of chunks not yet whole are noted too, so a crash loses at most a second's.
         if (t.received() != d.savedReceived)
             m_stateDirty = true;
@@ -275,34 +235,13 @@ void DownloadManager::runIfSlot(KeptDownload& d)
             verifyAndFinish(d);
         return;
     }
-    // After a failed check one source at a time fetches the whole file; when that source is
-    // banned (gone, or a chunk of it proved wrong), the next one takes over.
-    if (t.exclusiveSource >= 0 && t.sources[size_t(t.exclusiveSource)].banned)
-        t.exclusiveSource = -1;
-    const int most = t.checkFailed ? 1 : SourcesPerDownload;
-    // Sources asked to connect to us count as busy.
-    int engaged =
-        int(d.workers.size()) + int(std::count_if(t.sources.begin(), t.sources.end(),
-                                                  [](const TransferSource& s) { return s.pushedAtMs != 0; }));
-    for (int s = 0; s < int(t.sources.size()); ++s) {
-        TransferSource& source = t.sources[size_t(s)];
-        if (source.pushedAtMs != 0) {
-            pushTo(source);
+    for (const int s : SourcePolicy::toStart(t, int(d.workers.size()))) {
+        if (hostWaitedFor(t.sources[size_t(s)]))
             continue;
-        }
-        if (engaged >= most || source.busy || source.banned || source.retryAfterMs > now() ||
-            hostWaitedFor(source))
-            continue;
-        if (t.checkFailed) {
-            if (t.exclusiveSource >= 0 && t.exclusiveSource != s)
-                continue;
-            t.exclusiveSource = s;
-        }
         if (!openPartial(d))
             break;
-        ++engaged;
-        if (source.push)
-            pushTo(source);
+        if (t.sources[size_t(s)].push)
+            pushTo(t.sources[size_t(s)]);
         else
             startWorker(d, s);
     }
@@ -310,10 +249,6 @@ void DownloadManager::runIfSlot(KeptDownload& d)
 
 void DownloadManager::pushTo(TransferSource& source)
 {
-    if (source.pushedAtMs != 0) {
-        SourcePolicy::pushUnanswered(source);
-        return;
-    }
     if (source.serventGuid.size() != 16) {
         source.banned = true;
         return;
@@ -368,7 +303,7 @@ bool DownloadManager::takeConnection(const TransferSource& host, QTcpSocket* soc
                                              [s](const auto& w) { return w->source() == s; });
             // A download fetching from as many sources as it may takes no further connection.
             if (worker == d->workers.end() &&
-                int(d->workers.size()) >= (t.checkFailed ? 1 : SourcesPerDownload))
+                int(d->workers.size()) >= (t.checkFailed ? 1 : SourcePolicy::SourcesPerDownload))
                 break;
             if (worker != d->workers.end()) {
                 if (!(*worker)->queued())
@@ -406,112 +341,27 @@ void DownloadManager::startWorker(KeptDownload& d, int source, QTcpSocket* pushe
 {
     d.transfer.sources[size_t(source)].busy = true;
     auto holder = std::make_shared<SourceWorker*>(nullptr);
-    d.workers.push_back(std::make_unique<SourceWorker>(d.transfer, source, userAgent, chunkDeadlineMs,
-                                                       callbacksFor(d.transfer.id, source, holder), pushed,
-                                                       this));
+    d.workers.push_back(std::make_unique<SourceWorker>(
+        d.transfer, source, userAgent, chunkDeadlineMs,
+        WorkerHooks::make(*this, d.transfer.id, source, holder), pushed, this));
     *holder = d.workers.back().get();
     m_limit.join(*holder);
     report(d);
 }
 
-SourceWorker::Callbacks DownloadManager::callbacksFor(int32_t id, int source,
-                                                      std::shared_ptr<SourceWorker*> holder)
-{
-    // The callbacks find their download by its id: a removed download is simply not found.
-    const auto kept = [this, id]() -> KeptDownload* {
-        const auto found = m_downloads.find(id);
-        return found == m_downloads.end() ? nullptr : found->second.get();
-    };
-    SourceWorker::Callbacks callbacks;
-    callbacks.nextRun = [kept, source](int most) -> std::pair<int, int> {
-        KeptDownload* d = kept();
-        // A source banned meanwhile (its bytes proved wrong) is asked for nothing more.
-        if (!d || d->transfer.sources[size_t(source)].banned)
-            return {-1, 0};
-        return d->ledger.claimRun(most, int(d->workers.size()));
-    };
-    callbacks.alreadyHeld = [kept](int chunk) -> int64_t {
-        KeptDownload* d = kept();
-        return d ? d->ledger.resumeAt(chunk) : 0;
-    };
-    callbacks.allowance = [this, holder](qint64 wanted) { return m_limit.grant(*holder, wanted); };
-    callbacks.heldBackMs = [this] { return m_limit.retryMs(); };
-    callbacks.write = [kept, source](int64_t offset, const char* bytes, qint64 length) {
-        KeptDownload* d = kept();
-        if (!d || !d->partial.write(offset, bytes, length))
-            return false;
-        d->rateBytes += length;
-        if (d->transfer.state == Transfer::Pending)
-            d->transfer.state = Transfer::Receiving;
-        d->ledger.wrote(source, offset, length);
-        return true;
-    };
-    callbacks.chunkEnded = [this, kept, source](int chunk, bool whole) {
-        KeptDownload* d = kept();
-        return !d || chunkEnded(*d, source, chunk, whole);
-    };
-    callbacks.treeOffered = [kept, source](const QByteArray& path) {
-        if (KeptDownload* d = kept())
-            d->transfer.sources[size_t(source)].thexUri = path;
-    };
-    callbacks.treeToFetch = [this, kept, source]() -> QByteArray {
-        KeptDownload* d = kept();
-        if (!d || m_finalCheck.checking(d->transfer.id))
-            return {};
-        return d->tree.toFetch(d->transfer, d->transfer.sources[size_t(source)]);
-    };
-    callbacks.treeArrived = [this, kept, source](const QByteArray& thex) {
-        KeptDownload* d = kept();
-        if (!d)
-            return;
-        d->tree.arrived(d->transfer.sources[size_t(source)]);
-        takeTree(*d, thex);
-    };
-    callbacks.alternates = [this, kept](const QList<HostAddress>& hosts) {
-        KeptDownload* d = kept();
-        // Another host is asked for the file by its urn: without one, its index there is unknown.
-        if (!d || d->transfer.urn.isEmpty())
-            return;
-        std::vector<TransferSource> found;
-        for (const HostAddress& host : hosts)
-            found.push_back({host, 0, d->transfer.name});
-        addSources(d->transfer.urn, found);
-    };
-    callbacks.handOver = [this, kept, source](QTcpSocket* socket) {
-        const KeptDownload* d = kept();
-        return d && takeConnection(TransferSource(d->transfer.sources[size_t(source)]), socket);
-    };
-    callbacks.finished = [this, kept, holder](SourceWorker::Outcome outcome, qint64 retryMs) {
-        // Reported from inside the worker: it is let go after this call.
-        QTimer::singleShot(0, this, [this, kept, holder, outcome, retryMs] {
-            if (KeptDownload* d = kept())
-                workerFinished(*d, *holder, outcome, retryMs);
-        });
-    };
-    return callbacks;
-}
-
 bool DownloadManager::chunkEnded(KeptDownload& d, int source, int chunk, bool whole)
 {
     Transfer& t = d.transfer;
-    if (whole && !d.tree.isGood(d.partial, t, chunk)) {
-        // Not the file's bytes: the chunk is fetched again, by another source.
-        const int from = d.ledger.drop(chunk);
-        m_stateDirty = true;
-        report(d);
-        // A chunk made of more than one source's bytes blames none of them.
-        if (from != source)
-            return true;
-        d.ledger.ban(source);
-        return false;
-    }
     if (!whole) {
         d.ledger.givenBack(chunk);
         return true;
     }
-    d.ledger.held(chunk);
-    t.state = Transfer::Receiving;
-    m_finalCheck.follow(t);
+    const TreeCheck::Verdict verdict = d.tree.judge(d.partial, d.ledger, t, source, chunk);
+    if (verdict == TreeCheck::Verdict::Good) {
+        d.ledger.held(chunk);
+        t.state = Transfer::Receiving;
+        m_finalCheck.follow(t);
+    }
     m_stateDirty = true;
     report(d);
     if (t.allHeld())
@@ -520,7 +370,7 @@ bool DownloadManager::chunkEnded(KeptDownload& d, int source, int chunk, bool wh
             if (found != m_downloads.end())
                 verifyAndFinish(*found->second);
         });
-    return true;
+    return verdict != TreeCheck::Verdict::SourceBanned;
 }
 
 void DownloadManager::workerFinished(KeptDownload& d, SourceWorker* worker, SourceWorker::Outcome outcome,
@@ -548,20 +398,13 @@ void DownloadManager::workerFinished(KeptDownload& d, SourceWorker* worker, Sour
 void DownloadManager::takeTree(KeptDownload& d, const QByteArray& thex)
 {
     Transfer& t = d.transfer;
-    if (m_finalCheck.checking(t.id) || t.state == Transfer::Complete || !d.tree.take(t, thex))
+    if (m_finalCheck.checking(t.id) || t.state == Transfer::Complete)
         return;
-    // The chunks that came before the tree.
-    bool rehash = false;
-    for (int c = 0; c < t.chunkCount(); ++c) {
-        if (t.chunks[size_t(c)] != Chunk::Held || d.tree.isGood(d.partial, t, c))
-            continue;
-        const int from = d.ledger.drop(c);
-        if (from >= 0)
-            d.ledger.ban(from);
-        rehash = rehash || m_finalCheck.hashedPast(t.id, int64_t(c) * Transfer::ChunkSize);
-    }
+    const std::optional<int64_t> firstWrong = d.tree.take(d.partial, d.ledger, t, thex);
+    if (!firstWrong)
+        return;
     // The file's SHA-1 so far took in wrong bytes: it starts over.
-    if (rehash)
+    if (*firstWrong >= 0 && m_finalCheck.hashedPast(t.id, *firstWrong))
         m_finalCheck.restart(t);
     m_stateDirty = true;
     report(d);
@@ -569,50 +412,32 @@ void DownloadManager::takeTree(KeptDownload& d, const QByteArray& thex)
 
 void DownloadManager::verifyAndFinish(KeptDownload& d)
 {
-    Transfer& t = d.transfer;
     // A chunk found wrong since the check was called for is fetched first.
-    if (t.state == Transfer::Complete || m_finalCheck.checking(t.id) || !t.allHeld())
+    if (d.transfer.state == Transfer::Complete || m_finalCheck.checking(d.transfer.id) ||
+        !d.transfer.allHeld())
         return;
     d.partial.close();
-    if (t.urn.isEmpty())
-        finishVerified(d, true);
-    else
-        m_finalCheck.start(t);
+    m_finalCheck.start(d.transfer);
 }
 
 void DownloadManager::checked(qint32 id, bool good)
 {
     const auto found = m_downloads.find(id);
-    if (found != m_downloads.end())
-        finishVerified(*found->second, good);
-}
-
-void DownloadManager::finishVerified(KeptDownload& d, bool good)
-{
-    Transfer& t = d.transfer;
+    if (found == m_downloads.end())
+        return;
+    KeptDownload& d = *found->second;
     if (!good) {
-        // The bad data never leaves the partials folder. Every chunk is fetched again, now whole
-        // from one source at a time, so the source that sends wrong data can be told.
-        if (t.exclusiveSource >= 0)
-            t.sources[size_t(t.exclusiveSource)].banned = true;
-        t.checkFailed = true;
-        t.exclusiveSource = -1;
-        d.ledger.clear();
-        t.state = Transfer::Pending;
-        if (std::none_of(t.sources.begin(), t.sources.end(),
-                         [](const TransferSource& s) { return !s.banned; }))
-            t.state = Transfer::Failed;
+        // The bad data never leaves the partials folder.
+        FinalCheck::refetch(d.transfer, d.ledger);
         report(d);
         saveState();
         return;
     }
-    const FileMover::Moved moved = m_finalCheck.land(t, m_downloadsFolder);
+    const FileMover::Moved moved = m_finalCheck.land(d.transfer, m_downloadsFolder);
     if (moved.error != 0) {
         failOnDisk(d, moved.error);
         return;
     }
-    t.finalName = QFileInfo(moved.path).fileName();
-    t.state = Transfer::Complete;
     stopWorkers(d);
     report(d);
     saveState();
@@ -631,28 +456,17 @@ void DownloadManager::saveState()
         d->savedReceived = d->transfer.received();
         list.push_back(&d->transfer);
     }
-    QSaveFile file(m_partials + QLatin1String(kStateFile));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(DownloadStateCodec::Encode(list));
-        file.commit();
-    }
+    DownloadStateFile(m_partials).save(list);
     emit stateSaved();
 }
 
 void DownloadManager::loadState()
 {
-    QFile file(m_partials + QLatin1String(kStateFile));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > DownloadStateCodec::MaxBytes)
-        return;
-    for (Transfer& t : DownloadStateCodec::Decode(file.readAll(), m_partials)) {
+    for (Transfer& t : DownloadStateFile(m_partials).load()) {
         if (m_downloads.count(t.id))
             continue;
-        // Chunks count only where the partial file is whole.
-        if (QFileInfo(t.partialPath).size() != t.size)
-            t.clearChunks();
         auto kept = std::make_unique<KeptDownload>(disk);
         kept->transfer = std::move(t);
-        kept->rateClock.start();
         kept->savedReceived = kept->transfer.received();
         m_downloads[kept->transfer.id] = std::move(kept);
     }

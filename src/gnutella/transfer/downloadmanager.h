@@ -1,16 +1,13 @@
 #pragma once
 
 #include "gnutella/protocol/push.h"
-#include "gnutella/transfer/chunkledger.h"
 #include "gnutella/transfer/diskcalls.h"
 #include "gnutella/transfer/finalcheck.h"
-#include "gnutella/transfer/partialfile.h"
+#include "gnutella/transfer/keptdownload.h"
 #include "gnutella/transfer/ratelimiter.h"
-#include "gnutella/transfer/sourceworker.h"
 #include "gnutella/transfer/transfer.h"
-#include "gnutella/transfer/treecheck.h"
+#include "gnutella/transfer/transferfigures.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -18,21 +15,6 @@
 #include <memory>
 
 namespace gnutella {
-
-// The live figures of a download, as the client reads them.
-struct TransferFigures {
-    int32_t id = 0;
-    int state = Transfer::Pending;
-    int64_t received = 0;
-    int64_t size = 0;
-    int hostsKnown = 0;
-    int hostsActive = 0;
-    int32_t rate = 0;        // bytes a second
-    int32_t secondsLeft = 0;
-    bool queued = false; // waiting for a free slot or a source
-    QString finalName;
-    QString partialPath;
-};
 
 // Runs the downloads on the network thread: each fetches its missing chunks from up to four
 // sources at once, lowest chunks first so a player can read the partial file from its start;
@@ -52,7 +34,6 @@ struct TransferFigures {
 class DownloadManager final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int SourcesPerDownload = 4;
     static constexpr int MostSources = Transfer::MostSources;
 
     explicit DownloadManager(QObject* parent = nullptr);
@@ -91,32 +72,16 @@ signals:
     void stateSaved();
 
 private:
-    // A download the manager keeps, whether it runs, waits, is paused or failed, with its parts.
-    struct KeptDownload {
-        explicit KeptDownload(const DiskCalls& disk) : partial(disk) {}
-        Transfer transfer;
-        ChunkLedger ledger{transfer};
-        PartialFile partial;
-        TreeCheck tree;
-        std::vector<std::unique_ptr<SourceWorker>> workers;
-        QElapsedTimer rateClock;
-        int64_t rateBytes = 0;
-        int32_t rate = 0;
-        bool hasSlot = false;      // among the downloads allowed to run at once
-        bool queued = false;       // as last reported
-        int64_t savedReceived = 0; // as the state file last said
-    };
+    friend class WorkerHooks;
 
     // A round over every download: slots given in order, sources started, queued states told.
     void schedule();
     // Starts the sources of a download that may run and gets a slot among the free ones.
     void runIfSlot(KeptDownload& d);
     void startWorker(KeptDownload& d, int source, QTcpSocket* pushed = nullptr);
-    // What a worker of a source of download id calls back; holder points at the worker once made.
-    SourceWorker::Callbacks callbacksFor(int32_t id, int source, std::shared_ptr<SourceWorker*> holder);
     // Stops and lets go of every worker of a download, and forgets the pushes it awaits.
     void stopWorkers(KeptDownload& d);
-    // Sends or awaits a push to a firewalled source.
+    // Sends a push to a firewalled source.
     void pushTo(TransferSource& source);
     // A connection to host that the download it served is done with goes to the first download
     // that wants a file from that host, in the order they were added; one waiting there in the
@@ -133,17 +98,14 @@ private:
     // A tree a source sent: kept when it is the file's, and the chunks held so far checked.
     void takeTree(KeptDownload& d, const QByteArray& thex);
     void verifyAndFinish(KeptDownload& d);
+    // The final check of a download told whether its file is good.
     void checked(qint32 id, bool good);
-    void finishVerified(KeptDownload& d, bool good);
     bool openPartial(KeptDownload& d);
     // Stops a download the disk refused to write, with the state the error calls for.
     void failOnDisk(KeptDownload& d, int error);
-    // Whether it waits for a free slot or a source rather than fetching.
-    bool waiting(const KeptDownload& d) const;
     void report(KeptDownload& d);
     void saveState();
     void loadState();
-    TransferFigures figuresOf(const KeptDownload& d) const;
 
     std::map<int32_t, std::unique_ptr<KeptDownload>> m_downloads;
     FinalCheck m_finalCheck;
@@ -159,5 +121,3 @@ private:
 };
 
 } // namespace gnutella
-
-Q_DECLARE_METATYPE(gnutella::TransferFigures)

@@ -1,9 +1,12 @@
 #include "gnutella/transfer/finalcheck.h"
 
+#include "gnutella/transfer/chunkledger.h"
 #include "gnutella/transfer/filehasher.h"
 #include "gnutella/transfer/safename.h"
 
+#include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 
 namespace gnutella {
 
@@ -50,6 +53,10 @@ void FinalCheck::restart(const Transfer& t)
 
 void FinalCheck::start(const Transfer& t)
 {
+    if (t.urn.isEmpty()) {
+        emit checked(t.id, true);
+        return;
+    }
     Followed& file = m_files[t.id];
     file.checking = true;
     file.urn = t.urn;
@@ -85,9 +92,26 @@ void FinalCheck::hashed(qint32 id, const QByteArray& urn)
     emit checked(id, good);
 }
 
-FileMover::Moved FinalCheck::land(const Transfer& t, const QString& folder) const
+FileMover::Moved FinalCheck::land(Transfer& t, const QString& folder) const
 {
-    return FileMover(m_disk).move(t.partialPath, folder, SafeFileName(t.name));
+    const FileMover::Moved moved = FileMover(m_disk).move(t.partialPath, folder, SafeFileName(t.name));
+    if (moved.error == 0) {
+        t.finalName = QFileInfo(moved.path).fileName();
+        t.state = Transfer::Complete;
+    }
+    return moved;
+}
+
+void FinalCheck::refetch(Transfer& t, ChunkLedger& ledger)
+{
+    if (t.exclusiveSource >= 0)
+        t.sources[size_t(t.exclusiveSource)].banned = true;
+    t.checkFailed = true;
+    t.exclusiveSource = -1;
+    ledger.clear();
+    const bool anyLeft =
+        std::any_of(t.sources.begin(), t.sources.end(), [](const TransferSource& s) { return !s.banned; });
+    t.state = anyLeft ? Transfer::Pending : Transfer::Failed;
 }
 
 } // namespace gnutella

@@ -11,6 +11,7 @@ class QThread;
 
 namespace gnutella {
 
+class ChunkLedger;
 class FileHasher;
 
 // The last check of a download: the SHA-1 of the whole file against its urn, and the landing of
@@ -29,14 +30,19 @@ public:
     bool hashedPast(int32_t id, int64_t offset) const;
     // The hash took in bytes that proved wrong: it starts over from the file's start.
     void restart(const Transfer& transfer);
-    // Hashes what is left of a file whose every chunk is held; checked() tells the outcome.
+    // Hashes what is left of a file whose every chunk is held; checked() tells the outcome (at
+    // once for a file without a urn, which has nothing to be checked against).
     void start(const Transfer& transfer);
     // The hash of the whole file is under way.
     bool checking(int32_t id) const;
     // The download is gone: its hash is dropped and no outcome is told.
     void forget(int32_t id);
-    // Moves a file that passed into folder under a safe name that replaces nothing.
-    FileMover::Moved land(const Transfer& transfer, const QString& folder) const;
+    // Moves a file that passed into folder under a safe name that replaces nothing; once it is
+    // there, the download is complete under that name.
+    FileMover::Moved land(Transfer& transfer, const QString& folder) const;
+    // A file that failed: every chunk is fetched again, now whole from one source at a time, so
+    // the source that sends wrong data can be told; the one that just did is banned.
+    static void refetch(Transfer& transfer, ChunkLedger& ledger);
 
 signals:
     // The file's hash is (good) or is not its urn.

@@ -2,6 +2,8 @@
 
 #include "gnutella/net/clock.h"
 
+#include <algorithm>
+
 namespace gnutella {
 
 namespace {
@@ -57,6 +59,36 @@ bool SourcePolicy::pushUnanswered(TransferSource& source)
 void SourcePolicy::pushNotSent(TransferSource& source)
 {
     source.retryAfterMs = now() + 30000;
+}
+
+std::vector<int> SourcePolicy::toStart(Transfer& t, int workers)
+{
+    // After a failed check one source at a time fetches the whole file; when that source is
+    // banned (gone, or a chunk of it proved wrong), the next one takes over.
+    if (t.exclusiveSource >= 0 && t.sources[size_t(t.exclusiveSource)].banned)
+        t.exclusiveSource = -1;
+    const int most = t.checkFailed ? 1 : SourcesPerDownload;
+    // Sources asked to connect to us count as busy.
+    int engaged = workers + int(std::count_if(t.sources.begin(), t.sources.end(),
+                                              [](const TransferSource& s) { return s.pushedAtMs != 0; }));
+    std::vector<int> chosen;
+    for (int s = 0; s < int(t.sources.size()); ++s) {
+        TransferSource& source = t.sources[size_t(s)];
+        if (source.pushedAtMs != 0) {
+            pushUnanswered(source);
+            continue;
+        }
+        if (engaged >= most || source.busy || source.banned || source.retryAfterMs > now())
+            continue;
+        if (t.checkFailed) {
+            if (t.exclusiveSource >= 0 && t.exclusiveSource != s)
+                continue;
+            t.exclusiveSource = s;
+        }
+        ++engaged;
+        chosen.push_back(s);
+    }
+    return chosen;
 }
 
 } // namespace gnutella

@@ -3,12 +3,16 @@
 #include "gnutella/transfer/sourceworker.h"
 #include "gnutella/transfer/transfer.h"
 
+#include <vector>
+
 namespace gnutella {
 
 // What becomes of a download's source after a worker of it ended, or after a push to it: when
 // it may be tried again, whether it is pushed from now on, and when it is dropped for good.
 class SourcePolicy final {
 public:
+    // Sources a download fetches from at once.
+    static constexpr int SourcesPerDownload = 4;
     // Failures in a row after which a source is dropped.
     static constexpr int MostFailures = 5;
     // How long the connection a push asks for may take to come.
@@ -21,6 +25,9 @@ public:
     static bool pushUnanswered(TransferSource& source);
     // The push could not go out now (no route to the source yet): tried again later.
     static void pushNotSent(TransferSource& source);
+    // Of a download that may fetch, with `workers` sources at work: the sources to start now,
+    // directly or by a push, in order. Pushes that went unanswered are given up on the way.
+    static std::vector<int> toStart(Transfer& transfer, int workers);
 };
 
 } // namespace gnutella

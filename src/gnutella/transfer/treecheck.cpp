@@ -2,6 +2,7 @@
 
 #include "gnutella/protocol/thextree.h"
 #include "gnutella/protocol/tigertree.h"
+#include "gnutella/transfer/chunkledger.h"
 #include "gnutella/transfer/partialfile.h"
 
 namespace gnutella {
@@ -28,21 +29,45 @@ void TreeCheck::arrived(TransferSource& source)
     ++m_tries;
 }
 
-bool TreeCheck::take(const Transfer& transfer, const QByteArray& thex)
+std::optional<int64_t> TreeCheck::take(const PartialFile& file, ChunkLedger& ledger, const Transfer& transfer,
+                                       const QByteArray& thex)
 {
     if (ready())
-        return false;
+        return std::nullopt;
     // Only the tree of the root a hit gave, of a file of this size, fine enough to check each
     // chunk on its own.
     const auto tree = ThexTree::decode(thex);
     if (!tree || transfer.tigerRoot.isEmpty() || tree->root() != transfer.tigerRoot ||
         tree->fileSize != transfer.size)
-        return false;
+        return std::nullopt;
     const QList<QByteArray> roots = tree->rootsOf(Transfer::ChunkSize);
     if (roots.size() != transfer.chunkCount())
-        return false;
+        return std::nullopt;
     m_roots.assign(roots.begin(), roots.end());
-    return true;
+    // The chunks that came before the tree.
+    int64_t firstWrong = -1;
+    for (int c = 0; c < transfer.chunkCount(); ++c) {
+        if (transfer.chunks[size_t(c)] != Chunk::Held || isGood(file, transfer, c))
+            continue;
+        const int from = ledger.drop(c);
+        if (from >= 0)
+            ledger.ban(from);
+        if (firstWrong < 0)
+            firstWrong = int64_t(c) * Transfer::ChunkSize;
+    }
+    return firstWrong;
+}
+
+TreeCheck::Verdict TreeCheck::judge(const PartialFile& file, ChunkLedger& ledger, const Transfer& transfer,
+                                    int source, int chunk) const
+{
+    if (isGood(file, transfer, chunk))
+        return Verdict::Good;
+    // Fetched again, by another source. A chunk made of more than one source's bytes blames none.
+    if (ledger.drop(chunk) != source)
+        return Verdict::Wrong;
+    ledger.ban(source);
+    return Verdict::SourceBanned;
 }
 
 bool TreeCheck::isGood(const PartialFile& file, const Transfer& transfer, int chunk) const

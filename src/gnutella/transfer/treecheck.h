@@ -3,10 +3,12 @@
 #include "gnutella/transfer/transfer.h"
 
 #include <QByteArray>
+#include <optional>
 #include <vector>
 
 namespace gnutella {
 
+class ChunkLedger;
 class PartialFile;
 
 // The check of each chunk of a download against the file's Tiger tree, taken from a source that
@@ -21,14 +23,24 @@ public:
     QByteArray toFetch(const Transfer& transfer, TransferSource& source);
     // A tree the source sent came: neither the source nor this download asks again for long.
     void arrived(TransferSource& source);
-    // Keeps the tree when it is the file's (its root, the file's size, one root per chunk);
-    // false when it is not, or a tree is held already.
-    bool take(const Transfer& transfer, const QByteArray& thex);
+    // Keeps the tree when it is the file's (its root, the file's size, one root per chunk), and
+    // drops the chunks held so far that it proves wrong, banning the source that alone wrote
+    // each. The offset of the first chunk dropped (-1: none); nothing when the tree is not the
+    // file's or a tree is held already.
+    std::optional<int64_t> take(const PartialFile& file, ChunkLedger& ledger, const Transfer& transfer,
+                                const QByteArray& thex);
+
+    enum class Verdict { Good, Wrong, SourceBanned };
+    // A chunk a source fetched is whole on disk. Wrong bytes make it missing again; when that
+    // source alone wrote them it is banned.
+    Verdict judge(const PartialFile& file, ChunkLedger& ledger, const Transfer& transfer, int source,
+                  int chunk) const;
+
+private:
     // Whether the chunk's bytes on disk are the file's, as far as a tree tells; bytes that
     // cannot be read back are left for the final check.
     bool isGood(const PartialFile& file, const Transfer& transfer, int chunk) const;
 
-private:
     // The root of each chunk, from a tree that matched the file's root; empty without one.
     std::vector<QByteArray> m_roots;
     int m_tries = 0; // trees asked for, from different sources

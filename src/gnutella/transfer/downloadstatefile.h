@@ -1,0 +1,26 @@
+#pragma once
+
+#include "gnutella/transfer/transfer.h"
+
+#include <QString>
+#include <vector>
+
+namespace gnutella {
+
+// The downloads' state file in the partials folder: written whole or not at all, and read back
+// within the limits of a live download.
+class DownloadStateFile final {
+public:
+    explicit DownloadStateFile(QString partialsFolder) : m_folder(std::move(partialsFolder)) {}
+
+    void save(const std::vector<const Transfer*>& downloads) const;
+    // The downloads kept there; chunks count as held only where the partial file is whole.
+    std::vector<Transfer> load() const;
+
+private:
+    QString path() const;
+
+    QString m_folder;
+};
+
+} // namespace gnutella
