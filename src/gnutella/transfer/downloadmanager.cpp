@@ -2,6 +2,7 @@
 
 #include "gnutella/net/clock.h"
 #include "gnutella/transfer/downloadstatefile.h"
+#include "gnutella/transfer/hostconnections.h"
 #include "gnutella/transfer/safename.h"
 #include "gnutella/transfer/sourcepolicy.h"
 #include "gnutella/transfer/workerhooks.h"
@@ -236,7 +237,7 @@ void DownloadManager::runIfSlot(KeptDownload& d)
         return;
     }
     for (const int s : SourcePolicy::toStart(t, int(d.workers.size()))) {
-        if (hostWaitedFor(t.sources[size_t(s)]))
+        if (HostConnections::waitedFor(*this, t.sources[size_t(s)]))
             continue;
         if (!openPartial(d))
             break;
@@ -281,60 +282,10 @@ void DownloadManager::takeGiv(const GivLine& giv, QTcpSocket* socket)
             return;
         }
     }
-    if (giv.serventGuid.size() == 16 && takeConnection(host, socket))
+    if (giv.serventGuid.size() == 16 && HostConnections::take(*this, host, socket))
         return;
     // Nobody asked for it.
     socket->deleteLater();
-}
-
-bool DownloadManager::takeConnection(const TransferSource& host, QTcpSocket* socket)
-{
-    for (auto& [id, d] : m_downloads) {
-        Transfer& t = d->transfer;
-        if (!d->hasSlot || (t.state != Transfer::Pending && t.state != Transfer::Receiving) ||
-            !d->ledger.anyMissing() || m_finalCheck.checking(id))
-            continue;
-        for (int s = 0; s < int(t.sources.size()); ++s) {
-            TransferSource& source = t.sources[size_t(s)];
-            if (source.banned || !SameHost(source, host) ||
-                (t.checkFailed && t.exclusiveSource >= 0 && t.exclusiveSource != s))
-                continue;
-            const auto worker = std::find_if(d->workers.begin(), d->workers.end(),
-                                             [s](const auto& w) { return w->source() == s; });
-            // A download fetching from as many sources as it may takes no further connection.
-            if (worker == d->workers.end() &&
-                int(d->workers.size()) >= (t.checkFailed ? 1 : SourcePolicy::SourcesPerDownload))
-                break;
-            if (worker != d->workers.end()) {
-                if (!(*worker)->queued())
-                    continue;
-                (*worker)->stop();
-                m_limit.leave(worker->get());
-                d->workers.erase(worker);
-            }
-            source.pushedAtMs = 0;
-            if (!openPartial(*d))
-                break;
-            startWorker(*d, s, socket);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool DownloadManager::hostWaitedFor(const TransferSource& source) const
-{
-    for (const auto& [id, d] : m_downloads) {
-        const auto& sources = d->transfer.sources;
-        for (const auto& worker : d->workers)
-            if ((source.push || !worker->serving()) && SameHost(sources[size_t(worker->source())], source))
-                return true;
-        if (source.push && std::any_of(sources.begin(), sources.end(), [&](const TransferSource& s) {
-                return s.pushedAtMs != 0 && SameHost(s, source);
-            }))
-            return true;
-    }
-    return false;
 }
 
 void DownloadManager::startWorker(KeptDownload& d, int source, QTcpSocket* pushed)

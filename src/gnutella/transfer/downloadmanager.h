@@ -73,6 +73,7 @@ signals:
 
 private:
     friend class WorkerHooks;
+    friend class HostConnections;
 
     // A round over every download: slots given in order, sources started, queued states told.
     void schedule();
@@ -83,14 +84,6 @@ private:
     void stopWorkers(KeptDownload& d);
     // Sends a push to a firewalled source.
     void pushTo(TransferSource& source);
-    // A connection to host that the download it served is done with goes to the first download
-    // that wants a file from that host, in the order they were added; one waiting there in the
-    // host's queue gives its own connection up for it. False: none wants it.
-    bool takeConnection(const TransferSource& host, QTcpSocket* socket);
-    // Whether a new connection to the host of source would only wait: a push to it is out, or a
-    // connection to it does not get a file yet. A pushed host serves every file through the one
-    // connection it opened.
-    bool hostWaitedFor(const TransferSource& source) const;
     void workerFinished(KeptDownload& d, SourceWorker* worker, SourceWorker::Outcome outcome, qint64 retryMs);
     // A chunk of a run ended, whole or given back; false when its bytes proved wrong and the
     // source that sent them is banned.

@@ -1,6 +1,7 @@
 #include "gnutella/transfer/workerhooks.h"
 
 #include "gnutella/transfer/downloadmanager.h"
+#include "gnutella/transfer/hostconnections.h"
 
 #include <QTimer>
 
@@ -71,7 +72,7 @@ SourceWorker::Callbacks WorkerHooks::make(DownloadManager& manager, int32_t id, 
     };
     callbacks.handOver = [m, kept, source](QTcpSocket* socket) {
         const KeptDownload* d = kept();
-        return d && m->takeConnection(TransferSource(d->transfer.sources[size_t(source)]), socket);
+        return d && HostConnections::take(*m, TransferSource(d->transfer.sources[size_t(source)]), socket);
     };
     callbacks.finished = [m, kept, holder](SourceWorker::Outcome outcome, qint64 retryMs) {
         // Reported from inside the worker: it is let go after this call.
