@@ -7,6 +7,7 @@
 #include "gnutella/protocol/tigertree.h"
 #include "gnutella/protocol/vendormessage.h"
 #include "gnutella/transfer/httphead.h"
+#include "localnode.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
 
@@ -20,41 +21,6 @@
 namespace {
 
 using namespace gnutella;
-
-HostAddress local(quint16 port)
-{
-    return HostAddress{(127u << 24) | 1u, port};
-}
-
-// A node of the local network, with its own host cache and shared folder.
-struct Node {
-    HostCache cache;
-    TestFolder folder;
-    NetworkEngine engine{cache};
-    QList<QueryHitPayload> hits;
-
-    Node(bool ultrapeer, QStringList files)
-    {
-        engine.settings.ultrapeer = ultrapeer;
-        engine.settings.sharedFolder = folder.path();
-        for (const QString& name : files)
-            folder.write(name, name.toUtf8().repeated(100));
-        engine.rescanShares();
-        if (ultrapeer)
-            engine.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&engine, &NetworkEngine::hitReceived,
-                         [this](const QByteArray&, const QueryHitPayload& hit) { hits << hit; });
-    }
-    QStringList names() const
-    {
-        QStringList all;
-        for (const QueryHitPayload& hit : hits)
-            for (const HitResult& r : hit.results)
-                all << r.name;
-        all.sort();
-        return all;
-    }
-};
 
 TEST(NetworkEngine, LeafSearchesThroughTwoUltrapeers)
 {
@@ -383,7 +349,7 @@ HandshakeBlock replyTo(quint16 port, const QByteArray& connect)
     return block;
 }
 
-TEST(NetworkEngine, AnUltrapeerAnnouncesRouteTablesToLeavesOnly)
+TEST(NetworkEngine, AnUltrapeerAnnouncesRouteTablesToLeavesAndUltrapeers)
 {
     // A leaf of another family refuses ("503 Not Good Ultrapeer") an ultrapeer whose answer to
     // this CONNECT lacks X-Ultrapeer-Query-Routing.
@@ -402,9 +368,10 @@ TEST(NetworkEngine, AnUltrapeerAnnouncesRouteTablesToLeavesOnly)
     EXPECT_EQ(toLeaf.header("X-Ultrapeer-Query-Routing"), QByteArray("0.1"));
     EXPECT_EQ(toLeaf.header("X-Degree"), QByteArray("32"));
     EXPECT_EQ(toLeaf.header("X-Dynamic-Querying"), QByteArray("0.1"));
+    // Ultrapeers exchange tables for the last hop when both announce it.
     const HandshakeBlock toUltrapeer = replyTo(up.engine.listenPort(), ultrapeerConnect);
     EXPECT_EQ(toUltrapeer.statusCode(), 200);
-    EXPECT_TRUE(toUltrapeer.header("X-Ultrapeer-Query-Routing").isEmpty()) << "no tables between ultrapeers";
+    EXPECT_EQ(toUltrapeer.header("X-Ultrapeer-Query-Routing"), QByteArray("0.1"));
 }
 
 TEST(NetworkEngine, ALeafAnnouncesWhatUltrapeersOfTodayRequire)
