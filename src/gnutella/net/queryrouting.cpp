@@ -142,7 +142,7 @@ void QueryRouting::handleQuery(Peer& from, const Message& message)
     // A query of one of our leaves goes to our ultrapeers dynamically, not to all at once.
     const bool fromLeaf = !from.ultrapeer && m_context.settings.dynamicQuerying;
     if (fromLeaf)
-        queryForLeaf(from, message, int(matches.size()));
+        queryForLeaf(from, message, *query, int(matches.size()));
     // Leaves are the last hop of their ultrapeer: a query that reaches it with its last TTL
     // still goes to the leaves whose tables may match it, but no further ultrapeer. One with a
     // TTL left for one more hop goes on to the ultrapeers whose tables, when they sent one, say
@@ -237,7 +237,7 @@ void QueryRouting::handleStatus(Peer& from, const Message& message)
     }
 }
 
-void QueryRouting::queryForLeaf(Peer& leaf, const Message& message, int matches)
+void QueryRouting::queryForLeaf(Peer& leaf, const Message& message, const QueryPayload& query, int matches)
 {
     // Bounded per leaf and in all: a leaf that floods queries gets no more sent on.
     if (m_dynamicQueries.size() >= kMostDynamicQueries ||
@@ -245,12 +245,13 @@ void QueryRouting::queryForLeaf(Peer& leaf, const Message& message, int matches)
             return q->leaf() == leaf.connection;
         }) >= kMostQueriesPerLeaf)
         return;
-    const auto neighbours = [this, leaf = leaf.connection] {
+    const auto neighbours = [this, leaf = leaf.connection, query] {
         QList<DynamicQuery::Neighbour> list;
         for (const auto& peer : m_context.peers)
             if (peer->ultrapeer && peer->connection->isEstablished() && peer->connection != leaf)
                 list << DynamicQuery::Neighbour{
-                    peer->connection, peer->connection->peerHeaders().header("X-Degree").trimmed().toInt()};
+                    peer->connection, peer->connection->peerHeaders().header("X-Degree").trimmed().toInt(),
+                    mayAnswer(*peer, query)};
         return list;
     };
     auto* dynamic =

@@ -51,7 +51,7 @@ private:
     bool applyRouteTable(Peer& peer, const QByteArray& payload);
     // Sends a leaf's query on to our ultrapeers dynamically; matches counts what we and our
     // leaves answered at once.
-    void queryForLeaf(Peer& leaf, const Message& message, int matches);
+    void queryForLeaf(Peer& leaf, const Message& message, const QueryPayload& query, int matches);
 
     NetworkContext& m_context;
     struct OwnQuery {

@@ -143,6 +143,35 @@ INSTANTIATE_TEST_SUITE_P(UltrapeerRouteTables, LastHop,
                          ::testing::Values(Neighbour{"Announces", true}, Neighbour{"DoesNotAnnounce", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(UltrapeerRouteTables, ALeafsQueryIsProbedWhereTheTablesMayMatch)
+{
+    Node up(true, {});
+    up.engine.settings.dynamicQuery.hopWaitMs = 200;
+    // Connected in this order: without the tables, the first two would have the probe.
+    std::vector<std::unique_ptr<WireUltrapeer>> neighbours;
+    for (const char* shared : {"Gamma - Ray.mp3", "Beta - Tune.mp3", "Beta - Tune.mp3"}) {
+        neighbours.push_back(std::make_unique<WireUltrapeer>(up.engine.listenPort(), ultrapeerConnect(true)));
+        QueryRouteTable table;
+        table.addKeywords(QString::fromLatin1(shared));
+        for (const Message& m : table.messages())
+            neighbours.back()->send(m);
+        waitUntil([&] { return up.engine.nodeCount() == int(neighbours.size()); });
+    }
+    Node leaf(false, {});
+    leaf.engine.connectTo(local(up.engine.listenPort()));
+    waitUntil([&] { return up.engine.nodeCount() == 4 && leaf.engine.nodeCount() == 1; });
+    ASSERT_EQ(up.engine.nodeCount(), 4);
+
+    const QByteArray guid = leaf.engine.query(QStringLiteral("beta tune"));
+    waitUntil([&] { return neighbours[1]->receivedWith(guid) && neighbours[2]->receivedWith(guid); });
+    for (size_t i : {1, 2}) {
+        ASSERT_NE(neighbours[i]->receivedWith(guid), nullptr) << "neighbour " << i;
+        EXPECT_EQ(neighbours[i]->receivedWith(guid)->header.ttl, 1) << "neighbour " << i << " is probed";
+    }
+    const Message* toGamma = neighbours[0]->receivedWith(guid);
+    EXPECT_TRUE(!toGamma || toGamma->header.ttl > 1) << "no probe where the table says nothing matches";
+}
+
 // Two of our ultrapeers, each with a leaf, and a plain ultrapeer beside each that sends queries.
 struct TwoUltrapeers {
     Node a{true, {}};
