@@ -319,6 +319,54 @@ TEST(NetworkEngine, APushIsAnsweredWithAGivEvenForIndexZero)
     }
 }
 
+struct PongCase {
+    const char* name;
+    bool listens; // on 127.0.0.1, which hosts here reach
+    bool namesPort;
+};
+
+class Pongs : public ::testing::TestWithParam<PongCase> {};
+
+TEST_P(Pongs, NameTheAddressTheWorldSeesAndAPortOnlyWhereItIsReachable)
+{
+    const PongCase& c = GetParam();
+    Node node(false, {"Some - Song.mp3"});
+    if (c.listens) {
+        ASSERT_TRUE(node.engine.listen(QHostAddress::LocalHost, 0));
+    }
+    FakeUltrapeer up({});
+    node.engine.connectTo(up.address());
+    waitUntil([&] { return up.connection && up.connection->isEstablished(); });
+    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    const QByteArray guid = NewGuid();
+    up.connection->send(Message{{guid, Ping, 1, 0, 0}, {}});
+    const auto pongOf = [&]() -> const Message* {
+        for (const Message& m : up.received)
+            if (m.header.type == Pong && m.header.guid == guid)
+                return &m;
+        return nullptr;
+    };
+    waitUntil([&] { return pongOf() != nullptr; });
+    ASSERT_NE(pongOf(), nullptr);
+    const auto pong = PongPayload::decode(pongOf()->payload);
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->ip, local(0).ip) << "the link's own address, never 0.0.0.0";
+    EXPECT_EQ(pong->port, c.namesPort ? node.engine.listenPort() : 0);
+    EXPECT_EQ(pong->files, 1u);
+
+    // A pong that names no port gives no host to dial.
+    PongPayload portless;
+    portless.ip = local(0).ip;
+    up.connection->send(Message{{NewGuid(), Pong, 1, 0, 0}, portless.encode()});
+    waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(node.cache.hosts(HostCache::Hosts).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(NetworkEngine, Pongs,
+                         ::testing::Values(PongCase{"NotListening", false, false},
+                                           PongCase{"Listening", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NetworkEngine, AnUltrapeerAnnouncesHighOutdegreeAndDynamicQuerying)
 {
     // Leaves of today refuse an ultrapeer without both: 403 "High Outdegree and Dynamic
