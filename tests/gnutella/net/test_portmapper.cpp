@@ -2,6 +2,8 @@
 // network namespaces: a "lan" host behind a "router" that masquerades it onto a "wan" link, with
 // the daemon on the router. Nothing here touches the host's own network.
 
+#include "runcommand.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -25,29 +27,6 @@ const QString kWanHost = QStringLiteral("11.77.0.2");
 const QString kRouterLan = QStringLiteral("192.168.77.1");
 const QString kLanHost = QStringLiteral("192.168.77.2");
 
-struct Result {
-    int code = -1;
-    QString output;
-};
-
-Result run(const QString& program, const QStringList& args, const QByteArray& input = {})
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, args);
-    if (!process.waitForStarted(5000))
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAll())};
-}
-
 // The three namespaces and the daemon; everything is taken down again on destruction, whatever
 // the test did before.
 class RouterLab final {
@@ -57,7 +36,7 @@ public:
     {
         stopDaemon();
         for (const char* role : {"lan", "rtr", "wan"})
-            run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), ns(role)});
+            runCommand(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), ns(role)});
     }
 
     // Empty on success, else why the namespaces could not be made.
@@ -91,7 +70,7 @@ public:
             {"netns", "exec", ns("rtr"), "sysctl", "-qw", "net.ipv4.ip_forward=1"},
         };
         for (const QStringList& step : steps) {
-            const Result r = run(QStringLiteral("ip"), step);
+            const CommandResult r = runCommand(QStringLiteral("ip"), step);
             if (r.code != 0)
                 return QStringLiteral("cannot make network namespaces (ip %1: %2)")
                     .arg(step.join(' '), r.output.trimmed());
@@ -114,7 +93,7 @@ public:
                 "  chain postrouting_miniupnpd { }\n"
                 "}\n")
                 .arg(rl, rw);
-        const Result r = routerCommand({"nft", "-f", "-"}, rules.toUtf8());
+        const CommandResult r = routerCommand({"nft", "-f", "-"}, rules.toUtf8());
         if (r.code != 0)
             return QStringLiteral("cannot set up the router's nftables: %1").arg(r.output.trimmed());
         return {};
@@ -171,14 +150,14 @@ public:
         m_daemon.reset();
     }
 
-    Result routerCommand(const QStringList& command, const QByteArray& input = {}) const
+    CommandResult routerCommand(const QStringList& command, const QByteArray& input = {}) const
     {
-        return run(QStringLiteral("ip"), QStringList{"netns", "exec", ns("rtr")} + command, input);
+        return runCommand(QStringLiteral("ip"), QStringList{"netns", "exec", ns("rtr")} + command, input);
     }
 
-    Result wanCommand(const QStringList& command) const
+    CommandResult wanCommand(const QStringList& command) const
     {
-        return run(QStringLiteral("ip"), QStringList{"netns", "exec", ns("wan")} + command);
+        return runCommand(QStringLiteral("ip"), QStringList{"netns", "exec", ns("wan")} + command);
     }
 
     QString ns(const char* role) const { return m_prefix + "-" + QString::fromLatin1(role); }
@@ -224,7 +203,7 @@ private:
 
 bool forwarded(const RouterLab& lab, quint16 port)
 {
-    const Result rules = lab.routerCommand({"nft", "list", "ruleset"});
+    const CommandResult rules = lab.routerCommand({"nft", "list", "ruleset"});
     return rules.output.contains(QStringLiteral("dport %1 ").arg(port));
 }
 
@@ -271,7 +250,7 @@ TEST_P(PortMapperLab, MapsTheListeningPortAndRemovesItWhenStopped)
               QStringLiteral("mapped %1 %2 %3").arg(kRouterWan).arg(port).arg(c.method).toStdString());
     EXPECT_TRUE(forwarded(lab, port));
     // A host outside reaches the one behind the router through the mapped port.
-    const Result reply =
+    const CommandResult reply =
         lab.wanCommand({PORTMAP_CHILD_PROGRAM, "connect", kRouterWan, QString::number(port)});
     EXPECT_EQ(reply.output.trimmed().toStdString(), "hello");
 

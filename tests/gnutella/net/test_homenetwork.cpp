@@ -1,0 +1,261 @@
+// A node at home, as most users run one: on a private address behind a router that masquerades
+// the home network onto a public link. The test builds that world in network namespaces of its
+// own; the node runs in this process, whose thread makes its sockets inside the home namespace.
+// Nothing here touches the host's own network.
+
+#include "gnutella/net/addresspolicy.h"
+#include "gnutella/net/networkengine.h"
+#include "runcommand.h"
+#include "support/waituntil.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace gnutella;
+
+// The public link's addresses: reachable only between the test's own namespaces.
+const QString kHome = QStringLiteral("192.168.78.2");
+const QString kRouterHome = QStringLiteral("192.168.78.1");
+const QString kRouterWan = QStringLiteral("11.78.0.1");
+const QString kWan = QStringLiteral("11.78.0.2");
+
+uint32_t ipv4(const QString& text)
+{
+    return QHostAddress(text).toIPv4Address();
+}
+
+// The three namespaces: home, the router (rtr) and a host on the public link (wan). They go
+// with the object, whatever the test did.
+class HomeNetwork final {
+public:
+    HomeNetwork() : m_prefix(QStringLiteral("tvh%1").arg(getpid())) {}
+    ~HomeNetwork()
+    {
+        for (const char* role : {"home", "rtr", "wan"})
+            runCommand(QStringLiteral("ip"), {"netns", "del", ns(role)});
+    }
+
+    // Empty when built, else why it cannot be.
+    QString build()
+    {
+        if (geteuid() != 0)
+            return QStringLiteral("making network namespaces needs root");
+        for (const char* tool : {"ip", "nft", "bash"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool),
+                                               {"/usr/sbin", "/sbin", "/usr/bin", "/bin"})
+                    .isEmpty())
+                return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool));
+        const QString h = m_prefix + "h", rh = m_prefix + "rh", w = m_prefix + "w", rw = m_prefix + "rw";
+        const QList<QStringList> steps = {
+            {"netns", "add", ns("home")},
+            {"netns", "add", ns("rtr")},
+            {"netns", "add", ns("wan")},
+            {"link", "add", h, "netns", ns("home"), "type", "veth", "peer", "name", rh, "netns", ns("rtr")},
+            {"link", "add", w, "netns", ns("wan"), "type", "veth", "peer", "name", rw, "netns", ns("rtr")},
+            {"-n", ns("home"), "addr", "add", kHome + "/24", "dev", h},
+            {"-n", ns("rtr"), "addr", "add", kRouterHome + "/24", "dev", rh},
+            {"-n", ns("rtr"), "addr", "add", kRouterWan + "/24", "dev", rw},
+            {"-n", ns("wan"), "addr", "add", kWan + "/24", "dev", w},
+            {"-n", ns("home"), "link", "set", "lo", "up"},
+            {"-n", ns("home"), "link", "set", h, "up"},
+            {"-n", ns("rtr"), "link", "set", rh, "up"},
+            {"-n", ns("rtr"), "link", "set", rw, "up"},
+            {"-n", ns("wan"), "link", "set", "lo", "up"},
+            {"-n", ns("wan"), "link", "set", w, "up"},
+            {"-n", ns("home"), "route", "add", "default", "via", kRouterHome},
+            {"netns", "exec", ns("rtr"), "sysctl", "-qw", "net.ipv4.ip_forward=1"},
+        };
+        for (const QStringList& step : steps) {
+            const CommandResult r = runCommand(QStringLiteral("ip"), step);
+            if (r.code != 0)
+                return QStringLiteral("cannot make network namespaces (ip %1: %2)")
+                    .arg(step.join(' '), r.output.trimmed());
+        }
+        // Out of the home network only, masqueraded; in only what is forwarded.
+        const QString rules =
+            QStringLiteral("table ip nat {\n"
+                           "  chain prerouting { type nat hook prerouting priority -100; }\n"
+                           "  chain postrouting { type nat hook postrouting priority 100;\n"
+                           "    oifname \"%2\" masquerade; }\n"
+                           "}\n"
+                           "table inet filter {\n"
+                           "  chain forward { type filter hook forward priority 0; policy drop;\n"
+                           "    ct state established,related accept; iifname \"%1\" accept;\n"
+                           "    ct status dnat accept; }\n"
+                           "}\n")
+                .arg(rh, rw);
+        const CommandResult r = inside("rtr", {"nft", "-f", "-"}, rules.toUtf8());
+        if (r.code != 0)
+            return QStringLiteral("cannot set up the router's nftables: %1").arg(r.output.trimmed());
+        return {};
+    }
+
+    // Forwards a port of the router's public address to the home host, as a user does by hand.
+    bool forward(quint16 port) const
+    {
+        return inside("rtr", {"nft", "add", "rule", "ip", "nat", "prerouting", "iifname", m_prefix + "rw",
+                              "tcp", "dport", QString::number(port), "dnat", "to", kHome})
+                   .code == 0;
+    }
+
+    CommandResult inside(const char* role, const QStringList& command, const QByteArray& input = {}) const
+    {
+        return runCommand(QStringLiteral("ip"), QStringList{"netns", "exec", ns(role)} + command, input);
+    }
+
+    // Opens a connection from a namespace to address:port and closes it.
+    bool connectFrom(const char* role, const QString& address, quint16 port) const
+    {
+        return inside(role, {"bash", "-c", QStringLiteral("exec 3<>/dev/tcp/%1/%2").arg(address).arg(port)})
+                   .code == 0;
+    }
+
+    QString ns(const char* role) const { return m_prefix + "-" + QString::fromLatin1(role); }
+
+private:
+    QString m_prefix;
+};
+
+// While it lives, the sockets this thread makes are made inside a namespace.
+class ThreadInside final {
+public:
+    ThreadInside(const HomeNetwork& net, const char* role)
+        : m_original(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
+    {
+        const int target =
+            open(qPrintable(QStringLiteral("/var/run/netns/") + net.ns(role)), O_RDONLY | O_CLOEXEC);
+        m_inside = m_original >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
+        if (target >= 0)
+            close(target);
+    }
+    ~ThreadInside()
+    {
+        if (m_inside)
+            setns(m_original, CLONE_NEWNET);
+        if (m_original >= 0)
+            close(m_original);
+    }
+    bool inside() const { return m_inside; }
+
+private:
+    int m_original;
+    bool m_inside = false;
+};
+
+#define BUILD_HOME_NETWORK(net)                                                                              \
+    HomeNetwork net;                                                                                         \
+    if (const QString why = net.build(); !why.isEmpty())                                                     \
+    GTEST_SKIP() << "Home network in namespaces skipped: " << why.toStdString()
+
+// A node at home listening on its private address, without port mapping (the router has none).
+struct HomeNode {
+    HostCache cache;
+    NetworkEngine engine{cache};
+    HomeNode()
+    {
+        engine.settings.mapPort = false;
+        engine.listen(QHostAddress(kHome), 0);
+    }
+};
+
+TEST(HomeNetwork, AConnectionFromOutsideShowsTheNodeReachable)
+{
+    BUILD_HOME_NETWORK(net);
+    ThreadInside home(net, "home");
+    ASSERT_TRUE(home.inside());
+    HomeNode node;
+    ASSERT_NE(node.engine.listenPort(), 0);
+    ASSERT_TRUE(net.forward(node.engine.listenPort()));
+    EXPECT_TRUE(node.engine.firewalled());
+
+    // A host on the home network reaches the node whether or not the outside can.
+    ASSERT_TRUE(net.connectFrom("rtr", kHome, node.engine.listenPort()));
+    waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(node.engine.firewalled()) << "a connection from the home network proves nothing";
+
+    ASSERT_TRUE(net.connectFrom("wan", kRouterWan, node.engine.listenPort()));
+    waitUntil([&] { return !node.engine.firewalled(); });
+    EXPECT_FALSE(node.engine.firewalled()) << "a host outside came in through the forwarded port";
+    EXPECT_TRUE(node.engine.confirmedReachable());
+}
+
+struct Router {
+    const char* name;
+    bool forwardsPort;
+};
+
+class LeafAtHome : public ::testing::TestWithParam<Router> {};
+
+TEST_P(LeafAtHome, KnowsSoonWhetherItsUltrapeerCanConnectBack)
+{
+    BUILD_HOME_NETWORK(net);
+    // An ultrapeer on the public link, in a process of its own.
+    QProcess ultrapeer;
+    ultrapeer.start(QStringLiteral("ip"), {"netns", "exec", net.ns("wan"), TAVRIN_PEER_PROGRAM, "--ultrapeer",
+                                           "--listen", kWan + ":0"});
+    ASSERT_TRUE(ultrapeer.waitForStarted(5000));
+    const auto stop = qScopeGuard([&] {
+        ultrapeer.terminate();
+        if (!ultrapeer.waitForFinished(5000))
+            ultrapeer.kill();
+        ultrapeer.waitForFinished();
+    });
+    QElapsedTimer started;
+    started.start();
+    while (!ultrapeer.canReadLine() && started.elapsed() < 15000)
+        ultrapeer.waitForReadyRead(100);
+    const quint16 upPort =
+        quint16(QJsonDocument::fromJson(ultrapeer.readLine()).object().value("port").toInt());
+    ASSERT_NE(upPort, 0) << "the ultrapeer did not say where it listens";
+
+    ThreadInside home(net, "home");
+    ASSERT_TRUE(home.inside());
+    HomeNode leaf;
+    if (GetParam().forwardsPort) {
+        ASSERT_TRUE(net.forward(leaf.engine.listenPort()));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    leaf.engine.connectTo(HostAddress{ipv4(kWan), upPort});
+    waitUntil([&] { return leaf.engine.confirmedReachable(); }, 6000);
+    if (!GetParam().forwardsPort) {
+        EXPECT_FALSE(leaf.engine.confirmedReachable());
+        EXPECT_TRUE(leaf.engine.firewalled());
+        return;
+    }
+    ASSERT_TRUE(leaf.engine.confirmedReachable());
+    EXPECT_FALSE(leaf.engine.firewalled());
+    const qint64 ms = clock.elapsed();
+    RecordProperty("reachable_after_ms", int(ms));
+    std::printf("A leaf behind a forwarded port knew it was reachable %lld ms after dialling its ultrapeer\n",
+                static_cast<long long>(ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(HomeNetwork, LeafAtHome,
+                         ::testing::Values(Router{"PortForwarded", true}, Router{"NothingForwarded", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HomeNetwork, APushedHostOnOurOwnNetworkIsTriedDirectlyFirst)
+{
+    BUILD_HOME_NETWORK(net);
+    ThreadInside home(net, "home");
+    ASSERT_TRUE(home.inside());
+    // Our address facing each is 192.168.78.2, whose range holds only the first two.
+    for (const auto& [host, direct] :
+         {std::pair{"192.168.78.9:6346", true}, std::pair{"192.168.99.9:6346", true},
+          std::pair{"192.168.78.9:80", false}, std::pair{"10.9.9.9:6346", false},
+          std::pair{"100.64.0.5:6346", false}, std::pair{"11.78.0.2:6346", false},
+          std::pair{"127.0.0.1:6346", false}})
+        EXPECT_EQ(TryDirectFirst(*ParseHostAddress(host)), direct) << host;
+}
+
+} // namespace
