@@ -5,6 +5,8 @@
 
 #include "gnutella/net/addresspolicy.h"
 #include "gnutella/net/networkengine.h"
+#include "gnutella/protocol/pong.h"
+#include "gnutella/protocol/push.h"
 #include "runcommand.h"
 #include "support/waituntil.h"
 
@@ -13,6 +15,7 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -166,6 +169,66 @@ struct HomeNode {
         engine.listen(QHostAddress(kHome), 0);
     }
 };
+
+// An ultrapeer on the home network that takes one peer and keeps every message it sends.
+struct HomeUltrapeer {
+    QTcpServer server;
+    std::unique_ptr<Connection> peer;
+    QList<Message> received;
+    HomeUltrapeer()
+    {
+        server.listen(QHostAddress(kHome), 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            Connection::Settings ultrapeer;
+            ultrapeer.ultrapeer = true;
+            peer = std::make_unique<Connection>(server.nextPendingConnection(), Connection::Role::Acceptor,
+                                                ultrapeer);
+            QObject::connect(peer.get(), &Connection::messageReceived,
+                             [this](const Message& m) { received << m; });
+        });
+    }
+    std::optional<Message> awaited(MessageType type)
+    {
+        const auto found = [&] {
+            return std::ranges::find(received, type, [](const Message& m) { return m.header.type; });
+        };
+        waitUntil([&] { return found() != received.end(); });
+        return found() == received.end() ? std::nullopt : std::optional<Message>(*found());
+    }
+};
+
+TEST(HomeNetwork, ANodeListeningOnEveryAddressNamesTheOneThatFacesItsPeer)
+{
+    BUILD_HOME_NETWORK(net);
+    ThreadInside home(net, "home");
+    ASSERT_TRUE(home.inside());
+    HostCache cache;
+    NetworkEngine node(cache);
+    node.settings.mapPort = false;
+    ASSERT_TRUE(node.listen(QHostAddress::AnyIPv4, 0));
+    HomeUltrapeer up;
+    node.connectTo(HostAddress{ipv4(kHome), up.server.serverPort()});
+    waitUntil([&] { return up.peer && up.peer->isEstablished(); });
+    ASSERT_TRUE(up.peer && up.peer->isEstablished());
+
+    // Pong: the address, and no port while the node is firewalled.
+    up.peer->send(Message{{NewGuid(), Ping, 1, 0, 0}, {}});
+    const auto pongMessage = up.awaited(Pong);
+    ASSERT_TRUE(pongMessage);
+    const auto pong = PongPayload::decode(pongMessage->payload);
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->ip, ipv4(kHome)) << "not 0.0.0.0";
+    EXPECT_EQ(pong->port, 0);
+
+    // Push: where the pushed host is to connect.
+    ASSERT_TRUE(node.sendPush(NewGuid(), 7));
+    const auto pushMessage = up.awaited(Push);
+    ASSERT_TRUE(pushMessage);
+    const auto push = PushPayload::decode(pushMessage->payload);
+    ASSERT_TRUE(push);
+    EXPECT_EQ(push->ip, ipv4(kHome)) << "not 0.0.0.0";
+    EXPECT_EQ(push->port, node.listenPort());
+}
 
 TEST(HomeNetwork, AConnectionFromOutsideShowsTheNodeReachable)
 {
