@@ -7,14 +7,14 @@
 #include "gnutella/net/networkengine.h"
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/push.h"
-#include "runcommand.h"
+#include "namespacerouter.h"
 #include "support/waituntil.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -36,96 +36,53 @@ uint32_t ipv4(const QString& text)
     return QHostAddress(text).toIPv4Address();
 }
 
-// The three namespaces: home, the router (rtr) and a host on the public link (wan). They go
-// with the object, whatever the test did.
+// The home network ("lan"), its router ("rtr") and a host on the public link ("wan"). The
+// router masquerades the home network and lets in only the ports forwarded.
 class HomeNetwork final {
 public:
-    HomeNetwork() : m_prefix(QStringLiteral("tvh%1").arg(getpid())) {}
-    ~HomeNetwork()
-    {
-        for (const char* role : {"home", "rtr", "wan"})
-            runCommand(QStringLiteral("ip"), {"netns", "del", ns(role)});
-    }
+    HomeNetwork() : m_net(QStringLiteral("tvh%1").arg(getpid()), {kHome, kRouterHome, kRouterWan, kWan}) {}
 
     // Empty when built, else why it cannot be.
     QString build()
     {
-        if (geteuid() != 0)
-            return QStringLiteral("making network namespaces needs root");
-        for (const char* tool : {"ip", "nft", "bash"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool),
-                                               {"/usr/sbin", "/sbin", "/usr/bin", "/bin"})
-                    .isEmpty())
-                return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool));
-        const QString h = m_prefix + "h", rh = m_prefix + "rh", w = m_prefix + "w", rw = m_prefix + "rw";
-        const QList<QStringList> steps = {
-            {"netns", "add", ns("home")},
-            {"netns", "add", ns("rtr")},
-            {"netns", "add", ns("wan")},
-            {"link", "add", h, "netns", ns("home"), "type", "veth", "peer", "name", rh, "netns", ns("rtr")},
-            {"link", "add", w, "netns", ns("wan"), "type", "veth", "peer", "name", rw, "netns", ns("rtr")},
-            {"-n", ns("home"), "addr", "add", kHome + "/24", "dev", h},
-            {"-n", ns("rtr"), "addr", "add", kRouterHome + "/24", "dev", rh},
-            {"-n", ns("rtr"), "addr", "add", kRouterWan + "/24", "dev", rw},
-            {"-n", ns("wan"), "addr", "add", kWan + "/24", "dev", w},
-            {"-n", ns("home"), "link", "set", "lo", "up"},
-            {"-n", ns("home"), "link", "set", h, "up"},
-            {"-n", ns("rtr"), "link", "set", rh, "up"},
-            {"-n", ns("rtr"), "link", "set", rw, "up"},
-            {"-n", ns("wan"), "link", "set", "lo", "up"},
-            {"-n", ns("wan"), "link", "set", w, "up"},
-            {"-n", ns("home"), "route", "add", "default", "via", kRouterHome},
-            {"netns", "exec", ns("rtr"), "sysctl", "-qw", "net.ipv4.ip_forward=1"},
-        };
-        for (const QStringList& step : steps) {
-            const CommandResult r = runCommand(QStringLiteral("ip"), step);
-            if (r.code != 0)
-                return QStringLiteral("cannot make network namespaces (ip %1: %2)")
-                    .arg(step.join(' '), r.output.trimmed());
-        }
-        // Out of the home network only, masqueraded; in only what is forwarded.
-        const QString rules =
-            QStringLiteral("table ip nat {\n"
-                           "  chain prerouting { type nat hook prerouting priority -100; }\n"
-                           "  chain postrouting { type nat hook postrouting priority 100;\n"
-                           "    oifname \"%2\" masquerade; }\n"
-                           "}\n"
-                           "table inet filter {\n"
-                           "  chain forward { type filter hook forward priority 0; policy drop;\n"
-                           "    ct state established,related accept; iifname \"%1\" accept;\n"
-                           "    ct status dnat accept; }\n"
-                           "}\n")
-                .arg(rh, rw);
-        const CommandResult r = inside("rtr", {"nft", "-f", "-"}, rules.toUtf8());
-        if (r.code != 0)
-            return QStringLiteral("cannot set up the router's nftables: %1").arg(r.output.trimmed());
-        return {};
+        return m_net.build({"bash"},
+                           QStringLiteral("table ip nat {\n"
+                                          "  chain prerouting { type nat hook prerouting priority -100; }\n"
+                                          "  chain postrouting { type nat hook postrouting priority 100;\n"
+                                          "    oifname \"%2\" masquerade; }\n"
+                                          "}\n"
+                                          "table inet filter {\n"
+                                          "  chain forward { type filter hook forward priority 0; "
+                                          "policy drop;\n"
+                                          "    ct state established,related accept; iifname \"%1\" "
+                                          "accept;\n"
+                                          "    ct status dnat accept; }\n"
+                                          "}\n"));
     }
 
     // Forwards a port of the router's public address to the home host, as a user does by hand.
     bool forward(quint16 port) const
     {
-        return inside("rtr", {"nft", "add", "rule", "ip", "nat", "prerouting", "iifname", m_prefix + "rw",
-                              "tcp", "dport", QString::number(port), "dnat", "to", kHome})
+        return m_net
+                   .inside("rtr", {"nft", "add", "rule", "ip", "nat", "prerouting", "iifname",
+                                   m_net.interfaceName("rw"), "tcp", "dport", QString::number(port), "dnat",
+                                   "to", kHome})
                    .code == 0;
-    }
-
-    CommandResult inside(const char* role, const QStringList& command, const QByteArray& input = {}) const
-    {
-        return runCommand(QStringLiteral("ip"), QStringList{"netns", "exec", ns(role)} + command, input);
     }
 
     // Opens a connection from a namespace to address:port and closes it.
     bool connectFrom(const char* role, const QString& address, quint16 port) const
     {
-        return inside(role, {"bash", "-c", QStringLiteral("exec 3<>/dev/tcp/%1/%2").arg(address).arg(port)})
+        return m_net
+                   .inside(role,
+                           {"bash", "-c", QStringLiteral("exec 3<>/dev/tcp/%1/%2").arg(address).arg(port)})
                    .code == 0;
     }
 
-    QString ns(const char* role) const { return m_prefix + "-" + QString::fromLatin1(role); }
+    QString ns(const char* role) const { return m_net.ns(role); }
 
 private:
-    QString m_prefix;
+    NamespaceRouter m_net;
 };
 
 // While it lives, the sockets this thread makes are made inside a namespace.
@@ -200,7 +157,7 @@ struct HomeUltrapeer {
 TEST(HomeNetwork, ANodeListeningOnEveryAddressNamesTheOneThatFacesItsPeer)
 {
     BUILD_HOME_NETWORK(net);
-    ThreadInside home(net, "home");
+    ThreadInside home(net, "lan");
     ASSERT_TRUE(home.inside());
     HostCache cache;
     NetworkEngine node(cache);
@@ -233,7 +190,7 @@ TEST(HomeNetwork, ANodeListeningOnEveryAddressNamesTheOneThatFacesItsPeer)
 TEST(HomeNetwork, AConnectionFromOutsideShowsTheNodeReachable)
 {
     BUILD_HOME_NETWORK(net);
-    ThreadInside home(net, "home");
+    ThreadInside home(net, "lan");
     ASSERT_TRUE(home.inside());
     HomeNode node;
     ASSERT_NE(node.engine.listenPort(), 0);
@@ -280,7 +237,7 @@ TEST_P(LeafAtHome, KnowsSoonWhetherItsUltrapeerCanConnectBack)
         quint16(QJsonDocument::fromJson(ultrapeer.readLine()).object().value("port").toInt());
     ASSERT_NE(upPort, 0) << "the ultrapeer did not say where it listens";
 
-    ThreadInside home(net, "home");
+    ThreadInside home(net, "lan");
     ASSERT_TRUE(home.inside());
     HomeNode leaf;
     if (GetParam().forwardsPort) {
@@ -310,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(HomeNetwork, LeafAtHome,
 TEST(HomeNetwork, APushedHostOnOurOwnNetworkIsTriedDirectlyFirst)
 {
     BUILD_HOME_NETWORK(net);
-    ThreadInside home(net, "home");
+    ThreadInside home(net, "lan");
     ASSERT_TRUE(home.inside());
     // Our address facing each is 192.168.78.2, whose range holds only the first two.
     for (const auto& [host, direct] :
