@@ -12,6 +12,17 @@ inline HostAddress local(quint16 port)
     return HostAddress{(127u << 24) | 1u, port};
 }
 
+// The names of the files the hits offer, sorted.
+inline QStringList namesOf(const QList<QueryHitPayload>& hits)
+{
+    QStringList all;
+    for (const QueryHitPayload& hit : hits)
+        for (const HitResult& r : hit.results)
+            all << r.name;
+    all.sort();
+    return all;
+}
+
 // A node of the local network on 127.0.0.1, with its own host cache and shared folder (each
 // file holds its own name a hundred times); an ultrapeer listens at once.
 struct Node {
@@ -32,15 +43,7 @@ struct Node {
         QObject::connect(&engine, &NetworkEngine::hitReceived,
                          [this](const QByteArray&, const QueryHitPayload& hit) { hits << hit; });
     }
-    QStringList names() const
-    {
-        QStringList all;
-        for (const QueryHitPayload& hit : hits)
-            for (const HitResult& r : hit.results)
-                all << r.name;
-        all.sort();
-        return all;
-    }
+    QStringList names() const { return namesOf(hits); }
 };
 
 } // namespace gnutella
