@@ -167,7 +167,8 @@ void Sharing::setUploadLimit(qint64 bytesPerSecond)
 
 void Sharing::established(Peer& peer)
 {
-    // A leaf tells its ultrapeer which queries may reach it.
+    // A leaf tells its ultrapeers which queries may reach it; an ultrapeer tells those of its
+    // neighbours that exchange tables which may reach it or its leaves.
     if (takesRouteTable(peer))
         sendRouteTable(peer, routeTable().messages());
 }
