@@ -67,7 +67,8 @@ uint32_t LocalAddressFacing(uint32_t ip)
 
 bool TryDirectFirst(const HostAddress& host)
 {
-    return host.port != 0 && MayConnectToSource(host) &&
+    // Most hosts that ask for a push name a public address: no routes are asked about those.
+    return host.port != 0 && InSamePrivateRange(host.ip, host.ip) && MayConnectToSource(host) &&
            InSamePrivateRange(host.ip, LocalAddressFacing(host.ip));
 }
 
