@@ -2,6 +2,7 @@
 
 #include "automation/enginecontract.h"
 #include "gnutella/download.h"
+#include "gnutella/net/addresspolicy.h"
 #include "gnutella/protocol/messageheader.h"
 #include "gnutella/protocol/vendormessage.h"
 #include "gnutella/transfer/safename.h"
@@ -23,13 +24,21 @@ QString sourceOf(const gnutella::QueryHitPayload& hit)
     return gnutella::HostAddress{hit.ip, hit.port}.text();
 }
 
-// How a download reaches the host of a hit: directly, or by a push when it is firewalled.
-gnutella::TransferSource offerOf(const gnutella::QueryHitPayload& hit, const gnutella::HitResult& item)
+// Whether the host of a hit is reached by a push: it is firewalled, unless it is on our own
+// network, where it is tried directly first (the push follows when that fails).
+bool pushed(const gnutella::QueryHitPayload& hit)
+{
+    return firewalled(hit) && !gnutella::TryDirectFirst(gnutella::HostAddress{hit.ip, hit.port});
+}
+
+// How a download reaches the host of a hit.
+gnutella::TransferSource offerOf(const gnutella::QueryHitPayload& hit, const gnutella::HitResult& item,
+                                 bool push)
 {
     gnutella::TransferSource source{gnutella::HostAddress{hit.ip, hit.port}, item.index, item.name};
     if (hit.serventGuid.size() == 16)
         source.serventGuid = hit.serventGuid;
-    source.push = firewalled(hit);
+    source.push = push;
     return source;
 }
 
@@ -158,11 +167,12 @@ void Search::raise(int32_t dispId, std::initializer_list<Variant> args)
 
 void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload& hit)
 {
+    const bool push = pushed(hit);
     // Every hit that names a file by its SHA-1 is a source for a download of that file.
     if (!firewalled(hit) || hit.serventGuid.size() == 16)
         for (const gnutella::HitResult& item : hit.results)
             if (!item.sha1Urn.isEmpty())
-                m_state->network->post([urn = item.sha1Urn, offer = offerOf(hit, item),
+                m_state->network->post([urn = item.sha1Urn, offer = offerOf(hit, item, push),
                                         size = int64_t(item.size)](gnutella::DownloadManager& m) {
                     m.addSources(urn, {offer}, size);
                 });
@@ -202,7 +212,7 @@ void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload&
             takeAudio(item.audio, result);
             if (!result.sources.contains(source)) {
                 result.sources.insert(source);
-                result.offers.push_back(offerOf(hit, item));
+                result.offers.push_back(offerOf(hit, item, push));
                 result.hosts = int32_t(result.sources.size());
                 raise(SearchEvent::OnUpdate, {searchId, *known});
             }
@@ -218,7 +228,7 @@ void Search::hitArrived(const QByteArray& guid, const gnutella::QueryHitPayload&
         result.tigerRoot = item.tigerRoot;
         takeAudio(item.audio, result);
         result.sources.insert(source);
-        result.offers.push_back(offerOf(hit, item));
+        result.offers.push_back(offerOf(hit, item, push));
         result.hosts = 1;
         record.byKey.insert(key, resultId);
         raise(SearchEvent::OnResult, {searchId, resultId});

@@ -1,4 +1,5 @@
-// Query routing tables from a leaf: a stream of RESET and PATCH messages, then lookups.
+// Query routing tables from a leaf: a stream of RESET and PATCH messages, then lookups, and the
+// table folded into an ultrapeer's smaller and larger ones.
 #include "gnutella/protocol/qrp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -10,5 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!table.apply(message))
             break;
     table.mayMatch(QStringLiteral("some words here"), {"urn:sha1:3I42H3S6NNFQ2MSVX7XZKYAYSCX5QBYJ"});
+    for (const uint32_t size : {64u, 1u << 17}) {
+        gnutella::QueryRouteTable merged(size);
+        merged.merge(table);
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "gnutella/net/addresspolicy.h"
 
 #include <QNetworkInterface>
+#include <QUdpSocket>
 #include <algorithm>
 
 namespace gnutella {
@@ -19,6 +20,7 @@ constexpr uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 }
 
 constexpr Range kNever[] = {{ip(0, 0, 0, 0), 8}, {ip(224, 0, 0, 0), 4}, {ip(240, 0, 0, 0), 4}};
+// Loopback first, then the private, link-local and carrier-shared ranges.
 constexpr Range kLocal[] = {{ip(127, 0, 0, 0), 8},    {ip(10, 0, 0, 0), 8},     {ip(172, 16, 0, 0), 12},
                             {ip(192, 168, 0, 0), 16}, {ip(169, 254, 0, 0), 16}, {ip(100, 64, 0, 0), 10}};
 
@@ -47,6 +49,27 @@ bool MayConnectToSource(const HostAddress& host)
         return address.protocol() == QAbstractSocket::IPv4Protocol &&
                MayConnectOnPeersWord(host, address.toIPv4Address());
     });
+}
+
+bool InSamePrivateRange(uint32_t a, uint32_t b)
+{
+    return std::any_of(std::begin(kLocal) + 1, std::end(kLocal),
+                       [&](const Range& range) { return range.contains(a) && range.contains(b); });
+}
+
+uint32_t LocalAddressFacing(uint32_t ip)
+{
+    // Connecting a datagram socket sends nothing; it only asks the routes for a source address.
+    QUdpSocket probe;
+    probe.connectToHost(QHostAddress(ip), 9);
+    return probe.state() == QAbstractSocket::ConnectedState ? probe.localAddress().toIPv4Address() : 0;
+}
+
+bool TryDirectFirst(const HostAddress& host)
+{
+    // Most hosts that ask for a push name a public address: no routes are asked about those.
+    return host.port != 0 && InSamePrivateRange(host.ip, host.ip) && MayConnectToSource(host) &&
+           InSamePrivateRange(host.ip, LocalAddressFacing(host.ip));
 }
 
 } // namespace gnutella

@@ -16,4 +16,14 @@ bool MayConnectOnPeersWord(const HostAddress& host, uint32_t ownAddress);
 // show which local networks it is on.
 bool MayConnectToSource(const HostAddress& host);
 
+// Whether a and b lie in one private, carrier-shared or link-local range (loopback is none).
+bool InSamePrivateRange(uint32_t a, uint32_t b);
+
+// This machine's address that faces ip, as its routes pick it; 0 when none does.
+uint32_t LocalAddressFacing(uint32_t ip);
+
+// Whether a host whose hit asks for a push is tried directly first: its address lies in the same
+// private range as ours facing it, so it is likely on our own network, where a push is no use.
+bool TryDirectFirst(const HostAddress& host);
+
 } // namespace gnutella

@@ -74,10 +74,9 @@ HandshakeBlock Connection::ownHeaders(const QByteArray& startLine) const
     block.headers["X-Degree"] = QByteArray::number(m_settings.degree);
     block.headers["X-Dynamic-Querying"] = "0.1";
     block.headers["X-Requeries"] = "false";
-    // Route tables flow from leaves to ultrapeers: a leaf says so, and so does an ultrapeer
-    // answering one. Ultrapeers exchange none, so they do not announce it to each other.
-    if (!m_settings.ultrapeer || (m_state == State::AwaitingGroup1 && !peerIsUltrapeer()))
-        block.headers["X-Ultrapeer-Query-Routing"] = "0.1";
+    // Route tables flow from leaves to ultrapeers and both ways between ultrapeers that both
+    // announce this; leaves of today refuse an ultrapeer that does not.
+    block.headers["X-Ultrapeer-Query-Routing"] = "0.1";
     block.headers["Pong-Caching"] = "0.1";
     block.headers["Bye-Packet"] = "0.1";
     block.headers["Remote-IP"] = m_socket->peerAddress().toString().toLatin1();

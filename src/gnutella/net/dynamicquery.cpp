@@ -63,15 +63,21 @@ void DynamicQuery::start()
         finish();
         return;
     }
-    const qsizetype probes = std::min<qsizetype>(m_settings.probeConnections, neighbours.size() - 1);
+    // A probe of one hop reaches the neighbour and its leaves only: it goes where they may answer.
+    QList<Neighbour> probed;
+    for (const Neighbour& n : neighbours)
+        if (m_settings.probeTtl > 1 || n.answersLastHop)
+            probed << n;
+    const qsizetype probes =
+        std::min<qsizetype>({m_settings.probeConnections, neighbours.size() - 1, probed.size()});
     if (probes <= 0) {
         step();
         return;
     }
     for (qsizetype i = 0; i < probes; ++i) {
-        send(neighbours[i].connection, m_settings.probeTtl);
-        m_hostsQueried += hostsReached(m_settings.probeTtl,
-                                       neighbours[i].degree > 0 ? neighbours[i].degree : kUnknownDegree);
+        send(probed[i].connection, m_settings.probeTtl);
+        m_hostsQueried +=
+            hostsReached(m_settings.probeTtl, probed[i].degree > 0 ? probed[i].degree : kUnknownDegree);
     }
     m_timer.callOnTimeout(this, &DynamicQuery::askLeaf);
     m_timer.start(m_settings.probeTtl * m_settings.hopWaitMs);
@@ -138,6 +144,12 @@ void DynamicQuery::step()
         const double perHost = have / std::max(m_hostsQueried, 1.0);
         const double hostsNeeded = (m_settings.wantedResults - have) / perHost;
         ttl = ttlFor(hostsNeeded / double(left.size()), degree, m_settings.maxTtl);
+    }
+    if (ttl == 1 && !next.answersLastHop) {
+        // Neither the neighbour nor its leaves hold anything of the kind: one hop there is lost.
+        m_queried.insert(next.connection);
+        step();
+        return;
     }
     send(next.connection, ttl);
     m_hostsQueried += hostsReached(ttl, degree);

@@ -32,10 +32,12 @@ public:
         int statusWaitMs = 500;  // for the leaf to say how many results it kept
         int lifetimeMs = 180 * 1000;
     };
-    // An ultrapeer connection the query may go to, and its degree as its handshake says.
+    // An ultrapeer connection the query may go to, its degree as its handshake says, and
+    // whether its route table (when it sent one) lets the query through as its last hop.
     struct Neighbour {
         Connection* connection = nullptr;
         int degree = 0;
+        bool answersLastHop = true;
     };
 
     DynamicQuery(Message query, Connection* leaf, Settings settings,

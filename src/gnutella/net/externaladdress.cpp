@@ -15,6 +15,12 @@ bool ExternalAddress::isPrivate(uint32_t ip)
            inRange(ip, 0xA9FE0000, 16) || inRange(ip, 0x64400000, 10);
 }
 
+bool ExternalAddress::isPublic(uint32_t ip)
+{
+    return ip != 0 && !inRange(ip, 0x00000000, 8) && !inRange(ip, 0x7F000000, 8) && !isPrivate(ip) &&
+           !inRange(ip, 0xE0000000, 3);
+}
+
 void ExternalAddress::reportedBy(uint32_t peerIp, uint32_t seenIp)
 {
     // Reports of unroutable addresses say nothing about the outside.

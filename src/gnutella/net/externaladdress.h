@@ -10,7 +10,8 @@ namespace gnutella {
 // What hosts outside see of us. The address comes from the router when it mapped our port, or
 // else from what peers say in their handshakes (Remote-IP), believed once several peers agree:
 // one peer's word alone could send our pushes and hits anywhere. Whether hosts can connect to us
-// is learnt from a connection that only an outside host could have made (a connect-back).
+// is learnt from a connection that only an outside host could have made (a connect-back, or any
+// connection to our listening port from a public address).
 class ExternalAddress final {
 public:
     static constexpr int Agreement = 2; // peers that must name the same address
@@ -40,6 +41,9 @@ public:
     bool needsPush(uint32_t namedIp, uint32_t listenIp, quint16 listenPort) const;
 
     static bool isPrivate(uint32_t ip);
+    // Neither private, carrier-shared nor link-local, nor loopback, unspecified, multicast or
+    // reserved: an address only a host outside every local network has.
+    static bool isPublic(uint32_t ip);
 
 private:
     QHash<uint32_t, uint32_t> m_reports; // peer → the address it sees

@@ -52,7 +52,8 @@ bool HostCache::save(int list, const QString& path) const
 
 void HostCache::add(List list, const HostAddress& host)
 {
-    if (list == WebCaches || host.ip == 0)
+    // Nobody can be dialled at address 0 or port 0: a pong of a host that cannot be reached says so.
+    if (list == WebCaches || host.ip == 0 || host.port == 0)
         return;
     QList<HostAddress>& hosts = m_hosts[list];
     // Newest first; a known host moves to the front.

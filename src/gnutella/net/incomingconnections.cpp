@@ -105,6 +105,7 @@ void IncomingConnections::acceptPending()
             return;
         }
         QTcpSocket* socket = m_server->nextPendingConnection();
+        emit reachedFrom(socket->peerAddress());
         const uint32_t ip = socket->peerAddress().toIPv4Address();
         if (m_context.settings.limitsAddress(ip) && pendingFrom(ip) >= m_context.settings.pendingPerAddress) {
             // One address does not get to keep others waiting.

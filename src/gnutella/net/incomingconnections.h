@@ -59,6 +59,8 @@ public:
 signals:
     // Listening began.
     void listeningOn(const QHostAddress& address);
+    // A host connected to the listening port from this address.
+    void reachedFrom(const QHostAddress& address);
 
 private:
     void acceptPending();

@@ -51,16 +51,6 @@ void NetworkContext::bindToListenAddress(QTcpSocket& socket) const
         socket.bind(address, 0);
 }
 
-uint32_t NetworkContext::ownIp() const
-{
-    return m_engine.m_reachability->ownIp();
-}
-
-quint16 NetworkContext::ownPort() const
-{
-    return m_engine.m_reachability->ownPort();
-}
-
 bool NetworkContext::firewalled() const
 {
     return m_engine.m_reachability->firewalled();

@@ -45,9 +45,6 @@ public:
     // address of several, so that peers see us come from where we listen.
     void bindToListenAddress(QTcpSocket& socket) const;
     quint16 listenPort() const;
-    // Our own address, as hosts outside reach it.
-    uint32_t ownIp() const;
-    quint16 ownPort() const;
     bool firewalled() const;
     // How we name ourselves on a link (hits, push-proxy acknowledgements), and whether only a
     // push reaches us at that address.

@@ -28,6 +28,7 @@ NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
 
     connect(m_incoming, &IncomingConnections::listeningOn, m_reachability, &Reachability::listeningOn);
     connect(m_incoming, &IncomingConnections::listeningOn, m_peerList, &PeerList::keepUp);
+    connect(m_incoming, &IncomingConnections::reachedFrom, m_reachability, &Reachability::reachedFrom);
     connect(m_reachability, &Reachability::changed, this, &NetworkEngine::reachabilityChanged);
     connect(m_pushes, &PushService::proxiesChanged, this, &NetworkEngine::reachabilityChanged);
     connect(m_peerList, &PeerList::disconnected, this, &NetworkEngine::disconnected);

@@ -17,6 +17,9 @@ struct NetworkSettings {
     int maxLeaves = 30;
     int maxUltrapeers = 32; // announced as X-Degree
     int maxHitsPerQuery = 250;
+    // Our route table goes again, when it changed, at most this often: ultrapeers take two
+    // table resets a minute from a peer.
+    int routeTableResendMilliseconds = 31 * 1000;
     QString sharedFolder;
     // Refill an empty host cache from the built-in bootstrap seeds and known web caches.
     bool bootstrap = false;

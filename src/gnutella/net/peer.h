@@ -23,8 +23,10 @@ struct Peer {
 
     // The peer list: since our last keep-alive ping.
     QElapsedTimer lastPing;
-    // Query routing: a leaf's table, and its updates in the current window, which bound what
-    // the table costs.
+    // Query routing: a leaf's table, or that of a neighbour ultrapeer that exchanges tables with
+    // us (which then decides where last-hop queries go), and its updates in the current window,
+    // which bound what the table costs.
+    bool exchangesTables = false;
     QueryRouteTable table;
     QElapsedTimer routeWindow;
     int routeResets = 0;
@@ -33,7 +35,7 @@ struct Peer {
     bool connectBackAnswered = false;
     // Pushes: where this ultrapeer takes pushes for us, once it agreed.
     HostAddress pushProxy{0, 0};
-    // Sharing: the shares our route table for this ultrapeer described, and when it went.
+    // Sharing: the version of our route table this ultrapeer has, and when it went.
     quint64 tableVersion = 0;
     QElapsedTimer tableSent;
 };

@@ -232,9 +232,12 @@ bool PeerList::message(Peer& peer, const Message& message)
 
 void PeerList::answerPing(Peer& peer, const Message& message)
 {
+    // The address the world sees on this link, never 0.0.0.0; a pong cannot ask for a push, so
+    // where only a push reaches us it names no port, which no host cache keeps.
+    const HostAddress own = m_context.ownNodeOn(*peer.connection->socket());
     PongPayload pong;
-    pong.port = m_context.ownPort();
-    pong.ip = m_context.ownIp();
+    pong.ip = own.ip;
+    pong.port = m_context.needsPush(own) ? 0 : own.port;
     pong.files = uint32_t(m_context.shares.files().size());
     uint64_t bytes = 0;
     for (const SharedIndex::File& file : m_context.shares.files())

@@ -68,7 +68,7 @@ void PushProxyClient::giveUp()
 
 void PushProxyClient::onConnected()
 {
-    const auto node = m_ownNode(m_socket->localAddress());
+    const auto node = m_ownNode(*m_socket);
     if (!node) {
         giveUp();
         return;

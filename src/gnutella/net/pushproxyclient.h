@@ -21,9 +21,9 @@ namespace gnutella {
 class PushProxyClient final : public QObject {
     Q_OBJECT
 public:
-    // Where the pushed host is to connect: called once connected to a proxy, with the local
-    // end of that connection (so we can listen there); nothing when we cannot listen.
-    using OwnNode = std::function<std::optional<HostAddress>(const QHostAddress& local)>;
+    // Where the pushed host is to connect: called once connected to a proxy, with that
+    // connection (we listen at its local end when not listening yet); nothing when we cannot.
+    using OwnNode = std::function<std::optional<HostAddress>(const QTcpSocket& link)>;
 
     PushProxyClient(QByteArray serventGuid, uint32_t index, std::vector<HostAddress> proxies, OwnNode ownNode,
                     QObject* parent = nullptr);

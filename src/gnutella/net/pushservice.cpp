@@ -95,11 +95,13 @@ bool PushService::sendPush(const QByteArray& serventGuid, uint32_t index)
     // The pushed host connects to the address that faces our ultrapeer.
     if (!m_context.listening() && !m_context.listen(routes.front()->socket()->localAddress(), 0))
         return false;
+    // Named as on a hit, never 0.0.0.0 when we listen on every address.
+    const HostAddress own = m_context.ownNodeOn(*routes.front()->socket());
     PushPayload push;
     push.serventGuid = serventGuid;
     push.index = index;
-    push.ip = m_context.ownIp();
-    push.port = m_context.ownPort();
+    push.ip = own.ip;
+    push.port = own.port;
     const Message message{{NewGuid(), Push, uint8_t(NetworkContext::MaxTtlPlusHops), 0, 0}, push.encode()};
     for (Connection* route : routes)
         route->send(message);
@@ -111,11 +113,11 @@ bool PushService::pushThroughProxies(const QByteArray& serventGuid, uint32_t ind
     if (m_proxyClients >= kMostProxyClients)
         return false;
     ++m_proxyClients;
-    const auto ownNode = [this](const QHostAddress& local) -> std::optional<HostAddress> {
+    const auto ownNode = [this](const QTcpSocket& link) -> std::optional<HostAddress> {
         // The pushed host connects to the address that faces the proxy.
-        if (!m_context.listening() && !m_context.listen(local, 0))
+        if (!m_context.listening() && !m_context.listen(link.localAddress(), 0))
             return std::nullopt;
-        return HostAddress{m_context.ownIp(), m_context.ownPort()};
+        return m_context.ownNodeOn(link);
     };
     auto* client = new PushProxyClient(serventGuid, index, m_hitProxies.value(serventGuid), ownNode, this);
     connect(client, &PushProxyClient::finished, this, [this, client](bool accepted) {

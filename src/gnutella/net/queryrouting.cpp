@@ -1,7 +1,6 @@
 #include "gnutella/net/queryrouting.h"
 
 #include "gnutella/net/networkcontext.h"
-#include "gnutella/protocol/query.h"
 #include "gnutella/protocol/vendormessage.h"
 
 #include <QTcpSocket>
@@ -62,6 +61,13 @@ quint64 QueryRouting::queriesSent() const
     return sent;
 }
 
+void QueryRouting::readHeaders(Peer& peer, const HandshakeBlock& theirs)
+{
+    // Ultrapeers that both announce it send each other the tables of their leaves and shares.
+    peer.exchangesTables = m_context.settings.ultrapeer && peer.ultrapeer &&
+                           theirs.header("X-Ultrapeer-Query-Routing").trimmed().toDouble() >= 0.1;
+}
+
 void QueryRouting::closed(Peer& peer)
 {
     m_routes.forget(peer.connection);
@@ -80,8 +86,10 @@ bool QueryRouting::message(Peer& peer, const Message& message)
         handleHit(peer.connection, message);
         return true;
     case RouteTable:
-        // Only a leaf's table decides what reaches it; from anyone else it means nothing.
-        if (m_context.settings.ultrapeer && !peer.ultrapeer && !applyRouteTable(peer, message.payload))
+        // Only the tables of leaves and of ultrapeers that exchange them decide what reaches
+        // them; from anyone else a table means nothing.
+        if (m_context.settings.ultrapeer && (!peer.ultrapeer || peer.exchangesTables) &&
+            !applyRouteTable(peer, message.payload))
             peer.connection->close("Too many route table updates");
         return true;
     case Vendor:
@@ -91,6 +99,11 @@ bool QueryRouting::message(Peer& peer, const Message& message)
     default:
         return false;
     }
+}
+
+bool QueryRouting::mayAnswer(const Peer& peer, const QueryPayload& query)
+{
+    return !peer.table.received() || peer.table.mayMatch(query.text, query.urns);
 }
 
 bool QueryRouting::applyRouteTable(Peer& peer, const QByteArray& payload)
@@ -129,9 +142,11 @@ void QueryRouting::handleQuery(Peer& from, const Message& message)
     // A query of one of our leaves goes to our ultrapeers dynamically, not to all at once.
     const bool fromLeaf = !from.ultrapeer && m_context.settings.dynamicQuerying;
     if (fromLeaf)
-        queryForLeaf(from, message, int(matches.size()));
+        queryForLeaf(from, message, *query, int(matches.size()));
     // Leaves are the last hop of their ultrapeer: a query that reaches it with its last TTL
-    // still goes to the leaves whose tables may match it, but no further ultrapeer.
+    // still goes to the leaves whose tables may match it, but no further ultrapeer. One with a
+    // TTL left for one more hop goes on to the ultrapeers whose tables, when they sent one, say
+    // that they or their leaves may answer it.
     Message forward = message;
     forward.header.ttl = uint8_t(std::max(message.header.ttl - 1, 1));
     forward.header.hops = uint8_t(message.header.hops + 1);
@@ -139,11 +154,11 @@ void QueryRouting::handleQuery(Peer& from, const Message& message)
         if (peer->connection == from.connection || !peer->connection->isEstablished())
             continue;
         if (peer->ultrapeer) {
-            if (message.header.ttl > 1 && !fromLeaf) {
+            if (message.header.ttl > 1 && !fromLeaf && (forward.header.ttl > 1 || mayAnswer(*peer, *query))) {
                 peer->connection->send(forward);
                 ++m_queriesSent;
             }
-        } else if (peer->table.received() ? peer->table.mayMatch(query->text, query->urns) : true) {
+        } else if (mayAnswer(*peer, *query)) {
             // Leaves get the query with TTL 1: they answer, they do not route.
             Message toLeaf = forward;
             toLeaf.header.ttl = 1;
@@ -222,7 +237,7 @@ void QueryRouting::handleStatus(Peer& from, const Message& message)
     }
 }
 
-void QueryRouting::queryForLeaf(Peer& leaf, const Message& message, int matches)
+void QueryRouting::queryForLeaf(Peer& leaf, const Message& message, const QueryPayload& query, int matches)
 {
     // Bounded per leaf and in all: a leaf that floods queries gets no more sent on.
     if (m_dynamicQueries.size() >= kMostDynamicQueries ||
@@ -230,12 +245,13 @@ void QueryRouting::queryForLeaf(Peer& leaf, const Message& message, int matches)
             return q->leaf() == leaf.connection;
         }) >= kMostQueriesPerLeaf)
         return;
-    const auto neighbours = [this, leaf = leaf.connection] {
+    const auto neighbours = [this, leaf = leaf.connection, query] {
         QList<DynamicQuery::Neighbour> list;
         for (const auto& peer : m_context.peers)
             if (peer->ultrapeer && peer->connection->isEstablished() && peer->connection != leaf)
                 list << DynamicQuery::Neighbour{
-                    peer->connection, peer->connection->peerHeaders().header("X-Degree").trimmed().toInt()};
+                    peer->connection, peer->connection->peerHeaders().header("X-Degree").trimmed().toInt(),
+                    mayAnswer(*peer, query)};
         return list;
     };
     auto* dynamic =

@@ -4,6 +4,7 @@
 #include "gnutella/net/guidroutes.h"
 #include "gnutella/net/peerfeature.h"
 #include "gnutella/net/sharedindex.h"
+#include "gnutella/protocol/query.h"
 #include "gnutella/protocol/queryhit.h"
 
 #include <QHash>
@@ -15,8 +16,9 @@ class NetworkContext;
 // Queries and their hits: ours go to every peer and their hits come back to us; those of peers
 // are answered from our shares and, as an ultrapeer, sent on (a leaf's dynamically, one
 // ultrapeer at a time) to the ultrapeers and to the leaves whose route tables may match, while
-// their hits go back the way the query came. A leaf's ultrapeer asks how many results of a
-// query the leaf has kept; the leaf answers.
+// their hits go back the way the query came. A query's last hop goes only to the neighbour
+// ultrapeers whose tables (their leaves' and their own) may match. A leaf's ultrapeer asks how
+// many results of a query the leaf has kept; the leaf answers.
 class QueryRouting final : public PeerFeature {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ public:
     quint64 queriesReceived() const { return m_queriesReceived; }
     quint64 queriesSent() const;
 
+    void readHeaders(Peer& peer, const HandshakeBlock& theirs) override;
     void closed(Peer& peer) override;
     bool message(Peer& peer, const Message& message) override;
 
@@ -42,11 +45,13 @@ private:
                      bool binaryHashes);
     void handleHit(Connection* from, const Message& message);
     void handleStatus(Peer& from, const Message& message);
+    // Whether the peer's route table, when it sent one, lets the query through.
+    static bool mayAnswer(const Peer& peer, const QueryPayload& query);
     // False when the update is malformed or the peer updates far more than any leaf needs.
     bool applyRouteTable(Peer& peer, const QByteArray& payload);
     // Sends a leaf's query on to our ultrapeers dynamically; matches counts what we and our
     // leaves answered at once.
-    void queryForLeaf(Peer& leaf, const Message& message, int matches);
+    void queryForLeaf(Peer& leaf, const Message& message, const QueryPayload& query, int matches);
 
     NetworkContext& m_context;
     struct OwnQuery {

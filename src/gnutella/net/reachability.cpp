@@ -58,6 +58,16 @@ void Reachability::listeningOn(const QHostAddress& address)
     report();
 }
 
+void Reachability::reachedFrom(const QHostAddress& address)
+{
+    // A host of a private or carrier-shared network, or this machine, may be on our side of
+    // the router: only a public address proves the way in.
+    if (m_external.confirmedReachable() || !ExternalAddress::isPublic(address.toIPv4Address()))
+        return;
+    m_external.confirmReachable();
+    report();
+}
+
 void Reachability::setListenWhenConnected(bool on)
 {
     m_context.settings.listenWhenConnected = on;

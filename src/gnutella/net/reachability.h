@@ -26,6 +26,9 @@ public:
     IncomingConnections::Recogniser connectBacks();
     // Listening began on address: it is ours, and the router is asked to forward its port.
     void listeningOn(const QHostAddress& address);
+    // A host connected to our listening port from address: one outside every local network
+    // shows that the outside reaches us.
+    void reachedFrom(const QHostAddress& address);
     // Turned on while connected, listens at once where our first ultrapeer reached us.
     void setListenWhenConnected(bool on);
 

@@ -12,8 +12,11 @@
 namespace gnutella {
 
 namespace {
-// An ultrapeer takes two table resets a minute from a leaf: a new table goes at most this often.
-constexpr qint64 kTableResendMs = 31 * 1000;
+// Our leaves' tables folded into one for the neighbour ultrapeers, as ultrapeers commonly do.
+constexpr uint32_t kUltrapeerTableSize = 1u << 17;
+// Leaves come and go in bursts, and a table comes in several messages: what changes within this
+// goes out as one.
+constexpr int kLeafChangesGatherMs = 1000;
 } // namespace
 
 Sharing::Sharing(NetworkContext& context, QObject* parent)
@@ -90,9 +93,8 @@ void Sharing::sharesChanged(const std::vector<std::pair<QString, QByteArray>>& b
 {
     if (sharedFiles() == before)
         return;
-    ++m_sharesVersion;
-    if (!m_context.settings.ultrapeer)
-        updateRouteTables();
+    ++m_tableVersion;
+    updateRouteTables();
 }
 
 void Sharing::rescan()
@@ -166,38 +168,84 @@ void Sharing::setUploadLimit(qint64 bytesPerSecond)
 
 void Sharing::established(Peer& peer)
 {
-    // A leaf tells its ultrapeer which queries may reach it.
-    if (!m_context.settings.ultrapeer && peer.ultrapeer)
-        sendRouteTable(peer);
+    // A leaf tells its ultrapeers which queries may reach it; an ultrapeer tells those of its
+    // neighbours that exchange tables which may reach it or its leaves.
+    if (takesRouteTable(peer))
+        sendRouteTable(peer, routeTable().messages());
 }
 
-void Sharing::sendRouteTable(Peer& peer)
+void Sharing::closed(Peer& peer)
 {
-    QueryRouteTable table;
+    if (m_context.settings.ultrapeer && !peer.ultrapeer && peer.table.received())
+        leafTablesChanged();
+}
+
+bool Sharing::message(Peer& peer, const Message& message)
+{
+    // Query routing keeps the table; the neighbours hear of it once it has.
+    if (message.header.type == RouteTable && m_context.settings.ultrapeer && !peer.ultrapeer)
+        leafTablesChanged();
+    return false;
+}
+
+bool Sharing::takesRouteTable(const Peer& peer) const
+{
+    return peer.ultrapeer && (!m_context.settings.ultrapeer || peer.exchangesTables);
+}
+
+QueryRouteTable Sharing::routeTable() const
+{
+    const bool ultrapeer = m_context.settings.ultrapeer;
+    QueryRouteTable table(ultrapeer ? kUltrapeerTableSize : QueryRouteTable::DefaultSize);
     for (const SharedIndex::File& file : m_context.shares.files()) {
         table.addKeywords(file.name);
         table.addUrn(file.sha1Urn);
     }
-    for (const Message& message : table.messages())
+    // A leaf whose table has not come yet gets every query from us, but its neighbours' share
+    // of them waits for the table: any leaf of today sends one at once.
+    if (ultrapeer)
+        for (const auto& peer : m_context.peers)
+            if (!peer->ultrapeer && peer->connection->isEstablished() && peer->table.received())
+                table.merge(peer->table);
+    return table;
+}
+
+void Sharing::sendRouteTable(Peer& peer, const QList<Message>& table)
+{
+    for (const Message& message : table)
         peer.connection->send(message);
-    peer.tableVersion = m_sharesVersion;
+    peer.tableVersion = m_tableVersion;
     peer.tableSent.start();
 }
 
 void Sharing::updateRouteTables()
 {
+    QList<Message> table; // made once, for all the peers due one
     qint64 soonest = -1;
     for (const auto& peer : m_context.peers) {
-        if (!peer->connection->isEstablished() || !peer->ultrapeer || peer->tableVersion == m_sharesVersion)
+        if (!peer->connection->isEstablished() || !takesRouteTable(*peer) ||
+            peer->tableVersion == m_tableVersion)
             continue;
-        const qint64 wait = peer->tableSent.isValid() ? kTableResendMs - peer->tableSent.elapsed() : 0;
-        if (wait <= 0)
-            sendRouteTable(*peer);
-        else
+        const qint64 wait = peer->tableSent.isValid()
+                                ? m_context.settings.routeTableResendMilliseconds - peer->tableSent.elapsed()
+                                : 0;
+        if (wait > 0) {
             soonest = soonest < 0 ? wait : std::min(soonest, wait);
+            continue;
+        }
+        if (table.isEmpty())
+            table = routeTable().messages();
+        sendRouteTable(*peer, table);
     }
     if (soonest >= 0 && !m_tableUpdate.isActive())
         m_tableUpdate.start(int(soonest));
+}
+
+void Sharing::leafTablesChanged()
+{
+    ++m_tableVersion;
+    if (!m_tableUpdate.isActive())
+        m_tableUpdate.start(kLeafChangesGatherMs);
 }
 
 } // namespace gnutella

@@ -4,6 +4,7 @@
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerfeature.h"
 #include "gnutella/net/sharedindex.h"
+#include "gnutella/protocol/qrp.h"
 #include "gnutella/transfer/ratelimiter.h"
 #include "gnutella/transfer/uploadslots.h"
 
@@ -19,8 +20,9 @@ class NetworkContext;
 class UploadSession;
 
 // What we share and who gets it: the shared folder, read on a thread of its own; the route
-// table that tells our ultrapeers which queries may reach us, sent again as the files change;
-// and the uploads and browse answers, within the slots and the bandwidth limit.
+// table that tells our ultrapeers which queries may reach us (as an ultrapeer, us and our
+// leaves: for the neighbours that exchange tables), sent again as the files or the leaves
+// change; and the uploads and browse answers, within the slots and the bandwidth limit.
 class Sharing final : public PeerFeature {
     Q_OBJECT
 public:
@@ -38,21 +40,29 @@ public:
     void setUploadLimit(qint64 bytesPerSecond);
 
     void established(Peer& peer) override;
+    void closed(Peer& peer) override;
+    bool message(Peer& peer, const Message& message) override;
 
 private:
     // Shares what a scan found, unless the folder changed meanwhile.
     void adoptShares(SharedIndex found, const QString& folder, bool complete);
     void sharesChanged(const std::vector<std::pair<QString, QByteArray>>& before);
     std::vector<std::pair<QString, QByteArray>> sharedFiles() const;
-    void sendRouteTable(Peer& peer);
+    // Whether the peer is to have our route table.
+    bool takesRouteTable(const Peer& peer) const;
+    // Our shares' keywords and, as an ultrapeer, our leaves' tables.
+    QueryRouteTable routeTable() const;
+    void sendRouteTable(Peer& peer, const QList<Message>& table);
     // Sends the table again to each ultrapeer whose copy is out of date, as often as they take.
     void updateRouteTables();
+    // A leaf's table changed or went: our neighbours' copies are out of date.
+    void leafTablesChanged();
 
     NetworkContext& m_context;
     UploadSlots m_uploadSlots{4};
     RateLimiter m_uploadLimit;
     BrowseHost m_browseHost;
-    quint64 m_sharesVersion = 0; // counts the changes of what we share
+    quint64 m_tableVersion = 0; // counts the changes of what our route table describes
     std::thread m_scanner;
     std::atomic<bool> m_stopScan{false};
     bool m_scanning = false;

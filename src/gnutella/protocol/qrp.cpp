@@ -3,6 +3,7 @@
 #include "gnutella/protocol/wire.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <zlib.h>
 
 namespace gnutella {
@@ -69,6 +70,23 @@ void QueryRouteTable::addKeywords(const QString& name)
 void QueryRouteTable::addUrn(const QByteArray& urn)
 {
     m_present[QrpHash(urn.toLower(), bits()) % m_size] = true;
+}
+
+void QueryRouteTable::merge(const QueryRouteTable& other)
+{
+    // A slot is the top bits of a hash: a slot of the larger table lies inside one slot of the
+    // smaller, which covers a run of the larger's.
+    if (other.m_size >= m_size) {
+        const uint32_t ratio = other.m_size / m_size;
+        for (uint32_t slot = 0; slot < other.m_size; ++slot)
+            if (other.m_present[slot])
+                m_present[slot / ratio] = true;
+        return;
+    }
+    const uint32_t ratio = m_size / other.m_size;
+    for (uint32_t slot = 0; slot < other.m_size; ++slot)
+        if (other.m_present[slot])
+            std::fill_n(m_present.begin() + qsizetype(slot) * ratio, ratio, true);
 }
 
 QList<Message> QueryRouteTable::messages() const

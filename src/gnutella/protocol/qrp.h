@@ -21,7 +21,8 @@ QStringList QrpKeywords(const QString& name);
 
 // A query routing table: one slot per hash value, present or absent. A leaf builds one from its
 // file names and sends it as RESET and PATCH messages; an ultrapeer rebuilds it from those
-// messages and asks it whether a query may reach the leaf.
+// messages and asks it whether a query may reach the leaf. An ultrapeer merges its leaves'
+// tables and its own into one for its neighbour ultrapeers.
 class QueryRouteTable final {
 public:
     static constexpr uint32_t DefaultSize = 65536;
@@ -36,6 +37,9 @@ public:
 
     void addKeywords(const QString& name);
     void addUrn(const QByteArray& urn);
+    // Marks present every slot of ours that a present slot of other covers. Both sizes are
+    // powers of two (as every table received is).
+    void merge(const QueryRouteTable& other);
     // The RESET message and the PATCH messages that describe this table.
     QList<Message> messages() const;
 

@@ -3,6 +3,7 @@
 #include "gnutella/net/browsehost.h"
 #include "gnutella/net/networkengine.h"
 #include "gnutella/transfer/browsereader.h"
+#include "localnode.h"
 #include "support/mp3builder.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
@@ -128,14 +129,7 @@ TEST(BrowseHost, ANodeListsItsFilesToABrowsingEngine)
                          hits << hit;
                      });
     ASSERT_TRUE(engine.browse(guid, HostAddress{0x7F000001, server.listenPort()}));
-    const auto names = [&] {
-        QStringList all;
-        for (const QueryHitPayload& hit : hits)
-            for (const HitResult& r : hit.results)
-                all << r.name;
-        all.sort();
-        return all;
-    };
+    const auto names = [&] { return namesOf(hits); };
     waitUntil([&] { return names().size() >= 3; });
     EXPECT_EQ(names(), (QStringList{"Band - Other.mp3", "Band - Song.mp3", "notes.txt"}));
     for (const QueryHitPayload& hit : hits) {

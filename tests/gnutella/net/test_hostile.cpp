@@ -439,4 +439,20 @@ TEST(AddressPolicy, WhereADownloadMayConnect)
     }
 }
 
+TEST(AddressPolicy, WhichAddressesShareAPrivateRange)
+{
+    // Two hosts in one private range are likely on one network; loopback and public are no range.
+    for (const auto& [a, b, same] :
+         {std::tuple{"192.168.1.5", "192.168.1.7", true}, std::tuple{"192.168.1.5", "192.168.77.2", true},
+          std::tuple{"10.0.0.1", "10.200.3.4", true}, std::tuple{"172.16.0.1", "172.31.255.1", true},
+          std::tuple{"172.16.0.1", "172.32.0.1", false}, std::tuple{"100.64.0.12", "100.64.0.13", true},
+          std::tuple{"100.64.0.12", "100.128.0.1", false}, std::tuple{"169.254.1.1", "169.254.9.9", true},
+          std::tuple{"192.168.1.5", "10.0.0.1", false}, std::tuple{"127.0.0.1", "127.0.0.2", false},
+          std::tuple{"203.0.113.5", "203.0.113.9", false}, std::tuple{"192.168.1.5", "0.0.0.0", false}})
+        EXPECT_EQ(InSamePrivateRange(QHostAddress(QString::fromLatin1(a)).toIPv4Address(),
+                                     QHostAddress(QString::fromLatin1(b)).toIPv4Address()),
+                  same)
+            << a << " and " << b;
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "gnutella/protocol/tigertree.h"
 #include "gnutella/protocol/vendormessage.h"
 #include "gnutella/transfer/httphead.h"
+#include "localnode.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
 
@@ -20,41 +21,6 @@
 namespace {
 
 using namespace gnutella;
-
-HostAddress local(quint16 port)
-{
-    return HostAddress{(127u << 24) | 1u, port};
-}
-
-// A node of the local network, with its own host cache and shared folder.
-struct Node {
-    HostCache cache;
-    TestFolder folder;
-    NetworkEngine engine{cache};
-    QList<QueryHitPayload> hits;
-
-    Node(bool ultrapeer, QStringList files)
-    {
-        engine.settings.ultrapeer = ultrapeer;
-        engine.settings.sharedFolder = folder.path();
-        for (const QString& name : files)
-            folder.write(name, name.toUtf8().repeated(100));
-        engine.rescanShares();
-        if (ultrapeer)
-            engine.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&engine, &NetworkEngine::hitReceived,
-                         [this](const QByteArray&, const QueryHitPayload& hit) { hits << hit; });
-    }
-    QStringList names() const
-    {
-        QStringList all;
-        for (const QueryHitPayload& hit : hits)
-            for (const HitResult& r : hit.results)
-                all << r.name;
-        all.sort();
-        return all;
-    }
-};
 
 TEST(NetworkEngine, LeafSearchesThroughTwoUltrapeers)
 {
@@ -407,6 +373,54 @@ TEST(NetworkEngine, PushesCountAgainstTheLimitsOnlyWhenTheirConnectionsGoUnused)
     EXPECT_EQ(connected(), 4);
 }
 
+struct PongCase {
+    const char* name;
+    bool listens; // on 127.0.0.1, which hosts here reach
+    bool namesPort;
+};
+
+class Pongs : public ::testing::TestWithParam<PongCase> {};
+
+TEST_P(Pongs, NameTheAddressTheWorldSeesAndAPortOnlyWhereItIsReachable)
+{
+    const PongCase& c = GetParam();
+    Node node(false, {"Some - Song.mp3"});
+    if (c.listens) {
+        ASSERT_TRUE(node.engine.listen(QHostAddress::LocalHost, 0));
+    }
+    FakeUltrapeer up({});
+    node.engine.connectTo(up.address());
+    waitUntil([&] { return up.connection && up.connection->isEstablished(); });
+    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    const QByteArray guid = NewGuid();
+    up.connection->send(Message{{guid, Ping, 1, 0, 0}, {}});
+    const auto pongOf = [&]() -> const Message* {
+        for (const Message& m : up.received)
+            if (m.header.type == Pong && m.header.guid == guid)
+                return &m;
+        return nullptr;
+    };
+    waitUntil([&] { return pongOf() != nullptr; });
+    ASSERT_NE(pongOf(), nullptr);
+    const auto pong = PongPayload::decode(pongOf()->payload);
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->ip, local(0).ip) << "the link's own address, never 0.0.0.0";
+    EXPECT_EQ(pong->port, c.namesPort ? node.engine.listenPort() : 0);
+    EXPECT_EQ(pong->files, 1u);
+
+    // A pong that names no port gives no host to dial.
+    PongPayload portless;
+    portless.ip = local(0).ip;
+    up.connection->send(Message{{NewGuid(), Pong, 1, 0, 0}, portless.encode()});
+    waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(node.cache.hosts(HostCache::Hosts).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(NetworkEngine, Pongs,
+                         ::testing::Values(PongCase{"NotListening", false, false},
+                                           PongCase{"Listening", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NetworkEngine, AnUltrapeerAnnouncesHighOutdegreeAndDynamicQuerying)
 {
     // Leaves of today refuse an ultrapeer without both: 403 "High Outdegree and Dynamic
@@ -437,7 +451,7 @@ HandshakeBlock replyTo(quint16 port, const QByteArray& connect)
     return block;
 }
 
-TEST(NetworkEngine, AnUltrapeerAnnouncesRouteTablesToLeavesOnly)
+TEST(NetworkEngine, AnUltrapeerAnnouncesRouteTablesToLeavesAndUltrapeers)
 {
     // A leaf of another family refuses ("503 Not Good Ultrapeer") an ultrapeer whose answer to
     // this CONNECT lacks X-Ultrapeer-Query-Routing.
@@ -456,9 +470,10 @@ TEST(NetworkEngine, AnUltrapeerAnnouncesRouteTablesToLeavesOnly)
     EXPECT_EQ(toLeaf.header("X-Ultrapeer-Query-Routing"), QByteArray("0.1"));
     EXPECT_EQ(toLeaf.header("X-Degree"), QByteArray("32"));
     EXPECT_EQ(toLeaf.header("X-Dynamic-Querying"), QByteArray("0.1"));
+    // Ultrapeers exchange tables for the last hop when both announce it.
     const HandshakeBlock toUltrapeer = replyTo(up.engine.listenPort(), ultrapeerConnect);
     EXPECT_EQ(toUltrapeer.statusCode(), 200);
-    EXPECT_TRUE(toUltrapeer.header("X-Ultrapeer-Query-Routing").isEmpty()) << "no tables between ultrapeers";
+    EXPECT_EQ(toUltrapeer.header("X-Ultrapeer-Query-Routing"), QByteArray("0.1"));
 }
 
 TEST(NetworkEngine, ALeafAnnouncesWhatUltrapeersOfTodayRequire)

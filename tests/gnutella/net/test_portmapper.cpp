@@ -2,6 +2,8 @@
 // network namespaces: a "lan" host behind a "router" that masquerades it onto a "wan" link, with
 // the daemon on the router. Nothing here touches the host's own network.
 
+#include "namespacerouter.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,7 +11,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 #include <ostream>
@@ -25,99 +26,37 @@ const QString kWanHost = QStringLiteral("11.77.0.2");
 const QString kRouterLan = QStringLiteral("192.168.77.1");
 const QString kLanHost = QStringLiteral("192.168.77.2");
 
-struct Result {
-    int code = -1;
-    QString output;
-};
-
-Result run(const QString& program, const QStringList& args, const QByteArray& input = {})
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, args);
-    if (!process.waitForStarted(5000))
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAll())};
-}
-
 // The three namespaces and the daemon; everything is taken down again on destruction, whatever
 // the test did before.
 class RouterLab final {
 public:
-    RouterLab() : m_prefix(QStringLiteral("tvr%1").arg(getpid())) {}
-    ~RouterLab()
+    RouterLab() : m_net(QStringLiteral("tvr%1").arg(getpid()), {kLanHost, kRouterLan, kRouterWan, kWanHost})
     {
-        stopDaemon();
-        for (const char* role : {"lan", "rtr", "wan"})
-            run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), ns(role)});
     }
+    ~RouterLab() { stopDaemon(); }
 
     // Empty on success, else why the namespaces could not be made.
     QString build()
     {
-        if (geteuid() != 0)
-            return QStringLiteral("making network namespaces needs root");
-        for (const char* tool : {"ip", "nft", "miniupnpd"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool), {"/usr/sbin", "/sbin", "/usr/bin"})
-                    .isEmpty())
-                return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool));
-        const QString l = m_prefix + "l", rl = m_prefix + "rl", w = m_prefix + "w", rw = m_prefix + "rw";
-        const QList<QStringList> steps = {
-            {"netns", "add", ns("lan")},
-            {"netns", "add", ns("rtr")},
-            {"netns", "add", ns("wan")},
-            {"link", "add", l, "netns", ns("lan"), "type", "veth", "peer", "name", rl, "netns", ns("rtr")},
-            {"link", "add", w, "netns", ns("wan"), "type", "veth", "peer", "name", rw, "netns", ns("rtr")},
-            {"-n", ns("lan"), "addr", "add", kLanHost + "/24", "dev", l},
-            {"-n", ns("rtr"), "addr", "add", kRouterLan + "/24", "dev", rl},
-            {"-n", ns("rtr"), "addr", "add", kRouterWan + "/24", "dev", rw},
-            {"-n", ns("wan"), "addr", "add", kWanHost + "/24", "dev", w},
-            {"-n", ns("lan"), "link", "set", "lo", "up"},
-            {"-n", ns("lan"), "link", "set", l, "up"},
-            {"-n", ns("rtr"), "link", "set", "lo", "up"},
-            {"-n", ns("rtr"), "link", "set", rl, "up"},
-            {"-n", ns("rtr"), "link", "set", rw, "up"},
-            {"-n", ns("wan"), "link", "set", "lo", "up"},
-            {"-n", ns("wan"), "link", "set", w, "up"},
-            {"-n", ns("lan"), "route", "add", "default", "via", kRouterLan},
-            {"netns", "exec", ns("rtr"), "sysctl", "-qw", "net.ipv4.ip_forward=1"},
-        };
-        for (const QStringList& step : steps) {
-            const Result r = run(QStringLiteral("ip"), step);
-            if (r.code != 0)
-                return QStringLiteral("cannot make network namespaces (ip %1: %2)")
-                    .arg(step.join(' '), r.output.trimmed());
-        }
         // The router: masquerading out of the WAN side, forwarding only what is mapped, and the
         // empty chains the daemon fills.
-        const QString rules =
-            QStringLiteral(
-                "table inet filter {\n"
-                "  chain forward { type filter hook forward priority 0; policy drop;\n"
-                "    ct state established,related accept; iifname \"%1\" accept; jump miniupnpd; }\n"
-                "  chain miniupnpd { }\n"
-                "}\n"
-                "table inet nat {\n"
-                "  chain prerouting { type nat hook prerouting priority -100; policy accept; jump "
-                "prerouting_miniupnpd; }\n"
-                "  chain postrouting { type nat hook postrouting priority 100; policy accept;\n"
-                "    jump postrouting_miniupnpd; oifname \"%2\" masquerade; }\n"
-                "  chain prerouting_miniupnpd { }\n"
-                "  chain postrouting_miniupnpd { }\n"
-                "}\n")
-                .arg(rl, rw);
-        const Result r = routerCommand({"nft", "-f", "-"}, rules.toUtf8());
-        if (r.code != 0)
-            return QStringLiteral("cannot set up the router's nftables: %1").arg(r.output.trimmed());
-        return {};
+        return m_net.build(
+            {"miniupnpd"},
+            QStringLiteral("table inet filter {\n"
+                           "  chain forward { type filter hook forward priority 0; policy drop;\n"
+                           "    ct state established,related accept; iifname \"%1\" accept; jump "
+                           "miniupnpd; }\n"
+                           "  chain miniupnpd { }\n"
+                           "}\n"
+                           "table inet nat {\n"
+                           "  chain prerouting { type nat hook prerouting priority -100; policy "
+                           "accept; jump prerouting_miniupnpd; }\n"
+                           "  chain postrouting { type nat hook postrouting priority 100; policy "
+                           "accept;\n"
+                           "    jump postrouting_miniupnpd; oifname \"%2\" masquerade; }\n"
+                           "  chain prerouting_miniupnpd { }\n"
+                           "  chain postrouting_miniupnpd { }\n"
+                           "}\n"));
     }
 
     // Starts the daemon with UPnP and NAT-PMP as asked; empty when it is up, else its log.
@@ -127,15 +66,15 @@ public:
         QFile file(conf);
         if (!file.open(QIODevice::WriteOnly))
             return QStringLiteral("cannot write %1").arg(conf);
-        file.write(QStringLiteral("ext_ifname=%1rw\nlistening_ip=%1rl\nport=0\n"
-                                  "enable_upnp=%2\nenable_natpmp=%3\nsecure_mode=yes\n"
+        file.write(QStringLiteral("ext_ifname=%1\nlistening_ip=%2\nport=0\n"
+                                  "enable_upnp=%3\nenable_natpmp=%4\nsecure_mode=yes\n"
                                   "upnp_table_name=filter\nupnp_nat_table_name=nat\n"
-                                  "lease_file=%4\n"
+                                  "lease_file=%5\n"
                                   "uuid=2f6c0f1e-3a58-4d1c-9a53-6c1d7e2b9a01\n"
                                   "allow 1024-65535 192.168.77.0/24 1024-65535\n"
                                   "deny 0-65535 0.0.0.0/0 0-65535\n")
-                       .arg(m_prefix, upnp ? "yes" : "no", natpmp ? "yes" : "no",
-                            m_dir.filePath(QStringLiteral("leases")))
+                       .arg(m_net.interfaceName("rw"), m_net.interfaceName("rl"), upnp ? "yes" : "no",
+                            natpmp ? "yes" : "no", m_dir.filePath(QStringLiteral("leases")))
                        .toUtf8());
         file.close();
         m_daemon = std::make_unique<QProcess>();
@@ -171,20 +110,12 @@ public:
         m_daemon.reset();
     }
 
-    Result routerCommand(const QStringList& command, const QByteArray& input = {}) const
-    {
-        return run(QStringLiteral("ip"), QStringList{"netns", "exec", ns("rtr")} + command, input);
-    }
-
-    Result wanCommand(const QStringList& command) const
-    {
-        return run(QStringLiteral("ip"), QStringList{"netns", "exec", ns("wan")} + command);
-    }
-
-    QString ns(const char* role) const { return m_prefix + "-" + QString::fromLatin1(role); }
+    CommandResult routerCommand(const QStringList& command) const { return m_net.inside("rtr", command); }
+    CommandResult wanCommand(const QStringList& command) const { return m_net.inside("wan", command); }
+    QString ns(const char* role) const { return m_net.ns(role); }
 
 private:
-    QString m_prefix;
+    NamespaceRouter m_net;
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_daemon;
 };
@@ -224,7 +155,7 @@ private:
 
 bool forwarded(const RouterLab& lab, quint16 port)
 {
-    const Result rules = lab.routerCommand({"nft", "list", "ruleset"});
+    const CommandResult rules = lab.routerCommand({"nft", "list", "ruleset"});
     return rules.output.contains(QStringLiteral("dport %1 ").arg(port));
 }
 
@@ -271,7 +202,7 @@ TEST_P(PortMapperLab, MapsTheListeningPortAndRemovesItWhenStopped)
               QStringLiteral("mapped %1 %2 %3").arg(kRouterWan).arg(port).arg(c.method).toStdString());
     EXPECT_TRUE(forwarded(lab, port));
     // A host outside reaches the one behind the router through the mapped port.
-    const Result reply =
+    const CommandResult reply =
         lab.wanCommand({PORTMAP_CHILD_PROGRAM, "connect", kRouterWan, QString::number(port)});
     EXPECT_EQ(reply.output.trimmed().toStdString(), "hello");
 

@@ -174,6 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
         HitAddressCase{"ListeningOnOne", kListenIp, 6346, {}, false, kListenIp, kListenIp, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ExternalAddress, OnlyAPublicAddressIsOutsideEveryLocalNetwork)
+{
+    for (const auto& [address, isPublic] :
+         {std::pair{ip(81, 2, 3, 4), true}, std::pair{ip(11, 78, 0, 2), true},
+          std::pair{ip(100, 128, 0, 1), true}, std::pair{ip(172, 32, 0, 1), true},
+          std::pair{ip(192, 168, 1, 5), false}, std::pair{ip(10, 1, 2, 3), false},
+          std::pair{ip(172, 16, 0, 1), false}, std::pair{ip(100, 64, 0, 13), false},
+          std::pair{ip(169, 254, 1, 1), false}, std::pair{ip(127, 0, 0, 1), false},
+          std::pair{ip(0, 0, 0, 0), false}, std::pair{ip(0, 1, 2, 3), false},
+          std::pair{ip(224, 0, 0, 251), false}, std::pair{ip(240, 0, 0, 1), false},
+          std::pair{ip(255, 255, 255, 255), false}})
+        EXPECT_EQ(ExternalAddress::isPublic(address), isPublic) << address;
+}
+
 TEST(ConnectBackRequest, RoundTripsAndRefusesOtherVendorMessages)
 {
     const QByteArray bytes = ConnectBackRequest{6346}.encode();

@@ -39,6 +39,35 @@ TEST(Qrp, KeywordsAndTablesTravel)
     EXPECT_TRUE(seen.mayMatch(QString(), {"urn:sha1:3I42H3S6NNFQ2MSVX7XZKYAYSCX5QBYJ"}));
 }
 
+TEST(Qrp, MergedTablesKeepEveryWordOfEachWhateverTheirSizes)
+{
+    // An ultrapeer's table for its neighbours is its leaves' tables, of any size, folded into one.
+    const std::pair<uint32_t, uint32_t> sizes[] = {
+        {1u << 16, 1u << 17}, {1u << 16, 1u << 16}, {1u << 20, 1u << 17}, {1u << 10, 1u << 17}, {1u << 17, 64}};
+    for (const auto& [leafSize, mergedSize] : sizes) {
+        QueryRouteTable first(leafSize);
+        first.addKeywords(QStringLiteral("Beatles - Yesterday"));
+        QueryRouteTable second(leafSize);
+        second.addUrn("urn:sha1:3I42H3S6NNFQ2MSVX7XZKYAYSCX5QBYJ");
+        QueryRouteTable merged(mergedSize);
+        merged.addKeywords(QStringLiteral("Own - Tune"));
+        merged.merge(first);
+        merged.merge(second);
+        // Read back as a neighbour would.
+        QueryRouteTable seen;
+        for (const Message& m : merged.messages())
+            ASSERT_TRUE(seen.apply(m.payload));
+        const std::string sizesText = std::to_string(leafSize) + " into " + std::to_string(mergedSize);
+        EXPECT_EQ(seen.size(), mergedSize);
+        for (const char* query : {"beatles yesterday", "yester", "own tune"})
+            EXPECT_TRUE(seen.mayMatch(QString::fromLatin1(query), {})) << query << ", " << sizesText;
+        EXPECT_TRUE(seen.mayMatch(QString(), {"urn:sha1:3I42H3S6NNFQ2MSVX7XZKYAYSCX5QBYJ"})) << sizesText;
+        if (mergedSize >= 1024) {
+            EXPECT_FALSE(seen.mayMatch(QStringLiteral("beatles help"), {})) << sizesText;
+        }
+    }
+}
+
 TEST(Qrp, MalformedMessagesAreRefused)
 {
     QueryRouteTable table;
