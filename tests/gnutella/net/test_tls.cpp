@@ -139,6 +139,10 @@ TEST(TlsLinks, InsideTlsTheListeningPortSpeaksAsOnAPlainConnection)
          "GNUTELLA/0.6 200", "\r\nTLS: "},
         {"an HTTP request", "GET /uri-res/N2R?urn:sha1:PLSTHIPQGSSZTS5FJUPAKUZWUGYQYPFB HTTP/1.1\r\n\r\n",
          "HTTP/1.1 ", "\r\n"},
+        // Refused, the answer still reaches the peer before the link closes.
+        {"a handshake naming the node's own address",
+         "GNUTELLA CONNECT/0.6\r\nListen-IP: " + node.address().text().toLatin1() + "\r\n\r\n",
+         "GNUTELLA/0.6 503", "\r\n"},
     };
     for (const Case& c : cases) {
         TlsClient client(node.engine.listenPort());
@@ -157,6 +161,9 @@ TEST(TlsLinks, TwoNodesLinkOverTlsOnceTheFirstLinkTaughtItAndSearchOverIt)
 {
     TlsNode ultrapeer(true);
     TlsNode leaf(false);
+    // Listening on one loopback address of several, the leaf dials from it, over TLS too.
+    const QHostAddress second(QStringLiteral("127.0.0.2"));
+    ASSERT_TRUE(leaf.engine.listen(second, 0));
     leaf.engine.connectTo(ultrapeer.address());
     waitUntil([&] { return leaf.engine.nodeCount() == 1; });
     ASSERT_EQ(leaf.engine.nodeCount(), 1);
@@ -169,7 +176,11 @@ TEST(TlsLinks, TwoNodesLinkOverTlsOnceTheFirstLinkTaughtItAndSearchOverIt)
     waitUntil([&] { return leaf.engine.nodeCount() == 1 && ultrapeer.engine.nodeCount() == 1; });
     ASSERT_EQ(leaf.engine.nodeCount(), 1);
     EXPECT_TRUE(leaf.linkEncrypted());
-    EXPECT_TRUE(ultrapeer.linkEncrypted());
+    ASSERT_TRUE(ultrapeer.linkEncrypted());
+    for (const QSslSocket* link : ultrapeer.engine.findChildren<QSslSocket*>())
+        if (link->isEncrypted()) {
+            EXPECT_EQ(link->peerAddress(), second);
+        }
     // The route table and the query go over the TLS link, and the hit comes back over it.
     waitUntil([] { return false; }, 300);
     EXPECT_TRUE(leaf.finds());
