@@ -96,6 +96,7 @@ void PeerList::connectNetwork()
 
 void PeerList::connectTo(const HostAddress& host)
 {
+    // None while saying goodbye, such as a plain retry of a TLS dial the goodbye ended.
     if (m_context.isOwnAddress(host) || m_disconnecting)
         return;
     m_maintenance.start();

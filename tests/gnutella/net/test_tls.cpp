@@ -201,6 +201,32 @@ TEST(TlsLinks, AHostThatDoesNotSpeakTlsIsDialledAgainInPlain)
     EXPECT_TRUE(leaf.finds());
 }
 
+TEST(TlsLinks, ATlsDialThatDisconnectingEndsIsNotTriedAgain)
+{
+    // A host that takes the connection and never answers the hello.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    TlsNode leaf(false);
+    const HostAddress host = local(silent.serverPort());
+    leaf.cache.heardTls(host);
+    bool disconnected = false;
+    QObject::connect(&leaf.engine, &NetworkEngine::disconnected, [&] { disconnected = true; });
+    leaf.engine.connectTo(host);
+    QTcpSocket* dialled = nullptr;
+    waitUntil([&] {
+        if (!dialled && silent.hasPendingConnections())
+            dialled = silent.nextPendingConnection();
+        return dialled && dialled->bytesAvailable() > 0;
+    });
+    ASSERT_TRUE(dialled && dialled->peek(1) == "\x16") << "a TLS hello";
+
+    leaf.engine.disconnectNetwork();
+    waitUntil([&] { return disconnected; }, 2000);
+    EXPECT_TRUE(disconnected);
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(silent.hasPendingConnections()) << "no plain retry after the goodbye";
+}
+
 TEST(TlsLinks, WhatTheHostCacheHoldsOfAHostsTls)
 {
     enum Event { Heard, Made, Failed };
