@@ -1,5 +1,6 @@
 #include "gnutella/net/networkengine.h"
 #include "gnutella/net/tlslinks.h"
+#include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/query.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
@@ -169,6 +170,8 @@ TEST(TlsLinks, TwoNodesLinkOverTlsOnceTheFirstLinkTaughtItAndSearchOverIt)
     ASSERT_EQ(leaf.engine.nodeCount(), 1);
     EXPECT_FALSE(leaf.linkEncrypted()) << "nothing told of TLS before the first link";
     EXPECT_TRUE(leaf.cache.takesTls(ultrapeer.address())) << "the ultrapeer's handshake says it takes TLS";
+    EXPECT_TRUE(ultrapeer.cache.takesTls(HostAddress{second.toIPv4Address(), leaf.engine.listenPort()}))
+        << "so does the leaf's, for where it listens";
 
     leaf.engine.disconnectNetwork();
     waitUntil([&] { return leaf.engine.nodeCount() == 0 && ultrapeer.engine.nodeCount() == 0; });
@@ -199,6 +202,48 @@ TEST(TlsLinks, AHostThatDoesNotSpeakTlsIsDialledAgainInPlain)
     EXPECT_FALSE(leaf.cache.takesTls(plainUltrapeer.address()));
     waitUntil([] { return false; }, 300);
     EXPECT_TRUE(leaf.finds());
+}
+
+TEST(TlsLinks, PongsTellWhichHostsTakeTlsAndOursSayWeDo)
+{
+    TlsNode node(true);
+    // An ultrapeer of our own making that the node dials.
+    QTcpServer fake;
+    ASSERT_TRUE(fake.listen(QHostAddress::LocalHost, 0));
+    std::unique_ptr<Connection> link;
+    QList<PongPayload> pongs;
+    QObject::connect(&fake, &QTcpServer::newConnection, [&] {
+        Connection::Settings s;
+        s.ultrapeer = true;
+        link = std::make_unique<Connection>(fake.nextPendingConnection(), Connection::Role::Acceptor, s);
+        QObject::connect(link.get(), &Connection::messageReceived, [&](const Message& m) {
+            if (const auto pong = PongPayload::decode(m.payload); m.header.type == Pong && pong)
+                pongs << *pong;
+        });
+    });
+    node.engine.connectTo(local(fake.serverPort()));
+    waitUntil([&] { return link && link->isEstablished() && node.engine.nodeCount() == 1; });
+    ASSERT_TRUE(link && link->isEstablished());
+
+    const HostAddress takes = HostAddress{(127u << 24) | 5u, 6346};
+    const HostAddress plain = HostAddress{(127u << 24) | 6u, 6346};
+    for (const auto& [host, ggep] :
+         {std::pair{takes, std::vector<GgepExtension>{{"TLS", {}}}},
+          std::pair{plain, std::vector<GgepExtension>{{"UP", QByteArray(3, '\0')}}}}) {
+        PongPayload pong;
+        pong.ip = host.ip;
+        pong.port = host.port;
+        pong.ggep = ggep;
+        link->send(Message{{NewGuid(), Pong, 1, 1, 0}, pong.encode()});
+    }
+    link->send(Message{{NewGuid(), Ping, 1, 0, 0}, {}});
+    waitUntil([&] { return !pongs.isEmpty() && node.cache.takesTls(takes); });
+    EXPECT_TRUE(node.cache.takesTls(takes));
+    EXPECT_FALSE(node.cache.takesTls(plain));
+    ASSERT_FALSE(pongs.isEmpty());
+    EXPECT_TRUE(std::any_of(pongs.front().ggep.begin(), pongs.front().ggep.end(), [](const GgepExtension& e) {
+        return e.id == "TLS";
+    })) << "the node's listening port takes TLS";
 }
 
 TEST(TlsLinks, ATlsDialThatDisconnectingEndsIsNotTriedAgain)
