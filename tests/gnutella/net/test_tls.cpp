@@ -158,6 +158,19 @@ TEST(TlsLinks, InsideTlsTheListeningPortSpeaksAsOnAPlainConnection)
     }
 }
 
+TEST(TlsLinks, AConnectBackInsideTlsConfirmsTheNodeReachableAtOnce)
+{
+    // As a servent that tries TLS first connects back.
+    TlsNode node(false);
+    ASSERT_TRUE(node.engine.listen(QHostAddress::LocalHost, 0));
+    ASSERT_FALSE(node.engine.confirmedReachable());
+    TlsClient client(node.engine.listenPort());
+    ASSERT_TRUE(client.socket.isEncrypted());
+    client.socket.write("\n\n");
+    waitUntil([&] { return node.engine.confirmedReachable(); }, 2000);
+    EXPECT_TRUE(node.engine.confirmedReachable());
+}
+
 TEST(TlsLinks, TwoNodesLinkOverTlsOnceTheFirstLinkTaughtItAndSearchOverIt)
 {
     TlsNode ultrapeer(true);
