@@ -179,8 +179,8 @@ TEST(TlsLinks, TwoNodesLinkOverTlsOnceTheFirstLinkTaughtItAndSearchOverIt)
     const QHostAddress second(QStringLiteral("127.0.0.2"));
     ASSERT_TRUE(leaf.engine.listen(second, 0));
     leaf.engine.connectTo(ultrapeer.address());
-    waitUntil([&] { return leaf.engine.nodeCount() == 1; });
-    ASSERT_EQ(leaf.engine.nodeCount(), 1);
+    waitUntil([&] { return leaf.engine.nodeCount() == 1 && ultrapeer.engine.nodeCount() == 1; });
+    ASSERT_EQ(ultrapeer.engine.nodeCount(), 1);
     EXPECT_FALSE(leaf.linkEncrypted()) << "nothing told of TLS before the first link";
     EXPECT_TRUE(leaf.cache.takesTls(ultrapeer.address())) << "the ultrapeer's handshake says it takes TLS";
     EXPECT_TRUE(ultrapeer.cache.takesTls(HostAddress{second.toIPv4Address(), leaf.engine.listenPort()}))
