@@ -49,13 +49,16 @@ inline constexpr int32_t PartialsPath = 62;
 // Node mode: act as an ultrapeer; listen on "a.b.c.d:port"; refill an empty host cache from the
 // bootstrap seeds; an ultrapeer's wait for hits per hop of a dynamic query, in milliseconds;
 // the upload slots one address may hold; whether loopback addresses are held to the limits
-// on what one address may hold, as others are (off: local test networks on 127.0.0.1).
+// on what one address may hold, as others are (off: local test networks on 127.0.0.1); whether
+// links may run over TLS (taken on the listening port, offered to hosts that take it; put
+// before the listening address).
 inline constexpr int32_t ActAsUltrapeer = 100;
 inline constexpr int32_t ListenAddress = 101;
 inline constexpr int32_t Bootstrap = 103;
 inline constexpr int32_t HopWait = 104;
 inline constexpr int32_t UploadSlotsPerAddress = 105;
 inline constexpr int32_t LimitLoopbackAddresses = 110;
+inline constexpr int32_t TlsLinks = 111;
 // Sharing: the folder shared ("" for none), the upload bandwidth in KB/s for all uploads
 // together, how many uploads run at once, and listening once connected.
 inline constexpr int32_t SharedFolder = 102;

@@ -64,6 +64,10 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
             e.settings.limitLoopbackAddresses = on;
         });
     });
+    property(PrefsMember::TlsLinks, [&network](const Variant& v) {
+        const bool on = v.toBool();
+        network.post([on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.tls = on; });
+    });
     // An upload bandwidth of 0 allows none; listening once connected means to an ultrapeer.
     property(PrefsMember::MaxKbpsUploads, [&network](const Variant& v) {
         const qint64 bytes = std::clamp<qint64>(v.toInt(), 0, 1024 * 1024) * 1024;

@@ -3,8 +3,8 @@
 // DIR/handshake handshake groups and host lists, DIR/http HTTP request and answer heads and GIV
 // lines, DIR/link deflated message streams, DIR/state download state files, DIR/hostcache host
 // lists and cache answers, DIR/answer source answers, DIR/request upload requests and
-// DIR/instance the requests a second start sends to the running program and DIR/magnet magnet
-// links.
+// DIR/instance the requests a second start sends to the running program, DIR/magnet magnet
+// links and DIR/firstbytes what a new connection to the listening port opens with.
 
 #include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/connectback.h"
@@ -176,6 +176,21 @@ void writeGnutellaSeeds(const QDir& root)
     QDir().mkpath(instance.path());
     put(instance, "show", "TAVRIN-SHOW 1\n\n");
     put(instance, "magnet", "TAVRIN-SHOW 1\n=magnet%3A%3Fxt%3Durn%3Asha1%3AABC\n=two%20words\n=\n\n");
+
+    const QDir firstBytes(root.filePath(QStringLiteral("firstbytes")));
+    QDir().mkpath(firstBytes.path());
+    // A TLS 1.2 ClientHello: record and handshake headers, version, 32 random bytes, no session,
+    // one cipher suite, no compression.
+    QByteArray hello =
+        QByteArray::fromHex("0303") + QByteArray(32, '\x5a') + QByteArray::fromHex("000002c02f0100");
+    hello = QByteArray::fromHex("0100") + char(hello.size() >> 8) + char(hello.size()) + hello;
+    put(firstBytes, "tls_hello",
+        QByteArray::fromHex("160301") + char(hello.size() >> 8) + char(hello.size()) + hello);
+    put(firstBytes, "tls_garbage", QByteArray::fromHex("160301ffff") + "GNUTELLA CONNECT/0.6\r\n\r\n");
+    put(firstBytes, "handshake", "GNUTELLA CONNECT/0.6\r\nUser-Agent: x\r\nX-Ultrapeer: False\r\n\r\n");
+    put(firstBytes, "request", "GET /get/1/a HTTP/1.1\r\nRange: bytes=0-9\r\n\r\n");
+    put(firstBytes, "giv", "GIV 1:0123456789ABCDEF0123456789ABCDEF/a\n\n");
+    put(firstBytes, "connect_back", "\n\n");
 
     const QDir magnets(root.filePath(QStringLiteral("magnet")));
     QDir().mkpath(magnets.path());

@@ -9,12 +9,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QThread>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QSslSocket>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -355,6 +356,25 @@ namespace {
 
 // Browse host through the engine's automation: every file of a node comes back as one search,
 // which does not pause, with the bit rate and length the node read from its own MP3 files.
+TEST(LocalNetwork, ANodeTakesTlsOnItsListeningPortUnlessToldNot)
+{
+    LocalNetwork network(QStringLiteral(TAVRIN_PEER_PROGRAM));
+    struct Case {
+        QStringList options;
+        bool tls;
+    };
+    for (const Case& c : {Case{{}, true}, Case{{QStringLiteral("--no-tls")}, false}}) {
+        const int node = network.addUltrapeer({}, {}, c.options);
+        ASSERT_GE(node, 0);
+        QSslSocket client;
+        client.setPeerVerifyMode(QSslSocket::VerifyNone);
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), network.port(node));
+        waitUntil(
+            [&] { return client.isEncrypted() || client.state() == QAbstractSocket::UnconnectedState; });
+        EXPECT_EQ(client.isEncrypted(), c.tls) << qPrintable(c.options.join(QLatin1Char(' ')));
+    }
+}
+
 TEST(LocalNetwork, BrowsingANodeListsAllItsFilesWithTheirBitRatesAndLengths)
 {
     LocalNetwork network(QStringLiteral(TAVRIN_PEER_PROGRAM));

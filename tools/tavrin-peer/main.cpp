@@ -56,6 +56,8 @@ int main(int argc, char** argv)
         {QStringLiteral("limit-loopback"),
          QStringLiteral(
              "Hold 127.0.0.0/8 to the limits on what one address may hold, as other addresses are.")},
+        {QStringLiteral("no-tls"),
+         QStringLiteral("Speak no TLS: close a TLS hello on the listening port, dial every peer plainly.")},
         {QStringLiteral("hop-wait"),
          QStringLiteral("As ultrapeer, milliseconds a leaf's query waits for hits per hop before going "
                         "further (default 2400)."),
@@ -78,6 +80,8 @@ int main(int argc, char** argv)
         // A demo node uses the peers it is given, never the public bootstrap hosts.
         prefs->put(PrefsMember::Bootstrap, false);
         prefs->put(PrefsMember::ActAsUltrapeer, options.isSet(QStringLiteral("ultrapeer")));
+        // Before listening: the listening port takes TLS or not from then on.
+        prefs->put(PrefsMember::TlsLinks, !options.isSet(QStringLiteral("no-tls")));
         if (options.isSet(QStringLiteral("share")))
             prefs->put(PrefsMember::SharedFolder, options.value(QStringLiteral("share")));
         if (options.isSet(QStringLiteral("listen")))

@@ -92,6 +92,7 @@ HandshakeBlock Connection::ownHeaders(const QByteArray& startLine) const
             proxies << proxy.text().toLatin1();
         block.headers["X-Push-Proxy"] = proxies.join(',');
     }
+    block.headers.insert(m_settings.extraHeaders);
     return block;
 }
 

@@ -37,6 +37,8 @@ public:
         int degree = 32;
         // A firewalled leaf's push proxies, told as X-Push-Proxy.
         QList<HostAddress> pushProxies;
+        // Further headers our first two groups say, by name.
+        QMap<QByteArray, QByteArray> extraHeaders;
         uint32_t maxPayload = MessageFramer::DefaultMaxPayload;
         // Offer and use deflated links (on by default; off speaks plainly, as older peers do).
         bool deflate = true;

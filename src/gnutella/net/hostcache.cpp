@@ -96,4 +96,16 @@ void HostCache::succeeded(const HostAddress& host)
     m_backoff.remove(host.text());
 }
 
+void HostCache::heardTls(const HostAddress& host)
+{
+    if (!m_tls.contains(tlsKey(host)))
+        markTls(host, true);
+}
+
+void HostCache::markTls(const HostAddress& host, bool takes)
+{
+    if (m_tls.size() < MaxEntries || m_tls.contains(tlsKey(host)))
+        m_tls.insert(tlsKey(host), takes);
+}
+
 } // namespace gnutella

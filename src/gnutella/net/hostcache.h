@@ -32,6 +32,14 @@ public:
     void failed(const HostAddress& host, qint64 nowMs);
     void succeeded(const HostAddress& host);
 
+    // Whether a host takes TLS on its listening port. Its word (a handshake header, a pong)
+    // counts until a TLS handshake with it fails; a TLS link made with it counts always.
+    // Kept for this run only, for at most MaxEntries hosts.
+    bool takesTls(const HostAddress& host) const { return m_tls.value(tlsKey(host), false); }
+    void heardTls(const HostAddress& host);
+    void madeTls(const HostAddress& host) { markTls(host, true); }
+    void failedTls(const HostAddress& host) { markTls(host, false); }
+
 private:
     QList<HostAddress> m_hosts[2];
     QStringList m_webCaches;
@@ -40,6 +48,9 @@ private:
         qint64 wait = 0;
     };
     QHash<QString, Backoff> m_backoff;
+    static quint64 tlsKey(const HostAddress& host) { return (quint64(host.ip) << 16) | host.port; }
+    void markTls(const HostAddress& host, bool takes);
+    QHash<quint64, bool> m_tls; // false: a TLS handshake failed
 };
 
 } // namespace gnutella

@@ -47,7 +47,7 @@ IncomingConnections::Verdict IncomingConnections::begins(const QByteArray& first
 
 bool IncomingConnections::listen(const QHostAddress& address, quint16 port)
 {
-    m_server = std::make_unique<QTcpServer>();
+    m_server = m_makeServer ? m_makeServer() : std::make_unique<QTcpServer>();
     if (!m_server->listen(address, port)) {
         m_server.reset(); // not listening: hits, pongs and queries say so
         return false;
@@ -210,6 +210,11 @@ void IncomingConnections::stopAwaiting(QTcpSocket* socket)
     qDeleteAll(socket->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
+void IncomingConnections::recogniseLater(QTcpSocket* socket)
+{
+    awaitMore(socket, [this](QTcpSocket* s) { classify(s); });
+}
+
 void IncomingConnections::classify(QTcpSocket* socket)
 {
     const QByteArray start = socket->peek(m_peekBytes);
@@ -220,7 +225,7 @@ void IncomingConnections::classify(QTcpSocket* socket)
         if (verdict == Verdict::NotMine)
             continue;
         if (verdict == Verdict::NeedMore) {
-            awaitMore(socket, [this](QTcpSocket* s) { classify(s); });
+            recogniseLater(socket);
             return;
         }
         stopAwaiting(socket);

@@ -45,6 +45,11 @@ public:
 
     // Asked after those registered before it; what none takes is closed.
     void add(Recogniser recogniser);
+    // Makes the listening server (a plain one unless set), read when listening begins.
+    void setServerMaker(std::function<std::unique_ptr<QTcpServer>()> make) { m_makeServer = std::move(make); }
+    // A connection whose first bytes are yet to come anew, as once its TLS handshake is under
+    // way: awaited and recognised as a new one is, within the same bounds.
+    void recogniseLater(QTcpSocket* socket);
     // Whether first bytes start an HTTP request, as uploads and push-proxy requests do.
     static bool isHttpRequest(const QByteArray& firstBytes);
     // Mine when firstBytes begin with text, NeedMore while they could still, else NotMine.
@@ -82,6 +87,7 @@ private:
     void stopAwaiting(QTcpSocket* socket);
 
     NetworkContext& m_context;
+    std::function<std::unique_ptr<QTcpServer>()> m_makeServer;
     std::unique_ptr<QTcpServer> m_server;
     std::vector<Recogniser> m_recognisers;
     int m_peekBytes = 0;                   // what the recognisers look at, together

@@ -2,9 +2,11 @@
 
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/networkengine.h"
+#include "gnutella/net/peerlist.h"
 #include "gnutella/net/pushservice.h"
 #include "gnutella/net/reachability.h"
 #include "gnutella/net/sharing.h"
+#include "gnutella/net/tlslinks.h"
 
 #include <QTcpSocket>
 
@@ -100,6 +102,26 @@ Connection::Settings NetworkContext::connectionSettings() const
 void NetworkContext::adopt(Connection* connection, const HostAddress& address, bool outgoing)
 {
     m_engine.adopt(connection, address, outgoing);
+}
+
+void NetworkContext::connectTo(const HostAddress& host)
+{
+    m_engine.m_peerList->connectTo(host);
+}
+
+QTcpSocket* NetworkContext::dial(const HostAddress& host)
+{
+    return m_engine.m_tls->dial(host);
+}
+
+bool NetworkContext::acceptsTls() const
+{
+    return m_engine.m_tls->accepting();
+}
+
+void NetworkContext::recogniseLater(QTcpSocket* socket)
+{
+    m_engine.m_incoming->recogniseLater(socket);
 }
 
 } // namespace gnutella

@@ -62,6 +62,13 @@ public:
     // What our side of a new peer connection says, and taking one into the peer list.
     Connection::Settings connectionSettings() const;
     void adopt(Connection* connection, const HostAddress& address, bool outgoing);
+    // Connects to a peer, and the socket that does it (over TLS where the host takes it).
+    void connectTo(const HostAddress& host);
+    QTcpSocket* dial(const HostAddress& host);
+    // Whether our listening port takes TLS.
+    bool acceptsTls() const;
+    // A connection on the listening port whose first bytes are yet to come anew.
+    void recogniseLater(QTcpSocket* socket);
 
 private:
     NetworkEngine& m_engine;

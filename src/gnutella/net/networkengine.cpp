@@ -6,8 +6,10 @@
 #include "gnutella/net/queryrouting.h"
 #include "gnutella/net/reachability.h"
 #include "gnutella/net/sharing.h"
+#include "gnutella/net/tlslinks.h"
 #include "gnutella/transfer/browseclient.h"
 
+#include <QTcpServer>
 #include <algorithm>
 
 namespace gnutella {
@@ -15,11 +17,15 @@ namespace gnutella {
 NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
     : QObject(parent), m_context(settings, cache, *this),
       m_incoming(new IncomingConnections(m_context, this)), m_reachability(new Reachability(m_context, this)),
-      m_peerList(new PeerList(m_context, this)), m_pushes(new PushService(m_context, givHandler, this)),
-      m_sharing(new Sharing(m_context, this)), m_queries(new QueryRouting(m_context, this))
+      m_tls(new TlsLinks(m_context, this)), m_peerList(new PeerList(m_context, this)),
+      m_pushes(new PushService(m_context, givHandler, this)), m_sharing(new Sharing(m_context, this)),
+      m_queries(new QueryRouting(m_context, this))
 {
-    m_features = {m_incoming, m_reachability, m_peerList, m_pushes, m_sharing, m_queries};
-    // What comes in on the listening port, asked in this order.
+    m_features = {m_incoming, m_reachability, m_tls, m_peerList, m_pushes, m_sharing, m_queries};
+    // What comes in on the listening port, asked in this order; TLS first, as what a TLS link
+    // says inside is asked again.
+    m_incoming->setServerMaker([this] { return m_tls->makeServer(); });
+    m_incoming->add(m_tls->hellos());
     m_incoming->add(m_reachability->connectBacks());
     m_incoming->add(m_pushes->proxyRequests());
     m_incoming->add(m_pushes->givLines());

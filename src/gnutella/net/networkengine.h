@@ -22,6 +22,7 @@ class PushService;
 class QueryRouting;
 class Reachability;
 class Sharing;
+class TlsLinks;
 
 // The Gnutella side of the engine: as a leaf it keeps connections to ultrapeers from its host
 // cache, sends its queries through them and hands back the hits; as an ultrapeer (node mode) it
@@ -124,6 +125,7 @@ private:
     NetworkContext m_context;
     IncomingConnections* m_incoming;
     Reachability* m_reachability;
+    TlsLinks* m_tls;
     PeerList* m_peerList;
     PushService* m_pushes;
     Sharing* m_sharing;

@@ -58,6 +58,9 @@ struct NetworkSettings {
     DynamicQuery::Settings dynamicQuery;
     // Ask the home router to forward the listening port; never done for a loopback address.
     bool mapPort = true;
+    // Take TLS on the listening port (read when listening begins) and speak it to hosts known
+    // to take it.
+    bool tls = true;
 };
 
 } // namespace gnutella

@@ -34,7 +34,7 @@ PeerList::~PeerList() = default;
 IncomingConnections::Recogniser PeerList::handshakes()
 {
     IncomingConnections::Recogniser recogniser;
-    // Anything else, a TLS hello among them, is closed at once rather than awaited as a head.
+    // Anything else (a TLS hello while TLS is off) is closed at once rather than awaited as a head.
     recogniser.mostBytes = 8;
     recogniser.recognise = [](const QByteArray& start) {
         return IncomingConnections::begins(start, "GNUTELLA");
@@ -96,14 +96,13 @@ void PeerList::connectNetwork()
 
 void PeerList::connectTo(const HostAddress& host)
 {
-    if (m_context.isOwnAddress(host))
+    // None while saying goodbye, such as a plain retry of a TLS dial the goodbye ended.
+    if (m_context.isOwnAddress(host) || m_disconnecting)
         return;
     m_maintenance.start();
     m_context.cache.add(HostCache::Ultrapeers, host);
-    auto* socket = new QTcpSocket;
-    m_context.bindToListenAddress(*socket);
-    socket->connectToHost(QHostAddress(host.ip), host.port);
-    m_context.adopt(new Connection(socket, Connection::Role::Initiator, m_context.connectionSettings(), this),
+    m_context.adopt(new Connection(m_context.dial(host), Connection::Role::Initiator,
+                                   m_context.connectionSettings(), this),
                     host, true);
 }
 
@@ -245,6 +244,8 @@ void PeerList::answerPing(Peer& peer, const Message& message)
     pong.kilobytes = uint32_t(bytes / 1024);
     if (m_context.settings.ultrapeer)
         pong.ggep = {{"UP", QByteArray("\x01\x00\x00", 3)}};
+    if (m_context.acceptsTls())
+        pong.ggep.push_back({"TLS", {}});
     peer.connection->send(
         Message{{message.header.guid, Pong, uint8_t(message.header.hops + 1), 0, 0}, pong.encode()});
 }

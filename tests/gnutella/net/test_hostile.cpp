@@ -23,16 +23,18 @@ HostAddress loopback(quint16 port)
     return HostAddress{(127u << 24) | 1u, port};
 }
 
-// A node sharing a few files, listening on 127.0.0.1 (as an ultrapeer unless told otherwise).
+// A node sharing a few files, listening on 127.0.0.1 (as an ultrapeer, taking TLS, unless told
+// otherwise).
 struct Victim {
     HostCache cache;
     TestFolder folder;
     NetworkEngine engine{cache};
 
-    explicit Victim(bool ultrapeer = true)
+    explicit Victim(bool ultrapeer = true, bool tls = true)
     {
         folder.write(QStringLiteral("Band - Song.mp3"), QByteArray(200 * 1024, 's'));
         engine.settings.ultrapeer = ultrapeer;
+        engine.settings.tls = tls;
         engine.settings.sharedFolder = folder.path();
         engine.rescanShares();
         engine.listen(QHostAddress::LocalHost, 0);
@@ -370,7 +372,8 @@ TEST(HostilePeers, ConnectBacksGoToHighPortsOnceForAWhile)
 
 TEST(HostilePeers, FirstBytesThatBeginNothingWeSpeakAreClosedAtOnce)
 {
-    Victim victim;
+    // Without TLS, a hello is among them.
+    Victim victim(true, false);
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -398,6 +401,65 @@ TEST(HostilePeers, FirstBytesThatBeginNothingWeSpeakAreClosedAtOnce)
         waitUntil([&] { return closed; }, 1000);
         EXPECT_EQ(closed, c.closedAtOnce) << c.what;
     }
+}
+
+TEST(HostilePeers, GarbageAfterTheFirstBytesOfATlsRecordIsClosedAtOnce)
+{
+    Victim victim;
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a record longer than TLS allows", QByteArray::fromHex("160301ffff") + QByteArray(64, 'x')},
+        {"a hello of no length", QByteArray::fromHex("160301000401000000")},
+        {"a handshake message only a server sends", QByteArray::fromHex("16030100040e000000")},
+        {"text after the record's first bytes",
+         QByteArray::fromHex("160303") + "GNUTELLA CONNECT/0.6\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, victim.engine.listenPort());
+        ASSERT_TRUE(socket.waitForConnected(5000)) << c.what;
+        socket.write(c.bytes);
+        // Well within the time a connection has to say what it wants.
+        waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 1000);
+        EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState) << c.what;
+    }
+    Attacker good(victim.engine.listenPort());
+    EXPECT_TRUE(good.finds());
+}
+
+TEST(HostilePeers, StalledTlsHandshakesCountAgainstTheirAddress)
+{
+    Victim victim;
+    victim.engine.settings.limitLoopbackAddresses = true;
+    victim.engine.settings.firstBytesMilliseconds = 2000;
+    // Hellos whose record never arrives whole, as many as one address may keep unfinished.
+    std::vector<std::unique_ptr<QTcpSocket>> stalled;
+    for (int i = 0; i < victim.engine.settings.pendingPerAddress; ++i) {
+        QTcpSocket* socket = stalled.emplace_back(std::make_unique<QTcpSocket>()).get();
+        socket->connectToHost(QHostAddress::LocalHost, victim.engine.listenPort());
+        socket->write(QByteArray::fromHex("160301020001000200fc03036a"));
+    }
+    const auto connected = [&] {
+        return std::count_if(stalled.begin(), stalled.end(),
+                             [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; });
+    };
+    // Taken in, and into their TLS handshakes.
+    waitUntil([] { return false; }, 500);
+    ASSERT_EQ(connected(), victim.engine.settings.pendingPerAddress);
+
+    QTcpSocket oneMore;
+    oneMore.connectToHost(QHostAddress::LocalHost, victim.engine.listenPort());
+    waitUntil([&] { return oneMore.state() == QAbstractSocket::UnconnectedState; }, 1000);
+    EXPECT_EQ(oneMore.state(), QAbstractSocket::UnconnectedState)
+        << "one more from the address is turned away";
+    Attacker other(victim.engine.listenPort(), "127.0.0.2");
+    EXPECT_TRUE(other.finds()) << "another address gets in meanwhile";
+    // A handshake has the time any connection has to say what it wants, and no more.
+    waitUntil([&] { return connected() == 0; }, 4000);
+    EXPECT_EQ(connected(), 0);
 }
 
 TEST(AddressPolicy, WhereAStrangersWordMaySendUs)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "gnutella/net/incomingconnections.h"
+#include "gnutella/net/peerfeature.h"
+
+#include <QSet>
+#include <QSslConfiguration>
+#include <optional>
+
+class QTcpServer;
+
+namespace gnutella {
+
+class NetworkContext;
+
+// Gnutella over TLS on the same port: a connection that opens with a TLS hello gets a TLS
+// handshake, and what it says inside is recognised as on a plain connection. Hosts that took TLS
+// before, or say they take it (the TLS handshake header, the TLS extension of their pongs), are
+// dialled over TLS; when the TLS handshake fails there, the host is marked plain and dialled
+// again in plain. No certificate is checked, ours is self-signed (TlsIdentity).
+class TlsLinks final : public PeerFeature {
+    Q_OBJECT
+public:
+    TlsLinks(NetworkContext& context, QObject* parent);
+    ~TlsLinks() override;
+
+    // Mine for a TLS record's first bytes: a handshake (22) of version 3.x, x at most 4.
+    static IncomingConnections::Verdict hello(const QByteArray& firstBytes);
+    IncomingConnections::Recogniser hellos();
+    // The listening server: one whose connections may turn to TLS, while TLS is on.
+    std::unique_ptr<QTcpServer> makeServer();
+    // Whether our listening port takes TLS.
+    bool accepting() const { return m_accepting; }
+    // A socket connecting to host: over TLS when the host is known to take it.
+    QTcpSocket* dial(const HostAddress& host);
+
+    void addHeaders(Connection::Settings& ours) const override;
+    void readHeaders(Peer& peer, const HandshakeBlock& theirs) override;
+    void closed(Peer& peer) override;
+    bool message(Peer& peer, const Message& message) override;
+
+private:
+    // TLS is on and can be spoken; false (and TLS not spoken) when the library is missing.
+    bool usable();
+    void startServerHandshake(QTcpSocket* socket);
+
+    NetworkContext& m_context;
+    std::optional<QSslConfiguration> m_configuration; // made when first needed
+    bool m_accepting = false;
+    // Our TLS dials whose TCP connection stands and whose TLS handshake has not finished.
+    QSet<const QObject*> m_handshaking;
+};
+
+} // namespace gnutella
