@@ -1,11 +1,16 @@
 // bench_network: on a local network of three tavrin-peer ultrapeers sharing 5,000 files each,
 // the time from Search#1 to the first OnResult and the results per second that arrive through
-// the automation events; then the CPU one ultrapeer spends per 1,000 messages it routes.
+// the automation events; then the CPU one ultrapeer spends per 1,000 messages it routes; then
+// the load of a busy ultrapeer (see networkload.h), in rounds, against the figure of the C
+// servent most ultrapeers run and, with --baseline PROGRAM, against another build of this
+// benchmark (another engine) in alternating rounds. --load-only runs the rounds alone,
+// --rounds N sets their number (5).
 
 #include "automation/enginecontract.h"
 #include "engine/engineloader.h"
 #include "engine/gnucdnaisearchevent.h"
 #include "gnutella/net/networkengine.h"
+#include "networkload.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,9 +20,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -49,15 +54,7 @@ struct PeerProcess {
     }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
     // User plus system CPU seconds so far.
-    double cpuSeconds() const
-    {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(process->processId()));
-        if (!stat.open(QIODevice::ReadOnly))
-            return 0;
-        const QList<QByteArray> fields = stat.readAll().split(')').value(1).split(' ');
-        // After the command: state is field 1; utime and stime are fields 12 and 13.
-        return (fields.value(12).toDouble() + fields.value(13).toDouble()) / double(sysconf(_SC_CLK_TCK));
-    }
+    double cpuSeconds() const { return networkload::processCpuMs(process->processId()) / 1000.0; }
 };
 
 QString makeShare(const QTemporaryDir& root, int node, int files)
@@ -72,11 +69,87 @@ QString makeShare(const QTemporaryDir& root, int node, int files)
     return folder;
 }
 
+// Under this load the C servent most ultrapeers run spent this much CPU per 1,000 messages
+// received and sent (median of 5 rounds, measured side by side on another machine).
+constexpr double kPeerMsPerThousand = 30.9;
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+struct Medians {
+    std::vector<double> msPerThousand, leavesMs, latencyMs, perSegment, residentMb;
+    void add(const networkload::RoundFigures& f)
+    {
+        msPerThousand.push_back(f.ultrapeerMsPerThousand());
+        leavesMs.push_back(f.leavesCpuMs);
+        latencyMs.push_back(f.medianHitLatencyMs);
+        perSegment.push_back(f.messagesPerSegment);
+        residentMb.push_back(f.residentMb);
+    }
+    void print(const char* name) const
+    {
+        std::printf(
+            "%-9s median: ultrapeer %.1f ms CPU per 1,000 messages (%.2f times the C servent's %.1f); "
+            "leaves %.0f ms CPU; hit latency %.1f ms; %.2f messages per segment; %.1f MB resident\n",
+            name, medianOf(msPerThousand), medianOf(msPerThousand) / kPeerMsPerThousand, kPeerMsPerThousand,
+            medianOf(leavesMs), medianOf(latencyMs), medianOf(perSegment), medianOf(residentMb));
+    }
+};
+
+int runLoad(const QString& baseline, int rounds)
+{
+    QTemporaryDir shares;
+    const networkload::Load load;
+    std::printf("busy ultrapeer: %d distinct queries at %d/s from two neighbouring ultrapeers over deflated "
+                "links, %d %% matching one file of %d leaves; goal to beat: the C servent most ultrapeers "
+                "run, %.1f ms CPU per 1,000 messages received and sent\n",
+                load.queries, load.queriesPerSecond, load.matchingPercent, load.leaves, kPeerMsPerThousand);
+    Medians ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool base : {true, false}) {
+            if (base && baseline.isEmpty())
+                continue;
+            networkload::RoundFigures f;
+            if (!networkload::runRound(base ? baseline : QCoreApplication::applicationFilePath(),
+                                       shares.path(), load, f))
+                return 1;
+            (base ? theirs : ours).add(f);
+            std::printf(
+                "round %d %-8s: ultrapeer %.0f ms CPU for %lld messages (%.1f ms per 1,000); leaves "
+                "%.0f ms; %lld hits, %lld queries answered, median hit latency %.1f ms; %.2f messages "
+                "per segment; %.1f MB resident\n",
+                round + 1, base ? "baseline" : "this", f.ultrapeerCpuMs, qlonglong(f.messages),
+                f.ultrapeerMsPerThousand(), f.leavesCpuMs, qlonglong(f.hits), qlonglong(f.answered),
+                f.medianHitLatencyMs, f.messagesPerSegment, f.residentMb);
+            std::fflush(stdout);
+        }
+    }
+    if (!baseline.isEmpty()) {
+        theirs.print("baseline");
+        std::printf("this/baseline CPU per 1,000 messages: %.2f\n",
+                    medianOf(ours.msPerThousand) / std::max(medianOf(theirs.msPerThousand), 1e-9));
+    }
+    ours.print("this");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.contains(QStringLiteral("--role")))
+        return networkload::runRole(arguments);
+    const qsizetype baselineAt = arguments.indexOf(QStringLiteral("--baseline"));
+    const QString baseline = baselineAt > 0 ? arguments.value(baselineAt + 1) : QString();
+    const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
+    const int rounds = roundsAt > 0 ? std::max(1, arguments.value(roundsAt + 1).toInt()) : 5;
+    if (arguments.contains(QStringLiteral("--load-only")))
+        return runLoad(baseline, rounds);
     const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
     const QString program = bin + QStringLiteral("/tavrin-peer");
     QTemporaryDir root;
@@ -148,5 +221,5 @@ int main(int argc, char** argv)
     std::printf("ultrapeer CPU: %.3f s for %d queries received and passed on (%d messages): %.2f ms "
                 "per 1,000 routed messages\n",
                 used, queries, routed, used * 1000.0 / (routed / 1000.0));
-    return 0;
+    return runLoad(baseline, rounds);
 }

@@ -3,6 +3,7 @@
 #include "gnutella/protocol/wire.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace gnutella {
 
@@ -38,6 +39,15 @@ Connection::Connection(QTcpSocket* socket, Role role, Settings settings, QObject
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
         if (m_socket->bytesToWrite() > m_settings.maxUnsentBytes)
             close();
+        else if (m_flushOnDrain && m_socket->bytesToWrite() == 0)
+            flushPending();
+    });
+    m_batchTimer.setSingleShot(true);
+    connect(&m_batchTimer, &QTimer::timeout, this, [this] {
+        if (m_socket->bytesToWrite() > 0)
+            m_flushOnDrain = true;
+        else
+            flushPending();
     });
     m_handshakeTimer.setSingleShot(true);
     connect(&m_handshakeTimer, &QTimer::timeout, this, [this] { close(); });
@@ -204,6 +214,9 @@ void Connection::establish(bool sendCompressed, bool receiveCompressed)
 {
     m_handshakeTimer.stop();
     m_state = State::Established;
+    // Batches are gathered here; the kernel holding a small one back until the peer
+    // acknowledges the last (which it may delay) would only add to their wait.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (sendCompressed && !m_deflater)
         m_deflater = std::make_unique<Deflater>();
     if (!sendCompressed)
@@ -251,19 +264,24 @@ void Connection::send(const Message& message)
         close();
         return;
     }
-    if (!m_flushQueued) {
-        m_flushQueued = true;
-        QMetaObject::invokeMethod(this, &Connection::flushPending, Qt::QueuedConnection);
+    if (m_pending.size() >= m_settings.batchBytes)
+        flushPending();
+    else if (!m_batchTimer.isActive() && !m_flushOnDrain) {
+        // A quiet link sends at the end of this turn, a busy one when its time comes.
+        const qint64 since = m_lastFlush.isValid() ? m_lastFlush.elapsed() : m_settings.batchMilliseconds;
+        m_batchTimer.start(int(std::max<qint64>(0, m_settings.batchMilliseconds - since)));
     }
 }
 
 void Connection::flushPending()
 {
-    m_flushQueued = false;
+    m_batchTimer.stop();
+    m_flushOnDrain = false;
     if (m_pending.isEmpty() || m_state != State::Established)
         return;
     write(m_deflater ? m_deflater->compress(m_pending) : m_pending);
-    // Kept for the next turn's messages, without a new allocation.
+    m_lastFlush.start();
+    // Kept for the next batch, without a new allocation.
     m_pending.truncate(0);
 }
 
@@ -288,6 +306,7 @@ void Connection::close(const QByteArray& reason)
     }
     m_state = State::Closed;
     m_handshakeTimer.stop();
+    m_batchTimer.stop();
     m_socket->disconnectFromHost();
     emit closed();
 }

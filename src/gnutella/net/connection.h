@@ -4,6 +4,7 @@
 #include "gnutella/protocol/linkcompression.h"
 #include "gnutella/protocol/messageframer.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -44,14 +45,20 @@ public:
         bool deflate = true;
         int handshakeMilliseconds = 15000;
         qint64 maxUnsentBytes = 1024 * 1024;
+        // A link sends at most one batch in this many milliseconds: a message on a quiet link
+        // leaves at the end of the event loop's turn, and those that follow it within the time
+        // wait for its end (or until batchBytes wait) and go out together, with one deflate
+        // flush and in as few TCP segments as they fit, where one each costs both ends far
+        // more CPU. A batch also waits while the socket has not yet handed the last one on.
+        int batchMilliseconds = 10;
+        qsizetype batchBytes = 16 * 1024;
     };
 
     // Takes ownership of socket. An initiator's socket is connected or connecting.
     Connection(QTcpSocket* socket, Role role, Settings settings, QObject* parent = nullptr);
     ~Connection() override;
 
-    // Messages sent during one turn of the event loop go out together at its end: a deflated
-    // link is flushed once for all of them, not once for each.
+    // Queues a message behind those sent before; it leaves with its batch (see Settings).
     void send(const Message& message);
     // Ends the connection; a connected peer is told why with a Bye first.
     void close(const QByteArray& reason = {});
@@ -93,7 +100,9 @@ private:
     std::unique_ptr<Inflater> m_inflater;
     QTimer m_handshakeTimer;
     QByteArray m_pending; // messages not yet handed to the socket
-    bool m_flushQueued = false;
+    QTimer m_batchTimer;
+    QElapsedTimer m_lastFlush;
+    bool m_flushOnDrain = false; // the batch is due, and waits for the socket to write the last
 };
 
 } // namespace gnutella

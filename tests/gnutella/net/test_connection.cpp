@@ -6,7 +6,11 @@
 #include <QTcpSocket>
 #include "support/waituntil.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -50,6 +54,32 @@ Connection::Settings ultrapeer()
     settings.ultrapeer = true;
     settings.userAgent = "TestUltrapeer/1.0";
     return settings;
+}
+
+// Data segments a socket has sent so far.
+quint64 segmentsSent(const Connection& connection)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    getsockopt(int(connection.socket()->socketDescriptor()), IPPROTO_TCP, TCP_INFO, &info, &size);
+    return info.tcpi_data_segs_out;
+}
+
+// Bytes that deflate cannot shrink, so batches fill their size as sent.
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+void establish(LoopbackPair& pair)
+{
+    waitUntil(
+        [&] { return pair.initiator->isEstablished() && pair.acceptor && pair.acceptor->isEstablished(); });
+    ASSERT_TRUE(pair.initiator->isEstablished());
+    ASSERT_TRUE(pair.acceptor->isEstablished());
 }
 
 TEST(Connection, LeafJoinsAnUltrapeerOverDeflatedLinks)
@@ -163,6 +193,87 @@ TEST(Connection, SilentPeerTimesOut)
     QObject::connect(&initiator, &Connection::closed, [&] { closed = true; });
     waitUntil([&] { return closed; }, 3000);
     EXPECT_TRUE(closed);
+}
+
+TEST(Connection, BatchesKeepEveryMessageInItsOrderOverDeflatedLinks)
+{
+    struct Case {
+        const char* what;
+        int messages;
+        qsizetype payloadSize;
+        bool turnBetween; // each message sent in a turn of the event loop of its own
+    };
+    // A window's worth of small messages; and more than a batch's size at once, which leaves
+    // before the window ends, so batches of both kinds follow each other.
+    for (const Case& c : {Case{"small messages across turns", 40, 30, true},
+                          Case{"a burst over the batch size", 120, 1500, false}}) {
+        SCOPED_TRACE(c.what);
+        LoopbackPair pair(ultrapeer(), Connection::Settings{});
+        establish(pair);
+        ASSERT_TRUE(pair.initiator->sendsCompressed());
+        QList<Message> sent;
+        for (int i = 0; i < c.messages; ++i) {
+            sent << Message{{NewGuid(), i % 2 ? Query : QueryHit, uint8_t(1 + i % 7), uint8_t(i % 3), 0},
+                            QByteArray::number(i) + noise(c.payloadSize)};
+            pair.initiator->send(sent.last());
+            if (c.turnBetween)
+                QCoreApplication::processEvents();
+        }
+        waitUntil([&] { return pair.acceptorGot.size() >= c.messages; });
+        ASSERT_EQ(pair.acceptorGot.size(), c.messages);
+        for (int i = 0; i < c.messages; ++i) {
+            EXPECT_EQ(pair.acceptorGot[i].header.guid, sent[i].header.guid) << i;
+            EXPECT_EQ(pair.acceptorGot[i].header.type, sent[i].header.type) << i;
+            EXPECT_EQ(pair.acceptorGot[i].header.ttl, sent[i].header.ttl) << i;
+            EXPECT_EQ(pair.acceptorGot[i].header.hops, sent[i].header.hops) << i;
+            EXPECT_EQ(pair.acceptorGot[i].payload, sent[i].payload) << i;
+        }
+    }
+}
+
+TEST(Connection, MessagesOfOneWindowShareTheirSegments)
+{
+    Connection::Settings patient;
+    patient.batchMilliseconds = 300;
+    LoopbackPair pair(ultrapeer(), patient);
+    establish(pair);
+    const quint64 before = segmentsSent(*pair.initiator);
+    for (int i = 0; i < 20; ++i) {
+        pair.initiator->send(Message{{NewGuid(), Query, 3, 0, 0}, "query " + QByteArray::number(i)});
+        QCoreApplication::processEvents();
+    }
+    waitUntil([&] { return pair.acceptorGot.size() == 20; });
+    ASSERT_EQ(pair.acceptorGot.size(), 20);
+    // The first leaves alone at once; the others wait for the next batch.
+    EXPECT_LE(segmentsSent(*pair.initiator) - before, 3u) << "twenty messages, sent in twenty turns";
+}
+
+TEST(Connection, AMessageRightAfterABatchWaitsItsTurnAndStillLeaves)
+{
+    Connection::Settings patient;
+    patient.batchMilliseconds = 300;
+    LoopbackPair pair(ultrapeer(), patient);
+    establish(pair);
+    pair.initiator->send(Message{{NewGuid(), Ping, 1, 0, 0}, {}});
+    waitUntil([&] { return !pair.acceptorGot.isEmpty(); }, 5000);
+    ASSERT_EQ(pair.acceptorGot.size(), 1) << "a quiet link sends at once";
+    pair.initiator->send(Message{{NewGuid(), Pong, 1, 0, 0}, QByteArray(14, '\x03')});
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(pair.acceptorGot.size(), 1) << "held for the next batch";
+    waitUntil([&] { return pair.acceptorGot.size() == 2; }, 5000);
+    ASSERT_EQ(pair.acceptorGot.size(), 2) << "nothing followed it, and it left all the same";
+    EXPECT_EQ(pair.acceptorGot[1].header.type, Pong);
+}
+
+TEST(Connection, APeerThatDoesNotKeepUpIsDroppedWhateverTheBatching)
+{
+    Connection::Settings small;
+    small.maxUnsentBytes = 64 * 1024;
+    LoopbackPair pair(ultrapeer(), small);
+    establish(pair);
+    for (int i = 0; i < 100 && !pair.initiatorClosed; ++i)
+        pair.initiator->send(Message{{NewGuid(), QueryHit, 1, 0, 0}, noise(4000)});
+    EXPECT_TRUE(pair.initiatorClosed) << "more waits to be sent than the link allows";
 }
 
 } // namespace
