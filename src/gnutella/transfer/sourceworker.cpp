@@ -203,12 +203,7 @@ bool SourceWorker::deliver(const char* bytes, qint64 length)
     m_remaining -= length;
     while (m_chunk >= 0 && m_chunk <= m_lastChunk &&
            m_offset >= std::min(int64_t(m_chunk + 1) * Transfer::ChunkSize, m_size)) {
-        const int ended = m_chunk++;
-        if (!m_callbacks.chunkEnded(ended, true)) {
-            // The rest of the run goes back to other sources.
-            finish(Outcome::BadData);
-            return false;
-        }
+        m_callbacks.chunkEnded(m_chunk++, true);
         // Each chunk has its own deadline.
         if (m_timeout.isActive())
             m_timeout.start(m_deadlineMs);

@@ -36,9 +36,8 @@ public:
         std::function<int()> heldBackMs;
         // Bytes of the file at an offset; false when they cannot be written.
         std::function<bool(int64_t offset, const char* bytes, qint64 length)> write;
-        // A chunk of the run was written whole, or given back; false when a whole chunk's bytes
-        // proved wrong: the worker then stops with BadData.
-        std::function<bool(int chunk, bool whole)> chunkEnded;
+        // A chunk of the run was written whole, or given back.
+        std::function<void(int chunk, bool whole)> chunkEnded;
         std::function<void(Outcome outcome, qint64 retryAfterMs)> finished;
         // Other hosts the source says have the file ("X-Alt").
         std::function<void(const QList<HostAddress>& hosts)> alternates;
