@@ -206,8 +206,10 @@ void DownloadManager::schedule()
     }
     for (auto& [id, d] : m_downloads) {
         const bool queued = d->waiting(m_finalCheck.checking(id));
-        if (queued != d->queued) {
+        const auto spot = queued ? d->queueSpot() : std::tuple<int, QString, qint64>{};
+        if (queued != d->queued || spot != d->shownSpot) {
             d->queued = queued;
+            d->shownSpot = spot;
             report(*d);
         }
     }

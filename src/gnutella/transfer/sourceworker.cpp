@@ -3,6 +3,7 @@
 #include "gnutella/net/addresspolicy.h"
 #include "gnutella/protocol/thextree.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QUrl>
@@ -235,15 +236,16 @@ void SourceWorker::waitInQueue(const QueuePlace& place)
     giveBackRun();
     m_timeout.stop();
     m_queued = true;
+    m_queuePosition = place.position;
     ++m_queueAnswers;
     const qint64 earliest = qint64(std::max(place.pollMinSeconds, kShortestQueuePoll)) * 1000;
     const qint64 latest = qint64(place.pollMaxSeconds) * 1000;
-    if (latest >= earliest) {
-        m_poll.start(std::min(earliest + 1000, latest));
-        return;
-    }
     const int doublings = std::min(m_queueAnswers - 1, 5);
-    m_poll.start(std::min(earliest << doublings, qint64(kLongestQueueBackoff) * 1000));
+    const qint64 wait = latest >= earliest
+                            ? std::min(earliest + 1000, latest)
+                            : std::min(earliest << doublings, qint64(kLongestQueueBackoff) * 1000);
+    m_poll.start(wait);
+    m_nextTryAt = QDateTime::currentMSecsSinceEpoch() + wait;
 }
 
 void SourceWorker::readAvailable()

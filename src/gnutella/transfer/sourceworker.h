@@ -58,8 +58,11 @@ public:
     ~SourceWorker() override;
 
     int source() const { return m_source; }
-    // Waiting in the source's queue.
+    // Waiting in the source's queue; the place it gave (0 when it did not say) and when the
+    // worker asks again (milliseconds since 1970, UTC).
     bool queued() const { return m_queued; }
+    int queuePosition() const { return m_queuePosition; }
+    qint64 nextTryAt() const { return m_nextTryAt; }
     void stop();
 
 private:
@@ -104,6 +107,8 @@ private:
     bool m_connected = false;
     bool m_queued = false; // waiting in the source's queue
     int m_queueAnswers = 0; // queue answers in a row, without a chunk served between them
+    int m_queuePosition = 0;
+    qint64 m_nextTryAt = 0;
     bool m_answered = false;  // a whole answer came on this connection
     bool m_closeAfter = false; // the server closes after this answer
     bool m_closing = false;    // the server has closed; what it sent is still being read
