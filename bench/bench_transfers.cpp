@@ -1,6 +1,8 @@
 // bench_transfers: download speed and the bandwidth limit on 127.0.0.1.
 // 1. One tavrin-peer source: the engine's download against curl fetching the same file, and
-//    against curl followed by sha1sum, since the engine's download ends with the file verified.
+//    against curl followed by sha1sum, since the engine's download ends with the file verified;
+//    the engine checks each chunk against the file's Tiger tree too, as it does when a hit
+//    gives the tree's root. Time and CPU time, the engine's against curl's and sha1sum's.
 // 2. Sources limited to the same rate: two at once against one.
 // 3. The bandwidth limit: the average rate over 20 seconds against the limit set.
 // 4. An album from one tavrin-peer with its default upload slots (one per address): 16 files of
@@ -11,6 +13,7 @@
 
 #include "gnutella/net/networkengine.h"
 #include "gnutella/protocol/base32.h"
+#include "gnutella/protocol/tigertree.h"
 #include "gnutella/transfer/downloadmanager.h"
 #include "gnutella/transfer/httphead.h"
 
@@ -30,6 +33,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <set>
+#include <sys/resource.h>
 
 namespace {
 
@@ -158,13 +162,25 @@ QByteArray urnOf(const QByteArray& bytes)
     return "urn:sha1:" + Base32Encode(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1));
 }
 
+// CPU seconds (user and system) of this process, or of its children that ended.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct Timing {
     double held = 0;     // seconds until every byte was on disk
     double complete = 0; // seconds until the file was checked and moved to the music folder
+    double cpu = 0;      // CPU seconds this process spent on it, every thread together
 };
 
-// Downloads one transfer to completion.
-Timing download(const QByteArray& data, const std::vector<quint16>& ports, double limitKb = 0, int32_t id = 1)
+// Downloads one transfer to completion; with tigerRoot, each chunk is checked against the tree
+// a source serves.
+Timing download(const QByteArray& data, const std::vector<quint16>& ports, double limitKb = 0, int32_t id = 1,
+                const QByteArray& tigerRoot = {})
 {
     QTemporaryDir partials, music;
     DownloadManager manager;
@@ -175,6 +191,7 @@ Timing download(const QByteArray& data, const std::vector<quint16>& ports, doubl
     t.name = QStringLiteral("bench.mp3");
     t.size = data.size();
     t.urn = urnOf(data);
+    t.tigerRoot = tigerRoot;
     for (quint16 port : ports)
         t.sources.push_back({HostAddress{(127u << 24) | 1u, port}, 1, QStringLiteral("bench.mp3")});
     bool complete = false;
@@ -185,10 +202,12 @@ Timing download(const QByteArray& data, const std::vector<quint16>& ports, doubl
             timing.held = clock.nsecsElapsed() / 1e9;
         complete = complete || f.state == Transfer::Complete;
     });
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     clock.start();
     manager.add(t);
     waitUntil([&] { return complete; }, 600000);
     timing.complete = clock.nsecsElapsed() / 1e9;
+    timing.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     return timing;
 }
 
@@ -372,38 +391,50 @@ int main(int argc, char** argv)
     peer.waitForReadyRead(30000);
     const quint16 port = quint16(QJsonDocument::fromJson(peer.readLine()).object().value("port").toInt());
     const QByteArray urn = urnOf(big);
+    TigerTree tiger;
+    tiger.add(big);
+    const QByteArray tigerRoot = tiger.root();
     // curl's own timer (connection included, its start-up not) against the engine's, whose
     // clock starts when the download is added; curl once storing the file as a download does and
     // once throwing it away.
+    double curlCpu = 0; // of the last curl
     const auto curlSeconds = [&](const QString& output) {
+        const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
         QProcess curl;
         curl.start(QStringLiteral("curl"), {"-s", "-o", output, "-w", "%{time_total}",
                                             QStringLiteral("http://127.0.0.1:%1/uri-res/N2R?%2").arg(port).arg(QString::fromLatin1(urn))});
         curl.waitForFinished(120000);
+        curlCpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
         return curl.readAllStandardOutput().toDouble();
     };
     // sha1sum timed from its start to its exit, as a user would run it after curl.
-    const auto sha1sumSeconds = [](const QString& file) {
+    double sha1sumCpu = 0; // of the last sha1sum
+    const auto sha1sumSeconds = [&](const QString& file) {
+        const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
         QElapsedTimer clock;
         clock.start();
         QProcess sha1sum;
         sha1sum.start(QStringLiteral("sha1sum"), {file});
         sha1sum.waitForFinished(120000);
+        sha1sumCpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
         return clock.nsecsElapsed() / 1e9;
     };
     QTemporaryDir curlFolder;
-    Timing best{1e9, 1e9};
+    Timing best{1e9, 1e9, 1e9};
     double curlFile = 1e9;
     double curlNull = 1e9;
     double curlChecked = 1e9;
+    double curlCheckedCpu = 1e9;
     for (int round = 0; round < 5; ++round) {
-        const Timing timing = download(big, {port});
+        const Timing timing = download(big, {port}, 0, 1, tigerRoot);
         best.held = std::min(best.held, timing.held);
         best.complete = std::min(best.complete, timing.complete);
+        best.cpu = std::min(best.cpu, timing.cpu);
         const QString output = curlFolder.filePath(QStringLiteral("round%1.mp3").arg(round));
         const double fetched = curlSeconds(output);
         curlFile = std::min(curlFile, fetched);
         curlChecked = std::min(curlChecked, fetched + sha1sumSeconds(output));
+        curlCheckedCpu = std::min(curlCheckedCpu, curlCpu + sha1sumCpu);
         QFile::remove(output);
         curlNull = std::min(curlNull, curlSeconds(QStringLiteral("/dev/null")));
     }
@@ -412,10 +443,13 @@ int main(int argc, char** argv)
                 mb / curlNull);
     std::printf("  tavrin, all bytes on disk: %.0f MiB/s: %.2f of curl to a file, %.2f of curl to /dev/null\n",
                 mb / best.held, curlFile / best.held, curlNull / best.held);
-    std::printf("  tavrin, checked against its SHA-1 and moved: %.0f MiB/s: %.2f of curl to a file, %.2f of curl to /dev/null\n",
+    std::printf("  tavrin, each chunk checked against the Tiger tree, the file against its SHA-1, and moved: "
+                "%.0f MiB/s: %.2f of curl to a file, %.2f of curl to /dev/null\n",
                 mb / best.complete, curlFile / best.complete, curlNull / best.complete);
     std::printf("  curl to a file, then sha1sum of it: %.0f MiB/s; tavrin checked and moved: %.2f of it\n",
                 mb / curlChecked, curlChecked / best.complete);
+    std::printf("  CPU seconds, best of 5: tavrin %.3f, curl and sha1sum %.3f: %.2f of it\n", best.cpu,
+                curlCheckedCpu, best.cpu / curlCheckedCpu);
     peer.terminate();
     peer.waitForFinished(3000);
 

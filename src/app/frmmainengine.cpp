@@ -250,9 +250,14 @@ void TfrmMain::dnaDownloadEventUpdate(int32_t downloadId)
     }
     // States the engine adds to the contract: waiting for a slot or a source, and a file that
     // could not be written.
-    case DownloadState::Queued:
-        fraDownloads1->DownloadQueued(downloadId);
+    case DownloadState::Queued: {
+        const DownloadQueueInfo queue = Engine.ReadDownloadQueue(downloadId);
+        const QDateTime nextTry = queue.secondsToNextTry >= 0
+                                      ? QDateTime::currentDateTime().addSecs(queue.secondsToNextTry)
+                                      : QDateTime();
+        fraDownloads1->DownloadQueued(downloadId, queue.position, queue.host, nextTry);
         return;
+    }
     case DownloadState::DiskFull:
         fraDownloads1->DownloadFailed(downloadId, TfraDownloads::Failure::DiskFull);
         return;

@@ -141,6 +141,12 @@ inline constexpr int32_t PartialPath = 38;
 // SHA-1 as "urn:sha1:..." ("" when unknown).
 inline constexpr int32_t StartByUrn = 100;
 inline constexpr int32_t Sha1Urn = 101;
+// Of a download a source holds in its queue: the place the source gave (0 when it did not say),
+// the source "a.b.c.d:port" ("" when none does), and the seconds until it is asked again (-1
+// when not known).
+inline constexpr int32_t QueuePosition = 102;
+inline constexpr int32_t QueueHost = 103;
+inline constexpr int32_t SecondsToNextTry = 104;
 } // namespace DownloadMember
 
 // The events of Network; every event's first argument is a NodeID, or a NetworkID for the

@@ -66,6 +66,8 @@ QVariant DownloadsModel::data(const QModelIndex& index, int role) const
         return m_arrow;
     if (role == Qt::UserRole && index.column() == ProgressColumn)
         return row.progress;
+    if (role == Qt::ToolTipRole)
+        return row.details.isEmpty() ? QVariant() : QVariant(row.details);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {

@@ -17,6 +17,7 @@ struct DownloadRow {
     QString hosts;
     int32_t progress = 0;
     int32_t downloadId = 0;
+    QString details; // the row's tooltip: where a queued download waits, when a source said
 };
 
 // The download list: File Name, Size, Received, Status, ETA, Speed, Hosts and a progress bar.

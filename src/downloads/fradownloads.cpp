@@ -163,7 +163,7 @@ void TfraDownloads::AddDownload(int32_t downloadId, const QString& fileName, int
                                 int32_t received)
 {
     m_model->append({fileName, fileSize, received, kPending, QString(), QString(), QString(),
-                     DownloadsModel::ProgressOf(received, fileSize), downloadId});
+                     DownloadsModel::ProgressOf(received, fileSize), downloadId, QString()});
     setStatusText();
 }
 
@@ -186,6 +186,7 @@ void TfraDownloads::UpdateDownload(int32_t downloadId, int32_t received, int32_t
     setRow(row, [&](DownloadRow& r) {
         r.received = received;
         r.status = kReceiving;
+        r.details.clear();
         r.eta = FormatDuration(secondsLeft);
         r.speed = DownloadsModel::SpeedText(rate);
         r.hosts = QStringLiteral("%1 of %2").arg(hostsActive).arg(hostsKnown);
@@ -203,6 +204,7 @@ void TfraDownloads::DownloadComplete(int32_t downloadId)
             r.eta.clear();
             r.speed.clear();
             r.hosts.clear();
+            r.details.clear();
             r.progress = 100;
         });
     if (m_options.ClearCompleted)
@@ -218,12 +220,23 @@ void TfraDownloads::setIdle(int32_t downloadId, const QString& status)
             r.eta.clear();
             r.speed.clear();
             r.hosts.clear();
+            r.details.clear();
         });
 }
 
-void TfraDownloads::DownloadQueued(int32_t downloadId)
+void TfraDownloads::DownloadQueued(int32_t downloadId, int32_t position, const QString& host,
+                                   const QDateTime& nextTry)
 {
     setIdle(downloadId, kQueued);
+    const int row = m_model->find(downloadId);
+    if (row < 0 || host.isEmpty())
+        return;
+    QString details = position > 0 ? QStringLiteral("Place %1 in the queue of %2").arg(position).arg(host)
+                                   : QStringLiteral("In the queue of %1").arg(host);
+    if (nextTry.isValid())
+        details +=
+            QStringLiteral(", asked again at %1").arg(nextTry.time().toString(QStringLiteral("HH:mm:ss")));
+    setRow(row, [&](DownloadRow& r) { r.details = details; });
 }
 
 void TfraDownloads::DownloadFailed(int32_t downloadId, Failure failure)

@@ -3,6 +3,7 @@
 #include "downloads/downloadsmodel.h"
 #include "platform/viewframe.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <cstdint>
 
@@ -37,8 +38,11 @@ public:
     QSet<int32_t> PausedLastTime();
     // Shows a listed download as paused; it is not restarted.
     void KeepPaused(int32_t downloadId);
-    // The engine waits for a free slot or a source.
-    void DownloadQueued(int32_t downloadId);
+    // The engine waits for a free slot or a source. Where a source holds it in its queue, the
+    // row's tooltip tells the place (0 when not said), the source and the next try (invalid when
+    // not known).
+    void DownloadQueued(int32_t downloadId, int32_t position = 0, const QString& host = {},
+                        const QDateTime& nextTry = {});
     // The engine could not write the file; the partial is kept and Resume tries again.
     enum class Failure { DiskFull, FolderNotWritable };
     void DownloadFailed(int32_t downloadId, Failure failure);

@@ -45,6 +45,14 @@ struct DownloadProgressInfo {
     int32_t hostsActive = 0;
 };
 
+// Where a download waits in a source's queue, as far as the source said: its place (0 when not
+// said), the source ("" when none holds it) and the seconds until it is asked again (-1: not known).
+struct DownloadQueueInfo {
+    int32_t position = 0;
+    QString host;
+    int32_t secondsToNextTry = -1;
+};
+
 // Whether hosts outside can connect to us, the address they see us at ("" while unknown), and
 // the push proxies that take pushes for us.
 struct ReachabilityInfo {

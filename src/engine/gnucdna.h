@@ -66,4 +66,5 @@ public:
     QString ReadPartialPath(int32_t downloadId) const;
     // "urn:sha1:...", or "" when unknown.
     QString ReadDownloadSha1Urn(int32_t downloadId) const;
+    DownloadQueueInfo ReadDownloadQueue(int32_t downloadId) const;
 };

@@ -87,3 +87,10 @@ QString TGnucDNA::ReadDownloadSha1Urn(int32_t downloadId) const
 {
     return Download->call(DownloadMember::Sha1Urn, {downloadId}).toString();
 }
+
+DownloadQueueInfo TGnucDNA::ReadDownloadQueue(int32_t downloadId) const
+{
+    const auto read = [&](int32_t member) { return Download->call(member, {downloadId}); };
+    return {read(DownloadMember::QueuePosition).toInt(), read(DownloadMember::QueueHost).toString(),
+            read(DownloadMember::SecondsToNextTry).toInt()};
+}

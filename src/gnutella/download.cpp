@@ -4,6 +4,9 @@
 #include "gnutella/protocol/messageheader.h"
 #include "gnutella/transfer/safename.h"
 
+#include <QDateTime>
+#include <algorithm>
+
 namespace {
 
 using gnutella::DownloadManager;
@@ -42,6 +45,9 @@ void applyFigures(EngineState::DownloadRecord& record, const gnutella::TransferF
     record.secondsLeft = f.secondsLeft;
     record.partialPath = f.partialPath;
     record.finalName = f.finalName;
+    record.queuePosition = f.queuePosition;
+    record.queueHost = f.queueHost;
+    record.nextTryAt = f.nextTryAt;
 }
 
 } // namespace
@@ -145,6 +151,17 @@ Download::Download(std::shared_ptr<EngineState> state)
     // The download's SHA-1 as "urn:sha1:...", or "" when unknown.
     method(DownloadMember::Sha1Urn, 1,
            [this](const Args& a) { return Variant(QString::fromLatin1(download(a[0].toInt()).urn)); });
+    method(DownloadMember::QueuePosition, 1,
+           [this](const Args& a) { return Variant(download(a[0].toInt()).queuePosition); });
+    method(DownloadMember::QueueHost, 1,
+           [this](const Args& a) { return Variant(download(a[0].toInt()).queueHost); });
+    method(DownloadMember::SecondsToNextTry, 1, [this](const Args& a) {
+        const qint64 at = download(a[0].toInt()).nextTryAt;
+        if (at == 0)
+            return Variant(int32_t(-1));
+        const qint64 ms = std::max<qint64>(at - QDateTime::currentMSecsSinceEpoch(), 0);
+        return Variant(int32_t(std::min<qint64>((ms + 999) / 1000, INT32_MAX)));
+    });
 }
 
 void Download::askForSources(const QByteArray& urn)

@@ -75,6 +75,11 @@ public:
         int32_t secondsLeft = 0;
         QString partialPath;
         QString finalName; // in the downloads folder, once complete
+        // Where it waits in a source's queue: the place (0: not said), the source, and the
+        // next try (ms since 1970 UTC; 0: not known).
+        int32_t queuePosition = 0;
+        QString queueHost;
+        qint64 nextTryAt = 0;
         QByteArray urn;
         // Paused or removed by the client: no event is raised for it until it is resumed.
         bool paused = false;

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -39,16 +40,21 @@ struct DownloadFlowTest : ::testing::Test {
     // Shares count songs on two connected nodes.
     void share(int count)
     {
-        for (int i = 0; i < count; ++i)
-            files.insert(QStringLiteral("Flow Band - Song %1.mp3").arg(i + 1, 2, 10, QLatin1Char('0')),
-                         LocalNetwork::musicFile(QStringLiteral("Flow Band"), QStringLiteral("Song %1").arg(i + 1),
-                                                 10 + i));
+        makeSongs(count);
         // Downloads from several hosts at once: on 127.0.0.1 they all share one address.
         const QStringList manyHosts{QStringLiteral("--slots-per-address"), QStringLiteral("4")};
         const int first = network.addUltrapeer(files, {}, manyHosts);
         node = network.addUltrapeer(files, {first}, manyHosts);
         ASSERT_GE(node, 0);
         options = OptionsOnLocalNetwork(settings, app, network.address(node), kProductKey);
+    }
+
+    void makeSongs(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            files.insert(QStringLiteral("Flow Band - Song %1.mp3").arg(i + 1, 2, 10, QLatin1Char('0')),
+                         LocalNetwork::musicFile(QStringLiteral("Flow Band"),
+                                                 QStringLiteral("Song %1").arg(i + 1), 10 + i));
     }
 
     // Opens the window on the real engine; the engine lists the downloads it kept.
@@ -136,6 +142,45 @@ TEST_F(DownloadFlowTest, APausedDownloadStaysPausedMovesNoBytesAndResumesToTheEn
     QFile landed(app.file(QStringLiteral("My Music/") + list().at(0).fileName));
     ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
     EXPECT_EQ(landed.readAll(), files.first()) << "verified whole";
+}
+
+// A download waiting in a source's queue keeps the status "Queued"; its tooltip tells its
+// place, the host and when it is asked again, as the source said.
+TEST_F(DownloadFlowTest, AQueuedRowTellsItsPlaceTheHostAndTheNextTry)
+{
+    // One node with one upload slot per address, loopback addresses held to it: of two
+    // downloads from it, one is served (slowly, so the slot stays taken) and one waits.
+    makeSongs(2);
+    node = network.addUltrapeer(files, {}, {QStringLiteral("--limit-loopback")});
+    ASSERT_GE(node, 0);
+    options = OptionsOnLocalNetwork(settings, app, network.address(node), kProductKey);
+    options->MaxKbpsDownloads = 8;
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(downloadAll());
+    const auto tooltip = [&](int row) {
+        return list().data(list().index(row, 0), Qt::ToolTipRole).toString();
+    };
+    int queued = -1;
+    waitUntil(
+        [&] {
+            for (int row = 0; row < list().rowCount(); ++row)
+                if (list().at(row).status == QStringLiteral("Queued") && !tooltip(row).isEmpty())
+                    queued = row;
+            return queued >= 0;
+        },
+        20000);
+    ASSERT_GE(queued, 0) << "a row waits in the node's queue and says so";
+    const QRegularExpression told(
+        QStringLiteral("^Place 1 in the queue of %1, asked again at (\\d\\d:\\d\\d:\\d\\d)$")
+            .arg(QRegularExpression::escape(network.address(node))));
+    const QRegularExpressionMatch match = told.match(tooltip(queued));
+    ASSERT_TRUE(match.hasMatch()) << tooltip(queued).toStdString();
+    const QTime at = QTime::fromString(match.captured(1), QStringLiteral("HH:mm:ss"));
+    const int inSeconds = (QTime::currentTime().secsTo(at) + 86400) % 86400;
+    EXPECT_LE(inSeconds, 10 * 60) << "the next try is the one the node asked for, minutes away at most";
+    const int other = 1 - queued;
+    EXPECT_TRUE(tooltip(other).isEmpty()) << "the row being served says nothing of a queue";
 }
 
 TEST_F(DownloadFlowTest, SixteenDownloadsAtOnceAllCompleteIntoTheMusicView)

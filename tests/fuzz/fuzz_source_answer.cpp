@@ -68,7 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     callbacks.chunkEnded = [](int chunk, bool) {
         if (chunk < 0 || chunk > 2)
             __builtin_trap();
-        return true;
     };
     callbacks.treeOffered = [](const QByteArray& path) {
         if (!path.startsWith('/'))

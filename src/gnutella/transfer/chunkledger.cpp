@@ -66,6 +66,11 @@ int ChunkLedger::drop(int chunk)
     return std::exchange(writerOf(chunk), NoSource);
 }
 
+int ChunkLedger::writer(int chunk) const
+{
+    return size_t(chunk) < m_writers.size() ? m_writers[size_t(chunk)] : NoSource;
+}
+
 void ChunkLedger::ban(int source)
 {
     Transfer& t = m_transfer;

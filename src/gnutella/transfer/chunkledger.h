@@ -35,6 +35,8 @@ public:
     // The chunk's bytes are not the file's: it is missing again, with nothing on disk. Returns
     // who wrote them (a source, NoSource or MixedSources).
     int drop(int chunk);
+    // Who wrote the chunk's bytes: a source, NoSource or MixedSources.
+    int writer(int chunk) const;
     // Bans a source that sent wrong bytes; bytes it left in chunks not yet whole go too.
     void ban(int source);
     // Every chunk is missing again, written by no one.

@@ -22,6 +22,7 @@ DownloadManager::DownloadManager(QObject* parent)
     : QObject(parent), m_finalCheck(disk, this), m_scheduler(this)
 {
     connect(&m_finalCheck, &FinalCheck::checked, this, &DownloadManager::checked);
+    connect(&m_finalCheck, &FinalCheck::chunkRooted, this, &DownloadManager::chunkRooted);
     m_scheduler.setInterval(kScheduleMs);
     connect(&m_scheduler, &QTimer::timeout, this, [this] {
         schedule();
@@ -206,8 +207,10 @@ void DownloadManager::schedule()
     }
     for (auto& [id, d] : m_downloads) {
         const bool queued = d->waiting(m_finalCheck.checking(id));
-        if (queued != d->queued) {
+        const auto spot = queued ? d->queueSpot() : std::tuple<int, QString, qint64>{};
+        if (queued != d->queued || spot != d->shownSpot) {
             d->queued = queued;
+            d->shownSpot = spot;
             report(*d);
         }
     }
@@ -300,19 +303,27 @@ void DownloadManager::startWorker(KeptDownload& d, int source, QTcpSocket* pushe
     report(d);
 }
 
-bool DownloadManager::chunkEnded(KeptDownload& d, int source, int chunk, bool whole)
+void DownloadManager::chunkEnded(KeptDownload& d, int chunk, bool whole)
 {
     Transfer& t = d.transfer;
     if (!whole) {
         d.ledger.givenBack(chunk);
-        return true;
+        return;
     }
-    const TreeCheck::Verdict verdict = d.tree.judge(d.partial, d.ledger, t, source, chunk);
-    if (verdict == TreeCheck::Verdict::Good) {
-        d.ledger.held(chunk);
+    if (d.tree.wanted(t))
+        m_finalCheck.askRoot(t, chunk, d.tree.ask(t, chunk));
+    // With a tree, the chunk is held once its root proves good; the source goes on meanwhile.
+    if (!d.tree.ready())
+        hold(d, chunk);
+}
+
+void DownloadManager::hold(KeptDownload& d, int chunk)
+{
+    Transfer& t = d.transfer;
+    d.ledger.held(chunk);
+    if (t.state == Transfer::Pending)
         t.state = Transfer::Receiving;
-        m_finalCheck.follow(t);
-    }
+    m_finalCheck.follow(t);
     m_stateDirty = true;
     report(d);
     if (t.allHeld())
@@ -321,7 +332,54 @@ bool DownloadManager::chunkEnded(KeptDownload& d, int source, int chunk, bool wh
             if (found != m_downloads.end())
                 verifyAndFinish(*found->second);
         });
-    return verdict != TreeCheck::Verdict::SourceBanned;
+}
+
+void DownloadManager::chunkRooted(qint32 id, int chunk, quint32 ticket, const QByteArray& root)
+{
+    const auto found = m_downloads.find(id);
+    if (found == m_downloads.end() || !found->second->tree.answer(chunk, ticket, root))
+        return;
+    KeptDownload& d = *found->second;
+    const TreeCheck::Verdict verdict = d.tree.judge(chunk);
+    if (verdict == TreeCheck::Verdict::Wrong)
+        reject(d, chunk);
+    else if (verdict == TreeCheck::Verdict::Good && d.transfer.chunks[size_t(chunk)] == Chunk::Fetching)
+        hold(d, chunk);
+}
+
+void DownloadManager::reject(KeptDownload& d, int chunk)
+{
+    Transfer& t = d.transfer;
+    // Fetched again, by another source. A chunk made of more than one source's bytes blames none.
+    const int from = d.ledger.drop(chunk);
+    if (from >= 0)
+        banSource(d, from);
+    // The file's SHA-1 so far took in wrong bytes: it starts over.
+    if (m_finalCheck.hashedPast(t.id, int64_t(chunk) * Transfer::ChunkSize))
+        m_finalCheck.restart(t);
+    m_stateDirty = true;
+    report(d);
+}
+
+void DownloadManager::banSource(KeptDownload& d, int source)
+{
+    // Its runs go back before it is banned, so that its bytes in them go too.
+    std::vector<SourceWorker*> sending;
+    for (const auto& worker : d.workers)
+        if (worker->source() == source)
+            sending.push_back(worker.get());
+    for (SourceWorker* worker : sending) {
+        worker->stop();
+        workerFinished(d, worker, SourceWorker::Outcome::BadData, 0);
+    }
+    // Nor are its chunks still awaiting their verdict trusted.
+    for (int c = 0; c < d.transfer.chunkCount(); ++c) {
+        if (d.tree.awaiting(c) && d.ledger.writer(c) == source) {
+            d.tree.forget(c);
+            d.ledger.drop(c);
+        }
+    }
+    d.ledger.ban(source);
 }
 
 void DownloadManager::workerFinished(KeptDownload& d, SourceWorker* worker, SourceWorker::Outcome outcome,
@@ -349,23 +407,27 @@ void DownloadManager::workerFinished(KeptDownload& d, SourceWorker* worker, Sour
 void DownloadManager::takeTree(KeptDownload& d, const QByteArray& thex)
 {
     Transfer& t = d.transfer;
-    if (m_finalCheck.checking(t.id) || t.state == Transfer::Complete)
+    if (m_finalCheck.checking(t.id) || t.state == Transfer::Complete || !d.tree.take(t, thex))
         return;
-    const std::optional<int64_t> firstWrong = d.tree.take(d.partial, d.ledger, t, thex);
-    if (!firstWrong)
-        return;
-    // The file's SHA-1 so far took in wrong bytes: it starts over.
-    if (*firstWrong >= 0 && m_finalCheck.hashedPast(t.id, *firstWrong))
-        m_finalCheck.restart(t);
-    m_stateDirty = true;
-    report(d);
+    // The chunks held before the tree: judged by the roots hashed as they arrived; those whose
+    // bytes were on disk before are read back.
+    for (int c = 0; c < t.chunkCount(); ++c) {
+        if (t.chunks[size_t(c)] != Chunk::Held)
+            continue;
+        if (d.tree.judge(c) == TreeCheck::Verdict::Wrong)
+            reject(d, c);
+        else if (d.tree.unasked(c))
+            m_finalCheck.askRoot(t, c, d.tree.ask(t, c));
+    }
 }
 
 void DownloadManager::verifyAndFinish(KeptDownload& d)
 {
-    // A chunk found wrong since the check was called for is fetched first.
-    if (d.transfer.state == Transfer::Complete || m_finalCheck.checking(d.transfer.id) ||
-        !d.transfer.allHeld())
+    // A chunk found wrong since the check was called for is fetched first; a download paused
+    // meanwhile is checked once resumed.
+    const int state = d.transfer.state;
+    if ((state != Transfer::Pending && state != Transfer::Receiving) ||
+        m_finalCheck.checking(d.transfer.id) || !d.transfer.allHeld())
         return;
     d.partial.close();
     m_finalCheck.start(d.transfer);

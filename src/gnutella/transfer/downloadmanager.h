@@ -85,9 +85,17 @@ private:
     // Sends a push to a firewalled source.
     void pushTo(TransferSource& source);
     void workerFinished(KeptDownload& d, SourceWorker* worker, SourceWorker::Outcome outcome, qint64 retryMs);
-    // A chunk of a run ended, whole or given back; false when its bytes proved wrong and the
-    // source that sent them is banned.
-    bool chunkEnded(KeptDownload& d, int source, int chunk, bool whole);
+    // A chunk of a run ended, whole or given back.
+    void chunkEnded(KeptDownload& d, int chunk, bool whole);
+    // A chunk whose bytes are good, or cannot be judged, is held.
+    void hold(KeptDownload& d, int chunk);
+    // The root of a chunk as hashed came: the chunk is judged, when the tree is here.
+    void chunkRooted(qint32 id, int chunk, quint32 ticket, const QByteArray& root);
+    // A chunk's bytes are not the file's: it is fetched again, and the source that alone sent
+    // them is stopped and banned.
+    void reject(KeptDownload& d, int chunk);
+    // Stops and bans a source that sent wrong bytes, with the bytes of its not yet trusted.
+    void banSource(KeptDownload& d, int source);
     // A tree a source sent: kept when it is the file's, and the chunks held so far checked.
     void takeTree(KeptDownload& d, const QByteArray& thex);
     void verifyAndFinish(KeptDownload& d);

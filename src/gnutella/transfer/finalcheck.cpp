@@ -1,5 +1,6 @@
 #include "gnutella/transfer/finalcheck.h"
 
+#include "gnutella/transfer/chunkhasher.h"
 #include "gnutella/transfer/chunkledger.h"
 #include "gnutella/transfer/filehasher.h"
 #include "gnutella/transfer/safename.h"
@@ -10,12 +11,21 @@
 
 namespace gnutella {
 
+namespace {
+// Bytes handed to the leaves' hasher and not hashed yet, beyond which writers wait.
+constexpr qint64 kMostBacklog = 8 * 1024 * 1024;
+} // namespace
+
 FinalCheck::FinalCheck(const DiskCalls& disk, QObject* parent)
-    : QObject(parent), m_disk(disk), m_thread(new QThread(this)), m_hasher(new FileHasher)
+    : QObject(parent), m_disk(disk), m_thread(new QThread(this)), m_hasher(new FileHasher),
+      m_leaves(new ChunkHasher(m_backlog))
 {
-    m_hasher->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, m_hasher, &QObject::deleteLater);
+    for (QObject* worker : {static_cast<QObject*>(m_hasher), static_cast<QObject*>(m_leaves)}) {
+        worker->moveToThread(m_thread);
+        connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
+    }
     connect(m_hasher, &FileHasher::finished, this, &FinalCheck::hashed);
+    connect(m_leaves, &ChunkHasher::rooted, this, &FinalCheck::chunkRooted);
     m_thread->start();
 }
 
@@ -76,6 +86,27 @@ void FinalCheck::forget(int32_t id)
 {
     m_files.erase(id);
     QMetaObject::invokeMethod(m_hasher, [hasher = m_hasher, id] { hasher->forget(id); });
+    QMetaObject::invokeMethod(m_leaves, [leaves = m_leaves, id] { leaves->forget(id); });
+}
+
+void FinalCheck::hashLeaves(int32_t id, int64_t offset, const char* bytes, qint64 length)
+{
+    m_backlog += length;
+    QMetaObject::invokeMethod(m_leaves, [leaves = m_leaves, id, offset, copy = QByteArray(bytes, length)] {
+        leaves->wrote(id, offset, copy);
+    });
+}
+
+bool FinalCheck::behind() const
+{
+    return m_backlog > kMostBacklog;
+}
+
+void FinalCheck::askRoot(const Transfer& t, int chunk, quint32 ticket)
+{
+    QMetaObject::invokeMethod(
+        m_leaves, [leaves = m_leaves, id = t.id, chunk, ticket, path = t.partialPath,
+                   length = t.chunkLength(chunk)] { leaves->root(id, chunk, ticket, path, length); });
 }
 
 void FinalCheck::hashed(qint32 id, const QByteArray& urn)

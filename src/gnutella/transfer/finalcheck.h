@@ -5,12 +5,14 @@
 #include "gnutella/transfer/transfer.h"
 
 #include <QObject>
+#include <atomic>
 #include <map>
 
 class QThread;
 
 namespace gnutella {
 
+class ChunkHasher;
 class ChunkLedger;
 class FileHasher;
 
@@ -18,6 +20,8 @@ class FileHasher;
 // a file that passed in the downloads folder. The hasher runs on a thread of its own that this
 // object starts, stops and joins; it follows each file's held start as chunks arrive, so a
 // finished file is checked without reading it again and the network thread never waits for it.
+// The same thread hashes the Tiger leaves of each chunk as its bytes arrive, for the check of
+// each chunk against the file's tree.
 class FinalCheck final : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +41,12 @@ public:
     bool checking(int32_t id) const;
     // The download is gone: its hash is dropped and no outcome is told.
     void forget(int32_t id);
+    // Bytes were written at offset of the download's partial file: its chunks' leaves are hashed.
+    void hashLeaves(int32_t id, int64_t offset, const char* bytes, qint64 length);
+    // The hasher is so far behind the bytes handed to it that writers should wait for it.
+    bool behind() const;
+    // Asks for the Tiger root of a whole chunk as the partial file holds it; chunkRooted() tells it.
+    void askRoot(const Transfer& transfer, int chunk, quint32 ticket);
     // Moves a file that passed into folder under a safe name that replaces nothing; once it is
     // there, the download is complete under that name.
     FileMover::Moved land(Transfer& transfer, const QString& folder) const;
@@ -47,6 +57,8 @@ public:
 signals:
     // The file's hash is (good) or is not its urn.
     void checked(qint32 id, bool good);
+    // The root of a chunk asked for with ticket; empty when its bytes could not be read.
+    void chunkRooted(qint32 id, int chunk, quint32 ticket, const QByteArray& root);
 
 private:
     void hashed(qint32 id, const QByteArray& urn);
@@ -60,6 +72,8 @@ private:
     const DiskCalls& m_disk;
     QThread* m_thread;
     FileHasher* m_hasher;
+    std::atomic<qint64> m_backlog{0}; // bytes handed to the leaves' hasher, not hashed yet
+    ChunkHasher* m_leaves;
 };
 
 } // namespace gnutella

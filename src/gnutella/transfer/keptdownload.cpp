@@ -1,6 +1,7 @@
 #include "gnutella/transfer/keptdownload.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace gnutella {
 
@@ -18,9 +19,28 @@ TransferFigures KeptDownload::figures() const
     f.rate = rate;
     f.secondsLeft = rate > 0 ? int32_t(std::min<int64_t>((t.size - f.received) / rate, INT32_MAX)) : 0;
     f.queued = queued;
+    if (queued)
+        std::tie(f.queuePosition, f.queueHost, f.nextTryAt) = queueSpot();
     f.finalName = t.finalName;
     f.partialPath = t.partialPath;
     return f;
+}
+
+std::tuple<int, QString, qint64> KeptDownload::queueSpot() const
+{
+    const SourceWorker* first = nullptr;
+    for (const auto& w : workers) {
+        // A place the source named comes before one it did not.
+        const auto rank = [](const SourceWorker* s) {
+            return s->queuePosition() > 0 ? s->queuePosition() : INT_MAX;
+        };
+        if (w->queued() && (!first || rank(w.get()) < rank(first)))
+            first = w.get();
+    }
+    if (!first)
+        return {};
+    return {first->queuePosition(), transfer.sources[size_t(first->source())].address.text(),
+            first->nextTryAt()};
 }
 
 bool KeptDownload::waiting(bool checking) const

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace gnutella {
@@ -20,6 +21,9 @@ struct KeptDownload {
 
     // Its figures as the client reads them.
     TransferFigures figures() const;
+    // Where it waits in a source's queue, as figures() tells it: the first place among its
+    // queued sources.
+    std::tuple<int, QString, qint64> queueSpot() const;
     // Whether it waits for a free slot or a source rather than fetching; checking: its final
     // check is under way.
     bool waiting(bool checking) const;
@@ -36,6 +40,7 @@ struct KeptDownload {
     int32_t rate = 0;
     bool hasSlot = false;      // among the downloads allowed to run at once
     bool queued = false;       // as last reported
+    std::tuple<int, QString, qint64> shownSpot; // as last reported
     int64_t savedReceived = 0; // as the state file last said
 };
 

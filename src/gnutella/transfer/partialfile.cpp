@@ -36,24 +36,6 @@ bool PartialFile::write(int64_t offset, const char* bytes, qint64 length)
     return true;
 }
 
-std::optional<QByteArray> PartialFile::read(int64_t offset, int64_t length) const
-{
-    if (!m_file.isOpen())
-        return std::nullopt;
-    QByteArray bytes(length, Qt::Uninitialized);
-    int64_t got = 0;
-    while (got < length) {
-        const ssize_t read =
-            ::pread(m_file.handle(), bytes.data() + got, size_t(length - got), off_t(offset + got));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            return std::nullopt;
-        got += read;
-    }
-    return bytes;
-}
-
 void PartialFile::flush()
 {
     if (m_file.isOpen())

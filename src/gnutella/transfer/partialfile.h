@@ -2,9 +2,7 @@
 
 #include "gnutella/transfer/diskcalls.h"
 
-#include <QByteArray>
 #include <QFile>
-#include <optional>
 
 namespace gnutella {
 
@@ -25,8 +23,6 @@ public:
     int error() const { return m_error; }
     void clearError() { m_error = 0; }
 
-    // The bytes on disk at offset, read back; none when the file is closed or could not be read.
-    std::optional<QByteArray> read(int64_t offset, int64_t length) const;
     // Puts what was written on the disk: called before the state file says it is there.
     void flush();
 

@@ -3,6 +3,7 @@
 #include "gnutella/net/addresspolicy.h"
 #include "gnutella/protocol/thextree.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QUrl>
@@ -226,12 +227,7 @@ bool SourceWorker::deliver(const char* bytes, qint64 length)
     m_remaining -= length;
     while (m_chunk >= 0 && m_chunk <= m_lastChunk &&
            m_offset >= std::min(int64_t(m_chunk + 1) * Transfer::ChunkSize, m_size)) {
-        const int ended = m_chunk++;
-        if (!m_callbacks.chunkEnded(ended, true)) {
-            // The rest of the run goes back to other sources.
-            finish(Outcome::BadData);
-            return false;
-        }
+        m_callbacks.chunkEnded(m_chunk++, true);
         // Each chunk has its own deadline.
         if (m_timeout.isActive())
             m_timeout.start(m_deadlineMs);
@@ -263,15 +259,16 @@ void SourceWorker::waitInQueue(const QueuePlace& place)
     giveBackRun();
     m_timeout.stop();
     m_queued = true;
+    m_queuePosition = place.position;
     ++m_queueAnswers;
     const qint64 earliest = qint64(std::max(place.pollMinSeconds, kShortestQueuePoll)) * 1000;
     const qint64 latest = qint64(place.pollMaxSeconds) * 1000;
-    if (latest >= earliest) {
-        m_poll.start(std::min(earliest + 1000, latest));
-        return;
-    }
     const int doublings = std::min(m_queueAnswers - 1, 5);
-    m_poll.start(std::min(earliest << doublings, qint64(kLongestQueueBackoff) * 1000));
+    const qint64 wait = latest >= earliest
+                            ? std::min(earliest + 1000, latest)
+                            : std::min(earliest << doublings, qint64(kLongestQueueBackoff) * 1000);
+    m_poll.start(wait);
+    m_nextTryAt = QDateTime::currentMSecsSinceEpoch() + wait;
 }
 
 void SourceWorker::readAvailable()

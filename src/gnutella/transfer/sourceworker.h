@@ -36,9 +36,8 @@ public:
         std::function<int()> heldBackMs;
         // Bytes of the file at an offset; false when they cannot be written.
         std::function<bool(int64_t offset, const char* bytes, qint64 length)> write;
-        // A chunk of the run was written whole, or given back; false when a whole chunk's bytes
-        // proved wrong: the worker then stops with BadData.
-        std::function<bool(int chunk, bool whole)> chunkEnded;
+        // A chunk of the run was written whole, or given back.
+        std::function<void(int chunk, bool whole)> chunkEnded;
         std::function<void(Outcome outcome, qint64 retryAfterMs)> finished;
         // Other hosts the source says have the file ("X-Alt").
         std::function<void(const QList<HostAddress>& hosts)> alternates;
@@ -63,10 +62,13 @@ public:
     ~SourceWorker() override;
 
     int source() const { return m_source; }
-    // Waiting in the source's queue.
+    // Waiting in the source's queue; the place it gave (0 when it did not say) and when the
+    // worker asks again (milliseconds since 1970, UTC).
     bool queued() const { return m_queued; }
     // The source sends this connection a file, rather than making it wait or not answering yet.
     bool serving() const { return m_served && !m_queued; }
+    int queuePosition() const { return m_queuePosition; }
+    qint64 nextTryAt() const { return m_nextTryAt; }
     void stop();
 
 private:
@@ -114,6 +116,8 @@ private:
     bool m_connected = false;
     bool m_queued = false; // waiting in the source's queue
     int m_queueAnswers = 0; // queue answers in a row, without a chunk served between them
+    int m_queuePosition = 0;
+    qint64 m_nextTryAt = 0;
     bool m_answered = false;  // a whole answer came on this connection
     bool m_served = false;    // a part of the file came on this connection
     bool m_closeAfter = false; // the server closes after this answer

@@ -18,6 +18,11 @@ struct TransferFigures {
     int32_t rate = 0; // bytes a second
     int32_t secondsLeft = 0;
     bool queued = false; // waiting for a free slot or a source
+    // Where it waits, when a source put it in its queue: the place the source gave (0 when it
+    // did not say), the source, and when it is asked again (ms since 1970 UTC; 0: not known).
+    int queuePosition = 0;
+    QString queueHost;
+    qint64 nextTryAt = 0;
     QString finalName;
     QString partialPath;
 };

@@ -2,8 +2,8 @@
 
 #include "gnutella/protocol/thextree.h"
 #include "gnutella/protocol/tigertree.h"
-#include "gnutella/transfer/chunkledger.h"
-#include "gnutella/transfer/partialfile.h"
+
+#include <algorithm>
 
 namespace gnutella {
 
@@ -13,6 +13,16 @@ constexpr int kMostTreeTries = 3;
 // Requests for one source's tree: a request sent as the source closes the connection is lost.
 constexpr int kTreeAsksPerSource = 2;
 } // namespace
+
+bool TreeCheck::wanted(const Transfer& transfer) const
+{
+    if (transfer.tigerRoot.size() != TigerTree::HashSize)
+        return false;
+    return ready() ||
+           (m_tries < kMostTreeTries &&
+            std::any_of(transfer.sources.begin(), transfer.sources.end(),
+                        [](const TransferSource& s) { return !s.thexUri.isEmpty() && !s.banned; }));
+}
 
 QByteArray TreeCheck::toFetch(const Transfer& transfer, TransferSource& source)
 {
@@ -29,56 +39,64 @@ void TreeCheck::arrived(TransferSource& source)
     ++m_tries;
 }
 
-std::optional<int64_t> TreeCheck::take(const PartialFile& file, ChunkLedger& ledger, const Transfer& transfer,
-                                       const QByteArray& thex)
+bool TreeCheck::take(const Transfer& transfer, const QByteArray& thex)
 {
     if (ready())
-        return std::nullopt;
+        return false;
     // Only the tree of the root a hit gave, of a file of this size, fine enough to check each
     // chunk on its own.
     const auto tree = ThexTree::decode(thex);
     if (!tree || transfer.tigerRoot.isEmpty() || tree->root() != transfer.tigerRoot ||
         tree->fileSize != transfer.size)
-        return std::nullopt;
+        return false;
     const QList<QByteArray> roots = tree->rootsOf(Transfer::ChunkSize);
     if (roots.size() != transfer.chunkCount())
-        return std::nullopt;
+        return false;
     m_roots.assign(roots.begin(), roots.end());
-    // The chunks that came before the tree.
-    int64_t firstWrong = -1;
-    for (int c = 0; c < transfer.chunkCount(); ++c) {
-        if (transfer.chunks[size_t(c)] != Chunk::Held || isGood(file, transfer, c))
-            continue;
-        const int from = ledger.drop(c);
-        if (from >= 0)
-            ledger.ban(from);
-        if (firstWrong < 0)
-            firstWrong = int64_t(c) * Transfer::ChunkSize;
-    }
-    return firstWrong;
+    return true;
 }
 
-TreeCheck::Verdict TreeCheck::judge(const PartialFile& file, ChunkLedger& ledger, const Transfer& transfer,
-                                    int source, int chunk) const
+quint32 TreeCheck::ask(const Transfer& transfer, int chunk)
 {
-    if (isGood(file, transfer, chunk))
-        return Verdict::Good;
-    // Fetched again, by another source. A chunk made of more than one source's bytes blames none.
-    if (ledger.drop(chunk) != source)
-        return Verdict::Wrong;
-    ledger.ban(source);
-    return Verdict::SourceBanned;
+    if (m_hashed.size() != size_t(transfer.chunkCount()))
+        m_hashed.assign(size_t(transfer.chunkCount()), Hashed{});
+    m_hashed[size_t(chunk)] = {++m_lastTicket, false, {}};
+    return m_lastTicket;
 }
 
-bool TreeCheck::isGood(const PartialFile& file, const Transfer& transfer, int chunk) const
+bool TreeCheck::unasked(int chunk) const
 {
-    if (!ready())
-        return true;
-    // Read back from the disk: what is checked is what the file holds.
-    const auto bytes = file.read(int64_t(chunk) * Transfer::ChunkSize, transfer.chunkLength(chunk));
-    if (!bytes)
-        return true; // not judged here: the final check reads the file again
-    return TigerTree::rootOf(*bytes) == m_roots[size_t(chunk)];
+    return size_t(chunk) >= m_hashed.size() ||
+           (m_hashed[size_t(chunk)].awaited == 0 && !m_hashed[size_t(chunk)].answered);
+}
+
+bool TreeCheck::awaiting(int chunk) const
+{
+    return size_t(chunk) < m_hashed.size() && m_hashed[size_t(chunk)].awaited != 0;
+}
+
+void TreeCheck::forget(int chunk)
+{
+    if (size_t(chunk) < m_hashed.size())
+        m_hashed[size_t(chunk)] = {};
+}
+
+bool TreeCheck::answer(int chunk, quint32 ticket, const QByteArray& root)
+{
+    if (size_t(chunk) >= m_hashed.size() || m_hashed[size_t(chunk)].awaited != ticket)
+        return false;
+    m_hashed[size_t(chunk)] = {0, true, root};
+    return true;
+}
+
+TreeCheck::Verdict TreeCheck::judge(int chunk) const
+{
+    if (!ready() || size_t(chunk) >= m_hashed.size() || !m_hashed[size_t(chunk)].answered)
+        return Verdict::Unknown;
+    const QByteArray& root = m_hashed[size_t(chunk)].root;
+    if (root.isEmpty())
+        return Verdict::Good; // not judged here: the final check reads the file again
+    return root == m_roots[size_t(chunk)] ? Verdict::Good : Verdict::Wrong;
 }
 
 } // namespace gnutella

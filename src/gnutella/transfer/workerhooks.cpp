@@ -7,6 +7,11 @@
 
 namespace gnutella {
 
+namespace {
+// How long a worker waits for the hasher to catch up before it reads on.
+constexpr int kHasherWaitMs = 5;
+} // namespace
+
 SourceWorker::Callbacks WorkerHooks::make(DownloadManager& manager, int32_t id, int source,
                                           std::shared_ptr<SourceWorker*> holder)
 {
@@ -27,21 +32,26 @@ SourceWorker::Callbacks WorkerHooks::make(DownloadManager& manager, int32_t id, 
         KeptDownload* d = kept();
         return d ? d->ledger.resumeAt(chunk) : 0;
     };
-    callbacks.allowance = [m, holder](qint64 wanted) { return m->m_limit.grant(*holder, wanted); };
-    callbacks.heldBackMs = [m] { return m->m_limit.retryMs(); };
-    callbacks.write = [kept, source](int64_t offset, const char* bytes, qint64 length) {
+    // Bytes wait while the hasher is far behind them, as they wait for the bandwidth limit.
+    callbacks.allowance = [m, holder](qint64 wanted) {
+        return m->m_finalCheck.behind() ? 0 : m->m_limit.grant(*holder, wanted);
+    };
+    callbacks.heldBackMs = [m] { return m->m_finalCheck.behind() ? kHasherWaitMs : m->m_limit.retryMs(); };
+    callbacks.write = [m, kept, source](int64_t offset, const char* bytes, qint64 length) {
         KeptDownload* d = kept();
         if (!d || !d->partial.write(offset, bytes, length))
             return false;
+        if (d->tree.wanted(d->transfer))
+            m->m_finalCheck.hashLeaves(d->transfer.id, offset, bytes, length);
         d->rateBytes += length;
         if (d->transfer.state == Transfer::Pending)
             d->transfer.state = Transfer::Receiving;
         d->ledger.wrote(source, offset, length);
         return true;
     };
-    callbacks.chunkEnded = [m, kept, source](int chunk, bool whole) {
-        KeptDownload* d = kept();
-        return !d || m->chunkEnded(*d, source, chunk, whole);
+    callbacks.chunkEnded = [m, kept](int chunk, bool whole) {
+        if (KeptDownload* d = kept())
+            m->chunkEnded(*d, chunk, whole);
     };
     callbacks.treeOffered = [kept, source](const QByteArray& path) {
         if (KeptDownload* d = kept())

@@ -778,6 +778,44 @@ TEST(TigerTreeDownloads, AWrongChunkIsFoundAtThatChunkByTheFilesTree)
     }
 }
 
+// Chunks held before a restart were not seen arriving: once the tree comes they are read back
+// and checked, and a wrong one among them is fetched again before the file's SHA-1 could tell.
+// Chunks that arrive before the tree and after it are checked from the bytes as they came.
+TEST(TigerTreeDownloads, ChunksHeldFromAnEarlierRunAreReadBackWhenTheTreeComes)
+{
+    const QByteArray data = content(int(4 * Transfer::ChunkSize + 5000));
+    TigerTree tiger;
+    tiger.add(data);
+    const QByteArray thex = ThexTree::of(tiger, data.size(), 64 * 1024).encode();
+    // The first three chunks on disk, the second of them wrong; the rest not written yet.
+    QByteArray onDisk = data.left(3 * Transfer::ChunkSize);
+    onDisk[int(Transfer::ChunkSize + 10)] = char(onDisk[int(Transfer::ChunkSize + 10)] ^ 0x33);
+    onDisk += QByteArray(data.size() - onDisk.size(), '\0');
+    TestFolder partials;
+    TestFolder music;
+    partials.write(QStringLiteral("61 - song.mp3"), onDisk);
+    partials.write(QStringLiteral("tavrin-downloads.json"),
+                   R"({"version": 1, "downloads": [{"id": 61, "name": "song.mp3", "size": )" +
+                       QByteArray::number(data.size()) + R"(, "urn": ")" + urnOf(data) + R"(", "tiger": ")" +
+                       Base32Encode(tiger.root()) +
+                       R"(", "state": 1, "partial": "61 - song.mp3", "held": "Bw==", "sources": []}]})");
+    TestHttpServer source(servingTree(data, thex, tiger.root(), -1));
+    DownloadManager manager;
+    manager.setFolders(partials.path(), music.path());
+    ASSERT_TRUE(manager.find(61));
+    manager.addSources(urnOf(data), {sourceAt(source)});
+    ASSERT_NO_FATAL_FAILURE(expectFinished(manager, 61, music, data, 30000));
+    const Transfer* done = manager.find(61);
+    EXPECT_FALSE(done->checkFailed) << "the wrong chunk was found by the tree, not by the file's SHA-1";
+    EXPECT_FALSE(done->sources[0].banned) << "the source did not send the wrong bytes";
+    EXPECT_EQ(treeRequests(source), 1);
+    const QList<QByteArray> asked = source.requests();
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [&](const QByteArray& request) {
+        const auto range = requestedRange(request, data.size());
+        return range && range->first <= Transfer::ChunkSize && range->last >= 2 * Transfer::ChunkSize - 1;
+    })) << "the wrong chunk was fetched again";
+}
+
 // After a file failed its check, one source at a time fetches it again; one that is then gone
 // gives its turn to the next.
 TEST_F(DownloadsTest, AfterAFailedCheckASourceThatIsGoneGivesWayToTheNext)

@@ -1,0 +1,112 @@
+#include "gnutella/protocol/tigertree.h"
+#include "gnutella/transfer/chunkhasher.h"
+#include "gnutella/transfer/transfer.h"
+#include "support/testfolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace gnutella;
+
+QByteArray bytesOf(qsizetype size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 13 + seed + i / 777) & 0xFF);
+    return bytes;
+}
+
+// A chunk's root is hashed from the bytes written to it as they come; only a chunk whose bytes
+// were not all seen in order is read back, so the root is always that of what the file holds.
+TEST(ChunkHasher, AChunksRootIsOfTheBytesTheFileHolds)
+{
+    const qint64 chunk = Transfer::ChunkSize;
+    const QByteArray first = bytesOf(chunk, 1);
+    const QByteArray second = bytesOf(chunk, 2);
+    QByteArray lastByteOver = first;
+    lastByteOver[chunk - 1] = char(lastByteOver[chunk - 1] ^ 0x40);
+    const QByteArray tail = bytesOf(5000, 3); // a file's last, short chunk
+    struct Write {
+        qint64 at; // from the chunk's start
+        QByteArray bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Write> writes;
+        QByteArray onDisk; // the partial file's bytes of the chunk; none: no file
+        QByteArray root;   // what rooted() says
+    };
+    const Case cases[] = {
+        {"written in pieces of odd sizes, not read back",
+         {{0, first.left(1000)}, {1000, first.mid(1000, 70001)}, {71001, first.mid(71001)}},
+         {},
+         TigerTree::rootOf(first)},
+        {"a short last chunk", {{0, tail.left(17)}, {17, tail.mid(17)}}, {}, TigerTree::rootOf(tail)},
+        {"fetched again from its start with other bytes",
+         {{0, first.left(9000)}, {0, second.left(4000)}, {4000, second.mid(4000)}},
+         {},
+         TigerTree::rootOf(second)},
+        {"its last byte written again, differently: read back",
+         {{0, first}, {chunk - 1, lastByteOver.right(1)}},
+         lastByteOver,
+         TigerTree::rootOf(lastByteOver)},
+        {"bytes on disk from before, the rest written now: read back",
+         {{100000, first.mid(100000)}},
+         first,
+         TigerTree::rootOf(first)},
+        {"not all on disk: no root", {{0, first.left(chunk - 10)}}, first.left(chunk - 10), QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        const qint32 id = 7;
+        const int index = 2; // a chunk inside the file, at offset 2 * ChunkSize
+        const qint64 length = c.root.isEmpty() ? chunk : (c.writes.back().at + c.writes.back().bytes.size());
+        const QString path = folder.file(QStringLiteral("partial"));
+        if (!c.onDisk.isEmpty())
+            folder.write(QStringLiteral("partial"), QByteArray(index * chunk, '\0') + c.onDisk);
+        std::atomic<qint64> backlog{0};
+        ChunkHasher hasher(backlog);
+        QByteArray root = "none";
+        QObject::connect(&hasher, &ChunkHasher::rooted,
+                         [&](qint32 rootedId, int rootedChunk, quint32 ticket, const QByteArray& r) {
+                             EXPECT_EQ(rootedId, id);
+                             EXPECT_EQ(rootedChunk, index);
+                             EXPECT_EQ(ticket, 5u);
+                             root = r;
+                         });
+        for (const Write& w : c.writes) {
+            backlog += w.bytes.size();
+            hasher.wrote(id, index * chunk + w.at, w.bytes);
+        }
+        hasher.root(id, index, 5, path, length);
+        EXPECT_EQ(root, c.root);
+        EXPECT_EQ(backlog, 0) << "every byte handed over was taken off the backlog";
+    }
+}
+
+// Downloads do not mix: bytes of one never count for another, and a download forgotten keeps
+// no leaves (its chunk is read back, here from a file that is not there).
+TEST(ChunkHasher, DownloadsKeepTheirOwnLeaves)
+{
+    const QByteArray a = bytesOf(3000, 4);
+    const QByteArray b = bytesOf(3000, 5);
+    std::atomic<qint64> backlog{0};
+    ChunkHasher hasher(backlog);
+    std::map<qint32, QByteArray> roots;
+    QObject::connect(&hasher, &ChunkHasher::rooted,
+                     [&](qint32 id, int, quint32, const QByteArray& root) { roots[id] = root; });
+    backlog += 4 * 1500;
+    hasher.wrote(1, 0, a.left(1500));
+    hasher.wrote(2, 0, b.left(1500));
+    hasher.wrote(1, 1500, a.mid(1500));
+    hasher.wrote(2, 1500, b.mid(1500));
+    hasher.forget(2);
+    hasher.root(1, 0, 1, QStringLiteral("/nonexistent/partial"), a.size());
+    hasher.root(2, 0, 1, QStringLiteral("/nonexistent/partial"), b.size());
+    EXPECT_EQ(roots[1], TigerTree::rootOf(a));
+    EXPECT_TRUE(roots[2].isEmpty());
+}
+
+} // namespace
