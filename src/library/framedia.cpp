@@ -217,29 +217,6 @@ void TfraMedia::Initialize()
         // Without its database the view still shows and plays; library changes fail.
         qWarning("Tavrin: the music library cannot be opened: %s", error.what());
     }
-    // The hasher keeps what it finds through a connection of its own, on its own thread: a
-    // batch's writes and its commit, which waits for the disk, never hold up the window. Its
-    // names are those of the records, so it matches them exactly.
-    m_hasher.SetStore([fileName = m_db.fileName(), db = std::make_shared<TMyMediaDB>()](
-                          const std::vector<HashedFile>& files) {
-        try {
-            if (db->fileName().isEmpty())
-                db->OpenExisting(fileName);
-            db->BeginBatch();
-            for (const HashedFile& file : files)
-                db->UpdateMediaHash(file.folder, file.fileName, file.sha1, file.size, file.time);
-            db->EndBatch();
-        } catch (const MediaDBError& error) {
-            qWarning("Tavrin: a file's SHA-1 could not be kept in the library: %s", error.what());
-            // What was written stays; a file whose SHA-1 is lost is hashed again later. Nothing
-            // may escape to the hasher's thread.
-            try {
-                db->EndBatch();
-            } catch (const MediaDBError&) {
-                qWarning("Tavrin: the library's hashing batch could not be ended");
-            }
-        }
-    });
 }
 
 void TfraMedia::Finalize()
@@ -349,6 +326,15 @@ void TfraMedia::AddListItem(const MediaRecord& r)
 
 void TfraMedia::StoreHashes(const std::vector<HashedFile>& files)
 {
+    try {
+        m_db.BeginBatch();
+        for (const HashedFile& file : files)
+            m_db.UpdateMediaHash(file.folder, file.fileName, file.sha1, file.size, file.time);
+        m_db.EndBatch();
+    } catch (const MediaDBError& error) {
+        m_db.EndBatch();
+        qWarning("Tavrin: a file's SHA-1 could not be kept in the library: %s", error.what());
+    }
     // Each file is first looked for on the row it was given; a file whose row moved since (a
     // sort, a removal) is looked up among the rest in one walk over the list, by its name,
     // without building a path for every row.

@@ -57,12 +57,6 @@ void LibraryHasher::Add(HashJob file)
     m_wake.notify_one();
 }
 
-void LibraryHasher::SetStore(Store store)
-{
-    const std::lock_guard lock(m_mutex);
-    m_store = std::move(store);
-}
-
 void LibraryHasher::SetPaused(bool paused)
 {
     {
@@ -93,13 +87,6 @@ bool LibraryHasher::Idle() const
 
 void LibraryHasher::deliver(std::vector<HashedFile> batch)
 {
-    Store store;
-    {
-        const std::lock_guard lock(m_mutex);
-        store = m_store;
-    }
-    if (store && !batch.empty())
-        store(batch);
     // Counted in m_undelivered by the caller, under the lock. Posted to this object: a hasher destroyed
     // meanwhile takes the call with it.
     QMetaObject::invokeMethod(

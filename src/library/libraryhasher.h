@@ -4,7 +4,6 @@
 #include <QString>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -44,10 +43,6 @@ public:
     void Hash(std::vector<HashJob> files);
     // Adds one file to those waiting.
     void Add(HashJob file);
-    // Keeps a batch of hashed files. Called on the hasher's thread before the batch is sent, so
-    // that writing it never holds up the window.
-    using Store = std::function<void(const std::vector<HashedFile>&)>;
-    void SetStore(Store store);
     // While paused (a scan runs), no further file is started; the one in hand is finished.
     void SetPaused(bool paused);
     // Drops the files waiting, stops the thread after the file in hand and joins it.
@@ -77,7 +72,6 @@ private:
     size_t m_next = 0;
     // Files a new list replaced, freed by the hasher's thread rather than the window's.
     std::vector<HashJob> m_replaced;
-    Store m_store;
     bool m_stopping = false;
     bool m_paused = false;
     bool m_working = false;

@@ -292,14 +292,6 @@ void TMyMediaDB::OpenDatabase(const QString& fileName)
     createIndexes();
 }
 
-void TMyMediaDB::OpenExisting(const QString& fileName)
-{
-    m_fileName = fileName;
-    if (fileName.isEmpty() || !QFile::exists(fileName))
-        throw MediaDBError("the library file is missing: " + fileName.toStdString());
-    open();
-}
-
 void TMyMediaDB::createIndexes()
 {
     // The lookup of a record by folder and file name, in either matching. Each index costs a

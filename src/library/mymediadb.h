@@ -60,9 +60,6 @@ public:
     // empty library, so the next scan can rebuild it.
     void OpenDatabase(const QString& fileName);
     void CreateMediaTable();
-    // Opens a library file that another connection opened first, for a second thread to write
-    // to: a missing file is an error, and nothing is created or repaired.
-    void OpenExisting(const QString& fileName);
 
     bool AddMedia(const MediaRecord& record);
     // Appends a record without looking for one of the same (folder, file name): for a caller
@@ -122,8 +119,7 @@ private:
     [[noreturn]] void fail(const char* what);
     // The rows of a statement, room made for expected of them. Sets unsortable, where given, when
     // a title or file name is not a text in UTF-8, which the program cannot sort as SQLite does.
-    std::vector<MediaRecord> records(sqlite3_stmt* statement, size_t expected = 0,
-                                     bool* unsortable = nullptr);
+    std::vector<MediaRecord> records(sqlite3_stmt* statement, size_t expected = 0, bool* unsortable = nullptr);
     // The records of a folder sorted by SQLite, for a library that another program wrote into.
     FolderMedia sortedBySqlite(const QString& folder);
     // The number of records in the table.
