@@ -2,6 +2,7 @@
 
 #include "app/frmmain.h"
 #include "library/framedia.h"
+#include "platform/mediasession.h"
 
 #include <QSystemTrayIcon>
 
@@ -12,11 +13,14 @@ DesktopIntegration::DesktopIntegration(TfrmMain& window, const TOptions& options
                      if (window.TrayIcon->isVisible())
                          window.TrayIcon->showMessage(summary, body, QSystemTrayIcon::Information);
                  }),
-      m_notices(options, m_notifier)
+      m_notices(options, m_notifier, [&window] { return window.isActiveWindow(); })
 {
     m_mpris.registerOn(bus);
     QObject::connect(&window, &TfrmMain::DownloadCompleted, &m_notices, &DesktopNotices::DownloadComplete);
     QObject::connect(&window, &TfrmMain::ConnectingStarted, &m_notices, &DesktopNotices::ConnectingStarted);
     QObject::connect(&window, &TfrmMain::NetworkNodesChanged, &m_notices,
                      &DesktopNotices::NetworkNodesChanged);
+    MediaSession& session = window.fraMedia1->Session();
+    QObject::connect(&session, &MediaSession::trackReady, &m_notices,
+                     [this, &session] { m_notices.NowPlaying(session.track()); });
 }

@@ -1,10 +1,14 @@
 #include "app/desktopnotices.h"
 
 #include "platform/desktopnotifier.h"
+#include "platform/mediasession.h"
 #include "settings/options.h"
 
-DesktopNotices::DesktopNotices(const TOptions& options, DesktopNotifier& notifier, QObject* parent)
-    : QObject(parent), m_options(options), m_notifier(notifier)
+#include <QStringList>
+
+DesktopNotices::DesktopNotices(const TOptions& options, DesktopNotifier& notifier,
+                               std::function<bool()> windowActive, QObject* parent)
+    : QObject(parent), m_options(options), m_notifier(notifier), m_windowActive(std::move(windowActive))
 {
     tmrConnect.setInterval(ConnectTimeout);
     tmrConnect.setSingleShot(true);
@@ -48,4 +52,16 @@ void DesktopNotices::tmrConnectTimer()
     if (!m_connected)
         tell(QStringLiteral("Not Connected"),
              QStringLiteral("Tavrin could not connect to the Gnutella network yet; it keeps trying."));
+}
+
+void DesktopNotices::NowPlaying(const MediaTrack& track)
+{
+    // The window shows what plays; a message over it would only cover it.
+    if (!m_options.DesktopNotifications || !m_options.NowPlayingNotifications || m_windowActive())
+        return;
+    QStringList about;
+    for (const QString& part : {track.artist, track.album})
+        if (!part.isEmpty())
+            about << part;
+    m_notifier.notify(track.title, about.join(QStringLiteral(" - ")), track.coverFile);
 }

@@ -3,17 +3,22 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 
 class DesktopNotifier;
+struct MediaTrack;
 class TOptions;
 
 // Decides which of the program's events the desktop is told about, and in which words: a
-// finished download, and the network reached, lost or not reached. Nothing is told while the
-// user has turned desktop notifications off.
+// finished download, the network reached, lost or not reached, and the song that starts
+// playing while the window is in the background. Nothing is told while the user has turned
+// desktop notifications off.
 class DesktopNotices final : public QObject {
     Q_OBJECT
 public:
-    DesktopNotices(const TOptions& options, DesktopNotifier& notifier, QObject* parent = nullptr);
+    // windowActive tells whether the user is looking at the program's window.
+    DesktopNotices(const TOptions& options, DesktopNotifier& notifier, std::function<bool()> windowActive,
+                   QObject* parent = nullptr);
 
     void DownloadComplete(const QString& fileName);
     // A connect began: the network counts as not reached until a node reports.
@@ -22,6 +27,8 @@ public:
     void NetworkNodesChanged(int nodes, bool disconnecting);
     // The connect has not reached a node in time.
     void tmrConnectTimer();
+    // A song started: its title, artist and album, with its cover.
+    void NowPlaying(const MediaTrack& track);
 
     // How long a connect may take before the user is told it has not worked.
     static constexpr int ConnectTimeout = 60000;
@@ -32,5 +39,6 @@ private:
 
     const TOptions& m_options;
     DesktopNotifier& m_notifier;
+    std::function<bool()> m_windowActive;
     bool m_connected = false;
 };

@@ -17,6 +17,7 @@ public:
     }
 
     const Row& at(int row) const { return m_rows[size_t(row)]; }
+    const std::vector<Row>& rows() const { return m_rows; }
 
     // Returns the rows it replaced, for a caller that would rather free them elsewhere.
     std::vector<Row> setRows(std::vector<Row> rows)

@@ -296,11 +296,17 @@ void TfraMedia::LoadList()
 {
     // Only the music folder's files: records of a former folder stay in the table, unlisted.
     FolderMedia media = m_db.ReadFolderMedia(m_musicFolder);
-    // The hashing order does not matter: the records are walked as they lie.
+    // The hashing order does not matter: the records are walked as they lie, each with the
+    // list row it is given.
+    std::vector<int> listRows(media.records.size());
+    for (size_t row = 0; row < media.byTitle.size(); ++row)
+        listRows[media.byTitle[row]] = int(row);
     std::vector<HashJob> hashing;
     hashing.reserve(media.records.size());
-    for (const MediaRecord& r : media.records)
-        hashing.push_back({r.fDirectory, r.fFileName, r.fSha1, r.fHashedSize, r.fHashedTime});
+    for (size_t at = 0; at < media.records.size(); ++at) {
+        const MediaRecord& r = media.records[at];
+        hashing.push_back({r.fDirectory, r.fFileName, r.fSha1, r.fHashedSize, r.fHashedTime, listRows[at]});
+    }
     std::vector<MediaRow> rows;
     rows.reserve(media.records.size());
     for (uint32_t at : media.byTitle)
@@ -329,20 +335,25 @@ void TfraMedia::StoreHashes(const std::vector<HashedFile>& files)
         m_db.EndBatch();
         qWarning("Tavrin: a file's SHA-1 could not be kept in the library: %s", error.what());
     }
-    // A batch is small and the list may be long: the list is walked once, looking each row's
-    // file name up among the batch's, without building a path for every row.
+    // Each file is first looked for on the row it was given; a file whose row moved since (a
+    // sort, a removal) is looked up among the rest in one walk over the list, by its name,
+    // without building a path for every row.
     QMultiHash<QString, const HashedFile*> byName;
-    byName.reserve(qsizetype(files.size()));
-    for (const HashedFile& file : files)
-        byName.insert(file.fileName, &file);
+    for (const HashedFile& file : files) {
+        const bool onItsRow = file.hint >= 0 && file.hint < m_model->rowCount() &&
+                              m_model->at(file.hint).fileName == file.fileName &&
+                              m_model->at(file.hint).folder == file.folder;
+        if (onItsRow)
+            m_model->setSha1(file.hint, file.sha1);
+        else
+            byName.insert(file.fileName, &file);
+    }
     for (int row = 0; row < m_model->rowCount() && !byName.isEmpty(); ++row) {
         const MediaRow& shown = m_model->at(row);
         for (auto it = byName.find(shown.fileName); it != byName.end() && it.key() == shown.fileName; ++it) {
             if ((*it)->folder != shown.folder)
                 continue;
-            MediaRow changed = shown;
-            changed.sha1 = (*it)->sha1;
-            m_model->replace(row, std::move(changed));
+            m_model->setSha1(row, (*it)->sha1);
             byName.erase(it);
             break;
         }
@@ -367,7 +378,7 @@ void TfraMedia::AddDownloadedFile(const QString& fileName, int32_t fileSize)
     m_db.AddMedia(record);
     AddListItem(record);
     setStatusText();
-    m_hasher.Add({m_musicFolder, fileName, QString(), 0, 0});
+    m_hasher.Add({m_musicFolder, fileName, QString(), 0, 0, m_model->rowCount() - 1});
 }
 
 void TfraMedia::lvwMediaColumnClick(int column)

@@ -149,7 +149,7 @@ void LibraryHasher::run()
             // A file written while it was read is hashed again at the next scan.
             const FileState after = stateOf(path);
             if (!sha1.isEmpty() && after.exists && after.size == before.size && after.time == before.time)
-                batch.push_back({job.folder, job.fileName, sha1, before.size, before.time});
+                batch.push_back({job.folder, job.fileName, sha1, before.size, before.time, job.hint});
         }
         if (batch.size() >= BatchFiles || (!batch.empty() && sinceBatch.elapsed() >= BatchMilliseconds)) {
             {

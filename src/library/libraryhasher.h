@@ -15,6 +15,8 @@ struct HashJob {
     QString sha1;           // empty when never hashed
     int64_t hashedSize = 0; // the size and modification time it was hashed at
     int64_t hashedTime = 0;
+    // Where the owner expects to find the file again, when it knows; a guess it checks.
+    int hint = -1;
 };
 
 // A file hashed: its SHA-1 urn with the size and modification time it had.
@@ -24,6 +26,7 @@ struct HashedFile {
     QString sha1;
     int64_t size = 0;
     int64_t time = 0;
+    int hint = -1;
 };
 
 // Hashes library files on a thread of its own, so that reading whole files never holds up the

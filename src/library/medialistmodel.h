@@ -49,6 +49,10 @@ public:
     int sortState() const { return m_sortState; }
     void sortBy(int state);
 
+    // A row's SHA-1 is shown in no column: it changes without a repaint, and without making
+    // the filter search the list afresh.
+    void setSha1(int row, const QString& sha1) { m_rows[size_t(row)].sha1 = sha1; }
+
     // The background of the row shown at a position: odd positions are striped.
     static QVariant StripeAt(int position);
 

@@ -25,12 +25,19 @@ MusicSession::MusicSession(TfraMedia& view, AudioPlayer& player, QObject* parent
         if (!m_track.path.isEmpty() && m_view.OwnCoverFile(m_track.artist, m_track.album).isEmpty())
             m_coverRequest = m_tagReader->Ask({m_track.path, QSize(), true});
         emit changed();
+        // A track whose tag is being read for its cover is ready when the answer comes.
+        if (m_coverRequest == 0 && !m_track.path.isEmpty())
+            emit trackReady();
     });
     connect(m_tagReader, &EmbeddedTagReader::Read, this, [this](const EmbeddedTags& tags) {
-        if (tags.request != m_coverRequest || tags.coverFile.isEmpty())
+        if (tags.request != m_coverRequest)
             return;
-        m_track.coverFile = tags.coverFile;
-        emit changed();
+        m_coverRequest = 0;
+        if (!tags.coverFile.isEmpty()) {
+            m_track.coverFile = tags.coverFile;
+            emit changed();
+        }
+        emit trackReady();
     });
     connect(&m_player, &AudioPlayer::progress, this, &MediaSession::changed);
 }

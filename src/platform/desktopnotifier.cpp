@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QUrl>
 #include <QVariantMap>
 
 const QString DesktopNotifier::ServiceName = QStringLiteral("org.freedesktop.Notifications");
@@ -21,7 +22,7 @@ DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, Fallback fallback, 
 {
 }
 
-void DesktopNotifier::notify(const QString& summary, const QString& body)
+void DesktopNotifier::notify(const QString& summary, const QString& body, const QString& picture)
 {
     if (!m_bus.isConnected()) {
         if (m_fallback)
@@ -30,7 +31,9 @@ void DesktopNotifier::notify(const QString& summary, const QString& body)
     }
     QDBusMessage call =
         QDBusMessage::createMethodCall(ServiceName, ObjectPath, InterfaceName, QStringLiteral("Notify"));
-    const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("tavrin")}};
+    QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("tavrin")}};
+    if (!picture.isEmpty())
+        hints.insert(QStringLiteral("image-path"), QUrl::fromLocalFile(picture).toString());
     call << QStringLiteral("Tavrin") << uint(0) << QStringLiteral("tavrin") << summary << body
          << QStringList() << hints << kShowFor;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);

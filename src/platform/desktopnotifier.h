@@ -18,8 +18,9 @@ public:
     DesktopNotifier(const QDBusConnection& bus, Fallback fallback, QObject* parent = nullptr);
 
     // Never waits for the server: the answer, or the failure that sends the message to the
-    // fallback, arrives later on this thread.
-    void notify(const QString& summary, const QString& body);
+    // fallback, arrives later on this thread. picture, a file, is shown with the message when
+    // given.
+    void notify(const QString& summary, const QString& body, const QString& picture = {});
 
     static const QString ServiceName;
     static const QString ObjectPath;

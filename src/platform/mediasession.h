@@ -45,4 +45,6 @@ signals:
     void changed();
     // The position jumped to a new place by a seek.
     void seeked(qint64 microseconds);
+    // Another file started and all of its track is known, its cover included: once per track.
+    void trackReady();
 };

@@ -59,6 +59,9 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     network->setColumnStretch(0, 1);
 
     chkDesktopNotifications = new QCheckBox(QStringLiteral("Show desktop notifications"), this);
+    chkNowPlayingNotifications =
+        new QCheckBox(QStringLiteral("Show the song that starts playing while Tavrin is in the background"), this);
+    connect(chkDesktopNotifications, &QCheckBox::toggled, chkNowPlayingNotifications, &QWidget::setEnabled);
     chkHideInLibrary = new QCheckBox(QStringLiteral("Hide results already in my library"), this);
 
     gbxSharing = new QGroupBox(QStringLiteral("Sharing"), this);
@@ -88,6 +91,7 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     layout->addWidget(gbxHeader02);
     layout->addWidget(gbxHeader03);
     layout->addWidget(chkDesktopNotifications);
+    layout->addWidget(chkNowPlayingNotifications);
     layout->addWidget(gbxSharing);
     layout->addWidget(chkHideInLibrary);
     layout->addStretch();
@@ -109,6 +113,8 @@ void TfrmOptions::LoadOptions(TOptions& options)
     chkAutoConnect->setChecked(options.AutoConnect);
     chkClearCompleted->setChecked(options.ClearCompleted);
     chkDesktopNotifications->setChecked(options.DesktopNotifications);
+    chkNowPlayingNotifications->setChecked(options.NowPlayingNotifications);
+    chkNowPlayingNotifications->setEnabled(options.DesktopNotifications);
     chkHideInLibrary->setChecked(options.HideInLibrary);
     // A stored value outside the arrows' range shows as the nearest end; a bandwidth between two
     // steps shows as the nearest step, so the arrows move on the steps they promise.
@@ -131,6 +137,7 @@ void TfrmOptions::StoreOptions()
     m_options->AutoConnect = chkAutoConnect->isChecked();
     m_options->ClearCompleted = chkClearCompleted->isChecked();
     m_options->DesktopNotifications = chkDesktopNotifications->isChecked();
+    m_options->NowPlayingNotifications = chkNowPlayingNotifications->isChecked();
     m_options->HideInLibrary = chkHideInLibrary->isChecked();
     m_options->MaxDownloads = updMaxDownloads->value();
     m_options->MaxKbpsDownloads = updDownloadsKb->value();

@@ -38,6 +38,7 @@ public:
     StepSpinBox* updMaxDownloads;
     StepSpinBox* updDownloadsKb;
     QCheckBox* chkDesktopNotifications;
+    QCheckBox* chkNowPlayingNotifications;
     QGroupBox* gbxSharing;
     QCheckBox* chkShareMusicFolder;
     StepSpinBox* updUploadsKb;

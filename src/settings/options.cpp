@@ -70,6 +70,7 @@ void TOptions::Load(const QString& productKey)
     loadNumber(store, name("MaxDownloads"), MaxDownloads, 30);
     loadNumber(store, name("MaxKbpsDownloads"), MaxKbpsDownloads, 1024);
     loadFlag(store, name("DesktopNotifications"), DesktopNotifications, true);
+    loadFlag(store, name("NowPlayingNotifications"), NowPlayingNotifications, true);
     loadFlag(store, name("ShareMusicFolder"), ShareMusicFolder, true);
     loadNumber(store, name("MaxKbpsUploads"), MaxKbpsUploads, 0);
     loadNumber(store, name("MaxUploads"), MaxUploads, 4);
@@ -94,6 +95,7 @@ void TOptions::Save(const QString& productKey) const
     settings->setValue(QStringLiteral("MaxDownloads"), MaxDownloads);
     settings->setValue(QStringLiteral("MaxKbpsDownloads"), MaxKbpsDownloads);
     settings->setValue(QStringLiteral("DesktopNotifications"), DesktopNotifications ? 1 : 0);
+    settings->setValue(QStringLiteral("NowPlayingNotifications"), NowPlayingNotifications ? 1 : 0);
     settings->setValue(QStringLiteral("ShareMusicFolder"), ShareMusicFolder ? 1 : 0);
     settings->setValue(QStringLiteral("MaxKbpsUploads"), MaxKbpsUploads);
     settings->setValue(QStringLiteral("MaxUploads"), MaxUploads);

@@ -25,6 +25,9 @@ public:
     // Besides the nine original values: tell the desktop about finished downloads and the
     // network's state.
     bool DesktopNotifications = false;
+    // While the window is in the background, the song that starts playing is shown on the
+    // desktop with its cover (when desktop notifications are on).
+    bool NowPlayingNotifications = false;
     // Search results already in the music library are left out of the list.
     bool HideInLibrary = false;
 

@@ -3,13 +3,22 @@
 
 #include "app/desktopintegration.h"
 #include "automation/enginecontract.h"
+#include "library/framedia.h"
+#include "platform/mediasession.h"
 #include "settings/frmoptions.h"
 #include "support/mainwindowfixture.h"
+#include "support/mp3builder.h"
 #include "support/privatebus.h"
 #include "support/waituntil.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QFile>
+#include <QImage>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QUrl>
 #include <QVariantMap>
 
 namespace {
@@ -39,16 +48,23 @@ struct NotificationTest : MainWindowFixture {
     PrivateBus bus;
     RecordingNotificationServer server;
     std::unique_ptr<DesktopIntegration> desktop;
+    TestFolder cache;
 
     void SetUp() override
     {
         if (!bus.running())
             GTEST_SKIP() << "no private message bus: " << bus.problem().toStdString();
+        // Pictures taken from songs' tags are kept in the user's cache folder.
+        qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
         MainWindowFixture::SetUp();
         startEngine();
     }
 
-    void TearDown() override { desktop.reset(); }
+    void TearDown() override
+    {
+        desktop.reset();
+        qunsetenv("XDG_CACHE_HOME");
+    }
 
     void serve()
     {
@@ -163,6 +179,72 @@ TEST_F(NotificationTest, TheControlPanelCheckBoxTurnsThemOff)
     completeDownload(5, "loud.mp3");
     waitUntil([&] { return !server.shown.isEmpty(); });
     EXPECT_EQ(summaries(), QStringList{"Download Complete: loud.mp3"});
+}
+
+QByteArray jpeg()
+{
+    QImage image(24, 24, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+TEST_F(NotificationTest, ASongStartingInTheBackgroundIsShownWithItsCover)
+{
+    const QByteArray cover = jpeg();
+    TestFolder music;
+    music.write(QStringLiteral("song.mp3"),
+                mp3::id3v2(3, {{"TIT2", mp3::latin1Text("Tune")},
+                               {"TPE1", mp3::latin1Text("Art")},
+                               {"TALB", mp3::latin1Text("Alb")},
+                               {"APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + cover}}) +
+                    mp3::stream({}, 16000));
+    window->fraMedia1->SetMusicFolder(music.path());
+    serve();
+    integrate(bus.connect(QStringLiteral("tavrin")));
+    struct Case {
+        const char* what;
+        bool activeWindow;
+        bool nowPlaying;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"the window in the background", false, true, true},
+        {"the window in front", true, true, false},
+        {"turned off", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.shown.clear();
+        window->setVisible(c.activeWindow);
+        QApplication::setActiveWindow(c.activeWindow ? window.get() : nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->isActiveWindow(), c.activeWindow);
+        options->NowPlayingNotifications = c.nowPlaying;
+        QSignalSpy ready(&window->fraMedia1->Session(), &MediaSession::trackReady);
+        window->fraMedia1->PlayFile(music.file(QStringLiteral("song.mp3")));
+        waitUntil([&] { return ready.count() == 1; });
+        ASSERT_EQ(ready.count(), 1);
+        // Messages keep their order on the bus: a song shown would arrive before this one.
+        completeDownload(7, "marker.mp3");
+        waitUntil(
+            [&] { return !server.shown.isEmpty() && server.shown.last().summary == "Download Complete"; });
+        ASSERT_EQ(server.shown.size(), c.shown ? 2 : 1) << summaries().join(QLatin1Char('\n')).toStdString();
+        if (!c.shown)
+            continue;
+        const auto& shown = server.shown.front();
+        EXPECT_EQ(shown.summary, QStringLiteral("Tune"));
+        EXPECT_EQ(shown.body, QStringLiteral("Art - Alb"));
+        const QUrl picture(shown.hints.value(QStringLiteral("image-path")).toString());
+        ASSERT_TRUE(picture.isLocalFile());
+        EXPECT_TRUE(picture.toLocalFile().startsWith(cache.path() + QStringLiteral("/tavrin/covers/")));
+        QFile kept(picture.toLocalFile());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), cover) << "the picture as the tag holds it";
+    }
 }
 
 TEST_F(NotificationTest, WithoutAServerTheTrayShowsTheMessage)

@@ -253,15 +253,22 @@ TEST_F(OptionsTest, UnreadableFileIsNeverOverwrittenWithDefaults)
 
 TEST_F(OptionsTest, DesktopNotificationsAreOnUntilTurnedOff)
 {
-    TOptions options(QStringLiteral("/opt/tavrin"));
-    options.Load(kKey);
-    EXPECT_TRUE(options.DesktopNotifications);
-    options.DesktopNotifications = false;
-    options.Save(kKey);
-    EXPECT_EQ(stored(QStringLiteral("DesktopNotifications")).toString(), QStringLiteral("0"));
-    TOptions again(QStringLiteral("/opt/tavrin"));
-    again.Load(kKey);
-    EXPECT_FALSE(again.DesktopNotifications);
+    const std::pair<const char*, bool TOptions::*> flags[] = {
+        {"DesktopNotifications", &TOptions::DesktopNotifications},
+        {"NowPlayingNotifications", &TOptions::NowPlayingNotifications},
+    };
+    for (const auto& [name, flag] : flags) {
+        SCOPED_TRACE(name);
+        TOptions options(QStringLiteral("/opt/tavrin"));
+        options.Load(kKey);
+        EXPECT_TRUE(options.*flag);
+        options.*flag = false;
+        options.Save(kKey);
+        EXPECT_EQ(stored(QString::fromLatin1(name)).toString(), QStringLiteral("0"));
+        TOptions again(QStringLiteral("/opt/tavrin"));
+        again.Load(kKey);
+        EXPECT_FALSE(again.*flag);
+    }
 }
 
 TEST_F(OptionsTest, HidingResultsInTheLibraryIsOffUntilTurnedOn)
