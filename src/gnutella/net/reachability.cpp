@@ -211,6 +211,7 @@ void Reachability::answerConnectBack(Peer& peer, const ConnectBackRequest& reque
     connect(socket, &QTcpSocket::disconnected, socket, &QTcpSocket::deleteLater);
     connect(socket, &QTcpSocket::errorOccurred, socket, &QTcpSocket::deleteLater);
     timeout->start(kConnectBackMs);
+    m_context.bindToListenAddress(*socket);
     socket->connectToHost(peer.connection->socket()->peerAddress(), request.port);
 }
 

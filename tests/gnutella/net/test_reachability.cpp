@@ -218,26 +218,33 @@ TEST(NetworkEngine, AnUltrapeerConnectsBackToALeafThatListens)
     EXPECT_FALSE(leaf.firewalled());
 }
 
-TEST(NetworkEngine, ConnectBacksGoOnlyToTheAskingPeerAndOncePerConnection)
+TEST(NetworkEngine, ConnectBacksGoOnlyToTheAskingPeerOncePerConnectionFromTheListeningAddress)
 {
+    // The ultrapeer listens on one loopback address of several, as a host with several
+    // addresses does: its connect-back comes from that address, not from whichever the
+    // routes pick.
+    const QHostAddress listening(QStringLiteral("127.0.0.2"));
     HostCache cache;
     NetworkEngine up(cache);
     up.settings.ultrapeer = true;
-    ASSERT_TRUE(up.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(up.listen(listening, 0));
     QTcpServer target;
     ASSERT_TRUE(target.listen(QHostAddress::LocalHost, 0));
     int greetings = 0;
+    QHostAddress from;
     QObject::connect(&target, &QTcpServer::newConnection, [&] {
         while (QTcpSocket* s = target.nextPendingConnection())
-            QObject::connect(s, &QTcpSocket::readyRead, [s, &greetings] {
-                if (s->readAll() == ConnectBackGreeting)
+            QObject::connect(s, &QTcpSocket::readyRead, [s, &greetings, &from] {
+                if (s->readAll() == ConnectBackGreeting) {
                     ++greetings;
+                    from = s->peerAddress();
+                }
             });
     });
 
     // A leaf that asks three times on one connection.
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, up.listenPort());
+    socket.connectToHost(listening, up.listenPort());
     ASSERT_TRUE(socket.waitForConnected(5000));
     socket.write("GNUTELLA CONNECT/0.6\r\nUser-Agent: Test/1.0\r\nX-Ultrapeer: False\r\n\r\n");
     waitUntil([&] { return socket.bytesAvailable() > 0 && socket.peek(4096).contains("\r\n\r\n"); });
@@ -252,6 +259,7 @@ TEST(NetworkEngine, ConnectBacksGoOnlyToTheAskingPeerAndOncePerConnection)
     waitUntil([&] { return greetings > 0; });
     waitUntil([] { return false; }, 500);
     EXPECT_EQ(greetings, 1);
+    EXPECT_EQ(from, listening);
 }
 
 } // namespace
