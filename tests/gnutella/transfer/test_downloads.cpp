@@ -1022,7 +1022,9 @@ TEST_F(DownloadsTest, ABurstOfNewDownloadsIsSavedInBatches)
 {
     constexpr int kBurst = 400;
     int saves = 0;
-    QObject::connect(&manager, &DownloadManager::stateSaved, [&] { ++saves; });
+    // The manager outlives this body and saves again as it ends: the counting goes with it.
+    QObject counting;
+    QObject::connect(&manager, &DownloadManager::stateSaved, &counting, [&] { ++saves; });
     for (int id = 1; id <= kBurst; ++id) {
         Transfer t;
         t.id = id;
