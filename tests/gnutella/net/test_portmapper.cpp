@@ -234,7 +234,7 @@ TEST(PortMapperLab, ANodeMapsItsPortWhileItRunsAndRemovesItWhenItEnds)
     // An ordinary end (as on SIGTERM) takes the mapping away with it.
     node.terminate();
     ASSERT_TRUE(node.waitForFinished(10000));
-    EXPECT_EQ(node.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(node.exitStatus(), QProcess::NormalExit) << node.readAllStandardError().toStdString();
     EXPECT_FALSE(forwarded(lab, port));
 }
 
