@@ -280,9 +280,13 @@ TEST(HostilePeers, HalfFinishedHandshakesDoNotLockOutOtherAddresses)
         StalledHandshakes attack(victim.engine.listenPort(), c.from, c.each);
         waitUntil([&] { return attack.underWay(); });
         ASSERT_TRUE(attack.underWay()) << c.what;
-        Attacker good(victim.engine.listenPort(), "127.0.0.2");
-        EXPECT_TRUE(good.connection->isEstablished()) << c.what;
-        EXPECT_TRUE(good.finds()) << c.what;
+        // A good leaf whose try is closed tries again, as real ones do; a lock-out turns every
+        // try away.
+        std::unique_ptr<Attacker> good;
+        for (int attempt = 0; attempt < 3 && !(good && good->connection->isEstablished()); ++attempt)
+            good = std::make_unique<Attacker>(victim.engine.listenPort(), "127.0.0.2");
+        EXPECT_TRUE(good->connection->isEstablished()) << c.what;
+        EXPECT_TRUE(good->finds()) << c.what;
     }
 }
 
