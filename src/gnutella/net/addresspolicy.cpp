@@ -51,6 +51,18 @@ bool MayConnectToSource(const HostAddress& host)
     });
 }
 
+bool IsPrivateAddress(uint32_t ip)
+{
+    return InSamePrivateRange(ip, ip);
+}
+
+bool IsPublicAddress(uint32_t ip)
+{
+    const auto holds = [ip](const Range& range) { return range.contains(ip); };
+    return std::none_of(std::begin(kNever), std::end(kNever), holds) &&
+           std::none_of(std::begin(kLocal), std::end(kLocal), holds);
+}
+
 bool InSamePrivateRange(uint32_t a, uint32_t b)
 {
     return std::any_of(std::begin(kLocal) + 1, std::end(kLocal),
@@ -68,7 +80,7 @@ uint32_t LocalAddressFacing(uint32_t ip)
 bool TryDirectFirst(const HostAddress& host)
 {
     // Most hosts that ask for a push name a public address: no routes are asked about those.
-    return host.port != 0 && InSamePrivateRange(host.ip, host.ip) && MayConnectToSource(host) &&
+    return host.port != 0 && IsPrivateAddress(host.ip) && MayConnectToSource(host) &&
            InSamePrivateRange(host.ip, LocalAddressFacing(host.ip));
 }
 

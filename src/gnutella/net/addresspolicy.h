@@ -16,6 +16,13 @@ bool MayConnectOnPeersWord(const HostAddress& host, uint32_t ownAddress);
 // show which local networks it is on.
 bool MayConnectToSource(const HostAddress& host);
 
+// Whether ip lies in a private, carrier-shared or link-local range (loopback is none).
+bool IsPrivateAddress(uint32_t ip);
+
+// Whether ip is outside every local, unspecified, multicast and reserved range: a host anywhere
+// may reach it.
+bool IsPublicAddress(uint32_t ip);
+
 // Whether a and b lie in one private, carrier-shared or link-local range (loopback is none).
 bool InSamePrivateRange(uint32_t a, uint32_t b);
 

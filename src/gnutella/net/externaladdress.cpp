@@ -1,5 +1,7 @@
 #include "gnutella/net/externaladdress.h"
 
+#include "gnutella/net/addresspolicy.h"
+
 namespace gnutella {
 
 namespace {
@@ -11,14 +13,12 @@ bool inRange(uint32_t ip, uint32_t network, int bits)
 
 bool ExternalAddress::isPrivate(uint32_t ip)
 {
-    return inRange(ip, 0x0A000000, 8) || inRange(ip, 0xAC100000, 12) || inRange(ip, 0xC0A80000, 16) ||
-           inRange(ip, 0xA9FE0000, 16) || inRange(ip, 0x64400000, 10);
+    return IsPrivateAddress(ip);
 }
 
 bool ExternalAddress::isPublic(uint32_t ip)
 {
-    return ip != 0 && !inRange(ip, 0x00000000, 8) && !inRange(ip, 0x7F000000, 8) && !isPrivate(ip) &&
-           !inRange(ip, 0xE0000000, 3);
+    return IsPublicAddress(ip);
 }
 
 void ExternalAddress::reportedBy(uint32_t peerIp, uint32_t seenIp)
