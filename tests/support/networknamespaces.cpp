@@ -1,6 +1,7 @@
 #include "support/networknamespaces.h"
 
-#include <QProcess>
+#include "support/commandrunner.h"
+
 #include <QStandardPaths>
 #include <unistd.h>
 
@@ -9,18 +10,12 @@ namespace {
 // Runs ip with arguments; empty when it succeeded, else what it said.
 QString ip(const QStringList& arguments)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("ip"), arguments);
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-        return QStringLiteral("ip %1 did not finish").arg(arguments.join(' '));
-    }
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+    const CommandResult result = runCommand(QStringLiteral("ip"), arguments);
+    if (result.code == 0)
         return {};
     return QStringLiteral("ip %1: %2")
-        .arg(arguments.join(' '), QString::fromLocal8Bit(process.readAll()).trimmed());
+        .arg(arguments.join(' '),
+             result.code == -1 ? QStringLiteral("did not finish") : result.output.trimmed());
 }
 
 } // namespace

@@ -1,17 +1,6 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
-
-// What a command said (its output and error output together) and its exit code: -1 when it
-// could not start, crashed or took more than ten seconds.
-struct CommandResult {
-    int code = -1;
-    QString output;
-};
-
-CommandResult runCommand(const QString& program, const QStringList& args, const QByteArray& input = {});
+#include "support/commandrunner.h"
 
 // Three network namespaces a test makes: a host on a private network ("lan"), a router ("rtr")
 // between it and a public link, and a host on that link ("wan"), each link a /24. Nothing here
