@@ -86,6 +86,11 @@ std::optional<HostAddress> HostCache::next(qint64 nowMs, const QList<HostAddress
 
 void HostCache::failed(const HostAddress& host, qint64 nowMs)
 {
+    // Waits still running are bounded by how many hosts can be dialled in the longest wait;
+    // those that ran out are forgotten once there are many, so a long run does not pile up
+    // every host that ever failed (such a host starts again at the first wait).
+    if (m_backoff.size() >= MaxEntries)
+        m_backoff.removeIf([nowMs](const auto& entry) { return entry.value().until <= nowMs; });
     Backoff& backoff = m_backoff[host.text()];
     backoff.wait = backoff.wait == 0 ? kFirstWaitMs : std::min(backoff.wait * 2, kLongestWaitMs);
     backoff.until = nowMs + backoff.wait;

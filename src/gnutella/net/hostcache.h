@@ -13,7 +13,8 @@ namespace gnutella {
 // and web caches. Host files hold one "a.b.c.d:port" a line (anything after a blank is
 // ignored); the web cache file holds one http:// address a line. Lines that do not read as such
 // are skipped. Files are written whole through a temporary file, so a failed write keeps the
-// old list. Hosts that failed are tried again only after a wait that doubles each time.
+// old list. Hosts that failed are tried again only after a wait that doubles each time, from a
+// minute up to an hour.
 class HostCache final {
 public:
     enum List { Hosts = 0, Ultrapeers = 1, WebCaches = 2 };

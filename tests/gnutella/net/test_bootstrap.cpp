@@ -27,6 +27,28 @@ TEST(Bootstrap, WebCacheAnswersOfBothVersions)
     EXPECT_EQ(cache.webCaches(), QStringList{QStringLiteral("http://cache.example.org/gwc.php")});
 }
 
+TEST(Bootstrap, FailedHostsWaitLongerEachTimeAndWaitsThatRanOutAreForgottenWhenMany)
+{
+    constexpr qint64 minute = 60 * 1000;
+    HostCache cache;
+    const HostAddress host{(10u << 24) | 1, 6346};
+    cache.add(HostCache::Ultrapeers, host);
+    cache.failed(host, 0);
+    EXPECT_FALSE(cache.next(minute - 1, {}));
+    EXPECT_EQ(cache.next(minute, {}), host);
+    cache.failed(host, minute);
+    EXPECT_FALSE(cache.next(3 * minute - 1, {})) << "the second failure waits two minutes";
+    EXPECT_EQ(cache.next(3 * minute, {}), host);
+
+    // Many other hosts fail; once their waits have run out they make room, and with them the
+    // first host's history goes: its next failure waits one minute again.
+    for (quint32 other = 2; other < 2 + HostCache::MaxEntries; ++other)
+        cache.failed(HostAddress{(10u << 24) | other, 6346}, 3 * minute);
+    cache.failed(HostAddress{(11u << 24) | 1, 6346}, 5 * minute);
+    cache.failed(host, 5 * minute);
+    EXPECT_EQ(cache.next(6 * minute, {}), host);
+}
+
 TEST(Bootstrap, UdpPongsWithPackedHosts)
 {
     HostCache cache;
