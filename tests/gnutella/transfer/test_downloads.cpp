@@ -208,8 +208,8 @@ TEST_F(DownloadsTest, ADownloadKilledMidTransferResumesAndVerifies)
     TestFolder kept; // the partials folder of the killed process and of the next one
     QProcess child;
     child.start(QStringLiteral(DOWNLOAD_CHILD_PROGRAM),
-                {kept.path(), music.path(), QString::number(source.port()), QString::fromLatin1(urnOf(data)),
-                 QString::number(data.size()), QStringLiteral("512")});
+                {kept.path(), music.path(), QString::number(source.port()), QStringLiteral("512"),
+                 QString::fromLatin1(urnOf(data)), QString::number(data.size()), QStringLiteral("-")});
     ASSERT_TRUE(child.waitForStarted(10000));
     qint64 received = 0;
     waitUntil([&] {
