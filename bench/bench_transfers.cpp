@@ -6,9 +6,10 @@
 // 2. Sources limited to the same rate: two at once against one.
 // 3. The bandwidth limit: the average rate over 20 seconds against the limit set.
 // 4. An album from one tavrin-peer with its default upload slots (one per address): 16 files of
-//    1 MiB against one file of 16 MiB, served directly and by push, as fast as loopback goes and
-//    at 4 MiB/s; and how soon a second file from that host has its first chunk, asked for the
-//    moment the first is complete.
+//    1 MiB against one file of 16 MiB, served directly and by push, as fast as loopback goes (the
+//    files known by their SHA-1 alone, and with the Tiger root a hit gives, so each chunk is
+//    checked against the file's tree) and at 4 MiB/s (with the root); and how soon a second file
+//    from that host has its first chunk, asked for the moment the first is complete.
 //    "bench_transfers album [rounds]" runs this case alone (best of 3 rounds unless told).
 
 #include "gnutella/net/networkengine.h"
@@ -253,7 +254,8 @@ private:
 // Downloads from the album's host, directly or by push, into folders of its own.
 class AlbumFetch final {
 public:
-    AlbumFetch(AlbumHost& host, bool pushed, double limitKb) : m_host(host), m_pushed(pushed)
+    AlbumFetch(AlbumHost& host, bool pushed, double limitKb, bool withRoots)
+        : m_host(host), m_pushed(pushed), m_withRoots(withRoots)
     {
         m_manager.setFolders(m_partials.path(), m_music.path());
         m_manager.setLimits(30, limitKb);
@@ -279,6 +281,8 @@ public:
         t.name = QStringLiteral("Track %1.mp3").arg(index);
         t.size = data.size();
         t.urn = urnOf(data);
+        if (m_withRoots)
+            t.tigerRoot = TigerTree::rootOf(data);
         TransferSource source{HostAddress{(127u << 24) | 1u, m_host.port}, index, t.name};
         source.serventGuid = m_host.serventGuid;
         source.push = m_pushed;
@@ -305,6 +309,7 @@ public:
 private:
     AlbumHost& m_host;
     bool m_pushed;
+    bool m_withRoots;
     QTemporaryDir m_partials, m_music;
     DownloadManager m_manager;
     int m_lastId = 0;
@@ -334,29 +339,34 @@ void benchAlbum(const QString& peerProgram, int rounds)
         return;
     }
     // As fast as loopback goes, and over a link of 4 MiB/s (our download limit).
-    for (const double limitKb : {0.0, 4096.0}) {
+    const struct {
+        double limitKb;
+        bool withRoots;
+    } cases[] = {{0, false}, {0, true}, {4096, true}};
+    for (const auto [limitKb, withRoots] : cases) {
         for (const bool pushed : {false, true}) {
             // Best of the rounds, the single file and the album in turn.
             double single = 1e9, all = 1e9, second = 1e9;
             for (int round = 0; round < rounds; ++round) {
                 // Any index the host has does for a push: the files are asked for by their SHA-1.
-                AlbumFetch one(host, pushed, limitKb);
+                AlbumFetch one(host, pushed, limitKb, withRoots);
                 one.add(whole, kTracks + 1);
                 single = std::min(single, one.untilComplete(kLimitSeconds));
-                AlbumFetch album(host, pushed, limitKb);
+                AlbumFetch album(host, pushed, limitKb, withRoots);
                 for (int i = 0; i < kTracks; ++i)
                     album.add(files[size_t(i)], uint32_t(i + 1));
                 all = std::min(all, album.untilComplete(kLimitSeconds));
-                AlbumFetch twice(host, pushed, limitKb);
+                AlbumFetch twice(host, pushed, limitKb, withRoots);
                 twice.add(files[0], 1);
                 twice.untilComplete(kLimitSeconds);
                 twice.add(files[1], 2);
                 second = std::min(second, twice.untilMoving(60));
                 twice.untilComplete(kLimitSeconds);
             }
-            std::printf("album %s, %s, best of %d: 16 files of 1 MiB %.2f s, one of 16 MiB %.2f s: %.2fx\n",
-                        pushed ? "by push" : "directly", limitKb > 0 ? "at 4 MiB/s" : "unlimited", rounds,
-                        all, single, all / single);
+            std::printf(
+                "album %s, %s, %s, best of %d: 16 files of 1 MiB %.2f s, one of 16 MiB %.2f s: %.2fx\n",
+                pushed ? "by push" : "directly", limitKb > 0 ? "at 4 MiB/s" : "unlimited",
+                withRoots ? "Tiger roots" : "SHA-1 alone", rounds, all, single, all / single);
             std::printf(
                 "  a second file from the host, asked for as the first completes: first chunk after %.3f s\n",
                 second);

@@ -22,8 +22,7 @@ std::pair<int, int> ChunkLedger::claimRun(int most, int workers)
 
 bool ChunkLedger::anyMissing() const
 {
-    const auto& chunks = m_transfer.chunks;
-    return std::find(chunks.begin(), chunks.end(), Chunk::Missing) != chunks.end();
+    return m_transfer.anyMissing();
 }
 
 int64_t ChunkLedger::resumeAt(int chunk) const

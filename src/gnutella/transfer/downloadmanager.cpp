@@ -1,6 +1,7 @@
 #include "gnutella/transfer/downloadmanager.h"
 
 #include "gnutella/net/clock.h"
+#include "gnutella/transfer/downloadstatecodec.h"
 #include "gnutella/transfer/downloadstatefile.h"
 #include "gnutella/transfer/hostconnections.h"
 #include "gnutella/transfer/safename.h"
@@ -463,13 +464,15 @@ void DownloadManager::saveState()
     if (m_partials.isEmpty())
         return;
     std::vector<const Transfer*> list;
+    std::vector<int> written;
     for (auto& [id, d] : m_downloads) {
         // The chunks are on disk before the state says they are.
-        d->partial.flush();
+        if (const int fd = d->partial.takeUnsynced(); fd >= 0)
+            written.push_back(fd);
         d->savedReceived = d->transfer.received();
         list.push_back(&d->transfer);
     }
-    DownloadStateFile(m_partials).save(list);
+    m_stateWriter.write(m_partials, DownloadStateCodec::Encode(list), std::move(written));
     emit stateSaved();
 }
 

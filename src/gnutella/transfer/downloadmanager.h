@@ -5,6 +5,7 @@
 #include "gnutella/transfer/finalcheck.h"
 #include "gnutella/transfer/keptdownload.h"
 #include "gnutella/transfer/ratelimiter.h"
+#include "gnutella/transfer/statewriter.h"
 #include "gnutella/transfer/transfer.h"
 #include "gnutella/transfer/transferfigures.h"
 
@@ -24,11 +25,12 @@ namespace gnutella {
 // each file's held chunks and the bytes on disk of the chunks not yet whole are written to a
 // state file in the partials folder at once after every pause, and within a round of the
 // scheduler after new or removed downloads, chunks and every second of progress, so a burst of
-// them costs one write (data first, then the state, both flushed): a pause or a restart keeps
-// every byte that reached the disk. A disk that is full or refuses writes stops the download
-// with a state that says so, keeps the partial, and leaves nothing in the downloads folder.
-// Where a source serves the file's Tiger tree and its root is the one a hit gave, each chunk is
-// checked against the tree as it becomes whole (and the chunks held before the tree came, once
+// them costs one write (data first, then the state, both flushed, on a thread of their own so
+// the transfers never wait for the disk): a pause, a restart or a crash keeps every byte that
+// reached the disk, and the state never says a file is held or complete before its bytes are. A disk that is
+// full or refuses writes stops the download with a state that says so, keeps the partial, and leaves nothing
+// in the downloads folder. Where a source serves the file's Tiger tree and its root is the one a hit gave,
+// each chunk is checked against the tree as it becomes whole (and the chunks held before the tree came, once
 // it comes): a wrong chunk is fetched again from another source and the source that sent it is
 // banned, long before the file's SHA-1 could tell. The SHA-1 stays the final check.
 class DownloadManager final : public QObject {
@@ -68,7 +70,7 @@ signals:
     void changed(const gnutella::TransferFigures& figures);
     // A finished download was moved to path in the downloads folder.
     void landed(const QString& path);
-    // The state file was written.
+    // The state was handed over to be written to the state file, which it reaches shortly after.
     void stateSaved();
 
 private:
@@ -119,6 +121,8 @@ private:
     RateLimiter m_limit;
     QTimer m_scheduler;
     bool m_stateDirty = false;
+    // Writes the state off this thread; the last one, handed over as this ends, before it goes.
+    StateWriter m_stateWriter;
 };
 
 } // namespace gnutella

@@ -13,11 +13,11 @@ QString DownloadStateFile::path() const
     return m_folder + QLatin1String("/tavrin-downloads.json");
 }
 
-void DownloadStateFile::save(const std::vector<const Transfer*>& downloads) const
+void DownloadStateFile::save(const QByteArray& encoded) const
 {
     QSaveFile file(path());
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(DownloadStateCodec::Encode(downloads));
+        file.write(encoded);
         file.commit();
     }
 }

@@ -13,7 +13,8 @@ class DownloadStateFile final {
 public:
     explicit DownloadStateFile(QString partialsFolder) : m_folder(std::move(partialsFolder)) {}
 
-    void save(const std::vector<const Transfer*>& downloads) const;
+    // Replaces the file with the downloads as the codec encoded them.
+    void save(const QByteArray& encoded) const;
     // The downloads kept there; chunks count as held only where the partial file is whole.
     std::vector<Transfer> load() const;
 

@@ -1,9 +1,25 @@
 #include "gnutella/transfer/partialfile.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace gnutella {
+
+PartialFile::~PartialFile()
+{
+    if (m_closedUnsynced >= 0)
+        ::close(m_closedUnsynced);
+}
+
+void PartialFile::close()
+{
+    // What was written still has to reach the disk before the state says it did.
+    if (m_file.isOpen() && m_unsynced && m_closedUnsynced < 0)
+        m_closedUnsynced = ::fcntl(m_file.handle(), F_DUPFD_CLOEXEC, 0);
+    m_file.close();
+}
 
 int PartialFile::open(const QString& path, int64_t size)
 {
@@ -33,13 +49,18 @@ bool PartialFile::write(int64_t offset, const char* bytes, qint64 length)
         }
         done += wrote;
     }
+    m_unsynced = true;
     return true;
 }
 
-void PartialFile::flush()
+int PartialFile::takeUnsynced()
 {
-    if (m_file.isOpen())
-        ::fdatasync(m_file.handle());
+    if (!m_unsynced)
+        return -1;
+    m_unsynced = false;
+    if (m_closedUnsynced >= 0)
+        return std::exchange(m_closedUnsynced, -1);
+    return m_file.isOpen() ? ::fcntl(m_file.handle(), F_DUPFD_CLOEXEC, 0) : -1;
 }
 
 bool PartialFile::isFull(int error)

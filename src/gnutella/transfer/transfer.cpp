@@ -31,6 +31,11 @@ bool Transfer::allHeld() const
     return std::all_of(chunks.begin(), chunks.end(), [](Chunk::State c) { return c == Chunk::Held; });
 }
 
+bool Transfer::anyMissing() const
+{
+    return std::find(chunks.begin(), chunks.end(), Chunk::Missing) != chunks.end();
+}
+
 void Transfer::addSource(const TransferSource& source)
 {
     if (int(sources.size()) < MostSources &&

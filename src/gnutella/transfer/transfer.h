@@ -70,6 +70,8 @@ struct Transfer {
     void clearChunks();
     // Every chunk is on disk.
     bool allHeld() const;
+    // A chunk is neither on disk nor being fetched.
+    bool anyMissing() const;
     // Keeps a source whose host is not kept yet, while fewer than MostSources are.
     void addSource(const TransferSource& source);
     int chunkCount() const { return int((size + ChunkSize - 1) / ChunkSize); }

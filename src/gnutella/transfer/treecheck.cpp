@@ -18,8 +18,9 @@ bool TreeCheck::wanted(const Transfer& transfer) const
 {
     if (transfer.tigerRoot.size() != TigerTree::HashSize)
         return false;
+    // A tree asked for only once every chunk is on its way would come too late to spare a refetch.
     return ready() ||
-           (m_tries < kMostTreeTries &&
+           (m_tries < kMostTreeTries && transfer.anyMissing() &&
             std::any_of(transfer.sources.begin(), transfer.sources.end(),
                         [](const TransferSource& s) { return !s.thexUri.isEmpty() && !s.banned; }));
 }
@@ -27,7 +28,7 @@ bool TreeCheck::wanted(const Transfer& transfer) const
 QByteArray TreeCheck::toFetch(const Transfer& transfer, TransferSource& source)
 {
     if (ready() || transfer.tigerRoot.size() != TigerTree::HashSize || source.thexUri.isEmpty() ||
-        source.treeAsks >= kTreeAsksPerSource || m_tries >= kMostTreeTries || transfer.allHeld())
+        source.treeAsks >= kTreeAsksPerSource || m_tries >= kMostTreeTries || !transfer.anyMissing())
         return {};
     ++source.treeAsks;
     return source.thexUri;

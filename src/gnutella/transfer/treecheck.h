@@ -17,12 +17,15 @@ public:
     enum class Verdict { Good, Wrong, Unknown };
 
     // Whether chunks' roots are wanted: the root a hit gave is known, and a tree is held or a
-    // source offers one that may still be asked for. Only then are their bytes hashed as they
-    // arrive; chunks that came before are read back when a tree comes.
+    // source offers one that may still be asked for while chunks are left to fetch. Only then
+    // are their bytes hashed as they arrive; chunks that came before are read back when a tree
+    // comes. A small file that comes in one run, as the songs of an album do, is left to its
+    // SHA-1 alone.
     bool wanted(const Transfer& transfer) const;
     // A tree is held: chunks are checked against it.
     bool ready() const { return !m_roots.empty(); }
-    // The path of the tree to ask the source for before its next run, or empty; it counts as asked.
+    // The path of the tree to ask the source for before its next run, or empty (nothing is left
+    // to fetch); it counts as asked.
     QByteArray toFetch(const Transfer& transfer, TransferSource& source);
     // A tree the source sent came: neither the source nor this download asks again for long.
     void arrived(TransferSource& source);

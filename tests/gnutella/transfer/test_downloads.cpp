@@ -208,8 +208,8 @@ TEST_F(DownloadsTest, ADownloadKilledMidTransferResumesAndVerifies)
     TestFolder kept; // the partials folder of the killed process and of the next one
     QProcess child;
     child.start(QStringLiteral(DOWNLOAD_CHILD_PROGRAM),
-                {kept.path(), music.path(), QString::number(source.port()), QString::fromLatin1(urnOf(data)),
-                 QString::number(data.size()), QStringLiteral("512")});
+                {kept.path(), music.path(), QString::number(source.port()), QStringLiteral("512"),
+                 QString::fromLatin1(urnOf(data)), QString::number(data.size()), QStringLiteral("-")});
     ASSERT_TRUE(child.waitForStarted(10000));
     qint64 received = 0;
     waitUntil([&] {
@@ -1035,12 +1035,20 @@ TEST_F(DownloadsTest, ABurstOfNewDownloadsIsSavedInBatches)
     EXPECT_LE(saves, 1) << "the state file is not rewritten for each new download";
     waitUntil([&] { return saves > 0; }, 2000);
     ASSERT_GT(saves, 0);
-    QFile state(partials.file(QStringLiteral("tavrin-downloads.json")));
-    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QJsonDocument::fromJson(state.readAll())["downloads"].toArray().size(), kBurst);
+    // The file is written off the thread the downloads run on, shortly after.
+    const auto written = [&] {
+        QFile state(partials.file(QStringLiteral("tavrin-downloads.json")));
+        return state.open(QIODevice::ReadOnly)
+                   ? QJsonDocument::fromJson(state.readAll())["downloads"].toArray()
+                   : QJsonArray();
+    };
+    waitUntil([&] { return written().size() == kBurst; }, 2000);
+    EXPECT_EQ(written().size(), kBurst);
     const int before = saves;
     manager.pause(kBurst);
     EXPECT_EQ(saves, before + 1) << "a pause is written at once";
+    waitUntil([&] { return written().last()["state"].toInt() == Transfer::Paused; }, 2000);
+    EXPECT_EQ(written().last()["state"].toInt(), Transfer::Paused);
 }
 
 } // namespace

@@ -3,14 +3,18 @@
 
 #include "gnutella/net/networkengine.h"
 #include "gnutella/protocol/base32.h"
+#include "gnutella/protocol/tigertree.h"
 #include "gnutella/transfer/downloadmanager.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,6 +120,61 @@ TEST_F(AlbumFromOneHost, FromAFirewalledHostComesThroughOnePush)
     addAlbum(source);
     ASSERT_NO_FATAL_FAILURE(expectAlbum(8000));
     EXPECT_EQ(pushes, 1) << "one push, one connection, every song";
+}
+
+// A downloader killed in the middle of an album, its state written off its network thread: every
+// song in the music folder is whole, every song the state no longer lists has landed, and the
+// others go on from the partials at the next start and land whole.
+TEST_F(AlbumFromOneHost, AKillMidAlbumLeavesEverySongWholeOrToResume)
+{
+    TestFolder kept;
+    TestFolder landed;
+    QStringList arguments{kept.path(), landed.path(), QString::number(node.listenPort()),
+                          QStringLiteral("512")};
+    for (const QByteArray& song : songs)
+        arguments << QString::fromLatin1(
+                         "urn:sha1:" + Base32Encode(QCryptographicHash::hash(song, QCryptographicHash::Sha1)))
+                  << QString::number(song.size())
+                  << QString::fromLatin1(Base32Encode(TigerTree::rootOf(song)));
+    QProcess child;
+    child.start(QStringLiteral(DOWNLOAD_CHILD_PROGRAM), arguments);
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const auto songsLanded = [&] { return QDir(landed.path()).entryList(QDir::Files); };
+    waitUntil([&] { return songsLanded().size() >= 4; }, 20000);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(5000);
+    const auto landedSongs = [&] {
+        QList<QByteArray> whole;
+        for (const QString& name : songsLanded()) {
+            QFile file(landed.file(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            whole << file.readAll();
+            EXPECT_TRUE(songs.contains(whole.last())) << name.toStdString() << " is a whole song";
+        }
+        return whole;
+    };
+    const QList<QByteArray> before = landedSongs();
+    ASSERT_GE(before.size(), 4);
+    ASSERT_LT(before.size(), kSongs) << "killed in the middle of the album";
+
+    // A download the state calls complete is no longer listed: its song must have landed.
+    DownloadManager next;
+    next.setFolders(kept.path(), landed.path());
+    for (int i = 0; i < kSongs; ++i)
+        EXPECT_TRUE(next.find(21 + i) || before.contains(songs[i]))
+            << "song " << i + 1 << " is neither listed nor landed";
+    EXPECT_GE(int(next.figures().size()), kSongs - before.size());
+    const auto listedComplete = [&] {
+        for (const TransferFigures& f : next.figures())
+            if (f.state != Transfer::Complete)
+                return false;
+        return true;
+    };
+    waitUntil(listedComplete, 20000);
+    ASSERT_TRUE(listedComplete());
+    const QList<QByteArray> after = landedSongs();
+    for (int i = 0; i < kSongs; ++i)
+        EXPECT_TRUE(after.contains(songs[i])) << "song " << i + 1 << " landed whole";
 }
 
 } // namespace
