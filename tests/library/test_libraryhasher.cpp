@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <map>
+#include <sqlite3.h>
 
 namespace {
 
@@ -164,6 +166,142 @@ TEST(LibraryHasher, StopsWithWorkWaitingAndDeliversNothingAfter)
     const int atStop = delivered;
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered, atStop) << "results posted before the stop went with the hasher";
+}
+
+// A library of the files of jobs, none hashed yet.
+struct HashedLibrary {
+    TestFolder data;
+    QString path = data.file(QStringLiteral("MyMedia.edb"));
+    TMyMediaDB db;
+
+    explicit HashedLibrary(const std::vector<HashJob>& jobs)
+    {
+        db.OpenDatabase(path);
+        for (const HashJob& job : jobs) {
+            MediaRecord record;
+            record.fDirectory = job.folder;
+            record.fFileName = job.fileName;
+            record.fTitle = job.fileName;
+            db.AppendMedia(record);
+        }
+    }
+
+    // The SHA-1s stored, by file name; files without one are left out.
+    std::map<QString, QString> stored(const QString& folder)
+    {
+        std::map<QString, QString> hashes;
+        for (const MediaRecord& r : db.SelectFolderMedia(folder))
+            if (!r.fSha1.isEmpty())
+                hashes[r.fFileName] = r.fSha1;
+        return hashes;
+    }
+};
+
+TEST(LibraryHasher, StoresEachBatchOnItsOwnConnectionBeforeSendingIt)
+{
+    TestFolder music;
+    const std::vector<HashJob> jobs = unhashedFiles(music, 60, 3000);
+    HashedLibrary library(jobs);
+    LibraryHasher hasher;
+    hasher.SetLibrary(library.path);
+    size_t missing = 0;
+    size_t delivered = 0;
+    QObject::connect(&hasher, &LibraryHasher::Hashed, [&](const std::vector<HashedFile>& files) {
+        const auto stored = library.stored(music.path());
+        for (const HashedFile& file : files)
+            missing += stored.count(file.fileName) == 0 ? 1 : 0;
+        delivered += files.size();
+    });
+    hasher.Hash(jobs);
+    waitUntil([&] { return hasher.Idle(); });
+    EXPECT_EQ(delivered, jobs.size());
+    EXPECT_EQ(missing, 0u) << "a batch arrived before it was stored";
+    const auto stored = library.stored(music.path());
+    ASSERT_EQ(stored.size(), jobs.size());
+    for (const auto& [name, sha1] : stored)
+        EXPECT_EQ(sha1, urnOf(music.file(name))) << qPrintable(name);
+}
+
+TEST(LibraryHasher, WaitsForTheWindowsWritesAndStoresAfterThem)
+{
+    // The window's connection holds the library for writing (a scan, an edit) while files are
+    // hashed: both the window's changes and the hashes are kept.
+    TestFolder music;
+    const std::vector<HashJob> jobs = unhashedFiles(music, 30, 3000);
+    HashedLibrary library(jobs);
+    LibraryHasher hasher;
+    hasher.SetLibrary(library.path);
+    library.db.BeginBatch();
+    hasher.Hash(jobs);
+    waitUntil([] { return false; }, 400);
+    EXPECT_FALSE(hasher.Idle()) << "the hashes were not held back by the open write";
+    MediaRecord added;
+    added.fDirectory = music.path();
+    added.fFileName = music.write(QStringLiteral("new.bin"), "new").section(QLatin1Char('/'), -1);
+    library.db.AppendMedia(added);
+    library.db.UpdateMediaDetails(music.path(), QStringLiteral("0.bin"), QStringLiteral("Edited"),
+                                  QString(), QString(), QString(), QString());
+    library.db.EndBatch();
+    waitUntil([&] { return hasher.Idle(); });
+    const auto stored = library.stored(music.path());
+    EXPECT_EQ(stored.size(), jobs.size());
+    for (const auto& [name, sha1] : stored)
+        EXPECT_EQ(sha1, urnOf(music.file(name))) << qPrintable(name);
+    EXPECT_EQ(library.db.FindMedia(music.path(), QStringLiteral("new.bin")).size(), 1u);
+    const auto edited = library.db.FindMedia(music.path(), QStringLiteral("0.bin"));
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(edited.front().fTitle, QStringLiteral("Edited"));
+}
+
+TEST(LibraryHasher, StoppedWhileItWaitsToStoreItKeepsNoHash)
+{
+    // The program closes while a batch waits for the library: the stop does not wait for the
+    // writer, nothing of the batch is stored, and the next start hashes the files again.
+    TestFolder music;
+    const std::vector<HashJob> jobs = unhashedFiles(music, 20, 3000);
+    HashedLibrary library(jobs);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(library.path).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        LibraryHasher hasher;
+        hasher.SetLibrary(library.path);
+        hasher.Hash(jobs);
+        waitUntil([] { return false; }, 400);
+        hasher.Stop();
+    }
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_TRUE(library.stored(music.path()).empty());
+
+    LibraryHasher next;
+    next.SetLibrary(library.path);
+    next.Hash(jobs);
+    waitUntil([&] { return next.Idle(); });
+    const auto stored = library.stored(music.path());
+    EXPECT_EQ(stored.size(), jobs.size());
+    for (const auto& [name, sha1] : stored)
+        EXPECT_EQ(sha1, urnOf(music.file(name))) << qPrintable(name);
+}
+
+TEST_F(LibraryHashTest, AScanAndAnEditDuringHashingAreKeptWithEveryHash)
+{
+    // Enough files that hashing still runs when the folder is scanned again and a record edited.
+    for (int i = 0; i < 40; ++i)
+        music.write(QStringLiteral("big%1.mp3").arg(i), tagged("Big", "Art", "Alb") + QByteArray(400000, char(i)));
+    view->ToolCommand(5);
+    music.write(QStringLiteral("4.mp3"), tagged("Delta", "Band", "Alb"));
+    view->ToolCommand(5);
+    view->database().UpdateMediaDetails(music.path(), QStringLiteral("1.mp3"), QStringLiteral("Edited"),
+                                        QStringLiteral("Art"), QStringLiteral("Alb"), QString(), QString());
+    waitForHashes();
+    const QStringList names = QDir(music.path()).entryList(QDir::Files);
+    ASSERT_EQ(names.size(), 44);
+    for (const QString& name : names)
+        EXPECT_EQ(storedSha1(qPrintable(name)), urnOf(music.file(name))) << qPrintable(name);
+    const auto edited = view->database().FindMedia(music.path(), QStringLiteral("1.mp3"));
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(edited.front().fTitle, QStringLiteral("Edited"));
 }
 
 } // namespace
