@@ -121,6 +121,9 @@ public:
 private:
     void open();
     void close();
+    // Whether a statement that finds the library held by another writer waits for it (for
+    // two seconds, or as long as m_keepWaiting says) or fails at once.
+    void waitWhenBusy(bool wait);
     // Whether the library keeps a write-ahead log rather than a rollback journal.
     bool writeAheadLog();
     void exec(const char* sql);
@@ -149,6 +152,7 @@ private:
     QStringList distinct(const char* field);
 
     sqlite3* m_db = nullptr;
+    // Set for a further connection: how long it waits for another writer.
     std::function<bool()> m_keepWaiting;
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;
     QString m_fileName;
