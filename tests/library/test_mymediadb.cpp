@@ -3,9 +3,9 @@
 
 #include <QFile>
 #include <chrono>
+#include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <linux/fs.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
@@ -564,8 +564,8 @@ TEST_F(MediaDBTest, ABatchThatCouldNotStartLeavesTheNextOneWhole)
     EXPECT_THROW(worker.BeginBatch(), MediaDBError) << "the library was held by another writer";
     db.EndBatch();
     worker.BeginBatch();
-    worker.UpdateMediaDetails(QStringLiteral("/music"), QStringLiteral("a.mp3"), QStringLiteral("Later"),
-                              {}, {}, {}, {});
+    worker.UpdateMediaDetails(QStringLiteral("/music"), QStringLiteral("a.mp3"), QStringLiteral("Later"), {},
+                              {}, {}, {});
     EXPECT_FALSE(seenElsewhere(path, "Later")) << "the change was committed before the batch ended";
     worker.EndBatch();
     EXPECT_TRUE(seenElsewhere(path, "Later"));
@@ -582,7 +582,8 @@ TEST_F(MediaDBTest, AReadInABatchStaysValidWhileAnotherConnectionWaitsToWrite)
     db.BeginBatch();
     EXPECT_EQ(db.SelectFolderNames(QStringLiteral("/music")).size(), 2u);
     auto other = std::async(std::launch::async, [&] {
-        worker.UpdateMediaHash(QStringLiteral("/music"), QStringLiteral("b.mp3"), QStringLiteral("urn:sha1:B"), 1, 2);
+        worker.UpdateMediaHash(QStringLiteral("/music"), QStringLiteral("b.mp3"),
+                               QStringLiteral("urn:sha1:B"), 1, 2);
     });
     other.wait_for(std::chrono::milliseconds(300));
     EXPECT_NO_THROW(db.UpdateMediaDetails(QStringLiteral("/music"), QStringLiteral("a.mp3"),
