@@ -4,7 +4,8 @@
 // unchanged folder, a list load, the resident memory, and the filter box narrowing the loaded
 // list as one types, against the 16.7 ms of one frame at 60 Hz, and the details panel showing a
 // song's embedded cover (a 500 KB JPEG in its tag) after a click, against 50 ms, with the longest
-// time the window's thread was held, against one frame, in one run.
+// time the window's thread was held, against one frame, in one run; then how long hashed files
+// coming back, and edits of records beside the hasher's writes, hold the window's thread.
 // bench_library --large [FOLDER]: the same over 100,000 smaller files, in FOLDER (kept for the
 // next run) or else in a temporary folder under /tmp, removed afterwards.
 
@@ -36,6 +37,7 @@
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
+#include <vector>
 
 namespace {
 
@@ -192,6 +194,57 @@ CoverTiming showCover(TfraMedia& view, int listRow)
     return timing;
 }
 
+// How long this thread has waited for a CPU while it was ready to run, in nanoseconds.
+qint64 runQueueWaitNs()
+{
+    QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stats.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stats.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
+// One stretch of the window's thread's work. On a loaded machine the scheduler holds the thread
+// too: its own time leaves out the waits for a CPU, and keeps the time it slept on a lock or a
+// flush.
+class Hold {
+public:
+    Hold() { restart(); }
+    void restart()
+    {
+        m_waited = runQueueWaitNs();
+        m_clock.start();
+    }
+    double ms() const { return m_clock.nsecsElapsed() / 1e6; }
+    double ownMs() const { return ms() - (runQueueWaitNs() - m_waited) / 1e6; }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_waited = 0;
+};
+
+// The stretches of one kind of work.
+class Holds {
+public:
+    void add(const Hold& hold)
+    {
+        m_ms.push_back(hold.ms());
+        m_longestOwnMs = std::max(m_longestOwnMs, hold.ownMs());
+    }
+    size_t count() const { return m_ms.size(); }
+    double medianMs()
+    {
+        std::sort(m_ms.begin(), m_ms.end());
+        return m_ms.empty() ? 0 : m_ms[m_ms.size() / 2];
+    }
+    double longestMs() const { return m_ms.empty() ? 0 : *std::max_element(m_ms.begin(), m_ms.end()); }
+    double longestOwnMs() const { return m_longestOwnMs; }
+
+private:
+    std::vector<double> m_ms;
+    double m_longestOwnMs = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -286,8 +339,8 @@ int main(int argc, char** argv)
                        mp3::stream({}, audioBytes));
     }
     view.AddDownloadedFile(QStringLiteral("Covered - Song.mp3"), 0);
-    // The hasher has just begun on the whole list; its batches, stored on the window's thread,
-    // are timed on their own below, not as part of showing a cover.
+    // The hasher has just begun on the whole list; its batches are timed on their own below, not
+    // as part of showing a cover.
     view.hasher().SetPaused(true);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
     const int coveredRow = view.model().rowCount() - 1;
@@ -303,20 +356,36 @@ int main(int argc, char** argv)
     }
     QFile::remove(folder + QStringLiteral("/Covered - Song.mp3"));
 
-    // Hashed files arriving while the window waits for events: the longest one batch holds it.
-    double longestBatchMs = 0;
+    // Hashed files arriving while the window waits for events: how long each batch holds it.
+    // Meanwhile a record's details are edited every 100 ms, as the details dialog stores them,
+    // beside the hasher's writes, and halfway the folder is scanned again.
+    Holds batchHolds;
+    Holds editHolds;
     int batches = 0;
+    double rescanDuringHashing = 0;
     QObject::connect(&view.hasher(), &LibraryHasher::Hashed, [&] { ++batches; });
     view.hasher().SetPaused(false);
     QElapsedTimer batchClock;
     batchClock.start();
     while (batchClock.elapsed() < 3000) {
         const int before = batches;
-        QElapsedTimer hold;
-        hold.start();
+        Hold hold;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (batches != before)
-            longestBatchMs = std::max(longestBatchMs, hold.nsecsElapsed() / 1e6);
+            batchHolds.add(hold);
+        const int edits = int(editHolds.count());
+        if (batchClock.elapsed() >= 100 * (edits + 1)) {
+            const MediaRow& row = view.model().at(edits % listed);
+            hold.restart();
+            view.database().UpdateMediaDetails(row.folder, row.fileName, row.title, row.artist, row.album,
+                                               row.genre, QString::number(1900 + edits));
+            editHolds.add(hold);
+        }
+        if (rescanDuringHashing == 0 && batchClock.elapsed() >= 1500) {
+            hold.restart();
+            view.ToolCommand(5);
+            rescanDuringHashing = hold.ms() / 1000;
+        }
     }
 
     std::printf("first scan: tavrin %.3f s, baseline (TagLib, one transaction) %.3f s, ratio %.1f\n",
@@ -336,7 +405,12 @@ int main(int argc, char** argv)
                 "%.1f ms\n",
                 static_cast<long long>(cover.size() / 1024), slowest.shownMs, slowest.longestHoldMs,
                 slowest.clickMs, kFrameMs);
-    std::printf("hashed files stored while the window waits, %d batches in 3 s: longest hold %.1f ms\n",
-                batches, longestBatchMs);
+    std::printf("hashed files stored while the window waits, %d batches in 3 s: hold median %.1f ms, "
+                "longest %.1f ms, its own longest %.1f ms\n",
+                batches, batchHolds.medianMs(), batchHolds.longestMs(), batchHolds.longestOwnMs());
+    std::printf("meanwhile %zu edits of a record's details: median %.1f ms, longest %.1f ms, its own longest "
+                "%.1f ms; a rescan %.3f s\n",
+                editHolds.count(), editHolds.medianMs(), editHolds.longestMs(), editHolds.longestOwnMs(),
+                rescanDuringHashing);
     return 0;
 }

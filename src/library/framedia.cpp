@@ -200,7 +200,7 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     connect(&tmrWatch, &QTimer::timeout, this, &TfraMedia::tmrWatchTimer);
     // Each change restarts the wait, so a burst of changes leads to one scan.
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &tmrWatch, qOverload<>(&QTimer::start));
-    connect(&m_hasher, &LibraryHasher::Hashed, this, &TfraMedia::StoreHashes);
+    connect(&m_hasher, &LibraryHasher::Hashed, this, &TfraMedia::ShowHashes);
     m_tagReader = new EmbeddedTagReader(EmbeddedTagReader::DefaultCacheFolder(), this);
     connect(m_tagReader, &EmbeddedTagReader::Read, this, &TfraMedia::ShowEmbedded);
 }
@@ -213,6 +213,7 @@ void TfraMedia::Initialize()
     PlayList.Rewind();
     try {
         m_db.OpenDatabase(m_host.AppPath() + QStringLiteral("/Data/MyMedia.edb"));
+        m_hasher.SetLibrary(m_db.fileName());
     } catch (const MediaDBError& error) {
         // Without its database the view still shows and plays; library changes fail.
         qWarning("Tavrin: the music library cannot be opened: %s", error.what());
@@ -324,17 +325,8 @@ void TfraMedia::AddListItem(const MediaRecord& r)
     m_model->append(rowOf(r));
 }
 
-void TfraMedia::StoreHashes(const std::vector<HashedFile>& files)
+void TfraMedia::ShowHashes(const std::vector<HashedFile>& files)
 {
-    try {
-        m_db.BeginBatch();
-        for (const HashedFile& file : files)
-            m_db.UpdateMediaHash(file.folder, file.fileName, file.sha1, file.size, file.time);
-        m_db.EndBatch();
-    } catch (const MediaDBError& error) {
-        m_db.EndBatch();
-        qWarning("Tavrin: a file's SHA-1 could not be kept in the library: %s", error.what());
-    }
     // Each file is first looked for on the row it was given; a file whose row moved since (a
     // sort, a removal) is looked up among the rest in one walk over the list, by its name,
     // without building a path for every row.

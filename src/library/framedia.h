@@ -65,8 +65,8 @@ public:
     // Loads the list from the library, then hashes in the background the files whose SHA-1 is
     // missing or out of date.
     void LoadList();
-    // Keeps SHA-1s the hasher found, in the library and in the list.
-    void StoreHashes(const std::vector<HashedFile>& files);
+    // Shows in the list the SHA-1s the hasher found and kept in the library.
+    void ShowHashes(const std::vector<HashedFile>& files);
     LibraryHasher& hasher() { return m_hasher; }
 
     // The player's notification that the current file played to its end.

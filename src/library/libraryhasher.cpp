@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -57,6 +58,12 @@ void LibraryHasher::Add(HashJob file)
     m_wake.notify_one();
 }
 
+void LibraryHasher::SetLibrary(const QString& fileName)
+{
+    const std::lock_guard lock(m_mutex);
+    m_library = fileName;
+}
+
 void LibraryHasher::SetPaused(bool paused)
 {
     {
@@ -85,10 +92,61 @@ bool LibraryHasher::Idle() const
     return noneWaiting() && !m_working && m_undelivered == 0;
 }
 
+bool LibraryHasher::openLibrary()
+{
+    QString library;
+    {
+        const std::lock_guard lock(m_mutex);
+        library = m_library;
+    }
+    if (library.isEmpty())
+        return false;
+    if (library == m_db.fileName())
+        return true;
+    try {
+        // A write of another connection is waited for until the hasher stops: a batch left
+        // unstored then is hashed again at the next start.
+        m_db.OpenConnection(library, [this] {
+            const std::lock_guard lock(m_mutex);
+            return !m_stopping;
+        });
+        return true;
+    } catch (const MediaDBError& error) {
+        qWarning("Tavrin: hashes cannot be kept in the library: %s", error.what());
+        return false;
+    }
+}
+
+void LibraryHasher::store(const std::vector<HashedFile>& batch)
+{
+    if (batch.empty() || !openLibrary())
+        return;
+    try {
+        for (size_t first = 0; first < batch.size(); first += StoreFiles) {
+            m_db.BeginBatch();
+            try {
+                const size_t end = std::min(batch.size(), first + StoreFiles);
+                for (size_t at = first; at < end; ++at) {
+                    const HashedFile& file = batch[at];
+                    m_db.UpdateMediaHash(file.folder, file.fileName, file.sha1, file.size, file.time);
+                }
+            } catch (const MediaDBError&) {
+                m_db.EndBatch();
+                throw;
+            }
+            m_db.EndBatch();
+        }
+    } catch (const MediaDBError& error) {
+        qWarning("Tavrin: a file's SHA-1 could not be kept in the library: %s", error.what());
+    }
+}
+
 void LibraryHasher::deliver(std::vector<HashedFile> batch)
 {
-    // Counted in m_undelivered by the caller, under the lock. Posted to this object: a hasher destroyed
-    // meanwhile takes the call with it.
+    // Counted in m_undelivered by the caller, under the lock, so the hasher is not idle until the
+    // batch is stored and has arrived.
+    store(batch);
+    // Posted to this object: a hasher destroyed meanwhile takes the call with it.
     QMetaObject::invokeMethod(
         this,
         [this, batch = std::move(batch)] {
@@ -118,6 +176,9 @@ void LibraryHasher::run()
                 lock.unlock();
                 deliver(std::move(batch));
                 batch.clear();
+                // The list is done: what the log gathered goes into the library file now, on
+                // this thread, rather than at a commit of the window's thread.
+                m_db.Checkpoint();
                 lock.lock();
             }
             m_wake.wait(lock, [this] {

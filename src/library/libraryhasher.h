@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/mymediadb.h"
+
 #include <QObject>
 #include <QString>
 #include <condition_variable>
@@ -30,8 +32,9 @@ struct HashedFile {
 };
 
 // Hashes library files on a thread of its own, so that reading whole files never holds up the
-// window. The thread runs from construction until Stop() (or destruction) joins it; results come
-// back in batches through Hashed, on the thread that made the hasher.
+// window. The thread runs from construction until Stop() (or destruction) joins it. Once told the
+// library, it stores each batch there on a connection of its own before the batch comes back
+// through Hashed, on the thread that made the hasher.
 class LibraryHasher final : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +46,8 @@ public:
     void Hash(std::vector<HashJob> files);
     // Adds one file to those waiting.
     void Add(HashJob file);
+    // The library file that keeps the files' hashes; none, and batches are only sent back.
+    void SetLibrary(const QString& fileName);
     // While paused (a scan runs), no further file is started; the one in hand is finished.
     void SetPaused(bool paused);
     // Drops the files waiting, stops the thread after the file in hand and joins it.
@@ -53,14 +58,20 @@ public:
     // The most files in one batch, and the longest a finished file waits for its batch.
     static constexpr size_t BatchFiles = 200;
     static constexpr int BatchMilliseconds = 250;
+    // The most files stored in one transaction: a write of the window's thread waits at most
+    // for one of them.
+    static constexpr size_t StoreFiles = 25;
 
 signals:
     void Hashed(const std::vector<HashedFile>& files);
 
 private:
     void run();
-    // Sends a batch to the owner's thread.
+    // Keeps a batch in the library, when there is one; then sends it to the owner's thread.
     void deliver(std::vector<HashedFile> batch);
+    void store(const std::vector<HashedFile>& batch);
+    // Opens the library the owner named last, when it is not open yet; false without one.
+    bool openLibrary();
 
     // No file is waiting. Called under the lock.
     bool noneWaiting() const { return m_next >= m_waiting.size(); }
@@ -76,5 +87,8 @@ private:
     bool m_paused = false;
     bool m_working = false;
     int m_undelivered = 0; // batches sent to the owner's thread that have not arrived yet
+    QString m_library;
+    // The hasher's thread's own connection, used by that thread only.
+    TMyMediaDB m_db;
     std::thread m_thread;
 };

@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -24,7 +26,7 @@ struct Statement {
     operator sqlite3_stmt*() const { return handle; }
 };
 
-// How long a statement waits for another program's write to end.
+// How long a statement waits for another program's write to end, in steps of a millisecond.
 constexpr int kBusyMilliseconds = 2000;
 // A folder is stored whole: a cut path names another folder, or none.
 constexpr int kWhole = -1;
@@ -204,6 +206,13 @@ void TMyMediaDB::close()
     for (const auto& [sql, statement] : m_statements)
         sqlite3_finalize(statement);
     m_statements.clear();
+    // The library's own connection leaves the file with a rollback journal again, as it was: a
+    // log in a folder that became read-only since could not be read. That waits for no other
+    // connection still open; a further connection of this program leaves it alone.
+    if (m_db && !m_keepWaiting) {
+        waitWhenBusy(false);
+        sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    }
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -220,11 +229,68 @@ void TMyMediaDB::open()
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         fail("cannot open the library");
-    sqlite3_busy_timeout(m_db, kBusyMilliseconds);
+    waitWhenBusy(true);
     // The default 2 MiB page cache held a tenth of a 100,000-file library: a scan's transaction
     // spilled to disk and a list load read most pages twice. Pages are taken only as used. A
     // file that is not a database refuses it; the caller finds that out for itself.
     sqlite3_exec(m_db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
+    // With a write-ahead log, readers never wait for a writer: the hasher's thread stores hashes
+    // on a connection of its own while the window's thread reads. A library that cannot be
+    // switched now (read-only, or another program writing it) keeps its journal, without waiting.
+    waitWhenBusy(false);
+    sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    waitWhenBusy(true);
+    // In the log a commit is not flushed to the disk, only a checkpoint is: a power failure may
+    // undo the last commits but never leave one half done, and a commit holds neither the
+    // window's thread nor another connection waiting for it longer than its writes take. A
+    // rollback journal needs its flushes to keep the file whole.
+    if (writeAheadLog())
+        sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    // The log is cut back after a checkpoint rather than kept at the size a first scan gave it.
+    sqlite3_exec(m_db, "PRAGMA journal_size_limit = 4194304", nullptr, nullptr, nullptr);
+    // Copying the log into the file costs a flush: the hasher's connection does it, away from the
+    // window's thread (and closing the last connection copies what is left).
+    sqlite3_exec(m_db, "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr);
+}
+
+void TMyMediaDB::waitWhenBusy(bool wait)
+{
+    // Short steps: a write of the window's thread that meets one of the hasher's small
+    // transactions goes on as soon as it ends, rather than after the next of SQLite's growing waits.
+    const auto retry = [](void* self, int tries) {
+        const auto& keepWaiting = static_cast<TMyMediaDB*>(self)->m_keepWaiting;
+        if (keepWaiting ? !keepWaiting() : tries >= kBusyMilliseconds)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    };
+    sqlite3_busy_handler(m_db, wait ? +retry : nullptr, this);
+}
+
+bool TMyMediaDB::writeAheadLog()
+{
+    sqlite3_stmt* mode = nullptr;
+    sqlite3_prepare_v2(m_db, "PRAGMA journal_mode", -1, &mode, nullptr);
+    const bool logged = sqlite3_step(mode) == SQLITE_ROW &&
+                        qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
+    sqlite3_finalize(mode);
+    return logged;
+}
+
+void TMyMediaDB::OpenConnection(const QString& fileName, std::function<bool()> keepWaiting)
+{
+    m_fileName = fileName;
+    if (!QFile::exists(fileName))
+        throw MediaDBError("the library file is missing");
+    m_keepWaiting = std::move(keepWaiting);
+    open();
+    exec("PRAGMA wal_autocheckpoint = 1000");
+}
+
+void TMyMediaDB::Checkpoint()
+{
+    if (m_db)
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void TMyMediaDB::exec(const char* sql)
@@ -309,9 +375,9 @@ void TMyMediaDB::createIndexes()
         older = sqlite3_step(index) == SQLITE_ROW;
     }
     if (older) {
-        sqlite3_busy_timeout(m_db, 0);
+        waitWhenBusy(false);
         sqlite3_exec(m_db, "DROP INDEX tMediaPath", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(m_db, kBusyMilliseconds);
+        waitWhenBusy(true);
     }
 }
 
@@ -345,8 +411,11 @@ void TMyMediaDB::addHashColumns()
 
 void TMyMediaDB::BeginBatch()
 {
-    if (m_batchDepth++ == 0)
-        exec("BEGIN");
+    // A transaction that read first and meant to write later would fail outright, without
+    // waiting, once another connection wrote in between.
+    if (m_batchDepth == 0)
+        exec("BEGIN IMMEDIATE");
+    ++m_batchDepth;
 }
 
 void TMyMediaDB::EndBatch()

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -60,6 +61,12 @@ public:
     // empty library, so the next scan can rebuild it.
     void OpenDatabase(const QString& fileName);
     void CreateMediaTable();
+    // Opens a connection of its own to a library another object opened, for use on another
+    // thread: nothing is created or changed. While another connection writes, a statement waits
+    // for as long as keepWaiting says.
+    void OpenConnection(const QString& fileName, std::function<bool()> keepWaiting);
+    // Copies what the write-ahead log holds into the library file, as far as no reader needs it.
+    void Checkpoint();
 
     bool AddMedia(const MediaRecord& record);
     // Appends a record without looking for one of the same (folder, file name): for a caller
@@ -91,7 +98,8 @@ public:
     QStringList SelectGenres();
 
     // Groups many changes into one transaction, committed by EndBatch (also when it is left by
-    // an error: what was stored stays).
+    // an error: what was stored stays). The transaction holds the library for writing from its
+    // start, so that a read in it is never outdated by another connection's write.
     void BeginBatch();
     void EndBatch();
 
@@ -113,6 +121,11 @@ public:
 private:
     void open();
     void close();
+    // Whether a statement that finds the library held by another writer waits for it (for
+    // two seconds, or as long as m_keepWaiting says) or fails at once.
+    void waitWhenBusy(bool wait);
+    // Whether the library keeps a write-ahead log rather than a rollback journal.
+    bool writeAheadLog();
     void exec(const char* sql);
     // The compiled statement of a text, kept until the database is closed.
     sqlite3_stmt* prepare(const std::string& sql);
@@ -139,6 +152,8 @@ private:
     QStringList distinct(const char* field);
 
     sqlite3* m_db = nullptr;
+    // Set for a further connection: how long it waits for another writer.
+    std::function<bool()> m_keepWaiting;
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;
     QString m_fileName;
     int m_batchDepth = 0;

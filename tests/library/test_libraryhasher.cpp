@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <map>
+#include <sqlite3.h>
 
 namespace {
 
@@ -164,6 +166,139 @@ TEST(LibraryHasher, StopsWithWorkWaitingAndDeliversNothingAfter)
     const int atStop = delivered;
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered, atStop) << "results posted before the stop went with the hasher";
+}
+
+// A folder of count files and a library of them, none hashed yet.
+struct HashedLibrary {
+    TestFolder music;
+    std::vector<HashJob> jobs;
+    TestFolder data;
+    QString path = data.file(QStringLiteral("MyMedia.edb"));
+    TMyMediaDB db;
+
+    explicit HashedLibrary(int count) : jobs(unhashedFiles(music, count, 3000))
+    {
+        db.OpenDatabase(path);
+        for (const HashJob& job : jobs) {
+            MediaRecord record;
+            record.fDirectory = job.folder;
+            record.fFileName = job.fileName;
+            record.fTitle = job.fileName;
+            db.AppendMedia(record);
+        }
+    }
+
+    // The SHA-1s stored, by file name; files without one are left out.
+    std::map<QString, QString> stored()
+    {
+        std::map<QString, QString> hashes;
+        for (const MediaRecord& r : db.SelectFolderMedia(music.path()))
+            if (!r.fSha1.isEmpty())
+                hashes[r.fFileName] = r.fSha1;
+        return hashes;
+    }
+
+    void expectEveryFileHashed()
+    {
+        const auto hashes = stored();
+        EXPECT_EQ(hashes.size(), jobs.size());
+        for (const auto& [name, sha1] : hashes)
+            EXPECT_EQ(sha1, urnOf(music.file(name))) << qPrintable(name);
+    }
+};
+
+TEST(LibraryHasher, StoresEachBatchOnItsOwnConnectionBeforeSendingIt)
+{
+    HashedLibrary library(60);
+    LibraryHasher hasher;
+    hasher.SetLibrary(library.path);
+    size_t missing = 0;
+    size_t delivered = 0;
+    QObject::connect(&hasher, &LibraryHasher::Hashed, [&](const std::vector<HashedFile>& files) {
+        const auto stored = library.stored();
+        for (const HashedFile& file : files)
+            missing += stored.count(file.fileName) == 0 ? 1 : 0;
+        delivered += files.size();
+    });
+    hasher.Hash(library.jobs);
+    waitUntil([&] { return hasher.Idle(); });
+    EXPECT_EQ(delivered, library.jobs.size());
+    EXPECT_EQ(missing, 0u) << "a batch arrived before it was stored";
+    library.expectEveryFileHashed();
+}
+
+TEST(LibraryHasher, WaitsForTheWindowsWritesAndStoresAfterThem)
+{
+    // The window's connection holds the library for writing (a scan, an edit) while files are
+    // hashed: both the window's changes and the hashes are kept.
+    HashedLibrary library(30);
+    LibraryHasher hasher;
+    hasher.SetLibrary(library.path);
+    library.db.BeginBatch();
+    hasher.Hash(library.jobs);
+    waitUntil([] { return false; }, 400);
+    EXPECT_FALSE(hasher.Idle()) << "the hashes were not held back by the open write";
+    const QString folder = library.music.path();
+    MediaRecord added;
+    added.fDirectory = folder;
+    added.fFileName = QStringLiteral("new.bin");
+    library.db.AppendMedia(added);
+    library.db.UpdateMediaDetails(folder, QStringLiteral("0.bin"), QStringLiteral("Edited"), QString(),
+                                  QString(), QString(), QString());
+    library.db.EndBatch();
+    waitUntil([&] { return hasher.Idle(); });
+    library.expectEveryFileHashed();
+    EXPECT_EQ(library.db.FindMedia(folder, QStringLiteral("new.bin")).size(), 1u);
+    const auto edited = library.db.FindMedia(folder, QStringLiteral("0.bin"));
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(edited.front().fTitle, QStringLiteral("Edited"));
+}
+
+TEST(LibraryHasher, StoppedWhileItWaitsToStoreItKeepsNoHash)
+{
+    // The program closes while a batch waits for the library: the stop does not wait for the
+    // writer, nothing of the batch is stored, and the next start hashes the files again.
+    HashedLibrary library(20);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(library.path).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        LibraryHasher hasher;
+        hasher.SetLibrary(library.path);
+        hasher.Hash(library.jobs);
+        waitUntil([] { return false; }, 400);
+        hasher.Stop();
+    }
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_TRUE(library.stored().empty());
+
+    LibraryHasher next;
+    next.SetLibrary(library.path);
+    next.Hash(library.jobs);
+    waitUntil([&] { return next.Idle(); });
+    library.expectEveryFileHashed();
+}
+
+TEST_F(LibraryHashTest, AScanAndAnEditDuringHashingAreKeptWithEveryHash)
+{
+    // Enough files that hashing still runs when the folder is scanned again and a record edited.
+    for (int i = 0; i < 40; ++i)
+        music.write(QStringLiteral("big%1.mp3").arg(i),
+                    tagged("Big", "Art", "Alb") + QByteArray(400000, char(i)));
+    view->ToolCommand(5);
+    music.write(QStringLiteral("4.mp3"), tagged("Delta", "Band", "Alb"));
+    view->ToolCommand(5);
+    view->database().UpdateMediaDetails(music.path(), QStringLiteral("1.mp3"), QStringLiteral("Edited"),
+                                        QStringLiteral("Art"), QStringLiteral("Alb"), QString(), QString());
+    waitForHashes();
+    const QStringList names = QDir(music.path()).entryList(QDir::Files);
+    ASSERT_EQ(names.size(), 44);
+    for (const QString& name : names)
+        EXPECT_EQ(storedSha1(qPrintable(name)), urnOf(music.file(name))) << qPrintable(name);
+    const auto edited = view->database().FindMedia(music.path(), QStringLiteral("1.mp3"));
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(edited.front().fTitle, QStringLiteral("Edited"));
 }
 
 } // namespace

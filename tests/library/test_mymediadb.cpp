@@ -2,8 +2,10 @@
 #include "support/testfolder.h"
 
 #include <QFile>
-#include <gtest/gtest.h>
+#include <chrono>
 #include <fcntl.h>
+#include <future>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
@@ -542,6 +544,65 @@ TEST(MediaDB, OlderLibraryOpensWhileAnotherProgramWritesIt)
     EXPECT_NO_THROW(EXPECT_EQ(db.FindMedia(QStringLiteral("/music"), QStringLiteral("Song.mp3")).size(), 1u));
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
+}
+
+// Whether another connection sees the record of a.mp3 with this title.
+bool seenElsewhere(const QString& path, const char* title)
+{
+    TMyMediaDB other;
+    other.OpenDatabase(path);
+    const auto found = other.FindMedia(QStringLiteral("/music"), QStringLiteral("a.mp3"));
+    return !found.empty() && found.front().fTitle == QLatin1String(title);
+}
+
+TEST_F(MediaDBTest, ABatchThatCouldNotStartLeavesTheNextOneWhole)
+{
+    db.AppendMedia(record(QStringLiteral("/music"), QStringLiteral("a.mp3")));
+    TMyMediaDB worker;
+    worker.OpenConnection(path, [] { return false; });
+    db.BeginBatch();
+    EXPECT_THROW(worker.BeginBatch(), MediaDBError) << "the library was held by another writer";
+    db.EndBatch();
+    worker.BeginBatch();
+    worker.UpdateMediaDetails(QStringLiteral("/music"), QStringLiteral("a.mp3"), QStringLiteral("Later"), {},
+                              {}, {}, {});
+    EXPECT_FALSE(seenElsewhere(path, "Later")) << "the change was committed before the batch ended";
+    worker.EndBatch();
+    EXPECT_TRUE(seenElsewhere(path, "Later"));
+}
+
+TEST_F(MediaDBTest, AReadInABatchStaysValidWhileAnotherConnectionWaitsToWrite)
+{
+    // A batch reads, another connection wants to write meanwhile, then the batch writes: the
+    // batch's write neither fails nor is lost, and the other connection's write follows it.
+    db.AppendMedia(record(QStringLiteral("/music"), QStringLiteral("a.mp3")));
+    db.AppendMedia(record(QStringLiteral("/music"), QStringLiteral("b.mp3")));
+    TMyMediaDB worker;
+    worker.OpenConnection(path, [] { return true; });
+    db.BeginBatch();
+    EXPECT_EQ(db.SelectFolderNames(QStringLiteral("/music")).size(), 2u);
+    auto other = std::async(std::launch::async, [&] {
+        worker.UpdateMediaHash(QStringLiteral("/music"), QStringLiteral("b.mp3"),
+                               QStringLiteral("urn:sha1:B"), 1, 2);
+    });
+    other.wait_for(std::chrono::milliseconds(300));
+    EXPECT_NO_THROW(db.UpdateMediaDetails(QStringLiteral("/music"), QStringLiteral("a.mp3"),
+                                          QStringLiteral("Mine"), {}, {}, {}, {}));
+    db.EndBatch();
+    other.get();
+    EXPECT_TRUE(seenElsewhere(path, "Mine"));
+    const auto hashed = db.FindMedia(QStringLiteral("/music"), QStringLiteral("b.mp3"));
+    ASSERT_EQ(hashed.size(), 1u);
+    EXPECT_EQ(hashed.front().fSha1, QStringLiteral("urn:sha1:B"));
+}
+
+TEST(MediaDB, AConnectionOfItsOwnNeedsALibraryThatIsThere)
+{
+    TestFolder folder;
+    TMyMediaDB worker;
+    EXPECT_THROW(worker.OpenConnection(folder.file(QStringLiteral("MyMedia.edb")), [] { return true; }),
+                 MediaDBError);
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("MyMedia.edb"))));
 }
 
 } // namespace
