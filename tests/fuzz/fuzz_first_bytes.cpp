@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     cache = new gnutella::HostCache;
     node = new gnutella::NetworkEngine(*cache);
     node->settings.ultrapeer = true;
-    // What has not said what it wants by then is closed: a run waits no longer.
-    node->settings.firstBytesMilliseconds = 200;
+    // What has not said what it wants by then is closed: a run waits no longer. Over 127.0.0.1 an
+    // input arrives whole well within it.
+    node->settings.firstBytesMilliseconds = 50;
     node->listen(QHostAddress::LocalHost, 0);
     return 0;
 }
