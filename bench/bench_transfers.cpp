@@ -198,15 +198,23 @@ Timing download(const QByteArray& data, const std::vector<quint16>& ports, doubl
     bool complete = false;
     Timing timing;
     QElapsedTimer clock;
+    // Woken by the download's own news rather than by polling, whose wake-ups would count as the
+    // engine's CPU time.
+    QEventLoop loop;
     QObject::connect(&manager, &DownloadManager::changed, [&](const TransferFigures& f) {
         if (f.received == f.size && timing.held == 0)
             timing.held = clock.nsecsElapsed() / 1e9;
-        complete = complete || f.state == Transfer::Complete;
+        if (f.state == Transfer::Complete && !complete) {
+            complete = true;
+            loop.quit();
+        }
     });
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     clock.start();
     manager.add(t);
-    waitUntil([&] { return complete; }, 600000);
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    if (!complete)
+        loop.exec();
     timing.complete = clock.nsecsElapsed() / 1e9;
     timing.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     return timing;
