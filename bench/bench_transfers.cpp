@@ -3,6 +3,7 @@
 //    against curl followed by sha1sum, since the engine's download ends with the file verified;
 //    the engine checks each chunk against the file's Tiger tree too, as it does when a hit
 //    gives the tree's root. Time and CPU time, the engine's against curl's and sha1sum's.
+//    "bench_transfers one [rounds]" runs this case alone (best of 5 rounds unless told).
 // 2. Sources limited to the same rate: two at once against one.
 // 3. The bandwidth limit: the average rate over 20 seconds against the limit set.
 // 4. An album from one tavrin-peer with its default upload slots (one per address): 16 files of
@@ -198,15 +199,23 @@ Timing download(const QByteArray& data, const std::vector<quint16>& ports, doubl
     bool complete = false;
     Timing timing;
     QElapsedTimer clock;
+    // Woken by the download's own news rather than by polling, whose wake-ups would count as the
+    // engine's CPU time.
+    QEventLoop loop;
     QObject::connect(&manager, &DownloadManager::changed, [&](const TransferFigures& f) {
         if (f.received == f.size && timing.held == 0)
             timing.held = clock.nsecsElapsed() / 1e9;
-        complete = complete || f.state == Transfer::Complete;
+        if (f.state == Transfer::Complete && !complete) {
+            complete = true;
+            loop.quit();
+        }
     });
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     clock.start();
     manager.add(t);
-    waitUntil([&] { return complete; }, 600000);
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    if (!complete)
+        loop.exec();
     timing.complete = clock.nsecsElapsed() / 1e9;
     timing.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     return timing;
@@ -374,30 +383,18 @@ void benchAlbum(const QString& peerProgram, int rounds)
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// One tavrin-peer source of big against curl, and against curl followed by sha1sum, best of
+// the rounds, the engine's and curl's in turn.
+void benchOneSource(const QString& peerProgram, const QByteArray& big, int rounds)
 {
-    QCoreApplication application(argc, argv);
-    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    if (argc > 1 && QByteArray(argv[1]) == "album") {
-        benchAlbum(bin + QStringLiteral("/tavrin-peer"), argc > 2 ? std::max(1, atoi(argv[2])) : 3);
-        return 0;
-    }
-
-    // 1. Against curl, one tavrin-peer source.
     QTemporaryDir share;
-    QByteArray big(64 * 1024 * 1024, '\0');
-    for (qsizetype i = 0; i < big.size(); i += 4096)
-        big[i] = char(i / 4096);
     {
         QFile file(share.filePath(QStringLiteral("Bench - File.mp3")));
         file.open(QIODevice::WriteOnly);
         file.write(big);
     }
     QProcess peer;
-    peer.start(bin + QStringLiteral("/tavrin-peer"),
-               {"--ultrapeer", "--listen", "127.0.0.1:0", "--share", share.path()});
+    peer.start(peerProgram, {"--ultrapeer", "--listen", "127.0.0.1:0", "--share", share.path()});
     peer.waitForReadyRead(30000);
     const quint16 port = quint16(QJsonDocument::fromJson(peer.readLine()).object().value("port").toInt());
     const QByteArray urn = urnOf(big);
@@ -435,7 +432,7 @@ int main(int argc, char** argv)
     double curlNull = 1e9;
     double curlChecked = 1e9;
     double curlCheckedCpu = 1e9;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const Timing timing = download(big, {port}, 0, 1, tigerRoot);
         best.held = std::min(best.held, timing.held);
         best.complete = std::min(best.complete, timing.complete);
@@ -449,8 +446,8 @@ int main(int argc, char** argv)
         curlNull = std::min(curlNull, curlSeconds(QStringLiteral("/dev/null")));
     }
     const double mb = big.size() / 1048576.0;
-    std::printf("one source, 64 MiB, best of 5: curl to a file %.0f MiB/s, to /dev/null %.0f MiB/s\n", mb / curlFile,
-                mb / curlNull);
+    std::printf("one source, 64 MiB, best of %d: curl to a file %.0f MiB/s, to /dev/null %.0f MiB/s\n",
+                rounds, mb / curlFile, mb / curlNull);
     std::printf("  tavrin, all bytes on disk: %.0f MiB/s: %.2f of curl to a file, %.2f of curl to /dev/null\n",
                 mb / best.held, curlFile / best.held, curlNull / best.held);
     std::printf("  tavrin, each chunk checked against the Tiger tree, the file against its SHA-1, and moved: "
@@ -458,10 +455,32 @@ int main(int argc, char** argv)
                 mb / best.complete, curlFile / best.complete, curlNull / best.complete);
     std::printf("  curl to a file, then sha1sum of it: %.0f MiB/s; tavrin checked and moved: %.2f of it\n",
                 mb / curlChecked, curlChecked / best.complete);
-    std::printf("  CPU seconds, best of 5: tavrin %.3f, curl and sha1sum %.3f: %.2f of it\n", best.cpu,
-                curlCheckedCpu, best.cpu / curlCheckedCpu);
+    std::printf("  CPU seconds, best of %d: tavrin %.3f, curl and sha1sum %.3f: %.2f of it\n", rounds,
+                best.cpu, curlCheckedCpu, best.cpu / curlCheckedCpu);
     peer.terminate();
     peer.waitForFinished(3000);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    if (argc > 1 && QByteArray(argv[1]) == "album") {
+        benchAlbum(bin + QStringLiteral("/tavrin-peer"), argc > 2 ? std::max(1, atoi(argv[2])) : 3);
+        return 0;
+    }
+
+    // 1. Against curl, one tavrin-peer source.
+    QByteArray big(64 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); i += 4096)
+        big[i] = char(i / 4096);
+    if (argc > 1 && QByteArray(argv[1]) == "one") {
+        benchOneSource(bin + QStringLiteral("/tavrin-peer"), big, argc > 2 ? std::max(1, atoi(argv[2])) : 5);
+        return 0;
+    }
+    benchOneSource(bin + QStringLiteral("/tavrin-peer"), big, 5);
 
     // 2. Two sources at 2 MiB/s each against one.
     const QByteArray medium = big.left(16 * 1024 * 1024);

@@ -1,90 +1,92 @@
 #include "gnutella/protocol/tigertree.h"
 
-#include <gcrypt.h>
-
 #include <algorithm>
+#include <cstring>
 
 namespace gnutella {
 
 namespace {
 
-QByteArray tiger(char prefix, const char* a, qsizetype aSize, const char* b = nullptr, qsizetype bSize = 0)
+using Node = Tiger::Digest;
+
+Node parent(const Node& left, const Node& right)
 {
-    // libgcrypt wants its version checked once before first use.
-    static const bool ready = gcry_check_version(nullptr) != nullptr;
-    (void)ready;
-    gcry_buffer_t parts[3] = {};
-    parts[0].data = &prefix;
-    parts[0].size = parts[0].len = 1;
-    parts[1].data = const_cast<char*>(a);
-    parts[1].size = parts[1].len = size_t(aSize);
-    parts[2].data = const_cast<char*>(b);
-    parts[2].size = parts[2].len = size_t(bSize);
-    QByteArray digest(TigerTree::HashSize, '\0');
-    gcry_md_hash_buffers(GCRY_MD_TIGER1, 0, digest.data(), parts, b ? 3 : 2);
-    return digest;
+    char pair[2 * Tiger::DigestSize];
+    std::memcpy(pair, left.data(), left.size());
+    std::memcpy(pair + left.size(), right.data(), right.size());
+    return Tiger::of('\1', pair, sizeof pair);
 }
 
 // One level up: pairs hashed together, an odd last node carried.
-std::vector<QByteArray> parents(const std::vector<QByteArray>& nodes)
+std::vector<Node> parents(const std::vector<Node>& nodes)
 {
-    std::vector<QByteArray> up;
+    std::vector<Node> up;
     up.reserve((nodes.size() + 1) / 2);
     for (size_t i = 0; i + 1 < nodes.size(); i += 2)
-        up.push_back(tiger('\1', nodes[i].constData(), nodes[i].size(), nodes[i + 1].constData(),
-                           nodes[i + 1].size()));
+        up.push_back(parent(nodes[i], nodes[i + 1]));
     if (nodes.size() % 2)
         up.push_back(nodes.back());
     return up;
 }
 
-} // namespace
-
-void TigerTree::addLeaf(const char* data, qsizetype size)
+QByteArray bytesOf(const Node& node)
 {
-    m_leaves.push_back(tiger('\0', data, size));
+    return QByteArray(node.data(), qsizetype(node.size()));
 }
+
+} // namespace
 
 void TigerTree::add(const char* data, qsizetype size)
 {
     m_bytes += size;
-    if (!m_block.isEmpty()) {
-        const qsizetype take = std::min(size, BlockSize - m_block.size());
-        m_block.append(data, take);
+    if (m_blockSize > 0) {
+        const qsizetype take = std::min(size, BlockSize - m_blockSize);
+        std::memcpy(m_block.data() + m_blockSize, data, size_t(take));
+        m_blockSize += take;
         data += take;
         size -= take;
-        if (m_block.size() < BlockSize)
+        if (m_blockSize < BlockSize)
             return;
-        addLeaf(m_block.constData(), m_block.size());
-        m_block.clear();
+        m_leaves.push_back(Tiger::of('\0', m_block.data(), BlockSize));
+        m_blockSize = 0;
     }
     for (; size >= BlockSize; data += BlockSize, size -= BlockSize)
-        addLeaf(data, BlockSize);
-    m_block.append(data, size);
+        m_leaves.push_back(Tiger::of('\0', data, BlockSize));
+    std::memcpy(m_block.data(), data, size_t(size));
+    m_blockSize = size;
+}
+
+std::vector<TigerTree::Node> TigerTree::level(qsizetype span) const
+{
+    std::vector<Node> nodes = m_leaves;
+    if (m_blockSize > 0 || m_bytes == 0)
+        nodes.push_back(Tiger::of('\0', m_block.data(), m_blockSize));
+    for (qsizetype covered = BlockSize; covered < span && nodes.size() > 1; covered *= 2)
+        nodes = parents(nodes);
+    return nodes;
 }
 
 QList<QByteArray> TigerTree::row(qsizetype span) const
 {
-    std::vector<QByteArray> nodes = m_leaves;
-    if (!m_block.isEmpty() || m_bytes == 0)
-        nodes.push_back(tiger('\0', m_block.constData(), m_block.size()));
-    for (qsizetype covered = BlockSize; covered < span && nodes.size() > 1; covered *= 2)
-        nodes = parents(nodes);
-    return QList<QByteArray>(nodes.begin(), nodes.end());
+    QList<QByteArray> row;
+    for (const Node& node : level(span))
+        row.append(bytesOf(node));
+    return row;
 }
 
 QByteArray TigerTree::root() const
 {
-    QList<QByteArray> top = row(BlockSize);
-    std::vector<QByteArray> nodes(top.begin(), top.end());
+    std::vector<Node> nodes = level(BlockSize);
     while (nodes.size() > 1)
         nodes = parents(nodes);
-    return nodes.front();
+    return bytesOf(nodes.front());
 }
 
 QByteArray TigerTree::parentOf(const QByteArray& left, const QByteArray& right)
 {
-    return tiger('\1', left.constData(), left.size(), right.constData(), right.size());
+    QByteArray pair = left + right;
+    const Node node = Tiger::of('\1', pair.constData(), pair.size());
+    return bytesOf(node);
 }
 
 QByteArray TigerTree::rootOf(const QByteArray& data)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gnutella/protocol/tiger.h"
+
 #include <QByteArray>
 #include <QList>
 #include <vector>
@@ -9,11 +11,12 @@ namespace gnutella {
 // The Tiger tree hash of some bytes, as THEX defines it: each 1024-byte block is a leaf,
 // hashed with Tiger after a 0x00 byte; each pair of nodes is hashed after a 0x01 byte; a node
 // left without a partner goes up a level unchanged. Empty input has one leaf, the hash of the
-// 0x00 byte alone. Bytes may come in pieces of any size.
+// 0x00 byte alone. Bytes may come in pieces of any size; whole blocks within a piece are hashed
+// where they lie.
 class TigerTree final {
 public:
     static constexpr qsizetype BlockSize = 1024;
-    static constexpr qsizetype HashSize = 24;
+    static constexpr qsizetype HashSize = Tiger::DigestSize;
 
     void add(const char* data, qsizetype size);
     void add(const QByteArray& data) { add(data.constData(), data.size()); }
@@ -29,10 +32,12 @@ public:
     static QByteArray parentOf(const QByteArray& left, const QByteArray& right);
 
 private:
-    void addLeaf(const char* data, qsizetype size);
+    using Node = Tiger::Digest;
+    std::vector<Node> level(qsizetype span) const;
 
-    std::vector<QByteArray> m_leaves;
-    QByteArray m_block; // the bytes of the leaf being filled
+    std::vector<Node> m_leaves;
+    std::array<char, BlockSize> m_block; // the bytes of the leaf being filled
+    qsizetype m_blockSize = 0;
     qsizetype m_bytes = 0;
 };
 

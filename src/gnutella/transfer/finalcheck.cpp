@@ -18,21 +18,27 @@ constexpr qint64 kMostBacklog = 8 * 1024 * 1024;
 
 FinalCheck::FinalCheck(const DiskCalls& disk, QObject* parent)
     : QObject(parent), m_disk(disk), m_thread(new QThread(this)), m_hasher(new FileHasher),
-      m_leaves(new ChunkHasher(m_backlog))
+      m_leavesThread(new QThread(this)), m_leaves(new ChunkHasher(m_backlog))
 {
-    for (QObject* worker : {static_cast<QObject*>(m_hasher), static_cast<QObject*>(m_leaves)}) {
-        worker->moveToThread(m_thread);
-        connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
+    // SHA-1 and Tiger each on a thread of its own: a download is checked as fast as the slower of
+    // the two rather than both in turn.
+    const std::pair<QThread*, QObject*> workers[] = {{m_thread, m_hasher}, {m_leavesThread, m_leaves}};
+    for (const auto& [thread, worker] : workers) {
+        worker->moveToThread(thread);
+        connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     }
     connect(m_hasher, &FileHasher::finished, this, &FinalCheck::hashed);
     connect(m_leaves, &ChunkHasher::rooted, this, &FinalCheck::chunkRooted);
     m_thread->start();
+    m_leavesThread->start();
 }
 
 FinalCheck::~FinalCheck()
 {
-    m_thread->quit();
-    m_thread->wait();
+    for (QThread* thread : {m_thread, m_leavesThread}) {
+        thread->quit();
+        thread->wait();
+    }
 }
 
 void FinalCheck::follow(const Transfer& t)

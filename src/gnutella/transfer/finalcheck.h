@@ -20,8 +20,8 @@ class FileHasher;
 // a file that passed in the downloads folder. The hasher runs on a thread of its own that this
 // object starts, stops and joins; it follows each file's held start as chunks arrive, so a
 // finished file is checked without reading it again and the network thread never waits for it.
-// The same thread hashes the Tiger leaves of each chunk as its bytes arrive, for the check of
-// each chunk against the file's tree.
+// A second thread of its own hashes the Tiger leaves of each chunk as its bytes arrive, for the
+// check of each chunk against the file's tree.
 class FinalCheck final : public QObject {
     Q_OBJECT
 public:
@@ -73,6 +73,7 @@ private:
     QThread* m_thread;
     FileHasher* m_hasher;
     std::atomic<qint64> m_backlog{0}; // bytes handed to the leaves' hasher, not hashed yet
+    QThread* m_leavesThread;
     ChunkHasher* m_leaves;
 };
 
