@@ -1,6 +1,7 @@
 #include "library/mymediadb.h"
 
 #include "common/textcompare.h"
+#include "library/searchkeys.h"
 
 #include <QFile>
 #include <QHash>
@@ -355,7 +356,8 @@ void TMyMediaDB::EndBatch()
         exec("COMMIT");
 }
 
-std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t expected, bool* unsortable)
+std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t expected, bool* unsortable,
+                                             SearchKeys* keys)
 {
     std::vector<MediaRecord> found;
     found.reserve(expected);
@@ -382,6 +384,9 @@ std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t exp
         r.fSha1 = columnText(statement, 10);
         r.fHashedSize = sqlite3_column_int64(statement, 11);
         r.fHashedTime = sqlite3_column_int64(statement, 12);
+        // The texts were just made, so laying out their keys now reads nothing from afar.
+        if (keys)
+            keys->add(r.fTitle, r.fArtist, r.fAlbum);
     }
     if (step != SQLITE_DONE)
         fail("reading the library");
@@ -405,7 +410,7 @@ std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
     return sorted;
 }
 
-FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
+FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder, SearchKeys* keys)
 {
     // Sorting the records here is sooner than having SQLite copy every row into its sorter. The
     // table gives them in the order they were stored, the last tie-break.
@@ -413,9 +418,11 @@ FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
     bindName(statement, 1, folder);
     FolderMedia media;
     bool unsortable = false;
-    media.records = records(statement, storedCount(), &unsortable);
+    if (keys)
+        keys->clear();
+    media.records = records(statement, storedCount(), &unsortable, keys);
     if (unsortable)
-        return sortedBySqlite(folder);
+        return sortedBySqlite(folder, keys);
     const std::vector<MediaRecord>& stored = media.records;
     std::vector<TitleKey> order;
     order.reserve(stored.size());
@@ -438,14 +445,16 @@ FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
     return media;
 }
 
-FolderMedia TMyMediaDB::sortedBySqlite(const QString& folder)
+FolderMedia TMyMediaDB::sortedBySqlite(const QString& folder, SearchKeys* keys)
 {
     const Statement statement{prepare("SELECT * FROM tMedia" + inFolder() +
                                       (m_exactNames ? " ORDER BY fTitle, fFileName, rowid"
                                                     : " ORDER BY fTitle, LOWER(fFileName), rowid"))};
     bindName(statement, 1, folder);
     FolderMedia media;
-    media.records = records(statement);
+    if (keys)
+        keys->clear();
+    media.records = records(statement, 0, nullptr, keys);
     media.byTitle.resize(media.records.size());
     std::iota(media.byTitle.begin(), media.byTitle.end(), 0u);
     return media;
