@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -121,9 +122,10 @@ private:
     [[noreturn]] void fail(const char* what);
     // The rows of a statement, room made for expected of them. Sets unsortable, where given, when
     // a title or file name is not a text in UTF-8, which the program cannot sort as SQLite does.
-    // Lays out the filter's keys of the rows in keys, where given.
+    // each, where given, is called with every record as soon as it is read, while its texts are
+    // still at hand.
     std::vector<MediaRecord> records(sqlite3_stmt* statement, size_t expected = 0, bool* unsortable = nullptr,
-                                     SearchKeys* keys = nullptr);
+                                     const std::function<void(const MediaRecord&)>& each = {});
     // The records of a folder sorted by SQLite, for a library that another program wrote into.
     FolderMedia sortedBySqlite(const QString& folder, SearchKeys* keys);
     // The number of records in the table.
