@@ -55,6 +55,9 @@ public:
     }
 
 protected:
+    // The rows were sorted, their views not yet told: the row at position p came from order[p].
+    virtual void reordered(const std::vector<int>&) {}
+
     // Sorts stably by less(a, b).
     template <typename Less> void sortRows(Less less)
     {
@@ -73,6 +76,7 @@ protected:
             sorted.push_back(std::move(m_rows[size_t(order[i])]));
         }
         m_rows = std::move(sorted);
+        reordered(order);
         QModelIndexList after;
         for (const QModelIndex& old : before)
             after << index(newPlace[size_t(old.row())], old.column());

@@ -296,22 +296,26 @@ void TfraMedia::tmrWatchTimer()
 void TfraMedia::LoadList()
 {
     // Only the music folder's files: records of a former folder stay in the table, unlisted.
-    FolderMedia media = m_db.ReadFolderMedia(m_musicFolder);
+    SearchKeys keys;
+    FolderMedia media = m_db.ReadFolderMedia(m_musicFolder, &keys);
     // The hashing order does not matter: the records are walked as they lie, each with the
     // list row it is given.
-    std::vector<int> listRows(media.records.size());
+    std::vector<uint32_t> listRows(media.records.size());
     for (size_t row = 0; row < media.byTitle.size(); ++row)
-        listRows[media.byTitle[row]] = int(row);
+        listRows[media.byTitle[row]] = uint32_t(row);
     std::vector<HashJob> hashing;
     hashing.reserve(media.records.size());
     for (size_t at = 0; at < media.records.size(); ++at) {
         const MediaRecord& r = media.records[at];
-        hashing.push_back({r.fDirectory, r.fFileName, r.fSha1, r.fHashedSize, r.fHashedTime, listRows[at]});
+        hashing.push_back(
+            {r.fDirectory, r.fFileName, r.fSha1, r.fHashedSize, r.fHashedTime, int(listRows[at])});
     }
+    keys.place(std::move(listRows));
     std::vector<MediaRow> rows;
     rows.reserve(media.records.size());
     for (uint32_t at : media.byTitle)
         rows.push_back(rowOf(std::move(media.records[at])));
+    m_filter->setNextKeys(std::move(keys));
     // A reload of a long list replaces as many rows as it brings.
     FreeElsewhere(m_model->setRows(std::move(rows)));
     m_hasher.Hash(std::move(hashing));

@@ -34,6 +34,7 @@ MediaFilterModel::MediaFilterModel(MediaListModel& list, QObject* parent)
     connect(&list, &QAbstractItemModel::modelReset, this, &MediaFilterModel::listReset);
     connect(&list, &QAbstractItemModel::layoutAboutToBeChanged, this,
             &MediaFilterModel::listLayoutAboutToChange);
+    connect(&list, &MediaListModel::rowsSorted, this, &MediaFilterModel::listRowsSorted);
     connect(&list, &QAbstractItemModel::layoutChanged, this, &MediaFilterModel::listLayoutChanged);
     connect(&list, &QAbstractItemModel::rowsInserted, this, &MediaFilterModel::listRowsInserted);
     connect(&list, &QAbstractItemModel::rowsAboutToBeRemoved, this,
@@ -41,12 +42,6 @@ MediaFilterModel::MediaFilterModel(MediaListModel& list, QObject* parent)
     connect(&list, &QAbstractItemModel::rowsRemoved, this, &MediaFilterModel::listRowsRemoved);
     connect(&list, &QAbstractItemModel::dataChanged, this, &MediaFilterModel::listDataChanged);
     connect(&list, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
-}
-
-void MediaFilterModel::forgetFound()
-{
-    m_found.clear();
-    m_searchKeys.clear();
 }
 
 void MediaFilterModel::setFilterText(const QString& text)
@@ -191,6 +186,10 @@ void MediaFilterModel::listAboutToBeReset()
 void MediaFilterModel::listReset()
 {
     forgetFound();
+    m_searchKeys = std::move(m_nextKeys);
+    m_nextKeys.clear();
+    if (m_searchKeys.size() != size_t(m_list.rowCount()))
+        m_searchKeys.clear();
     m_found.assign(size_t(m_list.rowCount()), 1);
     findWords(0);
     m_shown.clear();
@@ -206,13 +205,22 @@ void MediaFilterModel::listLayoutAboutToChange()
 {
     // The list keeps its own persistent indexes on their rows while it sorts: ours ride on them.
     emit layoutAboutToBeChanged();
+    m_keysSorted = false;
     m_sorting.clear();
     for (const QModelIndex& index : persistentIndexList())
         m_sorting << QPersistentModelIndex(m_list.index(m_shown[size_t(index.row())], 0));
 }
 
+void MediaFilterModel::listRowsSorted(const std::vector<int>& order)
+{
+    m_searchKeys.moveRows(order);
+    m_keysSorted = true;
+}
+
 void MediaFilterModel::listLayoutChanged()
 {
+    if (!m_keysSorted)
+        m_searchKeys.clear();
     std::vector<int> rows;
     rows.reserve(size_t(m_sorting.size()));
     for (const QPersistentModelIndex& index : std::as_const(m_sorting))
@@ -237,7 +245,14 @@ void MediaFilterModel::listRowsInserted(const QModelIndex&, int first, int last)
     // A row added since the text changed is looked at afresh at the next change.
     if (!m_found.empty())
         m_found.insert(m_found.begin() + first, size_t(count), 0);
-    m_searchKeys.clear();
+    // Rows added at the end (a download landing) get their keys; others leave the keys to be
+    // laid out afresh.
+    if (!m_searchKeys.empty() && size_t(first) == m_searchKeys.size()) {
+        for (int row = first; row <= last; ++row)
+            m_searchKeys.add(m_list.at(row).title, m_list.at(row).artist, m_list.at(row).album);
+    } else {
+        m_searchKeys.clear();
+    }
     if (added.empty())
         return;
     beginInsertRows({}, at, at + int(added.size()) - 1);
@@ -267,6 +282,7 @@ void MediaFilterModel::listRowsRemoved(const QModelIndex&, int first, int last)
     for (size_t i = size_t(from); i < m_shown.size(); ++i)
         m_shown[i] -= count;
     forgetFound();
+    m_searchKeys.clear();
     if (!m_removing)
         return;
     m_removing = false;
@@ -280,6 +296,9 @@ void MediaFilterModel::listDataChanged(const QModelIndex& topLeft, const QModelI
 {
     // The filter is not run again for a changed row: it stays shown until the text changes.
     forgetFound();
+    // A repaint of the stripes changes no text.
+    if (roles != QList<int>{Qt::BackgroundRole})
+        m_searchKeys.clear();
     const int from = firstShownFrom(topLeft.row());
     const int to = firstShownFrom(bottomRight.row() + 1);
     if (from < to)

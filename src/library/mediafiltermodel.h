@@ -23,6 +23,9 @@ public:
     explicit MediaFilterModel(MediaListModel& list, QObject* parent = nullptr);
 
     void setFilterText(const QString& text);
+    // The keys of the rows the list is about to be reset to, laid out as they were read; taken
+    // at that reset when they fit, so the first word typed finds them ready.
+    void setNextKeys(SearchKeys keys) { m_nextKeys = std::move(keys); }
     QString filterText() const { return m_text; }
     // The list's row of a shown row, and the reverse (-1 when that row is hidden).
     int listRow(int shownRow) const;
@@ -44,15 +47,15 @@ private:
     void showFound(const std::vector<int>& persistentListRows);
     // The list rows of the persistent indexes, in their order.
     std::vector<int> persistentListRows() const;
-    // The list's rows moved, went or changed: what the last filter found, and the keys it
-    // searched, no longer fit them.
-    void forgetFound();
+    // The list's rows moved, went or changed: what the last filter found no longer fits them.
+    void forgetFound() { m_found.clear(); }
     // The first shown position whose list row is at least listRow.
     int firstShownFrom(int listRow) const;
 
     void listAboutToBeReset();
     void listReset();
     void listLayoutAboutToChange();
+    void listRowsSorted(const std::vector<int>& order);
     void listLayoutChanged();
     void listRowsInserted(const QModelIndex& parent, int first, int last);
     void listRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
@@ -64,8 +67,12 @@ private:
     // The words typed, case-folded; those without surrogates also as the keys hold them.
     QStringList m_words;
     std::vector<std::string> m_keys;
-    // Built when the filter is first used after a change of the list, dropped when it is cleared.
+    // Taken from the loader with the list's rows, kept in step with sorts and rows added at the
+    // end, built afresh when the filter is used after any other change of the list.
     SearchKeys m_searchKeys;
+    SearchKeys m_nextKeys;
+    // Whether the keys followed the list's last change of layout.
+    bool m_keysSorted = false;
     // Whether each list row matches the text, while the list is unchanged since. Typing on at the
     // end of the text only narrows the rows: one that did not match before cannot match now and
     // is not searched again.

@@ -59,7 +59,12 @@ public:
     // Compares two rows under a sort state; negative, zero or positive.
     static int compare(const MediaRow& a, const MediaRow& b, int state);
 
+signals:
+    // The rows were sorted, their views not yet told: the row at position p came from order[p].
+    void rowsSorted(const std::vector<int>& order);
+
 private:
+    void reordered(const std::vector<int>& order) override { emit rowsSorted(order); }
     static QString cellText(const MediaRow& row, int column);
 
     std::function<QVariant(int)> m_icons;

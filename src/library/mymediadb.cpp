@@ -1,6 +1,7 @@
 #include "library/mymediadb.h"
 
 #include "common/textcompare.h"
+#include "library/searchkeys.h"
 
 #include <QFile>
 #include <QHash>
@@ -111,12 +112,17 @@ public:
         if (!text)
             return {};
         const std::string_view bytes(text, size_t(sqlite3_column_bytes(statement, column)));
+        // Records of one folder mostly follow each other: the value before is looked at first.
+        if (m_last != m_texts.end() && m_last->first == bytes)
+            return m_last->second;
         const auto known = m_texts.find(bytes);
-        if (known != m_texts.end())
+        if (known != m_texts.end()) {
+            m_last = known;
             return known->second;
+        }
         QString converted = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
         if (m_texts.size() < kMostValues)
-            m_texts.emplace(std::string(bytes), converted);
+            m_last = m_texts.emplace(std::string(bytes), converted).first;
         return converted;
     }
 
@@ -126,7 +132,10 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
     };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+    using Texts = std::unordered_map<std::string, QString, Hash, std::equal_to<>>;
+    Texts m_texts;
+    // Rehashing moves no element, so the one read last stays where it is.
+    Texts::const_iterator m_last = m_texts.end();
 };
 
 // A record's place in a sort by title: the first eight UTF-16 units of the title by their place
@@ -424,7 +433,8 @@ void TMyMediaDB::EndBatch()
         exec("COMMIT");
 }
 
-std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t expected, bool* unsortable)
+std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t expected, bool* unsortable,
+                                             const std::function<void(const MediaRecord&)>& each)
 {
     std::vector<MediaRecord> found;
     found.reserve(expected);
@@ -451,6 +461,8 @@ std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t exp
         r.fSha1 = columnText(statement, 10);
         r.fHashedSize = sqlite3_column_int64(statement, 11);
         r.fHashedTime = sqlite3_column_int64(statement, 12);
+        if (each)
+            each(r);
     }
     if (step != SQLITE_DONE)
         fail("reading the library");
@@ -474,7 +486,7 @@ std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
     return sorted;
 }
 
-FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
+FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder, SearchKeys* keys)
 {
     // Sorting the records here is sooner than having SQLite copy every row into its sorter. The
     // table gives them in the order they were stored, the last tie-break.
@@ -482,14 +494,21 @@ FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
     bindName(statement, 1, folder);
     FolderMedia media;
     bool unsortable = false;
-    media.records = records(statement, storedCount(), &unsortable);
-    if (unsortable)
-        return sortedBySqlite(folder);
-    const std::vector<MediaRecord>& stored = media.records;
+    const size_t expected = storedCount();
     std::vector<TitleKey> order;
-    order.reserve(stored.size());
-    for (size_t at = 0; at < stored.size(); ++at)
-        order.push_back(TitleKey::Of(stored[at].fTitle, uint32_t(at)));
+    order.reserve(expected);
+    if (keys)
+        keys->clear();
+    // Each record's place and keys are taken from its texts just made, rather than in a later
+    // pass that would fetch every title back into the cache.
+    media.records = records(statement, expected, &unsortable, [&order, keys](const MediaRecord& r) {
+        order.push_back(TitleKey::Of(r.fTitle, uint32_t(order.size())));
+        if (keys)
+            keys->add(r.fTitle, r.fArtist, r.fAlbum);
+    });
+    if (unsortable)
+        return sortedBySqlite(folder, keys);
+    const std::vector<MediaRecord>& stored = media.records;
     const bool fold = !m_exactNames;
     std::sort(order.begin(), order.end(), [&stored, fold](const TitleKey& x, const TitleKey& y) {
         if (x.head != y.head)
@@ -507,14 +526,19 @@ FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
     return media;
 }
 
-FolderMedia TMyMediaDB::sortedBySqlite(const QString& folder)
+FolderMedia TMyMediaDB::sortedBySqlite(const QString& folder, SearchKeys* keys)
 {
     const Statement statement{prepare("SELECT * FROM tMedia" + inFolder() +
                                       (m_exactNames ? " ORDER BY fTitle, fFileName, rowid"
                                                     : " ORDER BY fTitle, LOWER(fFileName), rowid"))};
     bindName(statement, 1, folder);
     FolderMedia media;
-    media.records = records(statement);
+    if (keys)
+        keys->clear();
+    media.records = records(statement, 0, nullptr, [keys](const MediaRecord& r) {
+        if (keys)
+            keys->add(r.fTitle, r.fArtist, r.fAlbum);
+    });
     media.byTitle.resize(media.records.size());
     std::iota(media.byTitle.begin(), media.byTitle.end(), 0u);
     return media;

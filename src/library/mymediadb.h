@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+class SearchKeys;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -92,7 +93,8 @@ public:
     std::vector<MediaRecord> SelectFolderMedia(const QString& folder);
     // The same records as the table keeps them, with their order by title: a caller that walks
     // them both ways reads each in the order it lies in memory where the order does not matter.
-    FolderMedia ReadFolderMedia(const QString& folder);
+    // keys, when given, gets the filter's keys of the records in the order of records.
+    FolderMedia ReadFolderMedia(const QString& folder, SearchKeys* keys = nullptr);
     QStringList SelectArtists();
     QStringList SelectAlbums();
     QStringList SelectGenres();
@@ -132,9 +134,12 @@ private:
     [[noreturn]] void fail(const char* what);
     // The rows of a statement, room made for expected of them. Sets unsortable, where given, when
     // a title or file name is not a text in UTF-8, which the program cannot sort as SQLite does.
-    std::vector<MediaRecord> records(sqlite3_stmt* statement, size_t expected = 0, bool* unsortable = nullptr);
+    // each, where given, is called with every record as soon as it is read, while its texts are
+    // still at hand.
+    std::vector<MediaRecord> records(sqlite3_stmt* statement, size_t expected = 0, bool* unsortable = nullptr,
+                                     const std::function<void(const MediaRecord&)>& each = {});
     // The records of a folder sorted by SQLite, for a library that another program wrote into.
-    FolderMedia sortedBySqlite(const QString& folder);
+    FolderMedia sortedBySqlite(const QString& folder, SearchKeys* keys);
     // The number of records in the table.
     size_t storedCount();
     void createIndexes();

@@ -56,11 +56,11 @@ void appendFolded(std::string& out, const QString& text)
     out.resize(size_t(at - out.data()));
 }
 
-void appendRow(std::string& out, const MediaRow& row)
+void appendRow(std::string& out, const QString& title, const QString& artist, const QString& album)
 {
-    appendFolded(out, row.title);
-    appendFolded(out, row.artist);
-    appendFolded(out, row.album);
+    appendFolded(out, title);
+    appendFolded(out, artist);
+    appendFolded(out, album);
 }
 
 } // namespace
@@ -68,28 +68,71 @@ void appendRow(std::string& out, const MediaRow& row)
 void SearchKeys::build(const std::vector<MediaRow>& rows)
 {
     clear();
-    m_starts.reserve(rows.size() + 1);
-    size_t total = 0;
+    size_t units = 0;
     for (const MediaRow& row : rows)
-        total += size_t(row.title.size() + row.artist.size() + row.album.size()) + 3;
-    m_text.reserve(total + total / 8);
-    for (const MediaRow& row : rows) {
-        m_starts.push_back(m_text.size());
-        appendRow(m_text, row);
-    }
+        units += size_t(row.title.size() + row.artist.size() + row.album.size());
+    reserve(rows.size(), units);
+    for (const MediaRow& row : rows)
+        add(row.title, row.artist, row.album);
+}
+
+void SearchKeys::reserve(size_t rows, size_t units)
+{
+    m_starts.reserve(rows + 1);
+    // A space after each field, and room for some characters beyond ASCII.
+    const size_t bytes = units + 3 * rows;
+    m_text.reserve(bytes + bytes / 8);
+}
+
+void SearchKeys::add(const QString& title, const QString& artist, const QString& album)
+{
+    if (m_starts.empty())
+        m_starts.push_back(0);
+    if (!m_rowOf.empty())
+        m_rowOf.push_back(uint32_t(size()));
+    appendRow(m_text, title, artist, album);
     m_starts.push_back(m_text.size());
+}
+
+void SearchKeys::place(std::vector<uint32_t> rowOfEntry)
+{
+    if (rowOfEntry.size() != size()) {
+        clear();
+        return;
+    }
+    m_rowOf = std::move(rowOfEntry);
+    // The layout is complete: what the text grew by beyond its end is given back.
+    m_text.shrink_to_fit();
+}
+
+void SearchKeys::moveRows(const std::vector<int>& order)
+{
+    if (order.size() != size()) {
+        clear();
+        return;
+    }
+    std::vector<uint32_t> newPlace(order.size());
+    for (size_t position = 0; position < order.size(); ++position)
+        newPlace[size_t(order[position])] = uint32_t(position);
+    if (m_rowOf.empty()) {
+        m_rowOf = std::move(newPlace);
+        return;
+    }
+    for (uint32_t& row : m_rowOf)
+        row = newPlace[row];
 }
 
 void SearchKeys::clear()
 {
     std::string().swap(m_text);
     std::vector<size_t>().swap(m_starts);
+    std::vector<uint32_t>().swap(m_rowOf);
 }
 
 std::string SearchKeys::keyOfRow(const MediaRow& row)
 {
     std::string key;
-    appendRow(key, row);
+    appendRow(key, row.title, row.artist, row.album);
     return key;
 }
 
@@ -104,25 +147,27 @@ std::string SearchKeys::keyOf(const QString& word)
 void SearchKeys::narrow(std::string_view key, std::vector<uint8_t>& found) const
 {
     const std::string_view text(m_text);
-    const size_t rows = size();
+    const size_t entries = size();
     size_t left = 0;
-    for (size_t row = 0; row < rows; ++row)
-        left += found[row];
+    for (const uint8_t flag : found)
+        left += flag;
     // Few rows left are looked at one by one; many are found in one pass over the whole text,
-    // each find giving its row and going on from the next row.
-    if (left < rows / 4) {
-        for (size_t row = 0; row < rows; ++row)
-            if (found[row] &&
-                text.substr(0, m_starts[row + 1]).find(key, m_starts[row]) == std::string_view::npos)
-                found[row] = 0;
+    // each find giving its entry and going on from the next entry.
+    if (left < entries / 4) {
+        for (size_t entry = 0; entry < entries; ++entry) {
+            uint8_t& flag = found[rowOf(entry)];
+            if (flag &&
+                text.substr(0, m_starts[entry + 1]).find(key, m_starts[entry]) == std::string_view::npos)
+                flag = 0;
+        }
         return;
     }
-    size_t row = 0;
-    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, m_starts[row])) {
-        for (; m_starts[row + 1] <= at; ++row)
-            found[row] = 0;
-        ++row; // found[row] stays as it was: this row holds the word
+    size_t entry = 0;
+    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, m_starts[entry])) {
+        for (; m_starts[entry + 1] <= at; ++entry)
+            found[rowOf(entry)] = 0;
+        ++entry; // this entry's row stays as it was: it holds the word
     }
-    for (; row < rows; ++row)
-        found[row] = 0;
+    for (; entry < entries; ++entry)
+        found[rowOf(entry)] = 0;
 }
