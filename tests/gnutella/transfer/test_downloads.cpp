@@ -396,6 +396,36 @@ TEST_F(DownloadsTest, AnUnreachableSourceIsPushedAndServesOverTheConnectionItOpe
     EXPECT_TRUE(stranger.isNull()) << "a connection no download pushed for is closed";
 }
 
+TEST_F(DownloadsTest, APushThatCouldNotGoOutYetGoesOutSoonAfter)
+{
+    // Downloads kept from the last run start before the network has an ultrapeer to send a push
+    // through; once it has, the firewalled host is pushed within moments, not half a minute later.
+    const QByteArray data = content(300 * 1024);
+    TestHttpServer firewalled(serving(data));
+    TransferSource source{HostAddress{(127u << 24) | 1u, 1}, 5, QStringLiteral("song.mp3")};
+    source.serventGuid = QByteArray(16, '\x33');
+    source.push = true;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    int refused = 0;
+    manager.requestPush = [&](const QByteArray& guid, uint32_t index) {
+        if (sinceStart.elapsed() < 1000) {
+            ++refused;
+            return false;
+        }
+        auto* socket = new QTcpSocket;
+        QObject::connect(socket, &QTcpSocket::connected, socket, [&, socket, guid, index] {
+            manager.takeGiv(GivLine{index, guid, {}}, socket);
+        });
+        socket->connectToHost(QHostAddress::LocalHost, firewalled.port());
+        return true;
+    };
+    manager.add(transferOf(18, QStringLiteral("song.mp3"), data, {source}));
+    ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 8000));
+    EXPECT_GE(refused, 1);
+    EXPECT_LE(refused, 2) << "a push that cannot go out is not retried every round";
+}
+
 TEST_F(DownloadsTest, AQueuedDownloadAsksAgainOnTheSameConnectionWhenTheSourceSays)
 {
     const QByteArray data = content(600 * 1024);
