@@ -1,5 +1,7 @@
 #include "gnutella/transfer/keptdownload.h"
 
+#include "gnutella/net/clock.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -37,10 +39,18 @@ std::tuple<int, QString, qint64> KeptDownload::queueSpot() const
         if (w->queued() && (!first || rank(w.get()) < rank(first)))
             first = w.get();
     }
-    if (!first)
+    if (first)
+        return {first->queuePosition(), transfer.sources[size_t(first->source())].address.text(),
+                first->nextTryAt()};
+    if (waitsForHost >= 0)
+        return {0, transfer.sources[size_t(waitsForHost)].address.text(), 0};
+    const TransferSource* soonest = nullptr;
+    for (const TransferSource& s : transfer.sources)
+        if (!s.banned && s.retryAfterMs > now() && (!soonest || s.retryAfterMs < soonest->retryAfterMs))
+            soonest = &s;
+    if (!soonest)
         return {};
-    return {first->queuePosition(), transfer.sources[size_t(first->source())].address.text(),
-            first->nextTryAt()};
+    return {0, soonest->address.text(), soonest->retryAfterMs};
 }
 
 bool KeptDownload::waiting(bool checking) const
