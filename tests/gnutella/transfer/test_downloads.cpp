@@ -470,6 +470,43 @@ TEST_F(DownloadsTest, ADownloadWaitingForItsHostSaysWhichAndUntilWhen)
     }
 }
 
+TEST_F(DownloadsTest, AHostThatClosesWhenAskedForAnotherFileServesItOnANewConnection)
+{
+    // The host serves one file a connection: asked on the same connection for another file, it
+    // closes without an answer. The next song then comes at once on a connection of its own.
+    const QByteArray first = content(100 * 1024);
+    const QByteArray second = content(90 * 1024);
+    QTcpServer host;
+    ASSERT_TRUE(host.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&host, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = host.nextPendingConnection();
+        auto pending = std::make_shared<QByteArray>();
+        auto answered = std::make_shared<bool>(false);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket, pending, answered] {
+            *pending += socket->readAll();
+            const qsizetype end = pending->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            if (std::exchange(*answered, true)) {
+                socket->disconnectFromHost();
+                return;
+            }
+            const QByteArray& data = pending->contains(urnOf(first)) ? first : second;
+            const auto range = requestedRange(pending->left(end + 4), data.size());
+            pending->clear();
+            ASSERT_TRUE(range);
+            socket->write(partialHead(*range, data.size()) + data.mid(range->first, range->length()));
+        });
+    });
+    const HostAddress address{(127u << 24) | 1u, host.serverPort()};
+    manager.add(
+        transferOf(51, QStringLiteral("song1.mp3"), first, {{address, 1, QStringLiteral("song1.mp3")}}));
+    manager.add(
+        transferOf(52, QStringLiteral("song2.mp3"), second, {{address, 2, QStringLiteral("song2.mp3")}}));
+    ASSERT_NO_FATAL_FAILURE(expectFinished(manager, 51, music, first, 5000));
+    ASSERT_NO_FATAL_FAILURE(expectFinished(manager, 52, music, second, 5000));
+}
+
 TEST_F(DownloadsTest, AQueuedDownloadAsksAgainOnTheSameConnectionWhenTheSourceSays)
 {
     const QByteArray data = content(600 * 1024);
