@@ -64,6 +64,24 @@ struct Prober {
     }
 };
 
+// Sends a search for the victim's song on connection and says whether a hit came back into
+// received within milliseconds.
+bool SearchAnswered(Connection* connection, QList<Message>& received, int milliseconds = 8000)
+{
+    if (!connection || !connection->isEstablished())
+        return false;
+    QueryPayload query;
+    query.text = QStringLiteral("band song");
+    received.clear();
+    connection->send(Message{{NewGuid(), Query, 1, 0, 0}, query.encode()});
+    const auto hit = [&] {
+        return std::any_of(received.begin(), received.end(),
+                           [](const Message& m) { return m.header.type == QueryHit; });
+    };
+    waitUntil(hit, milliseconds);
+    return hit();
+}
+
 // A peer of our own making that joins the victim as a leaf and then sends what it likes.
 struct Attacker {
     Connection* connection;
@@ -86,21 +104,7 @@ struct Attacker {
     ~Attacker() { delete connection; }
 
     // Whether a search for the victim's song is answered.
-    bool finds()
-    {
-        if (!connection->isEstablished())
-            return false;
-        QueryPayload query;
-        query.text = QStringLiteral("band song");
-        received.clear();
-        connection->send(Message{{NewGuid(), Query, 1, 0, 0}, query.encode()});
-        const auto hit = [&] {
-            return std::any_of(received.begin(), received.end(),
-                               [](const Message& m) { return m.header.type == QueryHit; });
-        };
-        waitUntil(hit, 5000);
-        return hit();
-    }
+    bool finds() { return SearchAnswered(connection, received, 5000); }
 };
 
 TEST(HostilePeers, ALeafFloodingRouteTableUpdatesIsDropped)
@@ -164,21 +168,7 @@ struct PushingUltrapeer {
     }
     bool ready() const { return guid.size() == 16; }
     // Whether a search still reaches the victim and is answered.
-    bool answersSearch()
-    {
-        if (!attacker || !attacker->isEstablished())
-            return false;
-        QueryPayload query;
-        query.text = QStringLiteral("band song");
-        received.clear();
-        attacker->send(Message{{NewGuid(), Query, 1, 0, 0}, query.encode()});
-        const auto hit = [&] {
-            return std::any_of(received.begin(), received.end(),
-                               [](const Message& m) { return m.header.type == QueryHit; });
-        };
-        waitUntil(hit);
-        return hit();
-    }
+    bool answersSearch() { return SearchAnswered(attacker, received); }
     // Asks the victim to connect to port on 127.0.0.1.
     void push(quint16 port)
     {
