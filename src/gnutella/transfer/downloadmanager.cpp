@@ -219,7 +219,6 @@ void DownloadManager::schedule()
 void DownloadManager::runIfSlot(KeptDownload& d)
 {
     Transfer& t = d.transfer;
-    d.waitsForHost = -1;
     if (t.state != Transfer::Pending && t.state != Transfer::Receiving)
         return;
     if (m_slotsTaken >= m_maxDownloads)
@@ -241,10 +240,8 @@ void DownloadManager::runIfSlot(KeptDownload& d)
         return;
     }
     for (const int s : SourcePolicy::toStart(t, int(d.workers.size()))) {
-        if (HostConnections::waitedFor(*this, t.sources[size_t(s)])) {
-            d.waitsForHost = s;
+        if (HostConnections::waitedFor(*this, t.sources[size_t(s)]))
             continue;
-        }
         if (!openPartial(d))
             break;
         if (t.sources[size_t(s)].push)

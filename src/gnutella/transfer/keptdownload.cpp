@@ -1,7 +1,5 @@
 #include "gnutella/transfer/keptdownload.h"
 
-#include "gnutella/net/clock.h"
-
 #include <algorithm>
 #include <climits>
 
@@ -39,18 +37,10 @@ std::tuple<int, QString, qint64> KeptDownload::queueSpot() const
         if (w->queued() && (!first || rank(w.get()) < rank(first)))
             first = w.get();
     }
-    if (first)
-        return {first->queuePosition(), transfer.sources[size_t(first->source())].address.text(),
-                first->nextTryAt()};
-    if (waitsForHost >= 0)
-        return {0, transfer.sources[size_t(waitsForHost)].address.text(), 0};
-    const TransferSource* soonest = nullptr;
-    for (const TransferSource& s : transfer.sources)
-        if (!s.banned && s.retryAfterMs > now() && (!soonest || s.retryAfterMs < soonest->retryAfterMs))
-            soonest = &s;
-    if (!soonest)
+    if (!first)
         return {};
-    return {0, soonest->address.text(), soonest->retryAfterMs};
+    return {first->queuePosition(), transfer.sources[size_t(first->source())].address.text(),
+            first->nextTryAt()};
 }
 
 bool KeptDownload::waiting(bool checking) const

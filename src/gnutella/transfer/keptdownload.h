@@ -21,8 +21,8 @@ struct KeptDownload {
 
     // Its figures as the client reads them.
     TransferFigures figures() const;
-    // Where it waits, as figures() tells it: the first place among its sources' queues; else the
-    // host whose one connection it waits its turn for; else the busy host it tries again first.
+    // Where it waits in a source's queue, as figures() tells it: the first place among its
+    // queued sources.
     std::tuple<int, QString, qint64> queueSpot() const;
     // Whether it waits for a free slot or a source rather than fetching; checking: its final
     // check is under way.
@@ -39,7 +39,6 @@ struct KeptDownload {
     int64_t rateBytes = 0;
     int32_t rate = 0;
     bool hasSlot = false;      // among the downloads allowed to run at once
-    int waitsForHost = -1;     // the source whose host serves another download first, this round
     bool queued = false;       // as last reported
     std::tuple<int, QString, qint64> shownSpot; // as last reported
     int64_t savedReceived = 0; // as the state file last said

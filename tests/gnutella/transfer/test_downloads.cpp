@@ -10,7 +10,6 @@
 #include "support/waituntil.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,9 +22,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <gtest/gtest.h>
 #include <atomic>
 #include <csignal>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -425,49 +424,6 @@ TEST_F(DownloadsTest, APushThatCouldNotGoOutYetGoesOutSoonAfter)
     ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 8000));
     EXPECT_GE(refused, 1);
     EXPECT_LE(refused, 2) << "a push that cannot go out is not retried every round";
-}
-
-TEST_F(DownloadsTest, ADownloadWaitingForItsHostSaysWhichAndUntilWhen)
-{
-    // A row that waits tells which host it waits for, and when it is tried again where that is
-    // known: a second song of a firewalled host waits for the one connection a push brings; a
-    // host that was busy named the time to come back.
-    TestHttpServer busy([](const QByteArray&, const auto& write, const auto&) {
-        write("HTTP/1.1 503 Busy\r\nRetry-After: 20\r\nContent-Length: 0\r\n\r\n");
-    });
-    TransferSource pushed{HostAddress{(127u << 24) | 1u, 1}, 1, QStringLiteral("a.mp3")};
-    pushed.serventGuid = QByteArray(16, '\x21');
-    pushed.push = true;
-    manager.requestPush = [](const QByteArray&, uint32_t) { return true; }; // its connection never comes
-    struct Case {
-        int32_t id;
-        TransferSource source;
-        qint64 retryInMs; // 0: no time is known
-    };
-    const Case cases[] = {{41, pushed, 0}, {42, pushed, 0}, {43, sourceAt(busy), 20000}};
-    for (const Case& c : cases)
-        manager.add(
-            transferOf(c.id, QStringLiteral("song %1.mp3").arg(c.id), content(1000 + c.id), {c.source}));
-    const qint64 added = QDateTime::currentMSecsSinceEpoch();
-    const auto last = [&](int32_t id) {
-        for (auto f = reports.crbegin(); f != reports.crend(); ++f)
-            if (f->id == id)
-                return *f;
-        return TransferFigures{};
-    };
-    waitUntil([&] { return last(42).queued && last(43).queued && !last(43).queueHost.isEmpty(); }, 5000);
-    EXPECT_FALSE(last(41).queued) << "the first song waits for the push it sent";
-    for (const Case& c : cases) {
-        if (c.id == 41)
-            continue;
-        const TransferFigures f = last(c.id);
-        EXPECT_TRUE(f.queued) << c.id;
-        EXPECT_EQ(f.queueHost.toStdString(), c.source.address.text().toStdString()) << c.id;
-        if (c.retryInMs == 0)
-            EXPECT_EQ(f.nextTryAt, 0) << c.id;
-        else
-            EXPECT_NEAR(double(f.nextTryAt - added), double(c.retryInMs), 3000.0) << c.id;
-    }
 }
 
 TEST_F(DownloadsTest, AHostThatClosesWhenAskedForAnotherFileServesItOnANewConnection)
