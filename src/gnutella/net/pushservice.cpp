@@ -23,6 +23,8 @@ constexpr qint64 kPushRepeatMs = 5000;
 constexpr qint64 kPushWindowMs = 60 * 1000;
 constexpr int kMostPushesPerWindow = 20;
 constexpr int kMostPushesPerRequester = 4;
+// Connections out for pushes of one requesting address, opening or open, used or not.
+constexpr int kMostOpenPushesPerRequester = 4;
 constexpr int kConnectTimeoutMs = 10000;
 constexpr int kMostProxyClients = 16;      // push-proxy requests of ours under way at once
 constexpr int kProxiedPushAnswerMs = 5000; // for the requester to take our answer
@@ -299,6 +301,13 @@ void PushService::pushUsed(quint64 window, uint32_t requester, quint64 target)
         --*by;
 }
 
+void PushService::pushClosed(uint32_t requester)
+{
+    const auto open = m_openPushes.find(requester);
+    if (open != m_openPushes.end() && --*open <= 0)
+        m_openPushes.erase(open);
+}
+
 void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
 {
     // Index 0 comes from a pusher that knows the file only by its SHA-1 (a magnet, an alternate
@@ -315,17 +324,21 @@ void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
     const auto last = m_pushedTo.constFind(target);
     if (last != m_pushedTo.constEnd() && now() - *last < kPushRepeatMs)
         return;
-    if (!pushAllowed(push.ip))
+    // Pushes whose connections were asked for a file count against no limit of the minute: the
+    // connections held open at once are what bounds such a requester.
+    if (m_openPushes.value(push.ip) >= kMostOpenPushesPerRequester || !pushAllowed(push.ip))
         return;
     if (m_pushedTo.size() > kMostPushEntries)
         m_pushedTo.clear();
     m_pushedTo.insert(target, now());
     ++m_pushedConnections;
+    ++m_openPushes[push.ip];
     auto* socket = new QTcpSocket(this);
     auto* timeout = new QTimer(socket);
     timeout->setSingleShot(true);
-    const auto giveUp = [this, socket, timeout] {
+    const auto giveUp = [this, socket, timeout, requester = push.ip] {
         --m_pushedConnections;
+        pushClosed(requester);
         timeout->stop();
         socket->disconnect();
         socket->deleteLater();
@@ -340,8 +353,10 @@ void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
                 timeout->deleteLater();
                 socket->disconnect();
                 socket->write(line);
-                connect(m_context.serveUploads(socket), &UploadSession::asked, this,
+                UploadSession* upload = m_context.serveUploads(socket);
+                connect(upload, &UploadSession::asked, this,
                         [this, window, requester, target] { pushUsed(window, requester, target); });
+                connect(upload, &UploadSession::finished, this, [this, requester] { pushClosed(requester); });
             });
     timeout->start(kConnectTimeoutMs);
     m_context.bindToListenAddress(*socket);

@@ -55,8 +55,10 @@ private:
     void answerPush(const PushPayload& push, uint32_t ownAddress);
     bool pushAllowed(uint32_t requester);
     // The connection a push made was asked for a file: the requester wanted it, so the push
-    // counts against no limit, and its next push is answered at once.
+    // counts against no limit of the minute, and its next push is answered at once.
     void pushUsed(quint64 window, uint32_t requester, quint64 target);
+    // A connection out for a push of requester failed or ended.
+    void pushClosed(uint32_t requester);
     bool pushThroughProxies(const QByteArray& serventGuid, uint32_t index);
     void answerProxyRequest(QTcpSocket* socket);
     void handleProxyVendor(Peer& from, const Message& message);
@@ -69,6 +71,7 @@ private:
     // When each address was last connected to for a push: a flood of pushes is not obeyed.
     QHash<quint64, qint64> m_pushedTo;
     int m_pushedConnections = 0;
+    QHash<uint32_t, int> m_openPushes; // connections out for pushes, by requesting address
     QElapsedTimer m_pushWindow;
     quint64 m_pushWindowNumber = 0;  // counts the windows
     int m_pushesAnswered = 0;        // in the window

@@ -58,7 +58,7 @@ bool SourcePolicy::pushUnanswered(TransferSource& source)
 
 void SourcePolicy::pushNotSent(TransferSource& source)
 {
-    source.retryAfterMs = now() + 30000;
+    source.retryAfterMs = now() + PushNotSentRetryMs;
 }
 
 std::vector<int> SourcePolicy::toStart(Transfer& t, int workers)

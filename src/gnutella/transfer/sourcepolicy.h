@@ -17,6 +17,10 @@ public:
     static constexpr int MostFailures = 5;
     // How long the connection a push asks for may take to come.
     static constexpr qint64 PushWaitMs = 30000;
+    // How soon a push that could not go out is tried again. It costs nothing where it cannot go
+    // (no ultrapeer yet, as just after the start), and a host whose downloads were kept from
+    // the last run should not wait long once one is there.
+    static constexpr qint64 PushNotSentRetryMs = 2000;
 
     // A worker of the source ended with outcome; retryMs is when the source asked to be tried again.
     static void workerEnded(TransferSource& source, SourceWorker::Outcome outcome, qint64 retryMs);

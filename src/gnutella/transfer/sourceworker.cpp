@@ -74,6 +74,7 @@ SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray user
     m_timeout.start(m_deadlineMs);
     if (connected) {
         m_connected = true;
+        m_handedOver = connected->property(kRunLengthProperty).isValid();
         m_runLength = std::clamp(connected->property(kRunLengthProperty).toInt(), 1, kMostRun);
         QTimer::singleShot(0, this, &SourceWorker::requestNext);
         return;
@@ -247,6 +248,9 @@ void SourceWorker::readBytes()
             finish(Outcome::Busy, 30000); // the source let go of our place
         else if (!m_inBody && m_answered)
             finish(Outcome::Done);
+        else if (!m_inBody && m_handedOver)
+            // A host that keeps a connection for one file only: this one asks on a new one at once.
+            finish(Outcome::Busy, 0);
         else
             finish(Outcome::Failed, 30000);
     }

@@ -119,6 +119,7 @@ private:
     int m_queuePosition = 0;
     qint64 m_nextTryAt = 0;
     bool m_answered = false;  // a whole answer came on this connection
+    bool m_handedOver = false; // the connection served another download before
     bool m_served = false;    // a part of the file came on this connection
     bool m_closeAfter = false; // the server closes after this answer
     bool m_closing = false;    // the server has closed; what it sent is still being read

@@ -64,6 +64,24 @@ struct Prober {
     }
 };
 
+// Sends a search for the victim's song on connection and says whether a hit came back into
+// received within milliseconds.
+bool SearchAnswered(Connection* connection, QList<Message>& received, int milliseconds = 8000)
+{
+    if (!connection || !connection->isEstablished())
+        return false;
+    QueryPayload query;
+    query.text = QStringLiteral("band song");
+    received.clear();
+    connection->send(Message{{NewGuid(), Query, 1, 0, 0}, query.encode()});
+    const auto hit = [&] {
+        return std::any_of(received.begin(), received.end(),
+                           [](const Message& m) { return m.header.type == QueryHit; });
+    };
+    waitUntil(hit, milliseconds);
+    return hit();
+}
+
 // A peer of our own making that joins the victim as a leaf and then sends what it likes.
 struct Attacker {
     Connection* connection;
@@ -86,21 +104,7 @@ struct Attacker {
     ~Attacker() { delete connection; }
 
     // Whether a search for the victim's song is answered.
-    bool finds()
-    {
-        if (!connection->isEstablished())
-            return false;
-        QueryPayload query;
-        query.text = QStringLiteral("band song");
-        received.clear();
-        connection->send(Message{{NewGuid(), Query, 1, 0, 0}, query.encode()});
-        const auto hit = [&] {
-            return std::any_of(received.begin(), received.end(),
-                               [](const Message& m) { return m.header.type == QueryHit; });
-        };
-        waitUntil(hit, 5000);
-        return hit();
-    }
+    bool finds() { return SearchAnswered(connection, received, 5000); }
 };
 
 TEST(HostilePeers, ALeafFloodingRouteTableUpdatesIsDropped)
@@ -134,35 +138,54 @@ TEST(HostilePeers, ALeafFloodingRouteTableUpdatesIsDropped)
     }
 }
 
-TEST(HostilePeers, PushesAreAnsweredAFewTimesAMinute)
-{
-    Victim victim(false);
-    // The victim is a leaf; its ultrapeer floods it with pushes naming its servent GUID, each
-    // asking it to connect to another of many listening ports.
+// A victim leaf whose one ultrapeer is the attacker: it learns the victim's servent GUID from a
+// hit, and then sends the victim what pushes it likes.
+struct PushingUltrapeer {
+    Victim victim{false};
     QTcpServer ultrapeer;
-    ASSERT_TRUE(ultrapeer.listen(QHostAddress::LocalHost, 0));
     Connection* attacker = nullptr;
     QList<Message> received;
-    QObject::connect(&ultrapeer, &QTcpServer::newConnection, [&] {
-        Connection::Settings up;
-        up.ultrapeer = true;
-        attacker = new Connection(ultrapeer.nextPendingConnection(), Connection::Role::Acceptor, up, &ultrapeer);
-        QObject::connect(attacker, &Connection::messageReceived, [&](const Message& m) { received << m; });
-    });
-    victim.engine.connectTo(loopback(ultrapeer.serverPort()));
-    waitUntil([&] { return victim.engine.nodeCount() == 1 && attacker && attacker->isEstablished(); });
-    ASSERT_EQ(victim.engine.nodeCount(), 1);
-    ASSERT_TRUE(attacker && attacker->isEstablished());
-    QueryPayload query;
-    query.text = QStringLiteral("band song");
-    attacker->send(Message{{NewGuid(), Query, 1, 0, 0}, query.encode()});
-    waitUntil([&] { return std::any_of(received.begin(), received.end(), [](const Message& m) { return m.header.type == QueryHit; }); });
     QByteArray guid;
-    for (const Message& m : received)
-        if (m.header.type == QueryHit)
-            guid = m.payload.right(16);
-    ASSERT_EQ(guid.size(), 16) << "the probe search was answered";
 
+    PushingUltrapeer()
+    {
+        ultrapeer.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&ultrapeer, &QTcpServer::newConnection, [this] {
+            Connection::Settings up;
+            up.ultrapeer = true;
+            attacker =
+                new Connection(ultrapeer.nextPendingConnection(), Connection::Role::Acceptor, up, &ultrapeer);
+            QObject::connect(attacker, &Connection::messageReceived,
+                             [this](const Message& m) { received << m; });
+        });
+        victim.engine.connectTo(loopback(ultrapeer.serverPort()));
+        waitUntil([&] { return victim.engine.nodeCount() == 1 && attacker && attacker->isEstablished(); });
+        if (!answersSearch())
+            return;
+        for (const Message& m : received)
+            if (m.header.type == QueryHit)
+                guid = m.payload.right(16);
+    }
+    bool ready() const { return guid.size() == 16; }
+    // Whether a search still reaches the victim and is answered.
+    bool answersSearch() { return SearchAnswered(attacker, received); }
+    // Asks the victim to connect to port on 127.0.0.1.
+    void push(quint16 port)
+    {
+        PushPayload push;
+        push.serventGuid = guid;
+        push.index = 1;
+        push.ip = (127u << 24) | 1u;
+        push.port = port;
+        attacker->send(Message{{NewGuid(), Push, 1, 0, 0}, push.encode()});
+    }
+};
+
+TEST(HostilePeers, PushesAreAnsweredAFewTimesAMinute)
+{
+    // Each push asks the victim to connect to another of many listening ports.
+    PushingUltrapeer flood;
+    ASSERT_TRUE(flood.ready()) << "the probe search was answered";
     std::vector<std::unique_ptr<QTcpServer>> targets;
     int connections = 0;
     for (int i = 0; i < 40; ++i) {
@@ -176,23 +199,47 @@ TEST(HostilePeers, PushesAreAnsweredAFewTimesAMinute)
         });
     }
     for (int round = 0; round < 3; ++round)
-        for (const auto& target : targets) {
-            PushPayload push;
-            push.serventGuid = guid;
-            push.index = 1;
-            push.ip = (127u << 24) | 1u;
-            push.port = target->serverPort();
-            attacker->send(Message{{NewGuid(), Push, 1, 0, 0}, push.encode()});
-        }
+        for (const auto& target : targets)
+            flood.push(target->serverPort());
     waitUntil([] { return false; }, 2000);
     EXPECT_GE(connections, 1) << "a push is still answered";
     EXPECT_LE(connections, 4) << "a few a minute from one requester";
+    EXPECT_TRUE(flood.answersSearch());
+}
 
-    // A search still reaches the victim and is answered.
-    received.clear();
-    attacker->send(Message{{NewGuid(), Query, 1, 0, 0}, query.encode()});
-    waitUntil([&] { return !received.isEmpty(); });
-    EXPECT_FALSE(received.isEmpty());
+TEST(HostilePeers, ARequesterThatAsksOnEveryPushedConnectionHoldsAFewAtOnce)
+{
+    // A push whose connection is asked for a file counts against none of the limits of a minute,
+    // so that an album comes by push without meeting them; a requester that asks on each
+    // connection and keeps them all open still gets only a few at once, and more once it has
+    // let them go.
+    PushingUltrapeer flood;
+    ASSERT_TRUE(flood.ready()) << "the probe search was answered";
+    QTcpServer target;
+    ASSERT_TRUE(target.listen(QHostAddress::LocalHost, 0));
+    std::vector<QTcpSocket*> held;
+    QObject::connect(&target, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = target.nextPendingConnection()) {
+            held.push_back(socket);
+            socket->write("GET /get/1/Band%20-%20Song.mp3 HTTP/1.1\r\nRange: bytes=0-99\r\n\r\n");
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        flood.push(target.serverPort());
+        waitUntil([] { return false; }, 20);
+    }
+    waitUntil([] { return false; }, 500);
+    EXPECT_GE(held.size(), 1u) << "a push is still answered";
+    EXPECT_LE(held.size(), 4u) << "a few connections at once for one requester";
+
+    for (QTcpSocket* socket : held)
+        socket->abort();
+    const size_t before = held.size();
+    waitUntil([] { return false; }, 500);
+    flood.push(target.serverPort());
+    waitUntil([&] { return held.size() > before; }, 3000);
+    EXPECT_GT(held.size(), before) << "a requester that let its connections go is answered again";
+    EXPECT_TRUE(flood.answersSearch());
 }
 
 TEST(HostilePeers, ConnectionsThatSayNothingAreCappedAndGoodPeersStillGetIn)

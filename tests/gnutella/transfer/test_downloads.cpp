@@ -396,6 +396,73 @@ TEST_F(DownloadsTest, AnUnreachableSourceIsPushedAndServesOverTheConnectionItOpe
     EXPECT_TRUE(stranger.isNull()) << "a connection no download pushed for is closed";
 }
 
+TEST_F(DownloadsTest, APushThatCouldNotGoOutYetGoesOutSoonAfter)
+{
+    // Downloads kept from the last run start before the network has an ultrapeer to send a push
+    // through; once it has, the firewalled host is pushed within moments, not half a minute later.
+    const QByteArray data = content(300 * 1024);
+    TestHttpServer firewalled(serving(data));
+    TransferSource source{HostAddress{(127u << 24) | 1u, 1}, 5, QStringLiteral("song.mp3")};
+    source.serventGuid = QByteArray(16, '\x33');
+    source.push = true;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    int refused = 0;
+    manager.requestPush = [&](const QByteArray& guid, uint32_t index) {
+        if (sinceStart.elapsed() < 1000) {
+            ++refused;
+            return false;
+        }
+        auto* socket = new QTcpSocket;
+        QObject::connect(socket, &QTcpSocket::connected, socket, [&, socket, guid, index] {
+            manager.takeGiv(GivLine{index, guid, {}}, socket);
+        });
+        socket->connectToHost(QHostAddress::LocalHost, firewalled.port());
+        return true;
+    };
+    manager.add(transferOf(18, QStringLiteral("song.mp3"), data, {source}));
+    ASSERT_NO_FATAL_FAILURE(expectDelivered(reports, music, data, 8000));
+    EXPECT_GE(refused, 1);
+    EXPECT_LE(refused, 2) << "a push that cannot go out is not retried every round";
+}
+
+TEST_F(DownloadsTest, AHostThatClosesWhenAskedForAnotherFileServesItOnANewConnection)
+{
+    // The host serves one file a connection: asked on the same connection for another file, it
+    // closes without an answer. The next song then comes at once on a connection of its own.
+    const QByteArray first = content(100 * 1024);
+    const QByteArray second = content(90 * 1024);
+    QTcpServer host;
+    ASSERT_TRUE(host.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&host, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = host.nextPendingConnection();
+        auto pending = std::make_shared<QByteArray>();
+        auto answered = std::make_shared<bool>(false);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket, pending, answered] {
+            *pending += socket->readAll();
+            const qsizetype end = pending->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            if (std::exchange(*answered, true)) {
+                socket->disconnectFromHost();
+                return;
+            }
+            const QByteArray& data = pending->contains(urnOf(first)) ? first : second;
+            const auto range = requestedRange(pending->left(end + 4), data.size());
+            pending->clear();
+            ASSERT_TRUE(range);
+            socket->write(partialHead(*range, data.size()) + data.mid(range->first, range->length()));
+        });
+    });
+    const HostAddress address{(127u << 24) | 1u, host.serverPort()};
+    manager.add(
+        transferOf(51, QStringLiteral("song1.mp3"), first, {{address, 1, QStringLiteral("song1.mp3")}}));
+    manager.add(
+        transferOf(52, QStringLiteral("song2.mp3"), second, {{address, 2, QStringLiteral("song2.mp3")}}));
+    ASSERT_NO_FATAL_FAILURE(expectFinished(manager, 51, music, first, 5000));
+    ASSERT_NO_FATAL_FAILURE(expectFinished(manager, 52, music, second, 5000));
+}
+
 TEST_F(DownloadsTest, AQueuedDownloadAsksAgainOnTheSameConnectionWhenTheSourceSays)
 {
     const QByteArray data = content(600 * 1024);
