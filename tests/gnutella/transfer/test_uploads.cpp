@@ -409,9 +409,11 @@ TEST_F(UploadsTest, SlowReadersThatReconnectDoNotKeepAPlainDownloaderOffTheSlots
     }
     EXPECT_EQ(statusLinesOf(slow).count("HTTP/1.1 200"), 4);
     // They are judged by what they take, not by what the kernels' buffers absorbed at first: cut
-    // off after one window of 2 s. Half a window later, what is left to read is only what the
-    // buffers held; a reader still served would read the whole file from then on.
-    readStingily(slow, 3000);
+    // off after a window of 2 s. A loaded machine may still be filling those buffers after the
+    // settling time, so the first window can pass them; the second cannot. Half a window after
+    // it, what is left to read is only what the buffers held; a reader still served would read
+    // the whole file from then on.
+    readStingily(slow, 5000);
     for (const auto& reader : slow) {
         reader->setReadBufferSize(0);
         qint64 received = 0;
