@@ -40,13 +40,11 @@ constexpr int kYearWidth = 4;
 
 const QHash<QString, int>& fieldWidths()
 {
-    static const QHash<QString, int> widths{{QStringLiteral("fDirectory"), kWhole},
-                                            {QStringLiteral("fFileName"), kFileNameWidth},
-                                            {QStringLiteral("fTitle"), kTitleWidth},
-                                            {QStringLiteral("fArtist"), kArtistWidth},
-                                            {QStringLiteral("fAlbum"), kAlbumWidth},
-                                            {QStringLiteral("fGenre"), kGenreWidth},
-                                            {QStringLiteral("fYear"), kYearWidth}};
+    static const QHash<QString, int> widths{
+        {QStringLiteral("fDirectory"), kWhole},  {QStringLiteral("fFileName"), kFileNameWidth},
+        {QStringLiteral("fTitle"), kTitleWidth}, {QStringLiteral("fArtist"), kArtistWidth},
+        {QStringLiteral("fAlbum"), kAlbumWidth}, {QStringLiteral("fGenre"), kGenreWidth},
+        {QStringLiteral("fYear"), kYearWidth}};
     return widths;
 }
 
@@ -247,13 +245,13 @@ void TMyMediaDB::open()
     // on a connection of its own while the window's thread reads. A library that cannot be
     // switched now (read-only, or another program writing it) keeps its journal, without waiting.
     waitWhenBusy(false);
-    sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    const bool logged = switchToWriteAheadLog();
     waitWhenBusy(true);
     // In the log a commit is not flushed to the disk, only a checkpoint is: a power failure may
     // undo the last commits but never leave one half done, and a commit holds neither the
     // window's thread nor another connection waiting for it longer than its writes take. A
     // rollback journal needs its flushes to keep the file whole.
-    if (writeAheadLog())
+    if (logged)
         sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     // The log is cut back after a checkpoint rather than kept at the size a first scan gave it.
     sqlite3_exec(m_db, "PRAGMA journal_size_limit = 4194304", nullptr, nullptr, nullptr);
@@ -276,10 +274,11 @@ void TMyMediaDB::waitWhenBusy(bool wait)
     sqlite3_busy_handler(m_db, wait ? +retry : nullptr, this);
 }
 
-bool TMyMediaDB::writeAheadLog()
+bool TMyMediaDB::switchToWriteAheadLog()
 {
+    // The pragma answers with the mode the file is in afterwards.
     sqlite3_stmt* mode = nullptr;
-    sqlite3_prepare_v2(m_db, "PRAGMA journal_mode", -1, &mode, nullptr);
+    sqlite3_prepare_v2(m_db, "PRAGMA journal_mode = WAL", -1, &mode, nullptr);
     const bool logged = sqlite3_step(mode) == SQLITE_ROW &&
                         qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
     sqlite3_finalize(mode);
@@ -318,8 +317,8 @@ sqlite3_stmt* TMyMediaDB::prepare(const std::string& sql)
     if (kept != m_statements.end())
         return kept->second;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(m_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                           &statement, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v3(m_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                           nullptr) != SQLITE_OK)
         fail(sql.c_str());
     m_statements.emplace(sql, statement);
     return statement;
@@ -343,8 +342,7 @@ void TMyMediaDB::OpenDatabase(const QString& fileName)
     open();
     // A file that is not a database answers its first question with an error.
     sqlite3_stmt* probe = nullptr;
-    const int outcome = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &probe,
-                                           nullptr);
+    const int outcome = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
     const bool readable = outcome == SQLITE_OK && sqlite3_step(probe) == SQLITE_ROW;
     sqlite3_finalize(probe);
     if (!readable) {
@@ -380,7 +378,8 @@ void TMyMediaDB::createIndexes()
         return;
     bool older = false;
     {
-        const Statement index{prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'tMediaPath'")};
+        const Statement index{
+            prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'tMediaPath'")};
         older = sqlite3_step(index) == SQLITE_ROW;
     }
     if (older) {
@@ -449,8 +448,8 @@ std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t exp
         r.fFileName = columnText(statement, 1);
         r.fFileSize = sqlite3_column_int(statement, 2);
         r.fTitle = columnText(statement, 3);
-        if (unsortable && (!texts || !readsAsStored(statement, 1, r.fFileName) ||
-                           !readsAsStored(statement, 3, r.fTitle)))
+        if (unsortable &&
+            (!texts || !readsAsStored(statement, 1, r.fFileName) || !readsAsStored(statement, 3, r.fTitle)))
             *unsortable = true;
         r.fArtist = artist.read(statement, 4);
         r.fAlbum = album.read(statement, 5);
@@ -528,9 +527,9 @@ FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder, SearchKeys* keys)
 
 FolderMedia TMyMediaDB::sortedBySqlite(const QString& folder, SearchKeys* keys)
 {
-    const Statement statement{prepare("SELECT * FROM tMedia" + inFolder() +
-                                      (m_exactNames ? " ORDER BY fTitle, fFileName, rowid"
-                                                    : " ORDER BY fTitle, LOWER(fFileName), rowid"))};
+    const Statement statement{prepare(
+        "SELECT * FROM tMedia" + inFolder() +
+        (m_exactNames ? " ORDER BY fTitle, fFileName, rowid" : " ORDER BY fTitle, LOWER(fFileName), rowid"))};
     bindName(statement, 1, folder);
     FolderMedia media;
     if (keys)
@@ -634,8 +633,8 @@ void TMyMediaDB::DeleteMedia(const QString& folder, const QString& fileName)
         fail("deleting from the library");
 }
 
-void TMyMediaDB::UpdateMediaField(const QString& folder, const QString& fileName,
-                                  const QString& field, const QString& value)
+void TMyMediaDB::UpdateMediaField(const QString& folder, const QString& fileName, const QString& field,
+                                  const QString& value)
 {
     // The field name becomes part of the statement, so only the table's text fields pass.
     const int width = FieldWidth(field);
@@ -661,9 +660,8 @@ void TMyMediaDB::UpdateMediaHash(const QString& folder, const QString& fileName,
         fail("updating the library");
 }
 
-void TMyMediaDB::UpdateMediaDetails(const QString& folder, const QString& fileName,
-                                    const QString& title, const QString& artist,
-                                    const QString& album, const QString& genre,
+void TMyMediaDB::UpdateMediaDetails(const QString& folder, const QString& fileName, const QString& title,
+                                    const QString& artist, const QString& album, const QString& genre,
                                     const QString& year)
 {
     const std::string sql = std::string("UPDATE tMedia SET fTitle = ?3, fArtist = ?4, fAlbum = ?5, "

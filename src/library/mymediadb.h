@@ -126,8 +126,8 @@ private:
     // Whether a statement that finds the library held by another writer waits for it (for
     // two seconds, or as long as m_keepWaiting says) or fails at once.
     void waitWhenBusy(bool wait);
-    // Whether the library keeps a write-ahead log rather than a rollback journal.
-    bool writeAheadLog();
+    // Asks for a write-ahead log; whether the library keeps one now rather than a rollback journal.
+    bool switchToWriteAheadLog();
     void exec(const char* sql);
     // The compiled statement of a text, kept until the database is closed.
     sqlite3_stmt* prepare(const std::string& sql);
