@@ -100,10 +100,12 @@ TEST(LocalNetwork, DynamicQueryReachesEveryUltrapeerForRareFilesAndStopsEarlyFor
 TEST(LocalNetwork, EngineSearchRaisesEventsAndDisconnectCompletes)
 {
     LocalNetwork network(QStringLiteral(TAVRIN_PEER_PROGRAM));
-    QStringList many;
+    // Small files: the search only counts hits, and 200 full-size songs take the sanitizer
+    // build's node most of the start-up wait to hash.
+    QMap<QString, QByteArray> many;
     for (int i = 0; i < 200; ++i)
-        many << QStringLiteral("Band - Track %1.mp3").arg(i);
-    const int node = network.addUltrapeer(songs(many, 3));
+        many.insert(QStringLiteral("Band - Track %1.mp3").arg(i), QByteArray::number(i).repeated(20));
+    const int node = network.addUltrapeer(many);
     ASSERT_GE(node, 0);
 
     const auto core = LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY))();
