@@ -6,7 +6,10 @@ if(TAVRIN_WERROR)
   target_compile_options(tavrin_build INTERFACE -Werror)
 endif()
 if(TAVRIN_SANITIZE)
-  target_compile_options(tavrin_build INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Line tables are all the sanitizers' reports need, and much cheaper to make than full
+  # debugging information.
+  target_compile_options(tavrin_build INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+                         -gline-tables-only)
   target_link_options(tavrin_build INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -15,6 +18,25 @@ if(TAVRIN_FUZZ)
   target_compile_options(tavrin_build INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
+# tavrin_precompile(TARGET SET): TARGET's C++ files start from the precompiled header SET of
+# cmake/precompiled (core, widgets or tests). Each target makes its own, under its own flags, so
+# it always matches; a target of a single file gains nothing and is left without.
+function(tavrin_precompile target set)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources files)
+  if(files LESS 2)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/precompiled/${set}.h>")
+  # clang refuses a precompiled header older than its header file; one that a compiler cache
+  # hands back from an earlier build would fail the build without this.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()
+
 # tavrin_library(NAME SOURCES... LIBS ...): one src/ folder as a static library.
 function(tavrin_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -22,4 +44,9 @@ function(tavrin_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC tavrin_build ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(Qt6::Widgets IN_LIST ARG_LIBS)
+    tavrin_precompile(${name} widgets)
+  else()
+    tavrin_precompile(${name} core)
+  endif()
 endfunction()

@@ -1,0 +1,8 @@
+// What the test files share: GoogleTest and the widget set.
+#pragma once
+
+#include "widgets.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
