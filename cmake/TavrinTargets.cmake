@@ -20,12 +20,13 @@ endif()
 
 # tavrin_precompile(TARGET SET): TARGET's C++ files start from the precompiled header SET of
 # cmake/precompiled (core, widgets or tests). Each target makes its own, under its own flags, so
-# it always matches; a target of a single file gains nothing and is left without.
+# it always matches. Making one costs g++ about as much as three files parsing the headers
+# themselves, so targets of fewer files are left without.
 function(tavrin_precompile target set)
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   list(LENGTH sources files)
-  if(files LESS 2)
+  if(files LESS 3)
     return()
   endif()
   target_precompile_headers(${target} PRIVATE
