@@ -41,8 +41,10 @@ public:
     bool checking(int32_t id) const;
     // The download is gone: its hash is dropped and no outcome is told.
     void forget(int32_t id);
-    // Bytes were written at offset of the download's partial file: its chunks' leaves are hashed.
-    void hashLeaves(int32_t id, int64_t offset, const char* bytes, qint64 length);
+    // Bytes were written at offset of the download's partial file: both hashers take them as they
+    // are, the SHA-1's for when the held start reaches them, and with leaves, the Tiger leaves' of
+    // its chunks.
+    void wrote(const Transfer& transfer, int64_t offset, const QByteArray& bytes, bool leaves);
     // The hasher is so far behind the bytes handed to it that writers should wait for it.
     bool behind() const;
     // Asks for the Tiger root of a whole chunk as the partial file holds it; chunkRooted() tells it.
