@@ -1,5 +1,7 @@
 #include "gnutella/transfer/filehasher.h"
 
+#include <limits>
+
 namespace gnutella {
 
 FileHasher::~FileHasher() = default;
@@ -22,6 +24,11 @@ void FileHasher::wrote(qint32 id, qint64 offset, const QByteArray& bytes)
 {
     File& state = fileOf(id);
     const qint64 end = offset + bytes.size();
+    // The hash took in bytes that are written over now: it starts again, from the file.
+    if (offset < state.hashedTo) {
+        state.hash = Sha1();
+        state.hashedTo = 0;
+    }
     // Bytes kept from an earlier write over the same place are no longer what the file holds.
     auto piece = state.written.lower_bound(offset);
     if (piece != state.written.begin()) {
@@ -31,10 +38,32 @@ void FileHasher::wrote(qint32 id, qint64 offset, const QByteArray& bytes)
     }
     while (piece != state.written.end() && piece->first < end)
         unkeep(state, piece++);
-    if (end <= state.hashedTo || bytes.isEmpty() || m_kept + bytes.size() > m_mostKept)
+    if (bytes.isEmpty() || m_kept + bytes.size() > m_mostKept)
         return;
     state.written.emplace(offset, bytes);
     m_kept += bytes.size();
+    // Bytes that carry on from the hashed ones are hashed at once, whether held yet or not: should
+    // they be written over, the hash starts again.
+    hashKept(state, std::numeric_limits<qint64>::max());
+}
+
+void FileHasher::hashKept(File& state, qint64 upTo)
+{
+    while (state.hashedTo < upTo) {
+        const auto next = state.written.upper_bound(state.hashedTo);
+        if (next == state.written.begin())
+            return;
+        const auto piece = std::prev(next);
+        const qint64 pieceEnd = piece->first + piece->second.size();
+        if (pieceEnd <= state.hashedTo)
+            return;
+        const qint64 to = std::min(pieceEnd, upTo);
+        state.hash.add(
+            QByteArrayView(piece->second).sliced(state.hashedTo - piece->first, to - state.hashedTo));
+        state.hashedTo = to;
+        if (to == pieceEnd)
+            unkeep(state, piece);
+    }
 }
 
 bool FileHasher::open(File& state, const QString& path)
@@ -62,26 +91,15 @@ bool FileHasher::readTo(File& state, const QString& path, qint64 upTo)
 
 bool FileHasher::hashTo(File& state, const QString& path, qint64 upTo)
 {
-    while (state.hashedTo < upTo) {
-        // The kept bytes at hashedTo, if any, or else the first kept ones after it.
-        auto next = state.written.upper_bound(state.hashedTo);
-        if (next != state.written.begin()) {
-            const auto piece = std::prev(next);
-            const qint64 pieceEnd = piece->first + piece->second.size();
-            if (pieceEnd > state.hashedTo) {
-                const qint64 to = std::min(pieceEnd, upTo);
-                state.hash.add(
-                    QByteArrayView(piece->second).sliced(state.hashedTo - piece->first, to - state.hashedTo));
-                state.hashedTo = to;
-                if (to == pieceEnd)
-                    unkeep(state, piece);
-                continue;
-            }
-        }
+    for (;;) {
+        hashKept(state, upTo);
+        if (state.hashedTo >= upTo)
+            return true;
+        // Not kept: read from the file up to the next kept bytes.
+        const auto next = state.written.upper_bound(state.hashedTo);
         if (!readTo(state, path, next == state.written.end() ? upTo : std::min(upTo, next->first)))
             return false;
     }
-    return true;
 }
 
 void FileHasher::follow(qint32 id, const QString& path, qint64 upTo)

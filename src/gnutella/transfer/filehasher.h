@@ -9,12 +9,12 @@
 
 namespace gnutella {
 
-// Hashes the partial files of downloads on a thread of its own while they fill: each file's
-// SHA-1 follows its held start, so that at the end only the last bytes are left to hash and the
-// network thread never waits for a file to be read. The bytes written are handed over too and
-// kept until the held start reaches them, so that a file that fills in order is hashed without
-// being read back; only bytes not kept (on disk from before, or beyond what is kept) are read
-// from the file. Its slots are called queued, in order.
+// Hashes the partial files of downloads on a thread of its own while they fill, so that at the end
+// only the last bytes are left to hash and the network thread never waits for a file to be read.
+// The bytes written are handed over as they land: those that carry on from the hashed ones are
+// hashed at once, others are kept until they do. Only bytes never handed over (on disk from an
+// earlier run, or beyond what is kept) are read from the file, up to its held start. Bytes
+// written over once hashed start the hash again. Its slots are called queued, in order.
 class FileHasher final : public QObject {
     Q_OBJECT
 public:
@@ -44,9 +44,11 @@ private:
         QFile file;
         Sha1 hash;
         qint64 hashedTo = 0;
-        std::map<qint64, QByteArray> written; // by offset: bytes from hashedTo on, as the file holds them
+        std::map<qint64, QByteArray> written; // by offset: bytes past hashedTo, as the file holds them
     };
     File& fileOf(qint32 id);
+    // Hashes the kept bytes that carry on from the hashed ones, up to upTo.
+    void hashKept(File& state, qint64 upTo);
     // Hashes up to upTo; false when the file could not be read.
     bool hashTo(File& state, const QString& path, qint64 upTo);
     // Hashes the file's bytes from hashedTo up to upTo as the disk holds them.

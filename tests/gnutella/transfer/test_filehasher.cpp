@@ -16,9 +16,10 @@ QByteArray bytesOf(qsizetype size, int seed)
     return bytes;
 }
 
-// The file's hash follows its held start from the bytes written where it has them, from the disk
-// where it does not, and always comes out as the hash of what the file holds: bytes written over
-// by later ones, or kept beyond the limit, never count.
+// The file's hash takes in the bytes written as they land where they carry on from the hashed
+// ones, keeps the others until they do, reads from the disk only what it was never handed up to
+// the held start, and always comes out as the hash of what the file holds: bytes written over by
+// later ones, even once hashed, or beyond what is kept, never count.
 TEST(FileHasher, HashesWhatTheFileHolds)
 {
     const qint64 size = 300000;
@@ -31,32 +32,42 @@ TEST(FileHasher, HashesWhatTheFileHolds)
     struct Case {
         const char* what;
         std::vector<Write> writes;
+        qint64 kept;                 // bytes still kept after the writes
         std::vector<qint64> follows; // held starts told, in order, before the end
         qint64 mostKept;
     };
     const Case cases[] = {
-        {"written in order, followed as it fills",
+        {"written in order",
          {{0, file.left(70000)}, {70000, file.mid(70000, 130000)}, {200000, file.mid(200000)}},
+         0,
          {70000, 200000},
          1 << 20},
-        {"written out of order", {{200000, file.mid(200000)}, {0, file.left(200000)}}, {150000}, 1 << 20},
-        {"on disk from before, the rest written", {{120000, file.mid(120000)}}, {100000}, 1 << 20},
-        {"written twice: the later bytes count",
+        {"written out of order: kept until the gap fills",
+         {{200000, file.mid(200000)}, {0, file.left(120000)}, {120000, file.mid(120000, 80000)}},
+         0,
+         {150000},
+         1 << 20},
+        {"on disk from before, the rest written", {{120000, file.mid(120000)}}, 180000, {100000}, 1 << 20},
+        {"written twice, once hashed: the later bytes count",
          {{0, wrong.left(100000)}, {0, file.left(100000)}, {100000, file.mid(100000)}},
+         0,
          {},
          1 << 20},
-        {"written over in part: the earlier bytes count nowhere",
-         {{0, wrong.left(150000)}, {50000, file.mid(50000, 150000)}, {200000, file.mid(200000)}},
+        {"written over in part before being hashed",
+         {{100000, wrong.mid(100000, 150000)}, {150000, file.mid(150000)}, {0, file.left(100000)}},
+         150000,
          {},
+         1 << 20},
+        {"written over in part once hashed",
+         {{0, wrong.left(150000)}, {50000, file.mid(50000, 150000)}, {200000, file.mid(200000)}},
+         250000,
+         {120000},
          1 << 20},
         {"more written than kept: read back",
-         {{0, file.left(100000)}, {100000, file.mid(100000, 100000)}, {200000, file.mid(200000)}},
+         {{100000, file.mid(100000, 100000)}, {200000, file.mid(200000)}},
+         100000,
          {50000},
          150000},
-        {"held start told inside a piece",
-         {{0, file.left(250000)}, {250000, file.mid(250000)}},
-         {1, 99999, 100000, 249999},
-         1 << 20},
     };
     Sha1 whole;
     whole.add(file);
@@ -73,7 +84,7 @@ TEST(FileHasher, HashesWhatTheFileHolds)
         });
         for (const Write& w : c.writes)
             hasher.wrote(3, w.at, w.bytes);
-        EXPECT_LE(hasher.kept(), c.mostKept);
+        EXPECT_EQ(hasher.kept(), c.kept);
         for (const qint64 upTo : c.follows)
             hasher.follow(3, path, upTo);
         hasher.finish(3, path, size);
