@@ -18,10 +18,10 @@ class FileHasher;
 
 // The last check of a download: the SHA-1 of the whole file against its urn, and the landing of
 // a file that passed in the downloads folder. The hasher runs on a thread of its own that this
-// object starts, stops and joins; it follows each file's held start as chunks arrive, so a
-// finished file is checked without reading it again and the network thread never waits for it.
-// A second thread of its own hashes the Tiger leaves of each chunk as its bytes arrive, for the
-// check of each chunk against the file's tree.
+// object starts, stops and joins; it takes in each file's bytes as they arrive, so a finished
+// file is checked without reading it again and the network thread never waits for it. A second
+// thread of its own hashes the Tiger leaves of each chunk from the same bytes, for the check of
+// each chunk against the file's tree.
 class FinalCheck final : public QObject {
     Q_OBJECT
 public:
