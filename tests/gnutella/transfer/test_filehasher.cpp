@@ -1,5 +1,6 @@
 #include "gnutella/protocol/sha1.h"
 #include "gnutella/transfer/filehasher.h"
+#include "support/patternbytes.h"
 #include "support/testfolder.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,6 @@ namespace {
 
 using namespace gnutella;
 
-QByteArray bytesOf(qsizetype size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char((i * 31 + seed + i / 1013) & 0xFF);
-    return bytes;
-}
-
 // The file's hash takes in the bytes written as they land where they carry on from the hashed
 // ones, keeps the others until they do, reads from the disk only what it was never handed up to
 // the held start, and always comes out as the hash of what the file holds: bytes written over by
@@ -23,8 +16,8 @@ QByteArray bytesOf(qsizetype size, int seed)
 TEST(FileHasher, HashesWhatTheFileHolds)
 {
     const qint64 size = 300000;
-    const QByteArray file = bytesOf(size, 1);
-    const QByteArray wrong = bytesOf(size, 2);
+    const QByteArray file = PatternBytes(size, 1);
+    const QByteArray wrong = PatternBytes(size, 2);
     struct Write {
         qint64 at;
         QByteArray bytes;
@@ -98,7 +91,7 @@ TEST(FileHasher, HashesWhatTheFileHolds)
 TEST(FileHasher, NoHashForAFileOfAnotherSizeAndNothingKeptWhenForgotten)
 {
     TestFolder folder;
-    const QByteArray file = bytesOf(5000, 3);
+    const QByteArray file = PatternBytes(5000, 3);
     const QString path = folder.write(QStringLiteral("partial"), file + "more");
     FileHasher hasher;
     QByteArray urn = "none";
