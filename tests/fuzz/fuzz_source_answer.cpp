@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     callbacks.alreadyHeld = [](int) -> int64_t { return 0; };
     callbacks.allowance = [](qint64 wanted) { return wanted; };
-    callbacks.write = [&](int64_t offset, const char*, qint64 length) {
-        if (offset < 0 || length < 0 || offset + length > t.size)
+    callbacks.write = [&](int64_t offset, const QByteArray& bytes) {
+        if (offset < 0 || offset + bytes.size() > t.size)
             __builtin_trap();
         return true;
     };

@@ -14,6 +14,9 @@ public:
     using Digest = std::array<char, DigestSize>;
 
     static Digest of(char prefix, const char* data, qsizetype size);
+    // The digests of count pieces of size bytes each, lying one after another, each as of() gives
+    // it: several pieces at a time, which is faster than one after another.
+    static void ofEach(char prefix, const char* data, qsizetype size, qsizetype count, Digest* digests);
 };
 
 } // namespace gnutella

@@ -9,23 +9,15 @@ namespace {
 
 using Node = Tiger::Digest;
 
-Node parent(const Node& left, const Node& right)
-{
-    char pair[2 * Tiger::DigestSize];
-    std::memcpy(pair, left.data(), left.size());
-    std::memcpy(pair + left.size(), right.data(), right.size());
-    return Tiger::of('\1', pair, sizeof pair);
-}
-
-// One level up: pairs hashed together, an odd last node carried.
+// One level up: pairs hashed together, an odd last node carried. The nodes lie one after another,
+// so each pair is 48 bytes in place.
 std::vector<Node> parents(const std::vector<Node>& nodes)
 {
-    std::vector<Node> up;
-    up.reserve((nodes.size() + 1) / 2);
-    for (size_t i = 0; i + 1 < nodes.size(); i += 2)
-        up.push_back(parent(nodes[i], nodes[i + 1]));
+    static_assert(sizeof(Node) == Tiger::DigestSize);
+    std::vector<Node> up((nodes.size() + 1) / 2);
+    Tiger::ofEach('\1', nodes.front().data(), 2 * Tiger::DigestSize, qsizetype(nodes.size() / 2), up.data());
     if (nodes.size() % 2)
-        up.push_back(nodes.back());
+        up.back() = nodes.back();
     return up;
 }
 
@@ -50,8 +42,12 @@ void TigerTree::add(const char* data, qsizetype size)
         m_leaves.push_back(Tiger::of('\0', m_block.data(), BlockSize));
         m_blockSize = 0;
     }
-    for (; size >= BlockSize; data += BlockSize, size -= BlockSize)
-        m_leaves.push_back(Tiger::of('\0', data, BlockSize));
+    const qsizetype whole = size / BlockSize;
+    const size_t first = m_leaves.size();
+    m_leaves.resize(first + size_t(whole));
+    Tiger::ofEach('\0', data, BlockSize, whole, m_leaves.data() + first);
+    data += whole * BlockSize;
+    size -= whole * BlockSize;
     std::memcpy(m_block.data(), data, size_t(size));
     m_blockSize = size;
 }

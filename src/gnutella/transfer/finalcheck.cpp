@@ -95,12 +95,17 @@ void FinalCheck::forget(int32_t id)
     QMetaObject::invokeMethod(m_leaves, [leaves = m_leaves, id] { leaves->forget(id); });
 }
 
-void FinalCheck::hashLeaves(int32_t id, int64_t offset, const char* bytes, qint64 length)
+void FinalCheck::wrote(const Transfer& t, int64_t offset, const QByteArray& bytes, bool leaves)
 {
-    m_backlog += length;
-    QMetaObject::invokeMethod(m_leaves, [leaves = m_leaves, id, offset, copy = QByteArray(bytes, length)] {
-        leaves->wrote(id, offset, copy);
-    });
+    // The same bytes go to both threads: shared, never copied.
+    if (leaves) {
+        m_backlog += bytes.size();
+        QMetaObject::invokeMethod(
+            m_leaves, [leaves = m_leaves, id = t.id, offset, bytes] { leaves->wrote(id, offset, bytes); });
+    }
+    if (!t.urn.isEmpty())
+        QMetaObject::invokeMethod(
+            m_hasher, [hasher = m_hasher, id = t.id, offset, bytes] { hasher->wrote(id, offset, bytes); });
 }
 
 bool FinalCheck::behind() const

@@ -18,10 +18,10 @@ class FileHasher;
 
 // The last check of a download: the SHA-1 of the whole file against its urn, and the landing of
 // a file that passed in the downloads folder. The hasher runs on a thread of its own that this
-// object starts, stops and joins; it follows each file's held start as chunks arrive, so a
-// finished file is checked without reading it again and the network thread never waits for it.
-// A second thread of its own hashes the Tiger leaves of each chunk as its bytes arrive, for the
-// check of each chunk against the file's tree.
+// object starts, stops and joins; it takes in each file's bytes as they arrive, so a finished
+// file is checked without reading it again and the network thread never waits for it. A second
+// thread of its own hashes the Tiger leaves of each chunk from the same bytes, for the check of
+// each chunk against the file's tree.
 class FinalCheck final : public QObject {
     Q_OBJECT
 public:
@@ -41,8 +41,10 @@ public:
     bool checking(int32_t id) const;
     // The download is gone: its hash is dropped and no outcome is told.
     void forget(int32_t id);
-    // Bytes were written at offset of the download's partial file: its chunks' leaves are hashed.
-    void hashLeaves(int32_t id, int64_t offset, const char* bytes, qint64 length);
+    // Bytes were written at offset of the download's partial file: both hashers take them as they
+    // are, the SHA-1's for when the held start reaches them, and with leaves, the Tiger leaves' of
+    // its chunks.
+    void wrote(const Transfer& transfer, int64_t offset, const QByteArray& bytes, bool leaves);
     // The hasher is so far behind the bytes handed to it that writers should wait for it.
     bool behind() const;
     // Asks for the Tiger root of a whole chunk as the partial file holds it; chunkRooted() tells it.

@@ -38,7 +38,6 @@ SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray user
     m_socket->setParent(this);
     // A bounded read buffer lets the bandwidth limit slow the sender down.
     m_socket->setReadBufferSize(kReadBuffer);
-    m_buffer.resize(kReadBuffer);
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this,
             [this] { finish(m_connected ? Outcome::Failed : Outcome::Unreachable, 60000); });
@@ -220,12 +219,12 @@ void SourceWorker::requestNext()
     m_runStart = first;
 }
 
-bool SourceWorker::deliver(const char* bytes, qint64 length)
+bool SourceWorker::deliver(const QByteArray& bytes)
 {
-    if (!m_callbacks.write(m_offset, bytes, length))
+    if (!m_callbacks.write(m_offset, bytes))
         return false;
-    m_offset += length;
-    m_remaining -= length;
+    m_offset += bytes.size();
+    m_remaining -= bytes.size();
     while (m_chunk >= 0 && m_chunk <= m_lastChunk &&
            m_offset >= std::min(int64_t(m_chunk + 1) * Transfer::ChunkSize, m_size)) {
         m_callbacks.chunkEnded(m_chunk++, true);
@@ -360,7 +359,7 @@ void SourceWorker::readAvailable()
             m_closeAfter = head.header("Connection").toLower() == "close" ||
                            head.startLine.startsWith("HTTP/1.0") || (status == 200 && last + 1 < m_size);
             // Body bytes that came with the head.
-            if (!rest.isEmpty() && !deliver(rest.constData(), std::min<qint64>(rest.size(), m_remaining))) {
+            if (!rest.isEmpty() && !deliver(rest.left(m_remaining))) {
                 finish(Outcome::Failed);
                 return;
             }
@@ -386,8 +385,9 @@ void SourceWorker::readAvailable()
                 m_throttle.start(m_callbacks.heldBackMs());
                 return;
             }
-            const qint64 got = m_socket->read(m_buffer.data(), std::min<qint64>(allowed, m_buffer.size()));
-            if (got <= 0 || !deliver(m_buffer.constData(), got)) {
+            // Asked for all it holds, the socket hands over the block it read into rather than a copy.
+            const QByteArray got = m_socket->read(allowed);
+            if (got.isEmpty() || !deliver(got)) {
                 finish(Outcome::Failed);
                 return;
             }

@@ -35,7 +35,7 @@ public:
         // Milliseconds until the limit may let bytes through again, after it let none.
         std::function<int()> heldBackMs;
         // Bytes of the file at an offset; false when they cannot be written.
-        std::function<bool(int64_t offset, const char* bytes, qint64 length)> write;
+        std::function<bool(int64_t offset, const QByteArray& bytes)> write;
         // A chunk of the run was written whole, or given back.
         std::function<void(int chunk, bool whole)> chunkEnded;
         std::function<void(Outcome outcome, qint64 retryAfterMs)> finished;
@@ -86,7 +86,7 @@ private:
     // Lets go of a connection that is between answers to whoever takes it; false when kept.
     bool passConnection();
     // Writes body bytes and hands over every chunk they complete; false when writing failed.
-    bool deliver(const char* bytes, qint64 length);
+    bool deliver(const QByteArray& bytes);
     void giveBackRun();
     // The source put us in its queue: ask again on this connection when it says.
     void waitInQueue(const QueuePlace& place);
@@ -107,7 +107,6 @@ private:
     int m_lastChunk = -1; // the run's last chunk
     int m_runLength = 1;  // chunks to ask for next time
     QElapsedTimer m_runClock;
-    QByteArray m_buffer;
     int64_t m_offset = 0;    // where the next body byte goes
     int64_t m_runStart = 0;
     int64_t m_remaining = 0; // body bytes still expected

@@ -37,12 +37,12 @@ SourceWorker::Callbacks WorkerHooks::make(DownloadManager& manager, int32_t id, 
         return m->m_finalCheck.behind() ? 0 : m->m_limit.grant(*holder, wanted);
     };
     callbacks.heldBackMs = [m] { return m->m_finalCheck.behind() ? kHasherWaitMs : m->m_limit.retryMs(); };
-    callbacks.write = [m, kept, source](int64_t offset, const char* bytes, qint64 length) {
+    callbacks.write = [m, kept, source](int64_t offset, const QByteArray& bytes) {
         KeptDownload* d = kept();
-        if (!d || !d->partial.write(offset, bytes, length))
+        if (!d || !d->partial.write(offset, bytes.constData(), bytes.size()))
             return false;
-        if (d->tree.wanted(d->transfer))
-            m->m_finalCheck.hashLeaves(d->transfer.id, offset, bytes, length);
+        m->m_finalCheck.wrote(d->transfer, offset, bytes, d->tree.wanted(d->transfer));
+        const qint64 length = bytes.size();
         d->rateBytes += length;
         if (d->transfer.state == Transfer::Pending)
             d->transfer.state = Transfer::Receiving;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <vector>
 
 namespace {
 
@@ -48,6 +49,29 @@ TEST(Tiger, AgreesWithLibgcryptAtEveryEdge)
             gcry_md_hash_buffer(GCRY_MD_TIGER1, expected, whole.constData(), size_t(whole.size()));
             EXPECT_EQ(hexOf(Tiger::of(prefix, data, size)), QByteArray(expected, Tiger::DigestSize).toHex().toUpper())
                 << "prefix " << int(prefix) << ", " << size << " bytes";
+        }
+    }
+}
+
+// Pieces hashed several at a time give each piece's own digest, whatever their size and however
+// many there are beside whole groups of lanes.
+TEST(Tiger, EachPieceAsIfAlone)
+{
+    QByteArray buffer(9 * 1100 + 1, Qt::Uninitialized);
+    for (qsizetype i = 0; i < buffer.size(); ++i)
+        buffer[i] = char(i * 97 % 253);
+    const char* data = buffer.constData() + 1;
+    Tiger::Digest untouched;
+    untouched.fill('\x5A');
+    for (const qsizetype size : {0, 1, 48, 55, 56, 62, 63, 64, 127, 1024, 1100}) {
+        for (qsizetype count = 0; count <= 9; ++count) {
+            std::vector<Tiger::Digest> each(size_t(count) + 1);
+            each.back() = untouched; // nothing is written past the last piece
+            Tiger::ofEach('\0', data, size, count, each.data());
+            for (qsizetype i = 0; i < count; ++i)
+                EXPECT_EQ(hexOf(each[size_t(i)]), hexOf(Tiger::of('\0', data + i * size, size)))
+                    << size << " bytes, piece " << i << " of " << count;
+            EXPECT_EQ(each.back(), untouched) << size << " bytes, " << count << " pieces";
         }
     }
 }

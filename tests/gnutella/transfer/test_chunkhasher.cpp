@@ -1,6 +1,7 @@
 #include "gnutella/protocol/tigertree.h"
 #include "gnutella/transfer/chunkhasher.h"
 #include "gnutella/transfer/transfer.h"
+#include "support/patternbytes.h"
 #include "support/testfolder.h"
 
 #include <gtest/gtest.h>
@@ -9,24 +10,16 @@ namespace {
 
 using namespace gnutella;
 
-QByteArray bytesOf(qsizetype size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char((i * 13 + seed + i / 777) & 0xFF);
-    return bytes;
-}
-
 // A chunk's root is hashed from the bytes written to it as they come; only a chunk whose bytes
 // were not all seen in order is read back, so the root is always that of what the file holds.
 TEST(ChunkHasher, AChunksRootIsOfTheBytesTheFileHolds)
 {
     const qint64 chunk = Transfer::ChunkSize;
-    const QByteArray first = bytesOf(chunk, 1);
-    const QByteArray second = bytesOf(chunk, 2);
+    const QByteArray first = PatternBytes(chunk, 1);
+    const QByteArray second = PatternBytes(chunk, 2);
     QByteArray lastByteOver = first;
     lastByteOver[chunk - 1] = char(lastByteOver[chunk - 1] ^ 0x40);
-    const QByteArray tail = bytesOf(5000, 3); // a file's last, short chunk
+    const QByteArray tail = PatternBytes(5000, 3); // a file's last, short chunk
     struct Write {
         qint64 at; // from the chunk's start
         QByteArray bytes;
@@ -90,8 +83,8 @@ TEST(ChunkHasher, AChunksRootIsOfTheBytesTheFileHolds)
 // no leaves (its chunk is read back, here from a file that is not there).
 TEST(ChunkHasher, DownloadsKeepTheirOwnLeaves)
 {
-    const QByteArray a = bytesOf(3000, 4);
-    const QByteArray b = bytesOf(3000, 5);
+    const QByteArray a = PatternBytes(3000, 4);
+    const QByteArray b = PatternBytes(3000, 5);
     std::atomic<qint64> backlog{0};
     ChunkHasher hasher(backlog);
     std::map<qint32, QByteArray> roots;
