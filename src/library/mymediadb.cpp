@@ -514,7 +514,10 @@ FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder, SearchKeys* keys)
             return x.head < y.head;
         if (x.next != y.next)
             return x.next < y.next;
-        int by = CompareCodePoints(x.title, y.title);
+        // The titles' first eight units, as far as both go, are the same: they are compared
+        // from there on.
+        const qsizetype same = std::min<qsizetype>({8, x.title.size(), y.title.size()});
+        int by = CompareCodePoints(x.title.sliced(same), y.title.sliced(same));
         if (by == 0)
             by = CompareCodePoints(stored[x.at].fFileName, stored[y.at].fFileName, fold);
         return by != 0 ? by < 0 : x.at < y.at;
