@@ -324,6 +324,19 @@ sqlite3_stmt* TMyMediaDB::prepare(const std::string& sql)
     return statement;
 }
 
+void TMyMediaDB::releaseCache()
+{
+    sqlite3_db_release_memory(m_db);
+}
+
+size_t TMyMediaDB::CacheBytes() const
+{
+    int used = 0;
+    int highest = 0;
+    sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+    return size_t(used);
+}
+
 int64_t TMyMediaDB::FullScanSteps() const
 {
     int64_t steps = 0;
@@ -525,6 +538,7 @@ FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder, SearchKeys* keys)
     media.byTitle.reserve(order.size());
     for (const TitleKey& key : order)
         media.byTitle.push_back(key.at);
+    releaseCache();
     return media;
 }
 
@@ -543,6 +557,7 @@ FolderMedia TMyMediaDB::sortedBySqlite(const QString& folder, SearchKeys* keys)
     });
     media.byTitle.resize(media.records.size());
     std::iota(media.byTitle.begin(), media.byTitle.end(), 0u);
+    releaseCache();
     return media;
 }
 

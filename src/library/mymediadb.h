@@ -115,6 +115,9 @@ public:
     // a look-up of one file that reads the whole table shows here.
     int64_t FullScanSteps() const;
 
+    // The memory the connection's page cache holds.
+    size_t CacheBytes() const;
+
     // Whether folder and file names match exactly (case-sensitive file systems, the default) or
     // without regard to the letter case of A to Z.
     void SetCaseSensitiveNames(bool exact) { m_exactNames = exact; }
@@ -142,6 +145,10 @@ private:
     FolderMedia sortedBySqlite(const QString& folder, SearchKeys* keys);
     // The number of records in the table.
     size_t storedCount();
+    // Gives back the pages a read of the whole folder brought into the cache: kept, they would
+    // hold about as much memory as the list made of them, for a next whole read that finds them
+    // in the system's file cache anyway, and out of date once another connection writes.
+    void releaseCache();
     void createIndexes();
     // A library written before files were hashed gets the hash columns, its records kept.
     void addHashColumns();

@@ -121,6 +121,31 @@ TEST_F(MediaDBTest, FolderListingBreaksTitleTiesByFileName)
     }
 }
 
+TEST_F(MediaDBTest, FolderListingGivesBackTheCacheItFilled)
+{
+    // Enough records for a few hundred pages; a title that is not UTF-8 sends the listing to
+    // the database's own sort, which must give its pages back as well.
+    db.BeginBatch();
+    for (int i = 0; i < 3000; ++i)
+        db.AppendMedia(record(QStringLiteral("/music"), QStringLiteral("song %1.mp3").arg(i),
+                              QStringLiteral("A title long enough to fill pages %1").arg(i)));
+    db.EndBatch();
+    const size_t filled = db.CacheBytes();
+    ASSERT_GT(filled, 256u * 1024) << "the appends went through the cache";
+    for (const bool unsortable : {false, true}) {
+        if (unsortable) {
+            sqlite3* other = nullptr;
+            sqlite3_open(QFile::encodeName(path).constData(), &other);
+            sqlite3_exec(other, "UPDATE tMedia SET fTitle = CAST(x'ff' AS TEXT) WHERE rowid = 7", nullptr,
+                         nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        const std::vector<MediaRecord> listed = db.SelectFolderMedia(QStringLiteral("/music"));
+        EXPECT_EQ(listed.size(), 3000u);
+        EXPECT_LT(db.CacheBytes(), 64u * 1024) << "database's own sort " << unsortable;
+    }
+}
+
 TEST_F(MediaDBTest, WidthsAreCutOnAppendAndUpdate)
 {
     MediaRecord r = record("/music", "long.mp3", QString(300, QLatin1Char('t')));
