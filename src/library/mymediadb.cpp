@@ -312,6 +312,9 @@ void TMyMediaDB::OpenConnection(const QString& fileName, std::function<bool()> k
     m_keepWaiting = std::move(keepWaiting);
     open();
     exec("PRAGMA wal_autocheckpoint = 1000");
+    // Its writes touch a few pages each: the cache a scan needs would only fill up here over a
+    // long hashing, to as much memory again as the list.
+    exec("PRAGMA cache_size = -2048");
 }
 
 void TMyMediaDB::Checkpoint()

@@ -146,6 +146,26 @@ TEST_F(MediaDBTest, FolderListingGivesBackTheCacheItFilled)
     }
 }
 
+TEST_F(MediaDBTest, AConnectionOfItsOwnKeepsASmallCache)
+{
+    // Some 6 MiB of records, every one of them written through the other connection.
+    const QString title(200, QLatin1Char('t'));
+    db.BeginBatch();
+    for (int i = 0; i < 25000; ++i)
+        db.AppendMedia(record(QStringLiteral("/music"), QStringLiteral("song %1.mp3").arg(i), title));
+    db.EndBatch();
+    TMyMediaDB other;
+    other.OpenConnection(path, [] { return true; });
+    other.BeginBatch();
+    for (int i = 0; i < 25000; ++i)
+        other.UpdateMediaHash(QStringLiteral("/music"), QStringLiteral("song %1.mp3").arg(i),
+                              QStringLiteral("urn:sha1:X"), 1, 2);
+    other.EndBatch();
+    EXPECT_LT(other.CacheBytes(), 3u * 1024 * 1024);
+    EXPECT_EQ(db.FindMedia(QStringLiteral("/music"), QStringLiteral("song 24999.mp3")).front().fSha1,
+              QStringLiteral("urn:sha1:X"));
+}
+
 TEST_F(MediaDBTest, WidthsAreCutOnAppendAndUpdate)
 {
     MediaRecord r = record("/music", "long.mp3", QString(300, QLatin1Char('t')));
