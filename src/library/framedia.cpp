@@ -100,16 +100,23 @@ public:
         rows.clear();
         hashing.clear();
         rows.reserve(count);
-        hashing.reserve(count);
+        hashing.push_back({});
+        hashing.back().files.reserve(count);
     }
     void Take(MediaRecord&& r) override
     {
-        hashing.push_back({r.fDirectory, r.fFileName, r.fSha1, r.fHashedSize, r.fHashedTime, -1});
+        // A folder that matches without regard to letter case may be stored written otherwise:
+        // each way it is written has its group. The first group has room for all.
+        if (hashing.back().files.empty())
+            hashing.back().folder = r.fDirectory;
+        else if (hashing.back().folder != r.fDirectory)
+            hashing.push_back({r.fDirectory, {}});
+        hashing.back().files.push_back({r.fFileName, r.fHashedSize, r.fHashedTime, -1, !r.fSha1.isEmpty()});
         rows.push_back(rowOf(std::move(r)));
     }
 
     std::vector<MediaRow> rows;
-    std::vector<HashJob> hashing;
+    std::vector<FolderFiles> hashing;
 };
 
 // Puts items in the order given, where they lie: the item at position p is the one that was at
@@ -345,8 +352,10 @@ void TfraMedia::LoadList()
     std::vector<uint32_t> listRows(byTitle.size());
     for (size_t row = 0; row < byTitle.size(); ++row)
         listRows[byTitle[row]] = uint32_t(row);
-    for (size_t at = 0; at < media.hashing.size(); ++at)
-        media.hashing[at].hint = int(listRows[at]);
+    size_t at = 0;
+    for (FolderFiles& group : media.hashing)
+        for (FolderFile& file : group.files)
+            file.hint = int(listRows[at++]);
     keys.place(std::move(listRows));
     reorder(media.rows, byTitle);
     m_filter->setNextKeys(std::move(keys));
