@@ -242,7 +242,8 @@ void LibraryHasher::run()
         const FolderFile& file = job.file;
         const QString path = job.folder + QLatin1Char('/') + file.fileName;
         const FileState before = stateOf(path);
-        const bool unchanged = file.hashed && before.size == file.hashedSize && before.time == file.hashedTime;
+        const bool unchanged =
+            file.hashed && before.size == file.hashedSize && before.time == file.hashedTime;
         if (before.exists && !unchanged) {
             const QString sha1 = Sha1Urn::OfFile(path);
             // A file written while it was read is hashed again at the next scan.

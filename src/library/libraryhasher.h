@@ -90,7 +90,6 @@ private:
     // Opens the library the owner named last, when it is not open yet; false without one.
     bool openLibrary();
 
-
     // No file is waiting. Called under the lock.
     bool noneWaiting() const { return m_nextGroup >= m_waiting.size(); }
     // A file taken to hash, with its folder.

@@ -87,7 +87,8 @@ void bindKeptText(sqlite3_stmt* statement, int index, QStringView text)
 std::string_view columnBytes(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string_view(text, size_t(sqlite3_column_bytes(statement, column))) : std::string_view();
+    return text ? std::string_view(text, size_t(sqlite3_column_bytes(statement, column)))
+                : std::string_view();
 }
 
 QString textOf(std::string_view bytes)

@@ -145,7 +145,8 @@ private:
     // Hands each row of a statement to take as soon as it is read. Sets unsortable, where given,
     // when a title or file name is not a text in UTF-8, which the program cannot sort as SQLite
     // does.
-    void readRecords(sqlite3_stmt* statement, bool* unsortable, const std::function<void(MediaRecord&&)>& take);
+    void readRecords(sqlite3_stmt* statement, bool* unsortable,
+                     const std::function<void(MediaRecord&&)>& take);
     // The records of a folder sorted by SQLite, for a library that another program wrote into.
     std::vector<uint32_t> sortedBySqlite(const QString& folder, MediaSink& sink, SearchKeys* keys);
     // The number of records in the table.

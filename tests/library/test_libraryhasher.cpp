@@ -141,7 +141,8 @@ TEST(LibraryHasher, FilesOfTwoFoldersComeBackWithTheirOwnFolder)
     for (const HashJob& job : jobs) {
         if (grouped.empty() || grouped.back().folder != job.folder)
             grouped.push_back({job.folder, {}});
-        grouped.back().files.push_back({job.fileName, job.hashedSize, job.hashedTime, job.hint, !job.sha1.isEmpty()});
+        grouped.back().files.push_back(
+            {job.fileName, job.hashedSize, job.hashedTime, job.hint, !job.sha1.isEmpty()});
     }
     for (const bool byFolder : {false, true}) {
         LibraryHasher hasher;

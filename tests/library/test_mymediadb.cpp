@@ -346,12 +346,19 @@ TEST(MediaDB, FolderListingSortsAsTheDatabaseDoes)
     // surrogates (U+E000 and up sort before U+10000 and up, as their UTF-8 bytes do), empty and
     // repeated titles, titles that end in or hold the character zero, and names that differ in
     // letter case only.
-    const QString titles[] = {QStringLiteral("Harbour Lights 2"), QStringLiteral("Harbour Lights 10"),
-                              QStringLiteral("Harbour Lights"), QString::fromUtf16(u"\U0001F3B5 Tune"),
-                              QString::fromUtf16(u"\uFF21 Tune"), QString::fromUtf16(u"\uE000"),
-                              QStringLiteral("harbour"), QStringLiteral("Same"), QStringLiteral("Same"),
-                              QStringLiteral("Same"), QString::fromUtf16(u"\u00E9t\u00E9"),
-                              QStringLiteral("Zed\tTab"), QString::fromUtf16(u"harbour\u0000", 8),
+    const QString titles[] = {QStringLiteral("Harbour Lights 2"),
+                              QStringLiteral("Harbour Lights 10"),
+                              QStringLiteral("Harbour Lights"),
+                              QString::fromUtf16(u"\U0001F3B5 Tune"),
+                              QString::fromUtf16(u"\uFF21 Tune"),
+                              QString::fromUtf16(u"\uE000"),
+                              QStringLiteral("harbour"),
+                              QStringLiteral("Same"),
+                              QStringLiteral("Same"),
+                              QStringLiteral("Same"),
+                              QString::fromUtf16(u"\u00E9t\u00E9"),
+                              QStringLiteral("Zed\tTab"),
+                              QString::fromUtf16(u"harbour\u0000", 8),
                               QString::fromUtf16(u"harbour\u0000\u0000x", 10)};
     const QString names[] = {"b.mp3", "B.mp3", "a.mp3", "c.mp3", "d.mp3", "e.mp3", "f.mp3",
                              "Q.mp3", "p.mp3", "P.mp3", "g.mp3", "h.mp3", "i.mp3", "j.mp3"};
