@@ -538,13 +538,21 @@ public:
 
 std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
 {
-    RecordList list;
-    const std::vector<uint32_t> byTitle = ReadFolderMedia(folder, list);
+    FolderMedia media = ReadFolderMedia(folder);
     std::vector<MediaRecord> sorted;
-    sorted.reserve(byTitle.size());
-    for (uint32_t at : byTitle)
-        sorted.push_back(std::move(list.records[at]));
+    sorted.reserve(media.byTitle.size());
+    for (uint32_t at : media.byTitle)
+        sorted.push_back(std::move(media.records[at]));
     return sorted;
+}
+
+FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder, SearchKeys* keys)
+{
+    RecordList list;
+    FolderMedia media;
+    media.byTitle = ReadFolderMedia(folder, list, keys);
+    media.records = std::move(list.records);
+    return media;
 }
 
 std::vector<uint32_t> TMyMediaDB::ReadFolderMedia(const QString& folder, MediaSink& sink, SearchKeys* keys)

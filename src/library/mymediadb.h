@@ -32,6 +32,13 @@ struct MediaRecord {
     int64_t fHashedTime = 0;
 };
 
+// The records of one folder in the order the table keeps them, and their positions ordered by
+// title (then file name, then the order kept).
+struct FolderMedia {
+    std::vector<MediaRecord> records;
+    std::vector<uint32_t> byTitle;
+};
+
 // Takes the records of a read as they come, so that they are made into what the caller keeps
 // without a list of records in between.
 class MediaSink {
@@ -96,6 +103,9 @@ public:
     std::vector<MediaRecord> SelectAllMedia();
     // The records of one folder, ordered by title.
     std::vector<MediaRecord> SelectFolderMedia(const QString& folder);
+    // The same records as the table keeps them, with their order by title. keys, when given,
+    // gets the filter's keys of the records in the order of records.
+    FolderMedia ReadFolderMedia(const QString& folder, SearchKeys* keys = nullptr);
     // The same records handed to sink as the table keeps them; returns their positions (counted
     // in the order handed) ordered by title, then file name, then the order kept. keys, when
     // given, gets the filter's keys of the records in the order handed.
