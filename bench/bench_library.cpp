@@ -33,6 +33,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
@@ -276,6 +277,9 @@ int main(int argc, char** argv)
 
     const double taglibSeconds = baseline(folder, base + QStringLiteral("/baseline.db"));
     QFile::remove(base + QStringLiteral("/baseline.db"));
+    // What the baseline freed is given back first: a program that gives memory back would
+    // otherwise be measured below its start, and one that reuses it as holding less than it does.
+    malloc_trim(0);
     const double residentBefore = residentMiB().first;
 
     const QString dbPath = base + QStringLiteral("/Data/MyMedia.edb");
@@ -299,13 +303,20 @@ int main(int argc, char** argv)
     BenchHost host(base);
     TfraMedia view(host, std::make_unique<SilentPlayer>());
     view.Initialize();
+    // The view made and its library open, before any list: what the list adds is measured from
+    // here.
+    malloc_trim(0);
+    const double residentEmpty = residentMiB().first;
     view.SetMusicFolder(folder);
     clock.restart();
     view.LoadList();
     const double listLoad = clock.elapsed() / 1000.0;
     const int listed = view.model().rowCount();
-    // The list a reload replaces is freed on the pool: it is not the library's memory.
+    // The list a reload replaces is freed on the pool: it is not the library's memory. Nor is
+    // what the scans freed: the pages left whole are given back, so that what stays is what the
+    // list holds and what its holes keep.
     QThreadPool::globalInstance()->waitForDone();
+    malloc_trim(0);
     const auto [resident, peak] = residentMiB();
 
     // Typing into the filter box, one keystroke at a time, then clearing it.
@@ -393,8 +404,9 @@ int main(int argc, char** argv)
     std::printf("rescan of the unchanged folder: %.3f s\n", rescan);
     std::printf("list load of %d records: %.3f s\n", listed, listLoad);
     std::printf("resident memory with the list loaded: %.0f MiB (%.0f MiB before the library was "
-                "opened, peak %.0f MiB)\n",
-                resident, residentBefore, peak);
+                "opened, %.0f MiB with the view made and the library open, peak %.0f MiB); the list's "
+                "own: %.1f MiB\n",
+                resident, residentBefore, residentEmpty, peak, resident - residentEmpty);
     std::printf("filter of %d records as one types \"%s\" (%d shown): slowest keystroke %.2f ms, "
                 "mean %.2f ms; one frame %.1f ms, ratio frame / slowest %.1f\n",
                 listed, qPrintable(typed), shown, slowestKey, allKeys / double(typed.size() + 1), kFrameMs,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QThreadPool>
+#include <malloc.h>
 #include <memory>
 #include <utility>
 
@@ -10,5 +11,11 @@
 template <typename T> void FreeElsewhere(T&& value)
 {
     auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
-    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable {
+        held.reset();
+        // Small blocks freed amid the heap stay with the program: the pages they left whole are
+        // given back to the system, or a list and the one that replaced it would both stay
+        // resident.
+        malloc_trim(0);
+    });
 }

@@ -37,16 +37,15 @@ int CompareCodePoints(QStringView a, QStringView b, bool foldAscii)
 {
     const qsizetype n = std::min(a.size(), b.size());
     qsizetype i = 0;
-    if (!foldAscii) {
-        // Equal beginnings are passed over four units at a time.
-        for (; i + 4 <= n; i += 4) {
-            uint64_t x;
-            uint64_t y;
-            std::memcpy(&x, a.utf16() + i, sizeof x);
-            std::memcpy(&y, b.utf16() + i, sizeof y);
-            if (x != y)
-                break;
-        }
+    // Equal beginnings are passed over four units at a time: units that are the same are the
+    // same folded too.
+    for (; i + 4 <= n; i += 4) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a.utf16() + i, sizeof x);
+        std::memcpy(&y, b.utf16() + i, sizeof y);
+        if (x != y)
+            break;
     }
     const auto rank = [foldAscii](char16_t c) {
         return foldAscii && c >= 'A' && c <= 'Z' ? int(c) + 32 : CodePointRank(c);

@@ -91,6 +91,54 @@ MediaRow rowOf(MediaRecord r)
             std::move(r.fFileName), icon, std::move(r.fSha1)};
 }
 
+// The list's rows and the hasher's files of a folder's records, made from each record as it is
+// read, in the order read.
+class ListedMedia final : public MediaSink {
+public:
+    void Expect(size_t count) override
+    {
+        rows.clear();
+        hashing.clear();
+        rows.reserve(count);
+        hashing.push_back({});
+        hashing.back().files.reserve(count);
+    }
+    void Take(MediaRecord&& r) override
+    {
+        // A folder that matches without regard to letter case may be stored written otherwise:
+        // each way it is written has its group. The first group has room for all.
+        if (hashing.back().files.empty())
+            hashing.back().folder = r.fDirectory;
+        else if (hashing.back().folder != r.fDirectory)
+            hashing.push_back({r.fDirectory, {}});
+        hashing.back().files.push_back({r.fFileName, r.fHashedSize, r.fHashedTime, -1, !r.fSha1.isEmpty()});
+        rows.push_back(rowOf(std::move(r)));
+    }
+
+    std::vector<MediaRow> rows;
+    std::vector<FolderFiles> hashing;
+};
+
+// Puts items in the order given, where they lie: the item at position p is the one that was at
+// order[p]. Each item is moved once along the cycles of the order.
+template <typename T> void reorder(std::vector<T>& items, const std::vector<uint32_t>& order)
+{
+    std::vector<bool> placed(items.size());
+    for (size_t start = 0; start < items.size(); ++start) {
+        if (placed[start])
+            continue;
+        T held = std::move(items[start]);
+        size_t at = start;
+        for (size_t from = order[at]; from != start; from = order[at]) {
+            items[at] = std::move(items[from]);
+            placed[at] = true;
+            at = from;
+        }
+        items[at] = std::move(held);
+        placed[at] = true;
+    }
+}
+
 } // namespace
 
 TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidget* parent)
@@ -296,29 +344,24 @@ void TfraMedia::tmrWatchTimer()
 void TfraMedia::LoadList()
 {
     // Only the music folder's files: records of a former folder stay in the table, unlisted.
+    // Rows and files are made as the records are read, then only the rows are put in order: the
+    // hashing order does not matter, each file knows the list row it is given.
     SearchKeys keys;
-    FolderMedia media = m_db.ReadFolderMedia(m_musicFolder, &keys);
-    // The hashing order does not matter: the records are walked as they lie, each with the
-    // list row it is given.
-    std::vector<uint32_t> listRows(media.records.size());
-    for (size_t row = 0; row < media.byTitle.size(); ++row)
-        listRows[media.byTitle[row]] = uint32_t(row);
-    std::vector<HashJob> hashing;
-    hashing.reserve(media.records.size());
-    for (size_t at = 0; at < media.records.size(); ++at) {
-        const MediaRecord& r = media.records[at];
-        hashing.push_back(
-            {r.fDirectory, r.fFileName, r.fSha1, r.fHashedSize, r.fHashedTime, int(listRows[at])});
-    }
+    ListedMedia media;
+    const std::vector<uint32_t> byTitle = m_db.ReadFolderMedia(m_musicFolder, media, &keys);
+    std::vector<uint32_t> listRows(byTitle.size());
+    for (size_t row = 0; row < byTitle.size(); ++row)
+        listRows[byTitle[row]] = uint32_t(row);
+    size_t at = 0;
+    for (FolderFiles& group : media.hashing)
+        for (FolderFile& file : group.files)
+            file.hint = int(listRows[at++]);
     keys.place(std::move(listRows));
-    std::vector<MediaRow> rows;
-    rows.reserve(media.records.size());
-    for (uint32_t at : media.byTitle)
-        rows.push_back(rowOf(std::move(media.records[at])));
+    reorder(media.rows, byTitle);
     m_filter->setNextKeys(std::move(keys));
     // A reload of a long list replaces as many rows as it brings.
-    FreeElsewhere(m_model->setRows(std::move(rows)));
-    m_hasher.Hash(std::move(hashing));
+    FreeElsewhere(m_model->setRows(std::move(media.rows)));
+    m_hasher.Hash(std::move(media.hashing));
     setStatusText();
     // The reload dropped the selection without a change signal.
     UpdateDetails();

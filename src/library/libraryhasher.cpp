@@ -37,14 +37,38 @@ LibraryHasher::~LibraryHasher()
     Stop();
 }
 
+namespace {
+
+FolderFile folderFile(HashJob&& job)
+{
+    return {std::move(job.fileName), job.hashedSize, job.hashedTime, job.hint, !job.sha1.isEmpty()};
+}
+
+} // namespace
+
 void LibraryHasher::Hash(std::vector<HashJob> files)
 {
+    // Files that follow each other in one folder share one group.
+    std::vector<FolderFiles> waiting;
+    for (HashJob& job : files) {
+        if (waiting.empty() || waiting.back().folder != job.folder)
+            waiting.push_back({job.folder, {}});
+        waiting.back().files.push_back(folderFile(std::move(job)));
+    }
+    Hash(std::move(waiting));
+}
+
+void LibraryHasher::Hash(std::vector<FolderFiles> files)
+{
+    // A folder without files would leave a group with none to take.
+    std::erase_if(files, [](const FolderFiles& group) { return group.files.empty(); });
     {
         const std::lock_guard lock(m_mutex);
         if (m_replaced.empty())
             m_replaced.swap(m_waiting);
         m_waiting.swap(files);
-        m_next = 0;
+        m_nextGroup = 0;
+        m_nextFile = 0;
     }
     m_wake.notify_one();
 }
@@ -53,9 +77,26 @@ void LibraryHasher::Add(HashJob file)
 {
     {
         const std::lock_guard lock(m_mutex);
-        m_waiting.push_back(std::move(file));
+        if (noneWaiting() || m_waiting.back().folder != file.folder)
+            m_waiting.push_back({file.folder, {}});
+        m_waiting.back().files.push_back(folderFile(std::move(file)));
     }
     m_wake.notify_one();
+}
+
+LibraryHasher::Taken LibraryHasher::takeNext()
+{
+    FolderFiles& group = m_waiting[m_nextGroup];
+    Taken taken{group.folder, std::move(group.files[m_nextFile])};
+    if (++m_nextFile == group.files.size()) {
+        m_nextFile = 0;
+        ++m_nextGroup;
+    }
+    if (noneWaiting()) {
+        m_waiting.clear();
+        m_nextGroup = 0;
+    }
+    return taken;
 }
 
 void LibraryHasher::SetLibrary(const QString& fileName)
@@ -79,7 +120,8 @@ void LibraryHasher::Stop()
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_waiting.clear();
-        m_next = 0;
+        m_nextGroup = 0;
+        m_nextFile = 0;
     }
     m_wake.notify_one();
     if (m_thread.joinable())
@@ -167,7 +209,7 @@ void LibraryHasher::run()
     std::vector<HashedFile> batch;
     QElapsedTimer sinceBatch;
     for (;;) {
-        HashJob job;
+        Taken job;
         {
             std::unique_lock lock(m_mutex);
             if (noneWaiting() && m_working) {
@@ -187,30 +229,27 @@ void LibraryHasher::run()
             if (m_stopping)
                 return;
             if (!m_replaced.empty()) {
-                std::vector<HashJob> replaced;
+                std::vector<FolderFiles> replaced;
                 replaced.swap(m_replaced);
                 lock.unlock();
                 continue;
             }
-            job = std::move(m_waiting[m_next++]);
-            if (noneWaiting()) {
-                m_waiting.clear();
-                m_next = 0;
-            }
+            job = takeNext();
             m_working = true;
         }
         if (!sinceBatch.isValid())
             sinceBatch.start();
-        const QString path = job.folder + QLatin1Char('/') + job.fileName;
+        const FolderFile& file = job.file;
+        const QString path = job.folder + QLatin1Char('/') + file.fileName;
         const FileState before = stateOf(path);
         const bool unchanged =
-            !job.sha1.isEmpty() && before.size == job.hashedSize && before.time == job.hashedTime;
+            file.hashed && before.size == file.hashedSize && before.time == file.hashedTime;
         if (before.exists && !unchanged) {
             const QString sha1 = Sha1Urn::OfFile(path);
             // A file written while it was read is hashed again at the next scan.
             const FileState after = stateOf(path);
             if (!sha1.isEmpty() && after.exists && after.size == before.size && after.time == before.time)
-                batch.push_back({job.folder, job.fileName, sha1, before.size, before.time, job.hint});
+                batch.push_back({job.folder, file.fileName, sha1, before.size, before.time, file.hint});
         }
         if (batch.size() >= BatchFiles || (!batch.empty() && sinceBatch.elapsed() >= BatchMilliseconds)) {
             {

@@ -21,6 +21,21 @@ struct HashJob {
     int hint = -1;
 };
 
+// A file to hash as a long list hands it, its folder kept once for the files around it.
+struct FolderFile {
+    QString fileName;
+    int64_t hashedSize = 0; // the size and modification time it was hashed at
+    int64_t hashedTime = 0;
+    int hint = -1;
+    bool hashed = false; // it has a SHA-1
+};
+
+// Files of one folder to hash.
+struct FolderFiles {
+    QString folder;
+    std::vector<FolderFile> files;
+};
+
 // A file hashed: its SHA-1 urn with the size and modification time it had.
 struct HashedFile {
     QString folder;
@@ -44,6 +59,8 @@ public:
     // Replaces the files waiting with these. A file is hashed when it has no SHA-1 yet or its
     // size or modification time differ from those it was hashed at.
     void Hash(std::vector<HashJob> files);
+    // The same for files given folder by folder.
+    void Hash(std::vector<FolderFiles> files);
     // Adds one file to those waiting.
     void Add(HashJob file);
     // The library file that keeps the files' hashes; none, and batches are only sent back.
@@ -74,15 +91,24 @@ private:
     bool openLibrary();
 
     // No file is waiting. Called under the lock.
-    bool noneWaiting() const { return m_next >= m_waiting.size(); }
+    bool noneWaiting() const { return m_nextGroup >= m_waiting.size(); }
+    // A file taken to hash, with its folder.
+    struct Taken {
+        QString folder;
+        FolderFile file;
+    };
+    // Takes the next file waiting, when one is. Called under the lock.
+    Taken takeNext();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    // The files waiting are those from m_next on; the ones before were taken.
-    std::vector<HashJob> m_waiting;
-    size_t m_next = 0;
+    // The files waiting are those from file m_nextFile of group m_nextGroup on; the ones before
+    // were taken.
+    std::vector<FolderFiles> m_waiting;
+    size_t m_nextGroup = 0;
+    size_t m_nextFile = 0;
     // Files a new list replaced, freed by the hasher's thread rather than the window's.
-    std::vector<HashJob> m_replaced;
+    std::vector<FolderFiles> m_replaced;
     bool m_stopping = false;
     bool m_paused = false;
     bool m_working = false;

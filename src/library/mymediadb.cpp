@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <numeric>
 #include <sqlite3.h>
@@ -81,22 +82,33 @@ void bindKeptText(sqlite3_stmt* statement, int index, QStringView text)
         bindText(statement, index, text);
 }
 
-QString columnText(sqlite3_stmt* statement, int column)
+// A column's text as SQLite holds it, in UTF-8; a view of nothing for NULL. Read once, it is
+// converted and checked without asking SQLite again.
+std::string_view columnBytes(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
+    return text ? std::string_view(text, size_t(sqlite3_column_bytes(statement, column)))
+                : std::string_view();
+}
+
+QString textOf(std::string_view bytes)
+{
+    return bytes.data() ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size())) : QString();
+}
+
+QString columnText(sqlite3_stmt* statement, int column)
+{
+    return textOf(columnBytes(statement, column));
 }
 
 // Whether a text read from a column has the very characters stored, and so sorts as they do.
 // Bytes that are not UTF-8 (which another program may have written) read as replacement
 // characters, and a byte order mark at the start is passed over.
-bool readsAsStored(sqlite3_stmt* statement, int column, const QString& text)
+bool readsAsStored(std::string_view stored, const QString& text)
 {
-    const QByteArrayView stored(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                                sqlite3_column_bytes(statement, column));
-    if (stored.startsWith("\xEF\xBB\xBF"))
+    if (stored.starts_with("\xEF\xBB\xBF"))
         return false;
-    return !text.contains(QChar::ReplacementCharacter) || text.toUtf8() == stored;
+    return !text.contains(QChar::ReplacementCharacter) || text.toUtf8() == QByteArrayView(stored);
 }
 
 // A column whose values recur over many rows (a folder, an artist, an album): each value is
@@ -106,21 +118,22 @@ class SharedTexts {
 public:
     QString read(sqlite3_stmt* statement, int column)
     {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        if (!text)
+        const std::string_view bytes = columnBytes(statement, column);
+        if (!bytes.data())
             return {};
-        const std::string_view bytes(text, size_t(sqlite3_column_bytes(statement, column)));
-        // Records of one folder mostly follow each other: the value before is looked at first.
-        if (m_last != m_texts.end() && m_last->first == bytes)
-            return m_last->second;
+        // Neighbouring records mostly take turns among a few values (an artist, another file's
+        // artist, none): the values read last are looked at before the table.
+        for (const Texts::const_iterator& recent : m_recent)
+            if (recent != m_texts.end() && recent->first == bytes)
+                return recent->second;
         const auto known = m_texts.find(bytes);
         if (known != m_texts.end()) {
-            m_last = known;
+            remember(known);
             return known->second;
         }
         QString converted = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
         if (m_texts.size() < kMostValues)
-            m_last = m_texts.emplace(std::string(bytes), converted).first;
+            remember(m_texts.emplace(std::string(bytes), converted).first);
         return converted;
     }
 
@@ -131,9 +144,16 @@ private:
         size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
     };
     using Texts = std::unordered_map<std::string, QString, Hash, std::equal_to<>>;
+    void remember(Texts::const_iterator value)
+    {
+        m_recent[m_nextRecent] = value;
+        m_nextRecent = (m_nextRecent + 1) % m_recent.size();
+    }
+
     Texts m_texts;
-    // Rehashing moves no element, so the one read last stays where it is.
-    Texts::const_iterator m_last = m_texts.end();
+    // Rehashing moves no element, so those read last stay where they are.
+    std::array<Texts::const_iterator, 4> m_recent{m_texts.end(), m_texts.end(), m_texts.end(), m_texts.end()};
+    size_t m_nextRecent = 0;
 };
 
 // A record's place in a sort by title: the first eight UTF-16 units of the title by their place
@@ -293,6 +313,9 @@ void TMyMediaDB::OpenConnection(const QString& fileName, std::function<bool()> k
     m_keepWaiting = std::move(keepWaiting);
     open();
     exec("PRAGMA wal_autocheckpoint = 1000");
+    // Its writes touch a few pages each: the cache a scan needs would only fill up here over a
+    // long hashing, to as much memory again as the list.
+    exec("PRAGMA cache_size = -2048");
 }
 
 void TMyMediaDB::Checkpoint()
@@ -322,6 +345,19 @@ sqlite3_stmt* TMyMediaDB::prepare(const std::string& sql)
         fail(sql.c_str());
     m_statements.emplace(sql, statement);
     return statement;
+}
+
+void TMyMediaDB::releaseCache()
+{
+    sqlite3_db_release_memory(m_db);
+}
+
+size_t TMyMediaDB::CacheBytes() const
+{
+    int used = 0;
+    int highest = 0;
+    sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+    return size_t(used);
 }
 
 int64_t TMyMediaDB::FullScanSteps() const
@@ -432,25 +468,35 @@ void TMyMediaDB::EndBatch()
         exec("COMMIT");
 }
 
-std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t expected, bool* unsortable,
-                                             const std::function<void(const MediaRecord&)>& each)
+std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement)
 {
     std::vector<MediaRecord> found;
-    found.reserve(expected);
+    readRecords(statement, nullptr, [&found](MediaRecord&& r) { found.push_back(std::move(r)); });
+    return found;
+}
+
+void TMyMediaDB::readRecords(sqlite3_stmt* statement, bool* unsortable,
+                             const std::function<void(MediaRecord&&)>& take)
+{
     SharedTexts folder, artist, album, genre, year;
     int step;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-        MediaRecord& r = found.emplace_back();
+        MediaRecord r;
         // The type is the one stored only until a column is read.
         const bool texts = !unsortable || (sqlite3_column_type(statement, 1) == SQLITE_TEXT &&
                                            sqlite3_column_type(statement, 3) == SQLITE_TEXT);
         r.fDirectory = folder.read(statement, 0);
-        r.fFileName = columnText(statement, 1);
+        const std::string_view fileName = columnBytes(statement, 1);
+        r.fFileName = textOf(fileName);
         r.fFileSize = sqlite3_column_int(statement, 2);
-        r.fTitle = columnText(statement, 3);
+        const std::string_view title = columnBytes(statement, 3);
+        r.fTitle = textOf(title);
+        // The rows are read again in SQLite's order: those after this one are not needed now.
         if (unsortable &&
-            (!texts || !readsAsStored(statement, 1, r.fFileName) || !readsAsStored(statement, 3, r.fTitle)))
+            (!texts || !readsAsStored(fileName, r.fFileName) || !readsAsStored(title, r.fTitle))) {
             *unsortable = true;
+            return;
+        }
         r.fArtist = artist.read(statement, 4);
         r.fAlbum = album.read(statement, 5);
         r.fGenre = genre.read(statement, 6);
@@ -460,12 +506,10 @@ std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement, size_t exp
         r.fSha1 = columnText(statement, 10);
         r.fHashedSize = sqlite3_column_int64(statement, 11);
         r.fHashedTime = sqlite3_column_int64(statement, 12);
-        if (each)
-            each(r);
+        take(std::move(r));
     }
     if (step != SQLITE_DONE)
         fail("reading the library");
-    return found;
 }
 
 std::vector<MediaRecord> TMyMediaDB::FindMedia(const QString& folder, const QString& fileName)
@@ -475,11 +519,28 @@ std::vector<MediaRecord> TMyMediaDB::FindMedia(const QString& folder, const QStr
     return records(statement);
 }
 
+namespace {
+
+// Keeps the records of a read in the order they come.
+class RecordList final : public MediaSink {
+public:
+    void Expect(size_t count) override
+    {
+        records.clear();
+        records.reserve(count);
+    }
+    void Take(MediaRecord&& record) override { records.push_back(std::move(record)); }
+
+    std::vector<MediaRecord> records;
+};
+
+} // namespace
+
 std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
 {
     FolderMedia media = ReadFolderMedia(folder);
     std::vector<MediaRecord> sorted;
-    sorted.reserve(media.records.size());
+    sorted.reserve(media.byTitle.size());
     for (uint32_t at : media.byTitle)
         sorted.push_back(std::move(media.records[at]));
     return sorted;
@@ -487,60 +548,82 @@ std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
 
 FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder, SearchKeys* keys)
 {
+    RecordList list;
+    FolderMedia media;
+    media.byTitle = ReadFolderMedia(folder, list, keys);
+    media.records = std::move(list.records);
+    return media;
+}
+
+std::vector<uint32_t> TMyMediaDB::ReadFolderMedia(const QString& folder, MediaSink& sink, SearchKeys* keys)
+{
     // Sorting the records here is sooner than having SQLite copy every row into its sorter. The
     // table gives them in the order they were stored, the last tie-break.
     const Statement statement{prepare("SELECT * FROM tMedia" + inFolder())};
     bindName(statement, 1, folder);
-    FolderMedia media;
     bool unsortable = false;
     const size_t expected = storedCount();
     std::vector<TitleKey> order;
     order.reserve(expected);
+    // The file names, where they lie, for titles that tie.
+    std::vector<QStringView> names;
+    names.reserve(expected);
     if (keys)
         keys->clear();
+    sink.Expect(expected);
     // Each record's place and keys are taken from its texts just made, rather than in a later
     // pass that would fetch every title back into the cache.
-    media.records = records(statement, expected, &unsortable, [&order, keys](const MediaRecord& r) {
+    readRecords(statement, &unsortable, [&](MediaRecord&& r) {
         order.push_back(TitleKey::Of(r.fTitle, uint32_t(order.size())));
+        names.push_back(r.fFileName);
         if (keys)
             keys->add(r.fTitle, r.fArtist, r.fAlbum);
+        sink.Take(std::move(r));
     });
     if (unsortable)
-        return sortedBySqlite(folder, keys);
-    const std::vector<MediaRecord>& stored = media.records;
+        return sortedBySqlite(folder, sink, keys);
     const bool fold = !m_exactNames;
-    std::sort(order.begin(), order.end(), [&stored, fold](const TitleKey& x, const TitleKey& y) {
+    std::sort(order.begin(), order.end(), [&names, fold](const TitleKey& x, const TitleKey& y) {
         if (x.head != y.head)
             return x.head < y.head;
         if (x.next != y.next)
             return x.next < y.next;
-        int by = CompareCodePoints(x.title, y.title);
+        // The titles' first eight units, as far as both go, are the same: they are compared
+        // from there on.
+        const qsizetype same = std::min<qsizetype>({8, x.title.size(), y.title.size()});
+        int by = CompareCodePoints(x.title.sliced(same), y.title.sliced(same));
         if (by == 0)
-            by = CompareCodePoints(stored[x.at].fFileName, stored[y.at].fFileName, fold);
+            by = CompareCodePoints(names[x.at], names[y.at], fold);
         return by != 0 ? by < 0 : x.at < y.at;
     });
-    media.byTitle.reserve(order.size());
+    std::vector<uint32_t> byTitle;
+    byTitle.reserve(order.size());
     for (const TitleKey& key : order)
-        media.byTitle.push_back(key.at);
-    return media;
+        byTitle.push_back(key.at);
+    releaseCache();
+    return byTitle;
 }
 
-FolderMedia TMyMediaDB::sortedBySqlite(const QString& folder, SearchKeys* keys)
+std::vector<uint32_t> TMyMediaDB::sortedBySqlite(const QString& folder, MediaSink& sink, SearchKeys* keys)
 {
     const Statement statement{prepare(
         "SELECT * FROM tMedia" + inFolder() +
         (m_exactNames ? " ORDER BY fTitle, fFileName, rowid" : " ORDER BY fTitle, LOWER(fFileName), rowid"))};
     bindName(statement, 1, folder);
-    FolderMedia media;
     if (keys)
         keys->clear();
-    media.records = records(statement, 0, nullptr, [keys](const MediaRecord& r) {
+    sink.Expect(storedCount());
+    uint32_t count = 0;
+    readRecords(statement, nullptr, [&](MediaRecord&& r) {
         if (keys)
             keys->add(r.fTitle, r.fArtist, r.fAlbum);
+        sink.Take(std::move(r));
+        ++count;
     });
-    media.byTitle.resize(media.records.size());
-    std::iota(media.byTitle.begin(), media.byTitle.end(), 0u);
-    return media;
+    std::vector<uint32_t> byTitle(count);
+    std::iota(byTitle.begin(), byTitle.end(), 0u);
+    releaseCache();
+    return byTitle;
 }
 
 size_t TMyMediaDB::storedCount()

@@ -39,6 +39,18 @@ struct FolderMedia {
     std::vector<uint32_t> byTitle;
 };
 
+// Takes the records of a read as they come, so that they are made into what the caller keeps
+// without a list of records in between.
+class MediaSink {
+public:
+    virtual ~MediaSink() = default;
+    // A read of about count records begins, or begins again: what was taken before is dropped.
+    virtual void Expect(size_t count) = 0;
+    // The next record. Its title and file name are sorted where they lie: they may be moved,
+    // not changed, until the read returns.
+    virtual void Take(MediaRecord&& record) = 0;
+};
+
 // A failure of the library store.
 class MediaDBError final : public std::runtime_error {
 public:
@@ -91,10 +103,13 @@ public:
     std::vector<MediaRecord> SelectAllMedia();
     // The records of one folder, ordered by title.
     std::vector<MediaRecord> SelectFolderMedia(const QString& folder);
-    // The same records as the table keeps them, with their order by title: a caller that walks
-    // them both ways reads each in the order it lies in memory where the order does not matter.
-    // keys, when given, gets the filter's keys of the records in the order of records.
+    // The same records as the table keeps them, with their order by title. keys, when given,
+    // gets the filter's keys of the records in the order of records.
     FolderMedia ReadFolderMedia(const QString& folder, SearchKeys* keys = nullptr);
+    // The same records handed to sink as the table keeps them; returns their positions (counted
+    // in the order handed) ordered by title, then file name, then the order kept. keys, when
+    // given, gets the filter's keys of the records in the order handed.
+    std::vector<uint32_t> ReadFolderMedia(const QString& folder, MediaSink& sink, SearchKeys* keys = nullptr);
     QStringList SelectArtists();
     QStringList SelectAlbums();
     QStringList SelectGenres();
@@ -115,6 +130,9 @@ public:
     // a look-up of one file that reads the whole table shows here.
     int64_t FullScanSteps() const;
 
+    // The memory the connection's page cache holds.
+    size_t CacheBytes() const;
+
     // Whether folder and file names match exactly (case-sensitive file systems, the default) or
     // without regard to the letter case of A to Z.
     void SetCaseSensitiveNames(bool exact) { m_exactNames = exact; }
@@ -132,16 +150,21 @@ private:
     // The compiled statement of a text, kept until the database is closed.
     sqlite3_stmt* prepare(const std::string& sql);
     [[noreturn]] void fail(const char* what);
-    // The rows of a statement, room made for expected of them. Sets unsortable, where given, when
-    // a title or file name is not a text in UTF-8, which the program cannot sort as SQLite does.
-    // each, where given, is called with every record as soon as it is read, while its texts are
-    // still at hand.
-    std::vector<MediaRecord> records(sqlite3_stmt* statement, size_t expected = 0, bool* unsortable = nullptr,
-                                     const std::function<void(const MediaRecord&)>& each = {});
+    // The rows of a statement.
+    std::vector<MediaRecord> records(sqlite3_stmt* statement);
+    // Hands each row of a statement to take as soon as it is read. Sets unsortable, where given,
+    // when a title or file name is not a text in UTF-8, which the program cannot sort as SQLite
+    // does.
+    void readRecords(sqlite3_stmt* statement, bool* unsortable,
+                     const std::function<void(MediaRecord&&)>& take);
     // The records of a folder sorted by SQLite, for a library that another program wrote into.
-    FolderMedia sortedBySqlite(const QString& folder, SearchKeys* keys);
+    std::vector<uint32_t> sortedBySqlite(const QString& folder, MediaSink& sink, SearchKeys* keys);
     // The number of records in the table.
     size_t storedCount();
+    // Gives back the pages a read of the whole folder brought into the cache: kept, they would
+    // hold about as much memory as the list made of them, for a next whole read that finds them
+    // in the system's file cache anyway, and out of date once another connection writes.
+    void releaseCache();
     void createIndexes();
     // A library written before files were hashed gets the hash columns, its records kept.
     void addHashColumns();

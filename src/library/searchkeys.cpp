@@ -3,6 +3,7 @@
 #include "library/medialistmodel.h"
 
 #include <QChar>
+#include <initializer_list>
 
 namespace {
 
@@ -27,18 +28,15 @@ char* putUtf8(char* out, char32_t code)
     return out;
 }
 
-// Each UTF-16 unit folded on its own, as the filter has always compared them, then a space.
+// Writes text with each UTF-16 unit folded on its own, as the filter has always compared them,
+// then a space, at at, which has room for three bytes a unit and the space; returns the end.
 // A character beyond the basic plane stays as it is (a word without surrogates cannot meet it
 // in part, and UTF-8 never finds one character inside another); a lone surrogate becomes a
 // space, which no word holds, as no word without surrogates could match it.
-void appendFolded(std::string& out, const QString& text)
+char* putFolded(char* at, const QString& text)
 {
     const auto* units = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
-    const size_t start = out.size();
-    // Three bytes at most for each unit, and the space.
-    out.resize(start + size_t(size) * 3 + 1);
-    char* at = out.data() + start;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = units[i];
         if (unit < 0x80) {
@@ -53,14 +51,26 @@ void appendFolded(std::string& out, const QString& text)
         }
     }
     *at++ = ' ';
+    return at;
+}
+
+// Appends the fields folded, each followed by a space; the text is grown once for them all.
+void appendFolded(std::string& out, std::initializer_list<const QString*> fields)
+{
+    size_t most = 0;
+    for (const QString* field : fields)
+        most += size_t(field->size()) * 3 + 1;
+    const size_t start = out.size();
+    out.resize(start + most);
+    char* at = out.data() + start;
+    for (const QString* field : fields)
+        at = putFolded(at, *field);
     out.resize(size_t(at - out.data()));
 }
 
 void appendRow(std::string& out, const QString& title, const QString& artist, const QString& album)
 {
-    appendFolded(out, title);
-    appendFolded(out, artist);
-    appendFolded(out, album);
+    appendFolded(out, {&title, &artist, &album});
 }
 
 } // namespace
@@ -139,7 +149,7 @@ std::string SearchKeys::keyOfRow(const MediaRow& row)
 std::string SearchKeys::keyOf(const QString& word)
 {
     std::string key;
-    appendFolded(key, word);
+    appendFolded(key, {&word});
     key.pop_back();
     return key;
 }

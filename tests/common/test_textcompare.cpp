@@ -21,6 +21,8 @@ TEST(CompareCodePoints, OrdersAsUtf8BytesDo)
                              QStringLiteral("Harbour Lights 10"),
                              QStringLiteral("Harbour Lights 2"),
                              QStringLiteral("harbour lights 2"),
+                             QStringLiteral("Harbour lights 2"),
+                             QStringLiteral("Harbour Lights 2 b"),
                              QString::fromUtf16(u"\uD7FF"),
                              QString::fromUtf16(u"\uE000"),
                              QString::fromUtf16(u"\uFF21x"),

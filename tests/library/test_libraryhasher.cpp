@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <map>
 #include <sqlite3.h>
@@ -117,6 +118,51 @@ TEST(LibraryHasher, PausedItStartsNoFileUntilResumed)
     hasher.SetPaused(false);
     waitUntil([&] { return hasher.Idle(); });
     EXPECT_EQ(delivered, 5u);
+}
+
+TEST(LibraryHasher, FilesOfTwoFoldersComeBackWithTheirOwnFolder)
+{
+    // The files take turns between two folders; one of them is hashed already and unchanged.
+    TestFolder first;
+    TestFolder second;
+    std::vector<HashJob> jobs;
+    for (int i = 0; i < 6; ++i) {
+        TestFolder& folder = i % 2 == 0 ? first : second;
+        const QString name = QStringLiteral("%1.bin").arg(i);
+        folder.write(name, QByteArray(100 + i, char(i)));
+        jobs.push_back({folder.path(), name, QString(), 0, 0, i});
+    }
+    const QFileInfo known(first.file(QStringLiteral("4.bin")));
+    jobs[4].sha1 = QStringLiteral("urn:sha1:KNOWN");
+    jobs[4].hashedSize = known.size();
+    jobs[4].hashedTime = known.lastModified().toSecsSinceEpoch();
+    // The same files handed as a long list hands them, folder by folder.
+    std::vector<FolderFiles> grouped;
+    for (const HashJob& job : jobs) {
+        if (grouped.empty() || grouped.back().folder != job.folder)
+            grouped.push_back({job.folder, {}});
+        grouped.back().files.push_back(
+            {job.fileName, job.hashedSize, job.hashedTime, job.hint, !job.sha1.isEmpty()});
+    }
+    for (const bool byFolder : {false, true}) {
+        LibraryHasher hasher;
+        std::map<int, QString> paths;
+        QObject::connect(&hasher, &LibraryHasher::Hashed, [&](const std::vector<HashedFile>& files) {
+            for (const HashedFile& file : files) {
+                paths[file.hint] = file.folder + QLatin1Char('/') + file.fileName;
+                EXPECT_EQ(file.sha1, urnOf(paths[file.hint]));
+            }
+        });
+        if (byFolder)
+            hasher.Hash(grouped);
+        else
+            hasher.Hash(jobs);
+        waitUntil([&] { return hasher.Idle(); });
+        std::map<int, QString> expected;
+        for (int i : {0, 1, 2, 3, 5})
+            expected[i] = jobs[size_t(i)].folder + QLatin1Char('/') + jobs[size_t(i)].fileName;
+        EXPECT_EQ(paths, expected) << "folder by folder " << byFolder;
+    }
 }
 
 TEST(LibraryHasher, ANewListReplacesTheFilesWaitingAndAddedOnesFollowIt)

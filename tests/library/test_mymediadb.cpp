@@ -121,6 +121,51 @@ TEST_F(MediaDBTest, FolderListingBreaksTitleTiesByFileName)
     }
 }
 
+TEST_F(MediaDBTest, FolderListingGivesBackTheCacheItFilled)
+{
+    // Enough records for a few hundred pages; a title that is not UTF-8 sends the listing to
+    // the database's own sort, which must give its pages back as well.
+    db.BeginBatch();
+    for (int i = 0; i < 3000; ++i)
+        db.AppendMedia(record(QStringLiteral("/music"), QStringLiteral("song %1.mp3").arg(i),
+                              QStringLiteral("A title long enough to fill pages %1").arg(i)));
+    db.EndBatch();
+    const size_t filled = db.CacheBytes();
+    ASSERT_GT(filled, 256u * 1024) << "the appends went through the cache";
+    for (const bool unsortable : {false, true}) {
+        if (unsortable) {
+            sqlite3* other = nullptr;
+            sqlite3_open(QFile::encodeName(path).constData(), &other);
+            sqlite3_exec(other, "UPDATE tMedia SET fTitle = CAST(x'ff' AS TEXT) WHERE rowid = 7", nullptr,
+                         nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        const std::vector<MediaRecord> listed = db.SelectFolderMedia(QStringLiteral("/music"));
+        EXPECT_EQ(listed.size(), 3000u);
+        EXPECT_LT(db.CacheBytes(), 64u * 1024) << "database's own sort " << unsortable;
+    }
+}
+
+TEST_F(MediaDBTest, AConnectionOfItsOwnKeepsASmallCache)
+{
+    // Some 6 MiB of records, every one of them written through the other connection.
+    const QString title(200, QLatin1Char('t'));
+    db.BeginBatch();
+    for (int i = 0; i < 25000; ++i)
+        db.AppendMedia(record(QStringLiteral("/music"), QStringLiteral("song %1.mp3").arg(i), title));
+    db.EndBatch();
+    TMyMediaDB other;
+    other.OpenConnection(path, [] { return true; });
+    other.BeginBatch();
+    for (int i = 0; i < 25000; ++i)
+        other.UpdateMediaHash(QStringLiteral("/music"), QStringLiteral("song %1.mp3").arg(i),
+                              QStringLiteral("urn:sha1:X"), 1, 2);
+    other.EndBatch();
+    EXPECT_LT(other.CacheBytes(), 3u * 1024 * 1024);
+    EXPECT_EQ(db.FindMedia(QStringLiteral("/music"), QStringLiteral("song 24999.mp3")).front().fSha1,
+              QStringLiteral("urn:sha1:X"));
+}
+
 TEST_F(MediaDBTest, WidthsAreCutOnAppendAndUpdate)
 {
     MediaRecord r = record("/music", "long.mp3", QString(300, QLatin1Char('t')));
@@ -299,15 +344,24 @@ TEST(MediaDB, FolderListingSortsAsTheDatabaseDoes)
 {
     // Titles that share their first eight characters or more, characters on both sides of the
     // surrogates (U+E000 and up sort before U+10000 and up, as their UTF-8 bytes do), empty and
-    // repeated titles, and names that differ in letter case only.
-    const QString titles[] = {QStringLiteral("Harbour Lights 2"), QStringLiteral("Harbour Lights 10"),
-                              QStringLiteral("Harbour Lights"), QString::fromUtf16(u"\U0001F3B5 Tune"),
-                              QString::fromUtf16(u"\uFF21 Tune"), QString::fromUtf16(u"\uE000"),
-                              QStringLiteral("harbour"), QStringLiteral("Same"), QStringLiteral("Same"),
-                              QStringLiteral("Same"), QString::fromUtf16(u"\u00E9t\u00E9"),
-                              QStringLiteral("Zed\tTab")};
-    const QString names[] = {"b.mp3", "B.mp3", "a.mp3", "c.mp3", "d.mp3", "e.mp3",
-                             "f.mp3", "Q.mp3", "p.mp3", "P.mp3", "g.mp3", "h.mp3"};
+    // repeated titles, titles that end in or hold the character zero, and names that differ in
+    // letter case only.
+    const QString titles[] = {QStringLiteral("Harbour Lights 2"),
+                              QStringLiteral("Harbour Lights 10"),
+                              QStringLiteral("Harbour Lights"),
+                              QString::fromUtf16(u"\U0001F3B5 Tune"),
+                              QString::fromUtf16(u"\uFF21 Tune"),
+                              QString::fromUtf16(u"\uE000"),
+                              QStringLiteral("harbour"),
+                              QStringLiteral("Same"),
+                              QStringLiteral("Same"),
+                              QStringLiteral("Same"),
+                              QString::fromUtf16(u"\u00E9t\u00E9"),
+                              QStringLiteral("Zed\tTab"),
+                              QString::fromUtf16(u"harbour\u0000", 8),
+                              QString::fromUtf16(u"harbour\u0000\u0000x", 10)};
+    const QString names[] = {"b.mp3", "B.mp3", "a.mp3", "c.mp3", "d.mp3", "e.mp3", "f.mp3",
+                             "Q.mp3", "p.mp3", "P.mp3", "g.mp3", "h.mp3", "i.mp3", "j.mp3"};
     for (const bool caseSensitive : {true, false}) {
         TestFolder own;
         const QString path = own.file(QStringLiteral("MyMedia.edb"));
