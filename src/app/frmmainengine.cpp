@@ -13,6 +13,7 @@
 #include "search/frasearch.h"
 #include "settings/options.h"
 
+#include <QDir>
 #include <QLabel>
 
 #include <QAction>
@@ -243,6 +244,7 @@ void TfrmMain::dnaDownloadEventUpdate(int32_t downloadId)
     case DownloadState::Complete: {
         fraDownloads1->DownloadComplete(downloadId);
         const DownloadFileInfo file = Engine.ReadDownloadFile(downloadId);
+        fraDownloads1->SetLandedName(downloadId, file.fileName);
         fraMedia1->AddDownloadedFile(file.fileName, file.size);
         emit DownloadCompleted(file.fileName);
         Engine.Download->call(DownloadMember::ForgetCompleted);
@@ -329,7 +331,10 @@ void TfrmMain::DownloadFindMoreHosts(int32_t downloadId)
 
 void TfrmMain::PreviewDownload(int32_t downloadId)
 {
-    const QString path = Engine.ReadPartialPath(downloadId);
+    // The engine forgets a download once it is complete: its file is then the song it landed as.
+    const QString landed = fraDownloads1->LandedName(downloadId);
+    const QString path = landed.isEmpty() ? Engine.ReadPartialPath(downloadId)
+                                          : QDir(fraMedia1->MusicFolder()).filePath(landed);
     if (MediaTypeOf(path) == QStringLiteral("Audio"))
         fraMedia1->PlayFile(path);
 }

@@ -211,6 +211,19 @@ void TfraDownloads::DownloadComplete(int32_t downloadId)
         ClearCompletedAndCancelled();
 }
 
+void TfraDownloads::SetLandedName(int32_t downloadId, const QString& fileName)
+{
+    const int row = m_model->find(downloadId);
+    if (row >= 0 && !fileName.isEmpty())
+        setRow(row, [&](DownloadRow& r) { r.fileName = fileName; });
+}
+
+QString TfraDownloads::LandedName(int32_t downloadId) const
+{
+    const int row = m_model->find(downloadId);
+    return row >= 0 && m_model->at(row).status == kComplete ? m_model->at(row).fileName : QString();
+}
+
 void TfraDownloads::setIdle(int32_t downloadId, const QString& status)
 {
     const int row = m_model->find(downloadId);

@@ -33,6 +33,11 @@ public:
     void UpdateDownload(int32_t downloadId, int32_t received, int32_t secondsLeft, int32_t rate,
                         int32_t hostsKnown, int32_t hostsActive);
     void DownloadComplete(int32_t downloadId);
+    // The name a complete download's file landed under in the music folder: a song already there
+    // keeps its name and the new copy is numbered.
+    void SetLandedName(int32_t downloadId, const QString& fileName);
+    // That name while the download's row is complete, else an empty text.
+    QString LandedName(int32_t downloadId) const;
     // The downloads the user left paused at the last exit: the engine pauses every download
     // when the program ends, so only this note tells them from the others.
     QSet<int32_t> PausedLastTime();

@@ -36,6 +36,7 @@ struct DownloadFlowTest : ::testing::Test {
     RecordingDialogs dialogs;
     std::unique_ptr<TOptions> options;
     std::unique_ptr<TfrmMain> window;
+    RecorderPlayer* player = nullptr;
 
     // Shares count songs on two connected nodes.
     void share(int count)
@@ -60,9 +61,11 @@ struct DownloadFlowTest : ::testing::Test {
     // Opens the window on the real engine; the engine lists the downloads it kept.
     void open()
     {
+        auto recorder = std::make_unique<RecorderPlayer>();
+        player = recorder.get();
         window = std::make_unique<TfrmMain>(app.path(), *options, kProductKey,
                                             LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY)),
-                                            std::make_unique<RecorderPlayer>());
+                                            std::move(recorder));
         window->show();
         ASSERT_NO_FATAL_FAILURE(StartRealEngine(*window));
     }
@@ -249,6 +252,36 @@ TEST_F(DownloadFlowTest, ReceivedNeverGoesBackAcrossAPauseAndARestart)
 // A music folder that cannot be made (a file stands where its parent should be): the
 // download fails and says why, nothing lands anywhere, the partial stays; once the cause is
 // gone, Resume finishes it.
+// A song of the same name already in the music folder stays; the download lands beside it as a
+// numbered copy, and its complete row names that copy and previews it.
+TEST_F(DownloadFlowTest, ASecondCopyIsListedAndPreviewedUnderTheNameItLandedAs)
+{
+    ASSERT_NO_FATAL_FAILURE(share(1));
+    const QString name = files.firstKey();
+    ASSERT_TRUE(QDir().mkpath(options->DownloadsPath));
+    {
+        QFile older(options->DownloadsPath + QLatin1Char('/') + name);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("the song the user had");
+    }
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(downloadAll());
+    waitUntil([&] { return list().at(0).status == QStringLiteral("Complete"); }, 20000);
+    ASSERT_EQ(list().at(0).status, QStringLiteral("Complete"));
+
+    const QString copy = QFileInfo(name).completeBaseName() + QStringLiteral(" (2).mp3");
+    EXPECT_EQ(list().at(0).fileName.toStdString(), copy.toStdString());
+    QFile landed(options->DownloadsPath + QLatin1Char('/') + copy);
+    ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(landed.readAll(), files.first());
+
+    SelectRows(window->fraDownloads1->lvwDownloads, {0});
+    window->fraDownloads1->PreviewSelected();
+    EXPECT_TRUE(player->log.contains(QStringLiteral("open ") + QFileInfo(landed).absoluteFilePath()))
+        << player->log.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(DownloadFlowTest, AnUnwritableMusicFolderFailsTheDownloadUntilTheCauseIsGone)
 {
     ASSERT_NO_FATAL_FAILURE(share(1));
