@@ -34,6 +34,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sys/resource.h>
 
@@ -159,6 +160,20 @@ private:
     std::thread m_thread;
 };
 
+// The listening port a started tavrin-peer names in its first line. A peer that does not start
+// ends the bench with its own words, where the rounds would each wait out their deadline.
+quint16 peerPort(QProcess& peer, int waitMs)
+{
+    peer.waitForReadyRead(waitMs);
+    const int port = QJsonDocument::fromJson(peer.readLine()).object().value("port").toInt();
+    if (port <= 0) {
+        std::fprintf(stderr, "tavrin-peer did not start: %s\n",
+                     peer.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return quint16(port);
+}
+
 QByteArray urnOf(const QByteArray& bytes)
 {
     return "urn:sha1:" + Base32Encode(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1));
@@ -233,8 +248,7 @@ public:
             file.write(files[i]);
         }
         m_peer.start(peerProgram, {"--ultrapeer", "--listen", "127.0.0.1:0", "--share", m_share.path()});
-        m_peer.waitForReadyRead(60000);
-        port = quint16(QJsonDocument::fromJson(m_peer.readLine()).object().value("port").toInt());
+        port = peerPort(m_peer, 60000);
         leaf.connectTo(HostAddress{(127u << 24) | 1u, port});
         waitUntil([&] { return leaf.nodeCount() == 1; }, 10000);
         // Its servent GUID, which a push names, comes with its hits.
@@ -395,8 +409,7 @@ void benchOneSource(const QString& peerProgram, const QByteArray& big, int round
     }
     QProcess peer;
     peer.start(peerProgram, {"--ultrapeer", "--listen", "127.0.0.1:0", "--share", share.path()});
-    peer.waitForReadyRead(30000);
-    const quint16 port = quint16(QJsonDocument::fromJson(peer.readLine()).object().value("port").toInt());
+    const quint16 port = peerPort(peer, 30000);
     const QByteArray urn = urnOf(big);
     TigerTree tiger;
     tiger.add(big);
