@@ -107,11 +107,7 @@ public:
     {
         // A folder that matches without regard to letter case may be stored written otherwise:
         // each way it is written has its group. The first group has room for all.
-        if (hashing.back().files.empty())
-            hashing.back().folder = r.fDirectory;
-        else if (hashing.back().folder != r.fDirectory)
-            hashing.push_back({r.fDirectory, {}});
-        hashing.back().files.push_back({r.fFileName, r.fHashedSize, r.fHashedTime, -1, !r.fSha1.isEmpty()});
+        AddToFolders(hashing, r.fDirectory, {r.fFileName, r.fHashedSize, r.fHashedTime, -1, !r.fSha1.isEmpty()});
         rows.push_back(rowOf(std::move(r)));
     }
 

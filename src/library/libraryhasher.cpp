@@ -37,11 +37,21 @@ LibraryHasher::~LibraryHasher()
     Stop();
 }
 
+void AddToFolders(std::vector<FolderFiles>& groups, const QString& folder, FolderFile file)
+{
+    if (groups.empty() || (!groups.back().files.empty() && groups.back().folder != folder))
+        groups.emplace_back();
+    if (groups.back().files.empty())
+        groups.back().folder = folder;
+    groups.back().files.push_back(std::move(file));
+}
+
 namespace {
 
-FolderFile folderFile(HashJob&& job)
+void addJob(std::vector<FolderFiles>& groups, HashJob&& job)
 {
-    return {std::move(job.fileName), job.hashedSize, job.hashedTime, job.hint, !job.sha1.isEmpty()};
+    AddToFolders(groups, job.folder,
+                 {std::move(job.fileName), job.hashedSize, job.hashedTime, job.hint, !job.sha1.isEmpty()});
 }
 
 } // namespace
@@ -50,11 +60,8 @@ void LibraryHasher::Hash(std::vector<HashJob> files)
 {
     // Files that follow each other in one folder share one group.
     std::vector<FolderFiles> waiting;
-    for (HashJob& job : files) {
-        if (waiting.empty() || waiting.back().folder != job.folder)
-            waiting.push_back({job.folder, {}});
-        waiting.back().files.push_back(folderFile(std::move(job)));
-    }
+    for (HashJob& job : files)
+        addJob(waiting, std::move(job));
     Hash(std::move(waiting));
 }
 
@@ -77,9 +84,8 @@ void LibraryHasher::Add(HashJob file)
 {
     {
         const std::lock_guard lock(m_mutex);
-        if (noneWaiting() || m_waiting.back().folder != file.folder)
-            m_waiting.push_back({file.folder, {}});
-        m_waiting.back().files.push_back(folderFile(std::move(file)));
+        // With nothing waiting the list is empty (taking the last file clears it): a new group.
+        addJob(m_waiting, std::move(file));
     }
     m_wake.notify_one();
 }

@@ -36,6 +36,10 @@ struct FolderFiles {
     std::vector<FolderFile> files;
 };
 
+// Adds a file to the last group when it is of the same folder, or to a new one; a last group
+// without files yet (made ahead with room for many) takes the folder of the first.
+void AddToFolders(std::vector<FolderFiles>& groups, const QString& folder, FolderFile file);
+
 // A file hashed: its SHA-1 urn with the size and modification time it had.
 struct HashedFile {
     QString folder;
