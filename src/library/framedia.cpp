@@ -7,6 +7,7 @@
 #include "common/stringutils.h"
 #include "library/audioplayer.h"
 #include "library/embeddedtagreader.h"
+#include "library/listedmedia.h"
 #include "library/mediafiltermodel.h"
 #include "library/medialibrary.h"
 #include "library/musicsession.h"
@@ -80,59 +81,6 @@ bool coverNamePart(const QString& text, QString& part)
     part.replace(QLatin1Char('/'), QLatin1Char('_'));
     part.remove(QChar(0));
     return true;
-}
-
-// The list's row of a library record, its texts taken over.
-MediaRow rowOf(MediaRecord r)
-{
-    const int icon = SystemIcons::shared().IconIndexForName(r.fFileName);
-    return {std::move(r.fTitle), std::move(r.fArtist), std::move(r.fAlbum), std::move(r.fGenre),
-            std::move(r.fYear), r.fQuality, r.fSeconds, r.fFileSize, std::move(r.fDirectory),
-            std::move(r.fFileName), icon, std::move(r.fSha1)};
-}
-
-// The list's rows and the hasher's files of a folder's records, made from each record as it is
-// read, in the order read.
-class ListedMedia final : public MediaSink {
-public:
-    void Expect(size_t count) override
-    {
-        rows.clear();
-        hashing.clear();
-        rows.reserve(count);
-        hashing.push_back({});
-        hashing.back().files.reserve(count);
-    }
-    void Take(MediaRecord&& r) override
-    {
-        // A folder that matches without regard to letter case may be stored written otherwise:
-        // each way it is written has its group. The first group has room for all.
-        AddToFolders(hashing, r.fDirectory, {r.fFileName, r.fHashedSize, r.fHashedTime, -1, !r.fSha1.isEmpty()});
-        rows.push_back(rowOf(std::move(r)));
-    }
-
-    std::vector<MediaRow> rows;
-    std::vector<FolderFiles> hashing;
-};
-
-// Puts items in the order given, where they lie: the item at position p is the one that was at
-// order[p]. Each item is moved once along the cycles of the order.
-template <typename T> void reorder(std::vector<T>& items, const std::vector<uint32_t>& order)
-{
-    std::vector<bool> placed(items.size());
-    for (size_t start = 0; start < items.size(); ++start) {
-        if (placed[start])
-            continue;
-        T held = std::move(items[start]);
-        size_t at = start;
-        for (size_t from = order[at]; from != start; from = order[at]) {
-            items[at] = std::move(items[from]);
-            placed[at] = true;
-            at = from;
-        }
-        items[at] = std::move(held);
-        placed[at] = true;
-    }
 }
 
 } // namespace
@@ -353,7 +301,7 @@ void TfraMedia::LoadList()
         for (FolderFile& file : group.files)
             file.hint = int(listRows[at++]);
     keys.place(std::move(listRows));
-    reorder(media.rows, byTitle);
+    media.OrderRows(byTitle);
     m_filter->setNextKeys(std::move(keys));
     // A reload of a long list replaces as many rows as it brings.
     FreeElsewhere(m_model->setRows(std::move(media.rows)));
@@ -365,7 +313,7 @@ void TfraMedia::LoadList()
 
 void TfraMedia::AddListItem(const MediaRecord& r)
 {
-    m_model->append(rowOf(r));
+    m_model->append(RowOf(r));
 }
 
 void TfraMedia::ShowHashes(const std::vector<HashedFile>& files)
