@@ -43,14 +43,20 @@ struct MagnetIntakeTest : ::testing::Test {
         QObject::connect(&channel, &InstanceChannel::ShowRequested, &intake, &MagnetIntake::Take);
     }
 
-    // Second starts from another thread, one connection each, as fast as they go through.
-    void handOver(int first, int count)
+    // Second starts from another thread, one connection each, as fast as they go through. Each
+    // start carries up to perStart links, as a script handing over a list does.
+    void handOver(int first, int count, int perStart = 1)
     {
         const QString path = folder.file(QStringLiteral("tavrin.socket"));
         int delivered = 0;
         std::unique_ptr<QThread> starts(QThread::create([&] {
-            for (int n = first; n < first + count; ++n)
-                delivered += InstanceChannel::AskToShow(path, {QStringLiteral("--minimized"), linkNumber(n)});
+            for (int n = first; n < first + count; n += perStart) {
+                QStringList arguments{QStringLiteral("--minimized")};
+                for (int k = n; k < std::min(n + perStart, first + count); ++k)
+                    arguments << linkNumber(k);
+                if (InstanceChannel::AskToShow(path, arguments))
+                    delivered += int(arguments.size()) - 1;
+            }
         }));
         starts->start();
         waitUntil([&] { return starts->isFinished(); }, 60000);
@@ -61,12 +67,14 @@ struct MagnetIntakeTest : ::testing::Test {
 
 TEST_F(MagnetIntakeTest, AFloodOfLinksIsOneQuestionWithItsCount)
 {
+    // The links must all come within one batch's longest time. One connection a link took over
+    // 2 s under the sanitizers on a loaded machine, so the flood comes ten links a connection.
     constexpr int kLinks = 1500;
     for (const bool yes : {false, true}) {
         dialogs.shown.clear();
         dialogs.confirmReplies = {yes};
         started.clear();
-        ASSERT_NO_FATAL_FAILURE(handOver(0, kLinks));
+        ASSERT_NO_FATAL_FAILURE(handOver(0, kLinks, 10));
         waitUntil([&] { return !dialogs.shown.isEmpty() && started.size() == (yes ? kLinks : 0); }, 20000);
         QThread::msleep(MagnetIntake::LongestMs);
         QCoreApplication::processEvents();
@@ -95,7 +103,7 @@ TEST_F(MagnetIntakeTest, AnEndingProgramLetsGoOfWhatWaits)
         if (started.size() == kEndAfter)
             QMetaObject::invokeMethod(&intake, &MagnetIntake::Stop, Qt::QueuedConnection);
     };
-    ASSERT_NO_FATAL_FAILURE(handOver(0, 300));
+    ASSERT_NO_FATAL_FAILURE(handOver(0, 300, 10));
     waitUntil([&] { return started.size() >= kEndAfter; }, 5000);
     ASSERT_NO_FATAL_FAILURE(handOver(300, 10));
     QThread::msleep(MagnetIntake::LongestMs);
