@@ -20,12 +20,28 @@ QByteArray readRoot(const QString& path, qint64 offset, qint64 length)
 
 } // namespace
 
+bool ChunkHasher::takes(qint64 offset, qint64 size) const
+{
+    if (size <= 0)
+        return false;
+    const qint64 first = offset / Transfer::ChunkSize;
+    const qint64 last = std::min((offset + size - 1) / Transfer::ChunkSize, first + m_shares - 1);
+    for (qint64 chunk = first; chunk <= last; ++chunk)
+        if (hashes(int(chunk)))
+            return true;
+    return false;
+}
+
 void ChunkHasher::wrote(qint32 id, qint64 offset, const QByteArray& bytes)
 {
     for (qint64 at = 0; at < bytes.size();) {
         const int chunk = int((offset + at) / Transfer::ChunkSize);
         const qint64 within = offset + at - qint64(chunk) * Transfer::ChunkSize;
         const qint64 length = std::min<qint64>(bytes.size() - at, Transfer::ChunkSize - within);
+        if (!hashes(chunk)) {
+            at += length;
+            continue;
+        }
         const auto key = std::make_pair(id, chunk);
         auto found = m_chunks.find(key);
         // Bytes at a chunk's start begin it again: it was given up and is fetched anew.

@@ -13,7 +13,9 @@ namespace gnutella {
 // they are written, so that a chunk is checked against the file's tree without being read back.
 // A chunk whose bytes were not all seen here in order (some were on disk from an earlier run,
 // or were written over) is read back from the partial file when its root is asked for. Its
-// slots are called queued, in order with the writes.
+// slots are called queued, in order with the writes. Several hashers may share the work, each
+// on a thread of its own: each hashes the chunks whose number is its share modulo shares and
+// passes over the bytes of the others.
 class ChunkHasher final : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +24,14 @@ public:
     static constexpr size_t MostFilling = 256;
 
     // backlog counts the bytes handed over and not hashed yet; each write takes its own off.
-    explicit ChunkHasher(std::atomic<qint64>& backlog) : m_backlog(backlog) {}
+    explicit ChunkHasher(std::atomic<qint64>& backlog, int share = 0, int shares = 1)
+        : m_backlog(backlog), m_share(share), m_shares(shares)
+    {
+    }
+    // Whether the chunk is one of this hasher's.
+    bool hashes(int chunk) const { return chunk % m_shares == m_share; }
+    // Whether size bytes written at offset fall in any of this hasher's chunks.
+    bool takes(qint64 offset, qint64 size) const;
 
 public slots:
     // Bytes of download id were written at offset of its partial file.
@@ -44,6 +53,8 @@ private:
     };
     std::map<std::pair<qint32, int>, Filling> m_chunks;
     std::atomic<qint64>& m_backlog;
+    const int m_share;
+    const int m_shares;
 };
 
 } // namespace gnutella

@@ -17,28 +17,39 @@ constexpr qint64 kMostBacklog = 8 * 1024 * 1024;
 } // namespace
 
 FinalCheck::FinalCheck(const DiskCalls& disk, QObject* parent)
-    : QObject(parent), m_disk(disk), m_thread(new QThread(this)), m_hasher(new FileHasher),
-      m_leavesThread(new QThread(this)), m_leaves(new ChunkHasher(m_backlog))
+    : QObject(parent), m_disk(disk), m_thread(new QThread(this)), m_hasher(new FileHasher)
 {
-    // SHA-1 and Tiger each on a thread of its own: a download is checked as fast as the slower of
+    // SHA-1 and Tiger each on threads of their own: a download is checked as fast as the slower of
     // the two rather than both in turn.
-    const std::pair<QThread*, QObject*> workers[] = {{m_thread, m_hasher}, {m_leavesThread, m_leaves}};
+    std::vector<std::pair<QThread*, QObject*>> workers{{m_thread, m_hasher}};
+    for (int share = 0; share < kLeafHashers; ++share) {
+        m_leavesThreads[size_t(share)] = new QThread(this);
+        m_leaves[size_t(share)] = new ChunkHasher(m_backlog, share, kLeafHashers);
+        connect(m_leaves[size_t(share)], &ChunkHasher::rooted, this, &FinalCheck::chunkRooted);
+        workers.emplace_back(m_leavesThreads[size_t(share)], m_leaves[size_t(share)]);
+    }
+    connect(m_hasher, &FileHasher::finished, this, &FinalCheck::hashed);
     for (const auto& [thread, worker] : workers) {
         worker->moveToThread(thread);
         connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+        thread->start();
     }
-    connect(m_hasher, &FileHasher::finished, this, &FinalCheck::hashed);
-    connect(m_leaves, &ChunkHasher::rooted, this, &FinalCheck::chunkRooted);
-    m_thread->start();
-    m_leavesThread->start();
 }
 
 FinalCheck::~FinalCheck()
 {
-    for (QThread* thread : {m_thread, m_leavesThread}) {
+    m_thread->quit();
+    m_thread->wait();
+    for (QThread* thread : m_leavesThreads) {
         thread->quit();
         thread->wait();
     }
+}
+
+ChunkHasher* FinalCheck::leavesOf(int chunk) const
+{
+    return *std::find_if(m_leaves.begin(), m_leaves.end(),
+                         [chunk](const ChunkHasher* h) { return h->hashes(chunk); });
 }
 
 void FinalCheck::follow(const Transfer& t)
@@ -92,16 +103,19 @@ void FinalCheck::forget(int32_t id)
 {
     m_files.erase(id);
     QMetaObject::invokeMethod(m_hasher, [hasher = m_hasher, id] { hasher->forget(id); });
-    QMetaObject::invokeMethod(m_leaves, [leaves = m_leaves, id] { leaves->forget(id); });
+    for (ChunkHasher* leaves : m_leaves)
+        QMetaObject::invokeMethod(leaves, [leaves, id] { leaves->forget(id); });
 }
 
 void FinalCheck::wrote(const Transfer& t, int64_t offset, const QByteArray& bytes, bool leaves)
 {
-    // The same bytes go to both threads: shared, never copied.
-    if (leaves) {
+    // The same bytes go to every thread that hashes some of them: shared, never copied.
+    for (ChunkHasher* hasher : m_leaves) {
+        if (!leaves || !hasher->takes(offset, bytes.size()))
+            continue;
         m_backlog += bytes.size();
-        QMetaObject::invokeMethod(
-            m_leaves, [leaves = m_leaves, id = t.id, offset, bytes] { leaves->wrote(id, offset, bytes); });
+        QMetaObject::invokeMethod(hasher,
+                                  [hasher, id = t.id, offset, bytes] { hasher->wrote(id, offset, bytes); });
     }
     if (!t.urn.isEmpty())
         QMetaObject::invokeMethod(
@@ -115,9 +129,11 @@ bool FinalCheck::behind() const
 
 void FinalCheck::askRoot(const Transfer& t, int chunk, quint32 ticket)
 {
+    ChunkHasher* leaves = leavesOf(chunk);
     QMetaObject::invokeMethod(
-        m_leaves, [leaves = m_leaves, id = t.id, chunk, ticket, path = t.partialPath,
-                   length = t.chunkLength(chunk)] { leaves->root(id, chunk, ticket, path, length); });
+        leaves, [leaves, id = t.id, chunk, ticket, path = t.partialPath, length = t.chunkLength(chunk)] {
+            leaves->root(id, chunk, ticket, path, length);
+        });
 }
 
 void FinalCheck::hashed(qint32 id, const QByteArray& urn)

@@ -5,6 +5,7 @@
 #include "gnutella/transfer/transfer.h"
 
 #include <QObject>
+#include <array>
 #include <atomic>
 #include <map>
 
@@ -19,9 +20,10 @@ class FileHasher;
 // The last check of a download: the SHA-1 of the whole file against its urn, and the landing of
 // a file that passed in the downloads folder. The hasher runs on a thread of its own that this
 // object starts, stops and joins; it takes in each file's bytes as they arrive, so a finished
-// file is checked without reading it again and the network thread never waits for it. A second
-// thread of its own hashes the Tiger leaves of each chunk from the same bytes, for the check of
-// each chunk against the file's tree.
+// file is checked without reading it again and the network thread never waits for it. Two more
+// threads of its own hash the Tiger leaves of each chunk from the same bytes, for the check of
+// each chunk against the file's tree, every other chunk each: Tiger costs about twice what the
+// SHA-1 does a byte, so two keep up with it.
 class FinalCheck final : public QObject {
     Q_OBJECT
 public:
@@ -41,11 +43,11 @@ public:
     bool checking(int32_t id) const;
     // The download is gone: its hash is dropped and no outcome is told.
     void forget(int32_t id);
-    // Bytes were written at offset of the download's partial file: both hashers take them as they
+    // Bytes were written at offset of the download's partial file: the hashers take them as they
     // are, the SHA-1's for when the held start reaches them, and with leaves, the Tiger leaves' of
-    // its chunks.
+    // the chunks they fall in.
     void wrote(const Transfer& transfer, int64_t offset, const QByteArray& bytes, bool leaves);
-    // The hasher is so far behind the bytes handed to it that writers should wait for it.
+    // The hashers are so far behind the bytes handed to them that writers should wait for them.
     bool behind() const;
     // Asks for the Tiger root of a whole chunk as the partial file holds it; chunkRooted() tells it.
     void askRoot(const Transfer& transfer, int chunk, quint32 ticket);
@@ -63,7 +65,11 @@ signals:
     void chunkRooted(qint32 id, int chunk, quint32 ticket, const QByteArray& root);
 
 private:
+    static constexpr int kLeafHashers = 2;
+
     void hashed(qint32 id, const QByteArray& urn);
+    // The leaves' hasher whose share the chunk is.
+    ChunkHasher* leavesOf(int chunk) const;
 
     struct Followed {
         int64_t heldTo = 0; // the file's held start, as the hasher was told
@@ -74,9 +80,9 @@ private:
     const DiskCalls& m_disk;
     QThread* m_thread;
     FileHasher* m_hasher;
-    std::atomic<qint64> m_backlog{0}; // bytes handed to the leaves' hasher, not hashed yet
-    QThread* m_leavesThread;
-    ChunkHasher* m_leaves;
+    std::atomic<qint64> m_backlog{0}; // bytes handed to the leaves' hashers, not hashed yet
+    std::array<QThread*, kLeafHashers> m_leavesThreads;
+    std::array<ChunkHasher*, kLeafHashers> m_leaves;
 };
 
 } // namespace gnutella

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using namespace gnutella;
@@ -100,6 +102,65 @@ TEST(ChunkHasher, DownloadsKeepTheirOwnLeaves)
     hasher.root(2, 0, 1, QStringLiteral("/nonexistent/partial"), b.size());
     EXPECT_EQ(roots[1], TigerTree::rootOf(a));
     EXPECT_TRUE(roots[2].isEmpty());
+}
+
+// Hashers that share the chunks each hash their own from the same writes, however the writes
+// straddle chunks, and pass over the bytes of the others' chunks, which still leave the backlog.
+TEST(ChunkHasher, SharersEachHashTheirOwnChunks)
+{
+    const qint64 chunk = Transfer::ChunkSize;
+    const QByteArray file = PatternBytes(3 * chunk + 5000, 6); // four chunks, the last short
+    const qint64 cuts[] = {0, 1000, chunk + 7, 2 * chunk - 1, 2 * chunk + 1, 3 * chunk + 4000, file.size()};
+    constexpr int shares = 2;
+    std::atomic<qint64> backlog{0};
+    std::vector<std::unique_ptr<ChunkHasher>> hashers;
+    std::map<int, QByteArray> roots;
+    for (int share = 0; share < shares; ++share) {
+        hashers.push_back(std::make_unique<ChunkHasher>(backlog, share, shares));
+        QObject::connect(
+            hashers.back().get(), &ChunkHasher::rooted,
+            [&roots](qint32, int rooted, quint32, const QByteArray& root) { roots[rooted] = root; });
+    }
+    for (size_t i = 0; i + 1 < std::size(cuts); ++i) {
+        const QByteArray piece = file.mid(cuts[i], cuts[i + 1] - cuts[i]);
+        for (const auto& hasher : hashers) {
+            backlog += piece.size();
+            hasher->wrote(1, cuts[i], piece);
+        }
+    }
+    EXPECT_EQ(backlog, 0);
+    for (int index = 0; index < 4; ++index) {
+        const QByteArray bytes = file.mid(index * chunk, chunk);
+        hashers[size_t(index % shares)]->root(1, index, 0, QStringLiteral("/nonexistent/partial"),
+                                              bytes.size());
+        EXPECT_EQ(roots[index], TigerTree::rootOf(bytes)) << "chunk " << index;
+    }
+}
+
+// Which writes a sharer is handed: those with a byte in one of its chunks.
+TEST(ChunkHasher, ASharerTakesWritesThatTouchItsChunks)
+{
+    const qint64 chunk = Transfer::ChunkSize;
+    struct Case {
+        qint64 offset;
+        qint64 size;
+        bool first;  // share 0 of 2 takes it
+        bool second; // share 1 of 2 takes it
+    };
+    const Case cases[] = {
+        {0, 1, true, false},          {chunk - 1, 1, true, false},        {chunk - 1, 2, true, true},
+        {chunk, chunk, false, true},  {3 * chunk + 10, 100, false, true}, {4 * chunk, 10 * chunk, true, true},
+        {2 * chunk, 0, false, false},
+    };
+    std::atomic<qint64> backlog{0};
+    const ChunkHasher first(backlog, 0, 2);
+    const ChunkHasher second(backlog, 1, 2);
+    const ChunkHasher alone(backlog);
+    for (const Case& c : cases) {
+        EXPECT_EQ(first.takes(c.offset, c.size), c.first) << c.offset << " + " << c.size;
+        EXPECT_EQ(second.takes(c.offset, c.size), c.second) << c.offset << " + " << c.size;
+        EXPECT_EQ(alone.takes(c.offset, c.size), c.size > 0) << c.offset << " + " << c.size;
+    }
 }
 
 } // namespace
