@@ -3,6 +3,41 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+int foldedByte(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
+
+// Compares byte by byte under rank, equal beginnings passed over eight bytes at a time.
+template <typename Rank> int compareBytes(std::string_view a, std::string_view b, Rank rank)
+{
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    for (; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x == y)
+            continue;
+        const int rx = rank(x);
+        const int ry = rank(y);
+        if (rx != ry)
+            return rx < ry ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+} // namespace
+
 int CompareLowered(const QString& a, const QString& b)
 {
     const qsizetype n = std::min(a.size(), b.size());
@@ -61,4 +96,24 @@ int CompareCodePoints(QStringView a, QStringView b, bool foldAscii)
             return rx < ry ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int CompareLoweredUtf8(std::string_view a, std::string_view b)
+{
+    // Texts that agree up to a byte agree on where their characters begin, so the first byte
+    // that differs is either within characters of one length, where bytes order as UTF-16 units
+    // do, or leads a character. UTF-16 puts the code points above U+FFFF (lead bytes F0 to F4)
+    // before U+E000 to U+FFFF (lead bytes EE and EF): those leads are moved below.
+    return compareBytes(a, b, [](unsigned char c) {
+        const int folded = foldedByte(c);
+        return folded >= 0xF0 ? folded - 2 : (folded >= 0xEE ? folded + 5 : folded);
+    });
+}
+
+int CompareUtf8(std::string_view a, std::string_view b, bool foldAscii)
+{
+    if (foldAscii)
+        return compareBytes(a, b, foldedByte);
+    const int by = a.compare(b);
+    return (by > 0) - (by < 0);
 }
