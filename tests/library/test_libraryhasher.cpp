@@ -140,9 +140,8 @@ TEST(LibraryHasher, FilesOfTwoFoldersComeBackWithTheirOwnFolder)
     std::vector<FolderFiles> grouped;
     for (const HashJob& job : jobs) {
         if (grouped.empty() || grouped.back().folder != job.folder)
-            grouped.push_back({job.folder, {}});
-        grouped.back().files.push_back(
-            {job.fileName, job.hashedSize, job.hashedTime, job.hint, !job.sha1.isEmpty()});
+            grouped.push_back({job.folder, {}, {}});
+        grouped.back().add(job.fileName, {job.hashedSize, job.hashedTime, job.hint, !job.sha1.isEmpty()});
     }
     for (const bool byFolder : {false, true}) {
         LibraryHasher hasher;
