@@ -125,9 +125,20 @@ private:
 
 template <typename Index> void MediaRows::reorder(const std::vector<Index>& order)
 {
-    std::vector<Record> placed;
-    placed.reserve(order.size());
-    for (const Index from : order)
-        placed.push_back(m_records[size_t(from)]);
-    m_records = std::move(placed);
+    // Each record is moved once, along the cycles of the order, where a copy in the new order
+    // would take as much memory again.
+    std::vector<bool> placed(m_records.size());
+    for (size_t start = 0; start < m_records.size(); ++start) {
+        if (placed[start])
+            continue;
+        const Record held = m_records[start];
+        size_t at = start;
+        for (auto from = size_t(order[at]); from != start; from = size_t(order[at])) {
+            m_records[at] = m_records[from];
+            placed[at] = true;
+            at = from;
+        }
+        m_records[at] = held;
+        placed[at] = true;
+    }
 }

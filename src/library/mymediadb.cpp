@@ -2,6 +2,7 @@
 
 #include "common/textcompare.h"
 #include "common/utf8.h"
+#include "library/mediafieldqueue.h"
 
 #include <QFile>
 #include <QHash>
@@ -92,6 +93,13 @@ std::string_view columnBytes(sqlite3_stmt* statement, int column)
                 : std::string_view();
 }
 
+// The same for a column's value.
+std::string_view valueBytes(sqlite3_value* value)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return text ? std::string_view(text, size_t(sqlite3_value_bytes(value))) : std::string_view();
+}
+
 QString textOf(std::string_view bytes)
 {
     return bytes.data() ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size())) : QString();
@@ -172,24 +180,47 @@ private:
     SharedTexts m_folder, m_artist, m_album, m_genre, m_year;
 };
 
-// A record's place in a sort by title: the title's first sixteen bytes in UTF-8, a short title
-// padded with zeros, order as the title does, so most comparisons need not reach the texts.
-struct TitleKey {
-    uint64_t head = 0;
-    uint64_t next = 0;
-    uint32_t at = 0;
+// The first bytes of a text in UTF-8, eight for each word, padded with zeros, as numbers that
+// order as the text does, and its length up to one more, which stands for any longer text. Of
+// two texts with the same first bytes that both fit, the shorter comes first (what it lacks
+// reads as zeros).
+template <size_t Words> struct Prefix {
+    std::array<uint64_t, Words> words{};
+    uint32_t size = 0;
 
-    static TitleKey Of(std::string_view title, uint32_t at)
+    static constexpr size_t kBytes = 8 * Words;
+
+    static Prefix Of(std::string_view text, bool foldAscii)
     {
-        const auto byte = [title](size_t i) { return i < title.size() ? static_cast<unsigned char>(title[i]) : 0u; };
-        TitleKey key;
-        for (size_t i = 0; i < 8; ++i) {
-            key.head = (key.head << 8) | byte(i);
-            key.next = (key.next << 8) | byte(i + 8);
+        Prefix prefix;
+        for (size_t i = 0; i < kBytes; ++i) {
+            auto c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+            if (foldAscii && c >= 'A' && c <= 'Z')
+                c += 32;
+            prefix.words[i / 8] = (prefix.words[i / 8] << 8) | c;
         }
-        key.at = at;
-        return key;
+        prefix.size = uint32_t(std::min(text.size(), kBytes + 1));
+        return prefix;
     }
+    // Negative, zero or positive; zero for two longer texts whose first bytes agree.
+    int compare(const Prefix& other) const
+    {
+        for (size_t w = 0; w < Words; ++w)
+            if (words[w] != other.words[w])
+                return words[w] < other.words[w] ? -1 : 1;
+        return size == other.size ? 0 : (size < other.size ? -1 : 1);
+    }
+    // The texts agree as far as the prefix tells, and are both longer than it.
+    bool longer() const { return size == kBytes + 1; }
+};
+
+// A record's place in a sort by title, then file name, then the order read: the prefixes of the
+// two texts settle most comparisons without reaching the texts. Twenty-four bytes pass over what
+// the titles and names of one artist's files often begin with.
+struct TitleKey {
+    Prefix<3> title;
+    Prefix<3> name;
+    uint32_t at = 0;
 };
 
 } // namespace
@@ -496,34 +527,66 @@ std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement)
 void TMyMediaDB::readFields(sqlite3_stmt* statement, bool* unsortable,
                             const std::function<void(const MediaFields&)>& take)
 {
+    // A column is taken as a value, whose type, text and length are then read without the
+    // checks each column call makes again: a tenth of a list load went to those. The values are
+    // used on this thread only, while the row stands.
+    const auto value = [statement](int column) { return sqlite3_column_value(statement, column); };
     int step;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-        // The type is the one stored only until a column is read.
-        const bool texts = !unsortable || (sqlite3_column_type(statement, 1) == SQLITE_TEXT &&
-                                           sqlite3_column_type(statement, 3) == SQLITE_TEXT);
+        sqlite3_value* const fileName = value(1);
+        sqlite3_value* const title = value(3);
+        // The type is the one stored only until a text is read.
+        const bool texts =
+            !unsortable || (sqlite3_value_type(fileName) == SQLITE_TEXT && sqlite3_value_type(title) == SQLITE_TEXT);
         MediaFields f;
-        f.folder = columnBytes(statement, 0);
-        f.fileName = columnBytes(statement, 1);
+        f.folder = valueBytes(value(0));
+        f.fileName = valueBytes(fileName);
         f.fileSize = sqlite3_column_int(statement, 2);
-        f.title = columnBytes(statement, 3);
+        f.title = valueBytes(title);
         // The rows are read again in SQLite's order: those after this one are not needed now.
         if (unsortable && (!texts || !IsPlainUtf8(f.fileName) || !IsPlainUtf8(f.title))) {
             *unsortable = true;
             return;
         }
-        f.artist = columnBytes(statement, 4);
-        f.album = columnBytes(statement, 5);
-        f.genre = columnBytes(statement, 6);
-        f.year = columnBytes(statement, 7);
+        f.artist = valueBytes(value(4));
+        f.album = valueBytes(value(5));
+        f.genre = valueBytes(value(6));
+        f.year = valueBytes(value(7));
         f.quality = sqlite3_column_int(statement, 8);
         f.seconds = sqlite3_column_int(statement, 9);
-        f.sha1 = columnBytes(statement, 10);
+        f.sha1 = valueBytes(value(10));
         f.hashedSize = sqlite3_column_int64(statement, 11);
         f.hashedTime = sqlite3_column_int64(statement, 12);
         take(f);
     }
     if (step != SQLITE_DONE)
         fail("reading the library");
+}
+
+void TMyMediaDB::readFieldsAside(sqlite3_stmt* statement, bool* unsortable,
+                                 const std::function<void(const MediaFields&)>& take)
+{
+    // The connection is used by the reading thread alone until it is joined.
+    struct Stopped {};
+    MediaFieldQueue queue;
+    std::thread reader([&] {
+        try {
+            readFields(statement, unsortable, [&queue](const MediaFields& f) {
+                if (!queue.push(f))
+                    throw Stopped();
+            });
+            queue.close();
+        } catch (const Stopped&) {
+            queue.close();
+        } catch (...) {
+            queue.close(std::current_exception());
+        }
+    });
+    const auto joined = qScopeGuard([&] {
+        queue.cancel();
+        reader.join();
+    });
+    queue.drain(take);
 }
 
 std::vector<MediaRecord> TMyMediaDB::FindMedia(const QString& folder, const QString& fileName)
@@ -595,27 +658,23 @@ std::vector<uint32_t> TMyMediaDB::ReadFolderMedia(const QString& folder, MediaSi
     std::vector<TitleKey> order;
     order.reserve(expected);
     sink.Expect(expected);
-    readFields(statement, &unsortable, [&](const MediaFields& f) {
-        order.push_back(TitleKey::Of(f.title, uint32_t(order.size())));
+    // Texts in UTF-8 order by their bytes as SQLite compares them.
+    const bool fold = !m_exactNames;
+    readFieldsAside(statement, &unsortable, [&](const MediaFields& f) {
+        order.push_back({Prefix<3>::Of(f.title, false), Prefix<3>::Of(f.fileName, fold), uint32_t(order.size())});
         sink.Take(f);
     });
     if (unsortable)
         return sortedBySqlite(folder, sink);
-    // Texts in UTF-8 order by their bytes as SQLite compares them.
-    const bool fold = !m_exactNames;
     std::sort(order.begin(), order.end(), [&sink, fold](const TitleKey& x, const TitleKey& y) {
-        if (x.head != y.head)
-            return x.head < y.head;
-        if (x.next != y.next)
-            return x.next < y.next;
-        // The titles' first sixteen bytes, as far as both go, are the same: they are compared
-        // from there on.
-        const std::string_view a = sink.Title(x.at);
-        const std::string_view b = sink.Title(y.at);
-        const size_t same = std::min({size_t(16), a.size(), b.size()});
-        int by = CompareUtf8(a.substr(same), b.substr(same));
+        int by = x.title.compare(y.title);
+        if (by == 0 && x.title.longer())
+            by = CompareUtf8(sink.Title(x.at).substr(x.title.kBytes), sink.Title(y.at).substr(x.title.kBytes));
         if (by == 0)
-            by = CompareUtf8(sink.FileName(x.at), sink.FileName(y.at), fold);
+            by = x.name.compare(y.name);
+        if (by == 0 && x.name.longer())
+            by = CompareUtf8(sink.FileName(x.at).substr(x.name.kBytes), sink.FileName(y.at).substr(x.name.kBytes),
+                             fold);
         return by != 0 ? by < 0 : x.at < y.at;
     });
     std::vector<uint32_t> byTitle;

@@ -175,6 +175,10 @@ private:
     // and stops when a title or file name is not a text in plain UTF-8, which the program cannot
     // sort as SQLite does.
     void readFields(sqlite3_stmt* statement, bool* unsortable, const std::function<void(const MediaFields&)>& take);
+    // The same, the statement stepped on a thread of its own while take makes what it keeps of
+    // the records read before.
+    void readFieldsAside(sqlite3_stmt* statement, bool* unsortable,
+                         const std::function<void(const MediaFields&)>& take);
     // The records of a folder sorted by SQLite, for a library that another program wrote into.
     std::vector<uint32_t> sortedBySqlite(const QString& folder, MediaSink& sink);
     // About the number of records in the table, for making room ahead.
