@@ -10,30 +10,37 @@ int foldedByte(unsigned char c)
     return c >= 'A' && c <= 'Z' ? c + 32 : c;
 }
 
-// Compares byte by byte under rank, equal beginnings passed over eight bytes at a time.
-template <typename Rank> int compareBytes(std::string_view a, std::string_view b, Rank rank)
+// Compares unit by unit under rank; equal beginnings are passed over eight bytes at a time
+// (units that are the same rank the same).
+template <typename Unit, typename Rank>
+int compareUnits(const Unit* a, size_t aSize, const Unit* b, size_t bSize, Rank rank)
 {
-    const size_t n = std::min(a.size(), b.size());
+    constexpr size_t kStep = sizeof(uint64_t) / sizeof(Unit);
+    const size_t n = std::min(aSize, bSize);
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (; i + kStep <= n; i += kStep) {
         uint64_t x;
         uint64_t y;
-        std::memcpy(&x, a.data() + i, sizeof x);
-        std::memcpy(&y, b.data() + i, sizeof y);
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
         if (x != y)
             break;
     }
     for (; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x == y)
+        if (a[i] == b[i])
             continue;
-        const int rx = rank(x);
-        const int ry = rank(y);
+        const int rx = rank(a[i]);
+        const int ry = rank(b[i]);
         if (rx != ry)
             return rx < ry ? -1 : 1;
     }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return aSize == bSize ? 0 : (aSize < bSize ? -1 : 1);
+}
+
+template <typename Rank> int compareBytes(std::string_view a, std::string_view b, Rank rank)
+{
+    return compareUnits(reinterpret_cast<const unsigned char*>(a.data()), a.size(),
+                        reinterpret_cast<const unsigned char*>(b.data()), b.size(), rank);
 }
 
 } // namespace
@@ -70,32 +77,9 @@ int CompareNumbers(int64_t a, int64_t b)
 
 int CompareCodePoints(QStringView a, QStringView b, bool foldAscii)
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    qsizetype i = 0;
-    // Equal beginnings are passed over four units at a time: units that are the same are the
-    // same folded too.
-    for (; i + 4 <= n; i += 4) {
-        uint64_t x;
-        uint64_t y;
-        std::memcpy(&x, a.utf16() + i, sizeof x);
-        std::memcpy(&y, b.utf16() + i, sizeof y);
-        if (x != y)
-            break;
-    }
-    const auto rank = [foldAscii](char16_t c) {
+    return compareUnits(a.utf16(), size_t(a.size()), b.utf16(), size_t(b.size()), [foldAscii](char16_t c) {
         return foldAscii && c >= 'A' && c <= 'Z' ? int(c) + 32 : CodePointRank(c);
-    };
-    for (; i < n; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x == y)
-            continue;
-        const int rx = rank(x);
-        const int ry = rank(y);
-        if (rx != ry)
-            return rx < ry ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    });
 }
 
 int CompareLoweredUtf8(std::string_view a, std::string_view b)

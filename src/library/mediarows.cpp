@@ -16,50 +16,37 @@ void MediaRows::shrink()
     m_texts.shrink();
 }
 
-void MediaRows::append(const MediaFields& fields, int icon)
+template <typename Texts> MediaRows::Record MediaRows::recordOf(const Texts& texts, int32_t size, int icon)
 {
     Record record;
-    record.title = m_texts.add(fields.title);
-    record.fileName = m_texts.add(fields.fileName);
-    record.sha1 = m_texts.add(fields.sha1);
-    record.folder = m_folders.add(fields.folder);
-    record.artist = m_artists.add(fields.artist);
-    record.album = m_albums.add(fields.album);
-    record.genre = m_genres.add(fields.genre);
-    record.year = m_years.add(fields.year);
-    record.quality = fields.quality;
-    record.seconds = fields.seconds;
-    record.size = fields.fileSize;
+    record.title = m_texts.add(texts.title);
+    record.fileName = m_texts.add(texts.fileName);
+    record.sha1 = m_texts.add(texts.sha1);
+    record.folder = m_folders.add(texts.folder);
+    record.artist = m_artists.add(texts.artist);
+    record.album = m_albums.add(texts.album);
+    record.genre = m_genres.add(texts.genre);
+    record.year = m_years.add(texts.year);
+    record.quality = texts.quality;
+    record.seconds = texts.seconds;
+    record.size = size;
     record.icon = icon;
-    m_records.push_back(record);
+    return record;
 }
 
-MediaRows::Record MediaRows::recordOf(const MediaRow& row)
+void MediaRows::append(const MediaFields& fields, int icon)
 {
-    Record record;
-    record.title = m_texts.add(row.title);
-    record.fileName = m_texts.add(row.fileName);
-    record.sha1 = m_texts.add(row.sha1);
-    record.folder = m_folders.add(row.folder);
-    record.artist = m_artists.add(row.artist);
-    record.album = m_albums.add(row.album);
-    record.genre = m_genres.add(row.genre);
-    record.year = m_years.add(row.year);
-    record.quality = row.quality;
-    record.seconds = row.seconds;
-    record.size = row.size;
-    record.icon = row.icon;
-    return record;
+    m_records.push_back(recordOf(fields, fields.fileSize, icon));
 }
 
 void MediaRows::append(const MediaRow& row)
 {
-    m_records.push_back(recordOf(row));
+    m_records.push_back(recordOf(row, row.size, row.icon));
 }
 
 void MediaRows::set(size_t row, const MediaRow& value)
 {
-    m_records[row] = recordOf(value);
+    m_records[row] = recordOf(value, value.size, value.icon);
 }
 
 void MediaRows::erase(size_t row)

@@ -111,7 +111,8 @@ private:
         int32_t size = 0;
         int32_t icon = -1;
     };
-    Record recordOf(const MediaRow& row);
+    // A record of a MediaRow or of MediaFields: the texts of either have the same names.
+    template <typename Texts> Record recordOf(const Texts& texts, int32_t size, int icon);
 
     std::vector<Record> m_records;
     // Titles, file names and SHA-1s.
