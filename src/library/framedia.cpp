@@ -291,7 +291,11 @@ void TfraMedia::LoadList()
 {
     // Only the music folder's files: records of a former folder stay in the table, unlisted.
     // Rows, keys and files are made as the records are read, then only the rows are put in
-    // order: each key and file knows the list row it is given.
+    // order: each key and file knows the list row it is given. Hashing waits meanwhile, as it
+    // does while a scan reads the folder: the load reads on two threads and wants both cores.
+    const bool paused = m_hasher.Paused();
+    m_hasher.SetPaused(true);
+    const auto resume = qScopeGuard([this, paused] { m_hasher.SetPaused(paused); });
     ListedMedia media;
     media.OrderRows(m_db.ReadFolderMedia(m_musicFolder, media));
     m_filter->setNextKeys(std::move(media.keys));

@@ -152,6 +152,12 @@ void LibraryHasher::Stop()
         m_thread.join();
 }
 
+bool LibraryHasher::Paused() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_paused;
+}
+
 bool LibraryHasher::Idle() const
 {
     const std::lock_guard lock(m_mutex);

@@ -82,6 +82,7 @@ public:
     void SetLibrary(const QString& fileName);
     // While paused (a scan runs), no further file is started; the one in hand is finished.
     void SetPaused(bool paused);
+    bool Paused() const;
     // Drops the files waiting, stops the thread after the file in hand and joins it.
     void Stop();
     // No file is waiting or being hashed, and every result was delivered.
