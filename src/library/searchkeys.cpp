@@ -69,7 +69,7 @@ void appendFolded(std::string& out, std::initializer_list<const QString*> fields
     out.resize(size_t(at - out.data()));
 }
 
-// The same for a text in plain UTF-8, with room for twice its bytes and the space: a character
+// The same for a text in valid UTF-8, with room for twice its bytes and the space: a character
 // of two bytes may fold to one of three.
 char* putFolded(char* at, std::string_view text)
 {

@@ -21,8 +21,8 @@ class SearchKeys final {
 public:
     void build(const MediaRows& rows);
     // Lays out one more entry after those laid so far, for the list row of the same number
-    // until place() or moveRows() says otherwise. The texts are QStrings, or plain UTF-8
-    // (IsPlainUtf8), and lay out alike.
+    // until place() or moveRows() says otherwise. The texts are QStrings, or valid UTF-8 as the
+    // list keeps them, and lay out alike.
     void add(const QString& title, const QString& artist, const QString& album);
     void add(std::string_view title, std::string_view artist, std::string_view album);
     // Room for rows entries of about size UTF-16 units or bytes of UTF-8 in all.

@@ -17,9 +17,11 @@ public:
     };
 
     // Keeps a text. Bytes that are not plain UTF-8 are kept as a QString reads them, so that the
-    // block holds UTF-8 only and every text reads back as it was first shown.
+    // block holds valid UTF-8 only and every text reads back as it was first shown.
     Span add(std::string_view bytes);
     Span add(const QString& text);
+    // Keeps bytes known to be valid UTF-8 as they stand, a leading U+FEFF included.
+    Span addValid(std::string_view utf8);
 
     std::string_view view(Span span) const { return {m_bytes.data() + span.at, span.size}; }
     QString text(Span span) const;
@@ -30,7 +32,5 @@ public:
     size_t bytes() const { return m_bytes.size(); }
 
 private:
-    Span append(std::string_view utf8);
-
     std::string m_bytes;
 };

@@ -41,7 +41,8 @@ const QString kTexts[] = {QString(),
                           QString::fromUtf16(u"\U0001F3B5 song"),
                           QString::fromUtf16(u"\U0010FFFF"),
                           QString::fromUtf16(u"a\u0000b", 3),
-                          QStringLiteral("[")};
+                          QStringLiteral("["),
+                          QString::fromUtf16(u"\uFEFFmark")};
 
 MediaRow rowOf(size_t i)
 {
@@ -128,6 +129,8 @@ TEST(MediaRows, FieldsOfTheLibraryReadAsTheirTextsShow)
                  {"\xF0\x9F\x8E\xB5", 4},
                  {"caf\xE9", 4},              // Latin-1, not UTF-8
                  {"\xEF\xBB\xBFmarked", 9},   // a byte order mark, passed over
+                 {"\xEF\xBB\xBF\xEF\xBB\xBFx", 7}, // and a second one, a character
+                 {"\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF\x9D\xC6-", 12}, // two left, and stray bytes
                  {"\xED\xA0\x80x", 4},        // an encoded surrogate
                  {"\xC0\xAF", 2},             // overlong
                  {"a\0b", 3},
