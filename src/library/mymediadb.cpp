@@ -666,7 +666,7 @@ std::vector<uint32_t> TMyMediaDB::ReadFolderMedia(const QString& folder, MediaSi
     });
     if (unsortable)
         return sortedBySqlite(folder, sink);
-    std::sort(order.begin(), order.end(), [&sink, fold](const TitleKey& x, const TitleKey& y) {
+    const auto less = [&sink, fold](const TitleKey& x, const TitleKey& y) {
         int by = x.title.compare(y.title);
         if (by == 0 && x.title.longer())
             by = CompareUtf8(sink.Title(x.at).substr(x.title.kBytes), sink.Title(y.at).substr(x.title.kBytes));
@@ -676,7 +676,13 @@ std::vector<uint32_t> TMyMediaDB::ReadFolderMedia(const QString& folder, MediaSi
             by = CompareUtf8(sink.FileName(x.at).substr(x.name.kBytes), sink.FileName(y.at).substr(x.name.kBytes),
                              fold);
         return by != 0 ? by < 0 : x.at < y.at;
-    });
+    };
+    // Each half is sorted on a core of its own, the sink read by both, then the halves merged.
+    const auto middle = order.begin() + ptrdiff_t(order.size() / 2);
+    std::thread half([&] { std::sort(order.begin(), middle, less); });
+    std::sort(middle, order.end(), less);
+    half.join();
+    std::inplace_merge(order.begin(), middle, order.end(), less);
     std::vector<uint32_t> byTitle;
     byTitle.reserve(order.size());
     for (const TitleKey& key : order)

@@ -67,7 +67,8 @@ public:
     // The next record; its fields are gone once this returns.
     virtual void Take(const MediaFields& fields) = 0;
     // The title and file name of the record taken at position at (counted from the last
-    // Expect), in plain UTF-8, as the sink keeps them: the read sorts the records by them.
+    // Expect), in plain UTF-8, as the sink keeps them: the read sorts the records by them, asking
+    // from two threads at once once every record is taken.
     virtual std::string_view Title(size_t at) const = 0;
     virtual std::string_view FileName(size_t at) const = 0;
 };
