@@ -318,9 +318,13 @@ void TfraMedia::ShowHashes(const std::vector<HashedFile>& files)
     // Each file is first looked for on the row it was given; a file whose row moved since (a
     // sort, a removal) is looked up among the rest in one walk over the list, by its name in
     // UTF-8 as the list keeps it, without making a text for every row.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
     const MediaRows& rows = m_model->rows();
     const auto bytes = [](const QByteArray& utf8) { return std::string_view(utf8.constData(), size_t(utf8.size())); };
-    std::unordered_multimap<std::string, std::pair<QByteArray, const HashedFile*>> byName;
+    std::unordered_multimap<std::string, std::pair<QByteArray, const HashedFile*>, Hash, std::equal_to<>> byName;
     for (const HashedFile& file : files) {
         const QByteArray name = file.fileName.toUtf8();
         const QByteArray folder = file.folder.toUtf8();
@@ -333,7 +337,7 @@ void TfraMedia::ShowHashes(const std::vector<HashedFile>& files)
             byName.emplace(std::string(bytes(name)), std::pair(folder, &file));
     }
     for (size_t row = 0; row < rows.size() && !byName.empty(); ++row) {
-        const auto [first, last] = byName.equal_range(std::string(rows.fileNameBytes(row)));
+        const auto [first, last] = byName.equal_range(rows.fileNameBytes(row));
         for (auto it = first; it != last; ++it) {
             if (bytes(it->second.first) != rows.folderBytes(row))
                 continue;
