@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <algorithm>
+#include "common/sortabletablemodel.h"
+
 #include <vector>
 
-// A table model over a vector of rows: appending, replacing, removing, and a stable sort that
-// keeps selections and other persistent indexes on their rows. The lists stripe their rows by
-// position, so a removal repaints the rows behind it.
-template <typename Row> class RowTableModel : public QAbstractTableModel {
+// A table model over a vector of rows: appending, replacing, removing, and a stable sort.
+template <typename Row> class RowTableModel : public SortableTableModel {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    using SortableTableModel::SortableTableModel;
 
     int rowCount(const QModelIndex& parent = {}) const override
     {
@@ -49,39 +47,22 @@ public:
         beginRemoveRows({}, row, row);
         m_rows.erase(m_rows.begin() + row);
         endRemoveRows();
-        if (row < int(m_rows.size()))
-            emit dataChanged(index(row, 0), index(int(m_rows.size()) - 1, columnCount() - 1),
-                             {Qt::BackgroundRole});
+        restripeFrom(row);
     }
 
 protected:
-    // The rows were sorted, their views not yet told: the row at position p came from order[p].
-    virtual void reordered(const std::vector<int>&) {}
-
     // Sorts stably by less(a, b).
     template <typename Less> void sortRows(Less less)
     {
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        const QModelIndexList before = persistentIndexList();
-        std::vector<int> order(m_rows.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = int(i);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int x, int y) { return less(m_rows[size_t(x)], m_rows[size_t(y)]); });
-        std::vector<Row> sorted;
-        sorted.reserve(m_rows.size());
-        std::vector<int> newPlace(m_rows.size());
-        for (size_t i = 0; i < order.size(); ++i) {
-            newPlace[size_t(order[i])] = int(i);
-            sorted.push_back(std::move(m_rows[size_t(order[i])]));
-        }
-        m_rows = std::move(sorted);
-        reordered(order);
-        QModelIndexList after;
-        for (const QModelIndex& old : before)
-            after << index(newPlace[size_t(old.row())], old.column());
-        changePersistentIndexList(before, after);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        reorderRows(
+            m_rows.size(), [&](int x, int y) { return less(m_rows[size_t(x)], m_rows[size_t(y)]); },
+            [&](const std::vector<int>& order) {
+                std::vector<Row> sorted;
+                sorted.reserve(m_rows.size());
+                for (const int from : order)
+                    sorted.push_back(std::move(m_rows[size_t(from)]));
+                m_rows = std::move(sorted);
+            });
     }
 
     std::vector<Row> m_rows;

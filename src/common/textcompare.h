@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string_view>
 
 // Compares texts by their character codes after lowering the letters A to Z only, as every
 // list of the program sorts; negative, zero or positive.
@@ -19,3 +20,7 @@ constexpr int CodePointRank(char16_t c)
 int CompareCodePoints(QStringView a, QStringView b, bool foldAscii = false);
 // Lowers the letters A to Z only; every other character stays.
 QString LowerAscii(const QString& text);
+// The same orders over texts in UTF-8, which must be valid: CompareLoweredUtf8 orders texts as
+// CompareLowered orders them in UTF-16, CompareUtf8 as CompareCodePoints does.
+int CompareLoweredUtf8(std::string_view a, std::string_view b);
+int CompareUtf8(std::string_view a, std::string_view b, bool foldAscii = false);

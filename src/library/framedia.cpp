@@ -32,7 +32,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMultiHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -40,6 +39,9 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -272,13 +274,13 @@ void TfraMedia::tmrWatchTimer()
     WatchFolder(m_musicFolder);
     QStringList selected;
     for (int row : selectedRows())
-        selected << m_model->at(row).path();
+        selected << m_model->rows().path(size_t(row));
     const int scrolled = lvwMedia->verticalScrollBar()->value();
     ScanMusicFolder();
     m_model->sortBy(m_model->sortState());
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const int shown = m_filter->shownRow(row);
-        if (shown >= 0 && selected.contains(m_model->at(row).path()))
+        if (shown >= 0 && selected.contains(m_model->rows().path(size_t(row))))
             lvwMedia->selectionModel()->select(m_filter->index(shown, 0),
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
@@ -288,21 +290,15 @@ void TfraMedia::tmrWatchTimer()
 void TfraMedia::LoadList()
 {
     // Only the music folder's files: records of a former folder stay in the table, unlisted.
-    // Rows and files are made as the records are read, then only the rows are put in order: the
-    // hashing order does not matter, each file knows the list row it is given.
-    SearchKeys keys;
+    // Rows, keys and files are made as the records are read, then only the rows are put in
+    // order: each key and file knows the list row it is given. Hashing waits meanwhile, as it
+    // does while a scan reads the folder: the load reads on two threads and wants both cores.
+    const bool paused = m_hasher.Paused();
+    m_hasher.SetPaused(true);
+    const auto resume = qScopeGuard([this, paused] { m_hasher.SetPaused(paused); });
     ListedMedia media;
-    const std::vector<uint32_t> byTitle = m_db.ReadFolderMedia(m_musicFolder, media, &keys);
-    std::vector<uint32_t> listRows(byTitle.size());
-    for (size_t row = 0; row < byTitle.size(); ++row)
-        listRows[byTitle[row]] = uint32_t(row);
-    size_t at = 0;
-    for (FolderFiles& group : media.hashing)
-        for (FolderFile& file : group.files)
-            file.hint = int(listRows[at++]);
-    keys.place(std::move(listRows));
-    media.OrderRows(byTitle);
-    m_filter->setNextKeys(std::move(keys));
+    media.OrderRows(m_db.ReadFolderMedia(m_musicFolder, media));
+    m_filter->setNextKeys(std::move(media.keys));
     // A reload of a long list replaces as many rows as it brings.
     FreeElsewhere(m_model->setRows(std::move(media.rows)));
     m_hasher.Hash(std::move(media.hashing));
@@ -313,30 +309,39 @@ void TfraMedia::LoadList()
 
 void TfraMedia::AddListItem(const MediaRecord& r)
 {
-    m_model->append(RowOf(r));
+    m_model->append({r.fTitle, r.fArtist, r.fAlbum, r.fGenre, r.fYear, r.fQuality, r.fSeconds, r.fFileSize,
+                     r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName), r.fSha1});
 }
 
 void TfraMedia::ShowHashes(const std::vector<HashedFile>& files)
 {
     // Each file is first looked for on the row it was given; a file whose row moved since (a
-    // sort, a removal) is looked up among the rest in one walk over the list, by its name,
-    // without building a path for every row.
-    QMultiHash<QString, const HashedFile*> byName;
+    // sort, a removal) is looked up among the rest in one walk over the list, by its name in
+    // UTF-8 as the list keeps it, without making a text for every row.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    const MediaRows& rows = m_model->rows();
+    const auto bytes = [](const QByteArray& utf8) { return std::string_view(utf8.constData(), size_t(utf8.size())); };
+    std::unordered_multimap<std::string, std::pair<QByteArray, const HashedFile*>, Hash, std::equal_to<>> byName;
     for (const HashedFile& file : files) {
-        const bool onItsRow = file.hint >= 0 && file.hint < m_model->rowCount() &&
-                              m_model->at(file.hint).fileName == file.fileName &&
-                              m_model->at(file.hint).folder == file.folder;
+        const QByteArray name = file.fileName.toUtf8();
+        const QByteArray folder = file.folder.toUtf8();
+        const bool onItsRow = file.hint >= 0 && size_t(file.hint) < rows.size() &&
+                              rows.fileNameBytes(size_t(file.hint)) == bytes(name) &&
+                              rows.folderBytes(size_t(file.hint)) == bytes(folder);
         if (onItsRow)
             m_model->setSha1(file.hint, file.sha1);
         else
-            byName.insert(file.fileName, &file);
+            byName.emplace(std::string(bytes(name)), std::pair(folder, &file));
     }
-    for (int row = 0; row < m_model->rowCount() && !byName.isEmpty(); ++row) {
-        const MediaRow& shown = m_model->at(row);
-        for (auto it = byName.find(shown.fileName); it != byName.end() && it.key() == shown.fileName; ++it) {
-            if ((*it)->folder != shown.folder)
+    for (size_t row = 0; row < rows.size() && !byName.empty(); ++row) {
+        const auto [first, last] = byName.equal_range(rows.fileNameBytes(row));
+        for (auto it = first; it != last; ++it) {
+            if (bytes(it->second.first) != rows.folderBytes(row))
                 continue;
-            m_model->setSha1(row, (*it)->sha1);
+            m_model->setSha1(int(row), it->second.second->sha1);
             byName.erase(it);
             break;
         }
@@ -413,7 +418,7 @@ void TfraMedia::UpdateDetails()
         ShowNoLyric();
         return;
     }
-    const MediaRow& row = m_model->at(rows.front());
+    const MediaRow row = m_model->at(rows.front());
     const QString cover = OwnCoverFile(row.artist, row.album);
     if (cover.isEmpty())
         ShowDefaultCover();
@@ -509,7 +514,7 @@ void TfraMedia::popMediaPopup()
     // A link names the file by its SHA-1: a file not hashed yet has none to give.
     bool hashed = selected >= 1;
     for (int row : selectedRows())
-        hashed = hashed && !m_model->at(row).sha1.isEmpty();
+        hashed = hashed && m_model->rows().hashed(size_t(row));
     mnuPopMediaCopyMagnet->setEnabled(hashed);
 }
 
@@ -517,7 +522,7 @@ void TfraMedia::CopyMagnetLinks()
 {
     QStringList links;
     for (int row : selectedRows()) {
-        const MediaRow& file = m_model->at(row);
+        const MediaRow file = m_model->at(row);
         if (!file.sha1.isEmpty())
             links << MagnetLink{file.sha1, file.fileName, file.size}.text();
     }

@@ -37,21 +37,39 @@ LibraryHasher::~LibraryHasher()
     Stop();
 }
 
-void AddToFolders(std::vector<FolderFiles>& groups, const QString& folder, FolderFile file)
+void FolderFiles::add(std::string_view name, FolderFile file)
+{
+    file.nameAt = uint32_t(names.size());
+    file.nameSize = uint32_t(name.size());
+    names.append(name);
+    files.push_back(file);
+}
+
+void FolderFiles::add(const QString& name, FolderFile file)
+{
+    const QByteArray utf8 = name.toUtf8();
+    add(std::string_view(utf8.constData(), size_t(utf8.size())), file);
+}
+
+QString FolderFiles::nameOf(const FolderFile& file) const
+{
+    return QString::fromUtf8(names.data() + file.nameAt, qsizetype(file.nameSize));
+}
+
+void AddToFolders(std::vector<FolderFiles>& groups, const QString& folder, const QString& fileName, FolderFile file)
 {
     if (groups.empty() || (!groups.back().files.empty() && groups.back().folder != folder))
         groups.emplace_back();
     if (groups.back().files.empty())
         groups.back().folder = folder;
-    groups.back().files.push_back(std::move(file));
+    groups.back().add(fileName, file);
 }
 
 namespace {
 
 void addJob(std::vector<FolderFiles>& groups, HashJob&& job)
 {
-    AddToFolders(groups, job.folder,
-                 {std::move(job.fileName), job.hashedSize, job.hashedTime, job.hint, !job.sha1.isEmpty()});
+    AddToFolders(groups, job.folder, job.fileName, {job.hashedSize, job.hashedTime, job.hint, !job.sha1.isEmpty()});
 }
 
 } // namespace
@@ -93,7 +111,7 @@ void LibraryHasher::Add(HashJob file)
 LibraryHasher::Taken LibraryHasher::takeNext()
 {
     FolderFiles& group = m_waiting[m_nextGroup];
-    Taken taken{group.folder, std::move(group.files[m_nextFile])};
+    Taken taken{group.folder, group.nameOf(group.files[m_nextFile]), group.files[m_nextFile]};
     if (++m_nextFile == group.files.size()) {
         m_nextFile = 0;
         ++m_nextGroup;
@@ -132,6 +150,12 @@ void LibraryHasher::Stop()
     m_wake.notify_one();
     if (m_thread.joinable())
         m_thread.join();
+}
+
+bool LibraryHasher::Paused() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_paused;
 }
 
 bool LibraryHasher::Idle() const
@@ -246,7 +270,7 @@ void LibraryHasher::run()
         if (!sinceBatch.isValid())
             sinceBatch.start();
         const FolderFile& file = job.file;
-        const QString path = job.folder + QLatin1Char('/') + file.fileName;
+        const QString path = job.folder + QLatin1Char('/') + job.fileName;
         const FileState before = stateOf(path);
         const bool unchanged =
             file.hashed && before.size == file.hashedSize && before.time == file.hashedTime;
@@ -255,7 +279,7 @@ void LibraryHasher::run()
             // A file written while it was read is hashed again at the next scan.
             const FileState after = stateOf(path);
             if (!sha1.isEmpty() && after.exists && after.size == before.size && after.time == before.time)
-                batch.push_back({job.folder, file.fileName, sha1, before.size, before.time, file.hint});
+                batch.push_back({job.folder, job.fileName, sha1, before.size, before.time, file.hint});
         }
         if (batch.size() >= BatchFiles || (!batch.empty() && sinceBatch.elapsed() >= BatchMilliseconds)) {
             {

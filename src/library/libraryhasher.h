@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,24 +23,33 @@ struct HashJob {
     int hint = -1;
 };
 
-// A file to hash as a long list hands it, its folder kept once for the files around it.
+// A file to hash as a long list hands it, its folder and name kept by its group.
 struct FolderFile {
-    QString fileName;
     int64_t hashedSize = 0; // the size and modification time it was hashed at
     int64_t hashedTime = 0;
     int hint = -1;
     bool hashed = false; // it has a SHA-1
+    // Where its name lies among its group's names.
+    uint32_t nameAt = 0;
+    uint32_t nameSize = 0;
 };
 
-// Files of one folder to hash.
+// Files of one folder to hash, their names laid end to end in UTF-8: a list of a hundred
+// thousand files costs no allocation for each.
 struct FolderFiles {
     QString folder;
+    std::string names;
     std::vector<FolderFile> files;
+
+    // Appends a file; its name is plain UTF-8 (IsPlainUtf8) or a QString.
+    void add(std::string_view name, FolderFile file);
+    void add(const QString& name, FolderFile file);
+    QString nameOf(const FolderFile& file) const;
 };
 
 // Adds a file to the last group when it is of the same folder, or to a new one; a last group
 // without files yet (made ahead with room for many) takes the folder of the first.
-void AddToFolders(std::vector<FolderFiles>& groups, const QString& folder, FolderFile file);
+void AddToFolders(std::vector<FolderFiles>& groups, const QString& folder, const QString& fileName, FolderFile file);
 
 // A file hashed: its SHA-1 urn with the size and modification time it had.
 struct HashedFile {
@@ -71,6 +82,7 @@ public:
     void SetLibrary(const QString& fileName);
     // While paused (a scan runs), no further file is started; the one in hand is finished.
     void SetPaused(bool paused);
+    bool Paused() const;
     // Drops the files waiting, stops the thread after the file in hand and joins it.
     void Stop();
     // No file is waiting or being hashed, and every result was delivered.
@@ -99,6 +111,7 @@ private:
     // A file taken to hash, with its folder.
     struct Taken {
         QString folder;
+        QString fileName;
         FolderFile file;
     };
     // Takes the next file waiting, when one is. Called under the lock.

@@ -24,11 +24,11 @@ void LibraryLookup::rebuild() const
 {
     m_urns.clear();
     m_songs.clear();
-    for (int row = 0; row < m_list.rowCount(); ++row) {
-        const MediaRow& file = m_list.at(row);
-        if (!file.sha1.isEmpty())
-            m_urns.insert(file.sha1);
-        const QString key = songKey(file.artist, file.title);
+    const MediaRows& rows = m_list.rows();
+    for (size_t row = 0; row < rows.size(); ++row) {
+        if (rows.hashed(row))
+            m_urns.insert(rows.sha1(row));
+        const QString key = songKey(rows.artist(row), rows.title(row));
         if (!key.isEmpty())
             m_songs.insert(key);
     }

@@ -2,55 +2,68 @@
 
 #include "platform/systemicons.h"
 
-MediaRow RowOf(MediaRecord r)
+namespace {
+
+// Where a name's extension begins, as SystemIcons finds it: behind the last dot, unless a slash
+// or backslash comes after it. Its tail from the last of those marks names the same icon.
+std::string_view extensionTail(std::string_view fileName)
 {
-    const int icon = SystemIcons::shared().IconIndexForName(r.fFileName);
-    return {std::move(r.fTitle),
-            std::move(r.fArtist),
-            std::move(r.fAlbum),
-            std::move(r.fGenre),
-            std::move(r.fYear),
-            r.fQuality,
-            r.fSeconds,
-            r.fFileSize,
-            std::move(r.fDirectory),
-            std::move(r.fFileName),
-            icon,
-            std::move(r.fSha1)};
+    const size_t mark = fileName.find_last_of("./\\");
+    return mark == std::string_view::npos ? fileName : fileName.substr(mark);
 }
+
+} // namespace
 
 void ListedMedia::Expect(size_t count)
 {
-    rows.clear();
+    rows = MediaRows();
+    keys.clear();
     hashing.clear();
-    rows.reserve(count);
+    m_groupFolder.clear();
+    // Titles and file names of about forty bytes.
+    rows.reserve(count, count * 40);
+    keys.reserve(count, count * 30);
     hashing.push_back({});
     hashing.back().files.reserve(count);
+    hashing.back().names.reserve(count * 32);
 }
 
-void ListedMedia::Take(MediaRecord&& r)
+int ListedMedia::iconOf(std::string_view fileName)
 {
+    const std::string_view tail = extensionTail(fileName);
+    if (!m_iconKnown || tail != m_lastExtension) {
+        m_lastIcon = SystemIcons::shared().IconIndexForName(QString::fromUtf8(tail.data(), qsizetype(tail.size())));
+        m_lastExtension = tail;
+        m_iconKnown = true;
+    }
+    return m_lastIcon;
+}
+
+void ListedMedia::Take(const MediaFields& f)
+{
+    const size_t row = rows.size();
+    rows.append(f, iconOf(f.fileName));
+    keys.add(rows.titleBytes(row), rows.artistBytes(row), rows.albumBytes(row));
     // A folder that matches without regard to letter case may be stored written otherwise: each
     // way it is written has its group. The first group has room for all.
-    AddToFolders(hashing, r.fDirectory, {r.fFileName, r.fHashedSize, r.fHashedTime, -1, !r.fSha1.isEmpty()});
-    rows.push_back(RowOf(std::move(r)));
+    if (!hashing.back().files.empty() && f.folder != m_groupFolder)
+        hashing.emplace_back();
+    if (hashing.back().files.empty()) {
+        hashing.back().folder = rows.folder(row);
+        m_groupFolder = f.folder;
+    }
+    hashing.back().add(rows.fileNameBytes(row), {f.hashedSize, f.hashedTime, int(row), f.sha1.size() != 0});
 }
 
 void ListedMedia::OrderRows(const std::vector<uint32_t>& order)
 {
-    // Each row is moved once, along the cycles of the order.
-    std::vector<bool> placed(rows.size());
-    for (size_t start = 0; start < rows.size(); ++start) {
-        if (placed[start])
-            continue;
-        MediaRow held = std::move(rows[start]);
-        size_t at = start;
-        for (size_t from = order[at]; from != start; from = order[at]) {
-            rows[at] = std::move(rows[from]);
-            placed[at] = true;
-            at = from;
-        }
-        rows[at] = std::move(held);
-        placed[at] = true;
-    }
+    std::vector<uint32_t> listRows(order.size());
+    for (size_t row = 0; row < order.size(); ++row)
+        listRows[order[row]] = uint32_t(row);
+    for (FolderFiles& group : hashing)
+        for (FolderFile& file : group.files)
+            file.hint = int(listRows[size_t(file.hint)]);
+    keys.place(std::move(listRows));
+    rows.reorder(order);
+    rows.shrink();
 }

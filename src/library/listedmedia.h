@@ -1,25 +1,37 @@
 #pragma once
 
 #include "library/libraryhasher.h"
-#include "library/medialistmodel.h"
+#include "library/mediarows.h"
 #include "library/mymediadb.h"
+#include "library/searchkeys.h"
 
+#include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-// The list's row of a library record, its texts taken over.
-MediaRow RowOf(MediaRecord record);
-
-// The list's rows and the hasher's files of a folder's records, made from each record as it is
-// read, in the order read.
+// The list's rows, the filter's keys and the hasher's files of a folder's records, made from
+// each record as it is read, straight from the texts SQLite holds.
 class ListedMedia final : public MediaSink {
 public:
     void Expect(size_t count) override;
-    void Take(MediaRecord&& record) override;
-    // Puts the rows in the order given, where they lie: row p becomes the one that was at
-    // order[p]. The hasher's files keep the order read.
+    void Take(const MediaFields& fields) override;
+    std::string_view Title(size_t at) const override { return rows.titleBytes(at); }
+    std::string_view FileName(size_t at) const override { return rows.fileNameBytes(at); }
+    // Puts the rows in the order given: row p becomes the one that was at order[p]. The keys
+    // and the hasher's files keep the order read; each knows the list row it stands for.
     void OrderRows(const std::vector<uint32_t>& order);
 
-    std::vector<MediaRow> rows;
+    MediaRows rows;
+    SearchKeys keys;
     std::vector<FolderFiles> hashing;
+
+private:
+    // The icon of a file name, looked up again only when its extension differs from the last.
+    int iconOf(std::string_view fileName);
+
+    std::string m_groupFolder;
+    std::string m_lastExtension;
+    int m_lastIcon = -1;
+    bool m_iconKnown = false;
 };

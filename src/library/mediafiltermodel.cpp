@@ -90,7 +90,7 @@ void MediaFilterModel::findWords(qsizetype firstWord)
 
 bool MediaFilterModel::matches(int listRow) const
 {
-    const MediaRow& row = m_list.at(listRow);
+    const MediaRow row = m_list.at(listRow);
     const std::string key = SearchKeys::keyOfRow(row);
     for (qsizetype w = 0; w < m_words.size(); ++w) {
         const std::string& word = m_keys[size_t(w)];
@@ -249,7 +249,8 @@ void MediaFilterModel::listRowsInserted(const QModelIndex&, int first, int last)
     // laid out afresh.
     if (!m_searchKeys.empty() && size_t(first) == m_searchKeys.size()) {
         for (int row = first; row <= last; ++row)
-            m_searchKeys.add(m_list.at(row).title, m_list.at(row).artist, m_list.at(row).album);
+            m_searchKeys.add(m_list.rows().titleBytes(size_t(row)), m_list.rows().artistBytes(size_t(row)),
+                             m_list.rows().albumBytes(size_t(row)));
     } else {
         m_searchKeys.clear();
     }

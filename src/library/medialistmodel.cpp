@@ -1,16 +1,20 @@
 #include "library/medialistmodel.h"
 
 #include "common/formatting.h"
-#include "common/textcompare.h"
 #include "platform/themecolours.h"
 
 #include <QColor>
 #include <QGuiApplication>
-#include <algorithm>
+#include <cstdlib>
 
 MediaListModel::MediaListModel(std::function<QVariant(int)> icons, QObject* parent)
-    : RowTableModel(parent), m_icons(std::move(icons))
+    : SortableTableModel(parent), m_icons(std::move(icons))
 {
+}
+
+int MediaListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int MediaListModel::columnCount(const QModelIndex& parent) const
@@ -20,32 +24,33 @@ int MediaListModel::columnCount(const QModelIndex& parent) const
 
 QVariant MediaListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_rows.size()))
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const MediaRow& row = m_rows[size_t(index.row())];
     if (role == Qt::BackgroundRole)
         return StripeAt(index.row());
     if (role == Qt::DecorationRole && index.column() == IconColumn)
-        return m_icons ? m_icons(row.icon) : QVariant();
+        return m_icons ? m_icons(m_rows.icon(size_t(index.row()))) : QVariant();
     if (role == Qt::ToolTipRole) {
-        const QString text = index.column() == FileNameColumn ? QString() : cellText(row, index.column());
-        return text.isEmpty() ? row.fileName : text + QLatin1Char('\n') + row.fileName;
+        const QString fileName = m_rows.fileName(size_t(index.row()));
+        const QString text = index.column() == FileNameColumn ? QString() : cellText(index.row(), index.column());
+        return text.isEmpty() ? fileName : text + QLatin1Char('\n') + fileName;
     }
-    return role == Qt::DisplayRole ? QVariant(cellText(row, index.column())) : QVariant();
+    return role == Qt::DisplayRole ? QVariant(cellText(index.row(), index.column())) : QVariant();
 }
 
-QString MediaListModel::cellText(const MediaRow& row, int column)
+QString MediaListModel::cellText(int row, int column) const
 {
+    const auto at = size_t(row);
     switch (column) {
-    case TitleColumn: return row.title;
-    case ArtistColumn: return row.artist;
-    case AlbumColumn: return row.album;
-    case GenreColumn: return row.genre;
-    case YearColumn: return row.year;
-    case QualityColumn: return QString::number(row.quality);
-    case DurationColumn: return FormatDuration(row.seconds);
-    case SizeColumn: return FormatSize(row.size);
-    case FileNameColumn: return row.fileName;
+    case TitleColumn: return m_rows.title(at);
+    case ArtistColumn: return m_rows.artist(at);
+    case AlbumColumn: return m_rows.album(at);
+    case GenreColumn: return m_rows.genre(at);
+    case YearColumn: return m_rows.year(at);
+    case QualityColumn: return QString::number(m_rows.quality(at));
+    case DurationColumn: return FormatDuration(m_rows.seconds(at));
+    case SizeColumn: return FormatSize(m_rows.size(at));
+    case FileNameColumn: return m_rows.fileName(at);
     default: return {};
     }
 }
@@ -64,22 +69,42 @@ QVariant MediaListModel::StripeAt(int position)
     return position % 2 == 1 ? QVariant(ThemeColours::ListStripe(QGuiApplication::palette())) : QVariant();
 }
 
-int MediaListModel::compare(const MediaRow& a, const MediaRow& b, int state)
+MediaRows MediaListModel::setRows(MediaRows rows)
 {
-    int result = 0;
-    switch (std::abs(state)) {
-    case 2: result = CompareLowered(a.title, b.title); break;
-    case 3: result = CompareLowered(a.artist, b.artist); break;
-    case 4: result = CompareLowered(a.album, b.album); break;
-    case 5: result = CompareLowered(a.genre, b.genre); break;
-    case 6: result = CompareLowered(a.year, b.year); break;
-    case 7: result = CompareNumbers(a.quality, b.quality); break;
-    case 8: result = CompareLowered(FormatDuration(a.seconds), FormatDuration(b.seconds)); break;
-    case 9: result = CompareNumbers(a.size, b.size); break;
-    case 10: result = CompareLowered(a.fileName, b.fileName); break;
-    default: break; // the icon column: captions are all empty
-    }
-    return state < 0 ? -result : result;
+    beginResetModel();
+    std::swap(m_rows, rows);
+    endResetModel();
+    return rows;
+}
+
+void MediaListModel::setRows(const std::vector<MediaRow>& rows)
+{
+    MediaRows compact;
+    for (const MediaRow& row : rows)
+        compact.append(row);
+    setRows(std::move(compact));
+}
+
+void MediaListModel::append(const MediaRow& row)
+{
+    const int at = rowCount();
+    beginInsertRows({}, at, at);
+    m_rows.append(row);
+    endInsertRows();
+}
+
+void MediaListModel::replace(int row, const MediaRow& value)
+{
+    m_rows.set(size_t(row), value);
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+void MediaListModel::removeRowAt(int row)
+{
+    beginRemoveRows({}, row, row);
+    m_rows.erase(size_t(row));
+    endRemoveRows();
+    restripeFrom(row);
 }
 
 void MediaListModel::columnClicked(int column)
@@ -90,6 +115,21 @@ void MediaListModel::columnClicked(int column)
 void MediaListModel::sortBy(int state)
 {
     m_sortState = state;
-    if (state != 0)
-        sortRows([state](const MediaRow& a, const MediaRow& b) { return compare(a, b, state) < 0; });
+    // The icon column's captions are all empty: sorting by it keeps the order.
+    const int column = std::abs(state) - 1;
+    if (state == 0 || column == IconColumn || column >= ColumnCount)
+        return;
+    static constexpr MediaRows::Field fields[] = {
+        MediaRows::Field::Title,   MediaRows::Field::Artist,   MediaRows::Field::Album,
+        MediaRows::Field::Genre,   MediaRows::Field::Year,     MediaRows::Field::Quality,
+        MediaRows::Field::Duration, MediaRows::Field::Size,    MediaRows::Field::FileName};
+    const MediaRows::Order order = m_rows.orderBy(fields[column - 1]);
+    const bool descending = state < 0;
+    reorderRows(
+        m_rows.size(),
+        [&](int x, int y) {
+            const int by = order.compare(size_t(x), size_t(y));
+            return descending ? by > 0 : by < 0;
+        },
+        [this](const std::vector<int>& placed) { m_rows.reorder(placed); });
 }

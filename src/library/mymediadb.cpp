@@ -1,10 +1,12 @@
 #include "library/mymediadb.h"
 
 #include "common/textcompare.h"
-#include "library/searchkeys.h"
+#include "common/utf8.h"
+#include "library/mediafieldqueue.h"
 
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -91,6 +93,13 @@ std::string_view columnBytes(sqlite3_stmt* statement, int column)
                 : std::string_view();
 }
 
+// The same for a column's value.
+std::string_view valueBytes(sqlite3_value* value)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return text ? std::string_view(text, size_t(sqlite3_value_bytes(value))) : std::string_view();
+}
+
 QString textOf(std::string_view bytes)
 {
     return bytes.data() ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size())) : QString();
@@ -101,24 +110,13 @@ QString columnText(sqlite3_stmt* statement, int column)
     return textOf(columnBytes(statement, column));
 }
 
-// Whether a text read from a column has the very characters stored, and so sorts as they do.
-// Bytes that are not UTF-8 (which another program may have written) read as replacement
-// characters, and a byte order mark at the start is passed over.
-bool readsAsStored(std::string_view stored, const QString& text)
-{
-    if (stored.starts_with("\xEF\xBB\xBF"))
-        return false;
-    return !text.contains(QChar::ReplacementCharacter) || text.toUtf8() == QByteArrayView(stored);
-}
-
 // A column whose values recur over many rows (a folder, an artist, an album): each value is
 // converted and stored once, and its text shared by every row that has it. Past a bound, further
 // values are converted as they come and not kept, so a column of unique values keeps no table.
 class SharedTexts {
 public:
-    QString read(sqlite3_stmt* statement, int column)
+    QString read(std::string_view bytes)
     {
-        const std::string_view bytes = columnBytes(statement, column);
         if (!bytes.data())
             return {};
         // Neighbouring records mostly take turns among a few values (an artist, another file's
@@ -156,29 +154,73 @@ private:
     size_t m_nextRecent = 0;
 };
 
-// A record's place in a sort by title: the first eight UTF-16 units of the title by their place
-// among code points, a short title padded with the lowest, order as the title does, so most
-// comparisons need not reach the record.
-struct TitleKey {
-    uint64_t head = 0;
-    uint64_t next = 0;
-    QStringView title;
-    uint32_t at = 0;
-
-    static TitleKey Of(const QString& title, uint32_t at)
+// Makes records of the fields read, converting each recurring text once.
+class RecordMaker {
+public:
+    MediaRecord make(const MediaFields& f)
     {
-        const auto rank = [&title](qsizetype i) {
-            return uint64_t(i < title.size() ? CodePointRank(title[i].unicode()) : 0);
-        };
-        TitleKey key;
-        key.title = title;
-        key.at = at;
-        for (qsizetype i = 0; i < 4; ++i) {
-            key.head = (key.head << 16) | rank(i);
-            key.next = (key.next << 16) | rank(i + 4);
-        }
-        return key;
+        MediaRecord r;
+        r.fDirectory = m_folder.read(f.folder);
+        r.fFileName = textOf(f.fileName);
+        r.fFileSize = f.fileSize;
+        r.fTitle = textOf(f.title);
+        r.fArtist = m_artist.read(f.artist);
+        r.fAlbum = m_album.read(f.album);
+        r.fGenre = m_genre.read(f.genre);
+        r.fYear = m_year.read(f.year);
+        r.fQuality = f.quality;
+        r.fSeconds = f.seconds;
+        r.fSha1 = textOf(f.sha1);
+        r.fHashedSize = f.hashedSize;
+        r.fHashedTime = f.hashedTime;
+        return r;
     }
+
+private:
+    SharedTexts m_folder, m_artist, m_album, m_genre, m_year;
+};
+
+// The first bytes of a text in UTF-8, eight for each word, padded with zeros, as numbers that
+// order as the text does, and its length up to one more, which stands for any longer text. Of
+// two texts with the same first bytes that both fit, the shorter comes first (what it lacks
+// reads as zeros).
+template <size_t Words> struct Prefix {
+    std::array<uint64_t, Words> words{};
+    uint32_t size = 0;
+
+    static constexpr size_t kBytes = 8 * Words;
+
+    static Prefix Of(std::string_view text, bool foldAscii)
+    {
+        Prefix prefix;
+        for (size_t i = 0; i < kBytes; ++i) {
+            auto c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+            if (foldAscii && c >= 'A' && c <= 'Z')
+                c += 32;
+            prefix.words[i / 8] = (prefix.words[i / 8] << 8) | c;
+        }
+        prefix.size = uint32_t(std::min(text.size(), kBytes + 1));
+        return prefix;
+    }
+    // Negative, zero or positive; zero for two longer texts whose first bytes agree.
+    int compare(const Prefix& other) const
+    {
+        for (size_t w = 0; w < Words; ++w)
+            if (words[w] != other.words[w])
+                return words[w] < other.words[w] ? -1 : 1;
+        return size == other.size ? 0 : (size < other.size ? -1 : 1);
+    }
+    // The texts agree as far as the prefix tells, and are both longer than it.
+    bool longer() const { return size == kBytes + 1; }
+};
+
+// A record's place in a sort by title, then file name, then the order read: the prefixes of the
+// two texts settle most comparisons without reaching the texts. Twenty-four bytes pass over what
+// the titles and names of one artist's files often begin with.
+struct TitleKey {
+    Prefix<3> title;
+    Prefix<3> name;
+    uint32_t at = 0;
 };
 
 } // namespace
@@ -347,8 +389,14 @@ sqlite3_stmt* TMyMediaDB::prepare(const std::string& sql)
     return statement;
 }
 
-void TMyMediaDB::releaseCache()
+void TMyMediaDB::beginWholeRead()
 {
+    sqlite3_exec(m_db, "PRAGMA cache_size = -2048", nullptr, nullptr, nullptr);
+}
+
+void TMyMediaDB::endWholeRead()
+{
+    sqlite3_exec(m_db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
     sqlite3_db_release_memory(m_db);
 }
 
@@ -471,45 +519,74 @@ void TMyMediaDB::EndBatch()
 std::vector<MediaRecord> TMyMediaDB::records(sqlite3_stmt* statement)
 {
     std::vector<MediaRecord> found;
-    readRecords(statement, nullptr, [&found](MediaRecord&& r) { found.push_back(std::move(r)); });
+    RecordMaker maker;
+    readFields(statement, nullptr, [&](const MediaFields& f) { found.push_back(maker.make(f)); });
     return found;
 }
 
-void TMyMediaDB::readRecords(sqlite3_stmt* statement, bool* unsortable,
-                             const std::function<void(MediaRecord&&)>& take)
+void TMyMediaDB::readFields(sqlite3_stmt* statement, bool* unsortable,
+                            const std::function<void(const MediaFields&)>& take)
 {
-    SharedTexts folder, artist, album, genre, year;
+    // A column is taken as a value, whose type, text and length are then read without the
+    // checks each column call makes again: a tenth of a list load went to those. The values are
+    // used on this thread only, while the row stands.
+    const auto value = [statement](int column) { return sqlite3_column_value(statement, column); };
     int step;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-        MediaRecord r;
-        // The type is the one stored only until a column is read.
-        const bool texts = !unsortable || (sqlite3_column_type(statement, 1) == SQLITE_TEXT &&
-                                           sqlite3_column_type(statement, 3) == SQLITE_TEXT);
-        r.fDirectory = folder.read(statement, 0);
-        const std::string_view fileName = columnBytes(statement, 1);
-        r.fFileName = textOf(fileName);
-        r.fFileSize = sqlite3_column_int(statement, 2);
-        const std::string_view title = columnBytes(statement, 3);
-        r.fTitle = textOf(title);
+        sqlite3_value* const fileName = value(1);
+        sqlite3_value* const title = value(3);
+        // The type is the one stored only until a text is read.
+        const bool texts =
+            !unsortable || (sqlite3_value_type(fileName) == SQLITE_TEXT && sqlite3_value_type(title) == SQLITE_TEXT);
+        MediaFields f;
+        f.folder = valueBytes(value(0));
+        f.fileName = valueBytes(fileName);
+        f.fileSize = sqlite3_column_int(statement, 2);
+        f.title = valueBytes(title);
         // The rows are read again in SQLite's order: those after this one are not needed now.
-        if (unsortable &&
-            (!texts || !readsAsStored(fileName, r.fFileName) || !readsAsStored(title, r.fTitle))) {
+        if (unsortable && (!texts || !IsPlainUtf8(f.fileName) || !IsPlainUtf8(f.title))) {
             *unsortable = true;
             return;
         }
-        r.fArtist = artist.read(statement, 4);
-        r.fAlbum = album.read(statement, 5);
-        r.fGenre = genre.read(statement, 6);
-        r.fYear = year.read(statement, 7);
-        r.fQuality = sqlite3_column_int(statement, 8);
-        r.fSeconds = sqlite3_column_int(statement, 9);
-        r.fSha1 = columnText(statement, 10);
-        r.fHashedSize = sqlite3_column_int64(statement, 11);
-        r.fHashedTime = sqlite3_column_int64(statement, 12);
-        take(std::move(r));
+        f.artist = valueBytes(value(4));
+        f.album = valueBytes(value(5));
+        f.genre = valueBytes(value(6));
+        f.year = valueBytes(value(7));
+        f.quality = sqlite3_column_int(statement, 8);
+        f.seconds = sqlite3_column_int(statement, 9);
+        f.sha1 = valueBytes(value(10));
+        f.hashedSize = sqlite3_column_int64(statement, 11);
+        f.hashedTime = sqlite3_column_int64(statement, 12);
+        take(f);
     }
     if (step != SQLITE_DONE)
         fail("reading the library");
+}
+
+void TMyMediaDB::readFieldsAside(sqlite3_stmt* statement, bool* unsortable,
+                                 const std::function<void(const MediaFields&)>& take)
+{
+    // The connection is used by the reading thread alone until it is joined.
+    struct Stopped {};
+    MediaFieldQueue queue;
+    std::thread reader([&] {
+        try {
+            readFields(statement, unsortable, [&queue](const MediaFields& f) {
+                if (!queue.push(f))
+                    throw Stopped();
+            });
+            queue.close();
+        } catch (const Stopped&) {
+            queue.close();
+        } catch (...) {
+            queue.close(std::current_exception());
+        }
+    });
+    const auto joined = qScopeGuard([&] {
+        queue.cancel();
+        reader.join();
+    });
+    queue.drain(take);
 }
 
 std::vector<MediaRecord> TMyMediaDB::FindMedia(const QString& folder, const QString& fileName)
@@ -528,10 +605,23 @@ public:
     {
         records.clear();
         records.reserve(count);
+        m_texts.clear();
     }
-    void Take(MediaRecord&& record) override { records.push_back(std::move(record)); }
+    void Take(const MediaFields& fields) override
+    {
+        records.push_back(m_maker.make(fields));
+        // A sorted read stops at the first title or name that is not plain UTF-8: these are.
+        m_texts.emplace_back(fields.title, fields.fileName);
+    }
+    std::string_view Title(size_t at) const override { return m_texts[at].first; }
+    std::string_view FileName(size_t at) const override { return m_texts[at].second; }
 
     std::vector<MediaRecord> records;
+
+private:
+    RecordMaker m_maker;
+    // Each record's title and file name in UTF-8, for sorting.
+    std::vector<std::pair<std::string, std::string>> m_texts;
 };
 
 } // namespace
@@ -546,91 +636,86 @@ std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
     return sorted;
 }
 
-FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder, SearchKeys* keys)
+FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
 {
     RecordList list;
     FolderMedia media;
-    media.byTitle = ReadFolderMedia(folder, list, keys);
+    media.byTitle = ReadFolderMedia(folder, list);
     media.records = std::move(list.records);
     return media;
 }
 
-std::vector<uint32_t> TMyMediaDB::ReadFolderMedia(const QString& folder, MediaSink& sink, SearchKeys* keys)
+std::vector<uint32_t> TMyMediaDB::ReadFolderMedia(const QString& folder, MediaSink& sink)
 {
     // Sorting the records here is sooner than having SQLite copy every row into its sorter. The
     // table gives them in the order they were stored, the last tie-break.
     const Statement statement{prepare("SELECT * FROM tMedia" + inFolder())};
     bindName(statement, 1, folder);
+    beginWholeRead();
+    const auto ended = qScopeGuard([this] { endWholeRead(); });
     bool unsortable = false;
-    const size_t expected = storedCount();
+    const size_t expected = expectedCount();
     std::vector<TitleKey> order;
     order.reserve(expected);
-    // The file names, where they lie, for titles that tie.
-    std::vector<QStringView> names;
-    names.reserve(expected);
-    if (keys)
-        keys->clear();
     sink.Expect(expected);
-    // Each record's place and keys are taken from its texts just made, rather than in a later
-    // pass that would fetch every title back into the cache.
-    readRecords(statement, &unsortable, [&](MediaRecord&& r) {
-        order.push_back(TitleKey::Of(r.fTitle, uint32_t(order.size())));
-        names.push_back(r.fFileName);
-        if (keys)
-            keys->add(r.fTitle, r.fArtist, r.fAlbum);
-        sink.Take(std::move(r));
+    // Texts in UTF-8 order by their bytes as SQLite compares them.
+    const bool fold = !m_exactNames;
+    readFieldsAside(statement, &unsortable, [&](const MediaFields& f) {
+        order.push_back({Prefix<3>::Of(f.title, false), Prefix<3>::Of(f.fileName, fold), uint32_t(order.size())});
+        sink.Take(f);
     });
     if (unsortable)
-        return sortedBySqlite(folder, sink, keys);
-    const bool fold = !m_exactNames;
-    std::sort(order.begin(), order.end(), [&names, fold](const TitleKey& x, const TitleKey& y) {
-        if (x.head != y.head)
-            return x.head < y.head;
-        if (x.next != y.next)
-            return x.next < y.next;
-        // The titles' first eight units, as far as both go, are the same: they are compared
-        // from there on.
-        const qsizetype same = std::min<qsizetype>({8, x.title.size(), y.title.size()});
-        int by = CompareCodePoints(x.title.sliced(same), y.title.sliced(same));
+        return sortedBySqlite(folder, sink);
+    const auto less = [&sink, fold](const TitleKey& x, const TitleKey& y) {
+        int by = x.title.compare(y.title);
+        if (by == 0 && x.title.longer())
+            by = CompareUtf8(sink.Title(x.at).substr(x.title.kBytes), sink.Title(y.at).substr(x.title.kBytes));
         if (by == 0)
-            by = CompareCodePoints(names[x.at], names[y.at], fold);
+            by = x.name.compare(y.name);
+        if (by == 0 && x.name.longer())
+            by = CompareUtf8(sink.FileName(x.at).substr(x.name.kBytes), sink.FileName(y.at).substr(x.name.kBytes),
+                             fold);
         return by != 0 ? by < 0 : x.at < y.at;
-    });
+    };
+    // Each half is sorted on a core of its own, the sink read by both, then the halves merged.
+    const auto middle = order.begin() + ptrdiff_t(order.size() / 2);
+    std::thread half([&] { std::sort(order.begin(), middle, less); });
+    std::sort(middle, order.end(), less);
+    half.join();
+    std::inplace_merge(order.begin(), middle, order.end(), less);
     std::vector<uint32_t> byTitle;
     byTitle.reserve(order.size());
     for (const TitleKey& key : order)
         byTitle.push_back(key.at);
-    releaseCache();
     return byTitle;
 }
 
-std::vector<uint32_t> TMyMediaDB::sortedBySqlite(const QString& folder, MediaSink& sink, SearchKeys* keys)
+std::vector<uint32_t> TMyMediaDB::sortedBySqlite(const QString& folder, MediaSink& sink)
 {
     const Statement statement{prepare(
         "SELECT * FROM tMedia" + inFolder() +
         (m_exactNames ? " ORDER BY fTitle, fFileName, rowid" : " ORDER BY fTitle, LOWER(fFileName), rowid"))};
     bindName(statement, 1, folder);
-    if (keys)
-        keys->clear();
-    sink.Expect(storedCount());
+    sink.Expect(expectedCount());
     uint32_t count = 0;
-    readRecords(statement, nullptr, [&](MediaRecord&& r) {
-        if (keys)
-            keys->add(r.fTitle, r.fArtist, r.fAlbum);
-        sink.Take(std::move(r));
+    readFields(statement, nullptr, [&](const MediaFields& f) {
+        sink.Take(f);
         ++count;
     });
     std::vector<uint32_t> byTitle(count);
     std::iota(byTitle.begin(), byTitle.end(), 0u);
-    releaseCache();
     return byTitle;
 }
 
-size_t TMyMediaDB::storedCount()
+size_t TMyMediaDB::expectedCount()
 {
-    // SQLite counts a table from the pages of its smallest index, without reading the records.
-    const Statement statement{prepare("SELECT count(*) FROM tMedia")};
-    return sqlite3_step(statement) == SQLITE_ROW ? size_t(sqlite3_column_int64(statement, 0)) : 0;
+    // SQLite finds the highest rowid at the end of the table's tree, where a count would walk
+    // every page of an index. Records removed leave it above the count; a rowid set by another
+    // program may be far above it, so room is made for a few million at most.
+    constexpr int64_t kMostExpected = 4'000'000;
+    const Statement statement{prepare("SELECT max(rowid) FROM tMedia")};
+    const int64_t highest = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    return size_t(std::clamp<int64_t>(highest, 0, kMostExpected));
 }
 
 QStringList TMyMediaDB::SelectFolderNames(const QString& folder)

@@ -6,10 +6,10 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
-class SearchKeys;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -32,6 +32,24 @@ struct MediaRecord {
     int64_t fHashedTime = 0;
 };
 
+// One record as SQLite holds it, its texts in UTF-8 where SQLite keeps them, valid only until the
+// next record is read; a NULL text is a view of nothing.
+struct MediaFields {
+    std::string_view folder;
+    std::string_view fileName;
+    int32_t fileSize = 0;
+    std::string_view title;
+    std::string_view artist;
+    std::string_view album;
+    std::string_view genre;
+    std::string_view year;
+    int32_t quality = 0;
+    int32_t seconds = 0;
+    std::string_view sha1;
+    int64_t hashedSize = 0;
+    int64_t hashedTime = 0;
+};
+
 // The records of one folder in the order the table keeps them, and their positions ordered by
 // title (then file name, then the order kept).
 struct FolderMedia {
@@ -40,15 +58,19 @@ struct FolderMedia {
 };
 
 // Takes the records of a read as they come, so that they are made into what the caller keeps
-// without a list of records in between.
+// without a list of records, or even a QString, in between.
 class MediaSink {
 public:
     virtual ~MediaSink() = default;
     // A read of about count records begins, or begins again: what was taken before is dropped.
     virtual void Expect(size_t count) = 0;
-    // The next record. Its title and file name are sorted where they lie: they may be moved,
-    // not changed, until the read returns.
-    virtual void Take(MediaRecord&& record) = 0;
+    // The next record; its fields are gone once this returns.
+    virtual void Take(const MediaFields& fields) = 0;
+    // The title and file name of the record taken at position at (counted from the last
+    // Expect), in plain UTF-8, as the sink keeps them: the read sorts the records by them, asking
+    // from two threads at once once every record is taken.
+    virtual std::string_view Title(size_t at) const = 0;
+    virtual std::string_view FileName(size_t at) const = 0;
 };
 
 // A failure of the library store.
@@ -103,13 +125,11 @@ public:
     std::vector<MediaRecord> SelectAllMedia();
     // The records of one folder, ordered by title.
     std::vector<MediaRecord> SelectFolderMedia(const QString& folder);
-    // The same records as the table keeps them, with their order by title. keys, when given,
-    // gets the filter's keys of the records in the order of records.
-    FolderMedia ReadFolderMedia(const QString& folder, SearchKeys* keys = nullptr);
+    // The same records as the table keeps them, with their order by title.
+    FolderMedia ReadFolderMedia(const QString& folder);
     // The same records handed to sink as the table keeps them; returns their positions (counted
-    // in the order handed) ordered by title, then file name, then the order kept. keys, when
-    // given, gets the filter's keys of the records in the order handed.
-    std::vector<uint32_t> ReadFolderMedia(const QString& folder, MediaSink& sink, SearchKeys* keys = nullptr);
+    // in the order handed) ordered by title, then file name, then the order kept.
+    std::vector<uint32_t> ReadFolderMedia(const QString& folder, MediaSink& sink);
     QStringList SelectArtists();
     QStringList SelectAlbums();
     QStringList SelectGenres();
@@ -153,18 +173,24 @@ private:
     // The rows of a statement.
     std::vector<MediaRecord> records(sqlite3_stmt* statement);
     // Hands each row of a statement to take as soon as it is read. Sets unsortable, where given,
-    // when a title or file name is not a text in UTF-8, which the program cannot sort as SQLite
-    // does.
-    void readRecords(sqlite3_stmt* statement, bool* unsortable,
-                     const std::function<void(MediaRecord&&)>& take);
+    // and stops when a title or file name is not a text in plain UTF-8, which the program cannot
+    // sort as SQLite does.
+    void readFields(sqlite3_stmt* statement, bool* unsortable, const std::function<void(const MediaFields&)>& take);
+    // The same, the statement stepped on a thread of its own while take makes what it keeps of
+    // the records read before.
+    void readFieldsAside(sqlite3_stmt* statement, bool* unsortable,
+                         const std::function<void(const MediaFields&)>& take);
     // The records of a folder sorted by SQLite, for a library that another program wrote into.
-    std::vector<uint32_t> sortedBySqlite(const QString& folder, MediaSink& sink, SearchKeys* keys);
-    // The number of records in the table.
-    size_t storedCount();
-    // Gives back the pages a read of the whole folder brought into the cache: kept, they would
-    // hold about as much memory as the list made of them, for a next whole read that finds them
-    // in the system's file cache anyway, and out of date once another connection writes.
-    void releaseCache();
+    std::vector<uint32_t> sortedBySqlite(const QString& folder, MediaSink& sink);
+    // About the number of records in the table, for making room ahead.
+    size_t expectedCount();
+    // A read of the whole table takes each page once: a small cache serves it, reusing its
+    // buffers, where the one a scan needs would take new memory for every page. At the end the
+    // pages are given back: kept, they would hold about as much memory as the list made of them,
+    // for a next whole read that finds them in the system's file cache anyway, and out of date
+    // once another connection writes.
+    void beginWholeRead();
+    void endWholeRead();
     void createIndexes();
     // A library written before files were hashed gets the hash columns, its records kept.
     void addHashColumns();

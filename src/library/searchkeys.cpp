@@ -1,8 +1,9 @@
 #include "library/searchkeys.h"
 
-#include "library/medialistmodel.h"
+#include "library/mediarows.h"
 
 #include <QChar>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -68,6 +69,49 @@ void appendFolded(std::string& out, std::initializer_list<const QString*> fields
     out.resize(size_t(at - out.data()));
 }
 
+// The same for a text in valid UTF-8, with room for twice its bytes and the space: a character
+// of two bytes may fold to one of three.
+char* putFolded(char* at, std::string_view text)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = in + text.size();
+    while (in < end) {
+        const unsigned lead = *in;
+        if (lead < 0x80) {
+            *at++ = char(lead >= 'A' && lead <= 'Z' ? lead + ('a' - 'A') : lead);
+            ++in;
+            continue;
+        }
+        const ptrdiff_t length = lead >= 0xF0 ? 4 : (lead >= 0xE0 ? 3 : 2);
+        if (end - in < length)
+            break;
+        if (length == 4) {
+            std::memcpy(at, in, 4);
+            at += 4;
+        } else {
+            const auto unit = char16_t(length == 3 ? ((lead & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F)
+                                                   : ((lead & 0x1F) << 6) | (in[1] & 0x3F));
+            at = putUtf8(at, QChar::toCaseFolded(unit));
+        }
+        in += length;
+    }
+    *at++ = ' ';
+    return at;
+}
+
+void appendFolded(std::string& out, std::initializer_list<std::string_view> fields)
+{
+    size_t most = 0;
+    for (const std::string_view field : fields)
+        most += field.size() * 2 + 1;
+    const size_t start = out.size();
+    out.resize(start + most);
+    char* at = out.data() + start;
+    for (const std::string_view field : fields)
+        at = putFolded(at, field);
+    out.resize(size_t(at - out.data()));
+}
+
 void appendRow(std::string& out, const QString& title, const QString& artist, const QString& album)
 {
     appendFolded(out, {&title, &artist, &album});
@@ -75,33 +119,45 @@ void appendRow(std::string& out, const QString& title, const QString& artist, co
 
 } // namespace
 
-void SearchKeys::build(const std::vector<MediaRow>& rows)
+void SearchKeys::build(const MediaRows& rows)
 {
     clear();
-    size_t units = 0;
-    for (const MediaRow& row : rows)
-        units += size_t(row.title.size() + row.artist.size() + row.album.size());
-    reserve(rows.size(), units);
-    for (const MediaRow& row : rows)
-        add(row.title, row.artist, row.album);
+    size_t bytes = 0;
+    for (size_t row = 0; row < rows.size(); ++row)
+        bytes += rows.titleBytes(row).size() + rows.artistBytes(row).size() + rows.albumBytes(row).size();
+    reserve(rows.size(), bytes);
+    for (size_t row = 0; row < rows.size(); ++row)
+        add(rows.titleBytes(row), rows.artistBytes(row), rows.albumBytes(row));
 }
 
-void SearchKeys::reserve(size_t rows, size_t units)
+void SearchKeys::reserve(size_t rows, size_t size)
 {
     m_starts.reserve(rows + 1);
     // A space after each field, and room for some characters beyond ASCII.
-    const size_t bytes = units + 3 * rows;
+    const size_t bytes = size + 3 * rows;
     m_text.reserve(bytes + bytes / 8);
 }
 
 void SearchKeys::add(const QString& title, const QString& artist, const QString& album)
 {
+    beginEntry();
+    appendRow(m_text, title, artist, album);
+    m_starts.push_back(m_text.size());
+}
+
+void SearchKeys::add(std::string_view title, std::string_view artist, std::string_view album)
+{
+    beginEntry();
+    appendFolded(m_text, {title, artist, album});
+    m_starts.push_back(m_text.size());
+}
+
+void SearchKeys::beginEntry()
+{
     if (m_starts.empty())
         m_starts.push_back(0);
     if (!m_rowOf.empty())
         m_rowOf.push_back(uint32_t(size()));
-    appendRow(m_text, title, artist, album);
-    m_starts.push_back(m_text.size());
 }
 
 void SearchKeys::place(std::vector<uint32_t> rowOfEntry)

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+class MediaRows;
 struct MediaRow;
 
 // The filter's view of the list: the title, artist and album of every row, case-folded and
@@ -18,12 +19,14 @@ struct MediaRow;
 // the list moves no text.
 class SearchKeys final {
 public:
-    void build(const std::vector<MediaRow>& rows);
+    void build(const MediaRows& rows);
     // Lays out one more entry after those laid so far, for the list row of the same number
-    // until place() or moveRows() says otherwise.
+    // until place() or moveRows() says otherwise. The texts are QStrings, or valid UTF-8 as the
+    // list keeps them, and lay out alike.
     void add(const QString& title, const QString& artist, const QString& album);
-    // Room for rows entries of about units UTF-16 units in all.
-    void reserve(size_t rows, size_t units);
+    void add(std::string_view title, std::string_view artist, std::string_view album);
+    // Room for rows entries of about size UTF-16 units or bytes of UTF-8 in all.
+    void reserve(size_t rows, size_t size);
     // Entry e stands for list row rowOfEntry[e]; rowOfEntry is a permutation of 0 to size() - 1.
     void place(std::vector<uint32_t> rowOfEntry);
     // The list was reordered: its row at position p came from row order[p].
@@ -41,6 +44,7 @@ public:
     void narrow(std::string_view key, std::vector<uint8_t>& found) const;
 
 private:
+    void beginEntry();
     size_t rowOf(size_t entry) const { return m_rowOf.empty() ? entry : m_rowOf[entry]; }
 
     std::string m_text;

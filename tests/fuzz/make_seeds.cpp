@@ -4,7 +4,8 @@
 // lines, DIR/link deflated message streams, DIR/state download state files, DIR/hostcache host
 // lists and cache answers, DIR/answer source answers, DIR/request upload requests and
 // DIR/instance the requests a second start sends to the running program, DIR/magnet magnet
-// links and DIR/firstbytes what a new connection to the listening port opens with.
+// links, DIR/texts titles, artists and file names as a library file may hold them, and
+// DIR/firstbytes what a new connection to the listening port opens with.
 
 #include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/connectback.h"
@@ -199,6 +200,14 @@ void writeGnutellaSeeds(const QDir& root)
     put(magnets, "topics",
         "magnet:?xt.1=urn:btih:c12fe1c06bba254a9dc9f519b335aa7c1367a88a&xt.2=urn:bitprint:"
         "VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5.ABCDEFGHIJKLMNOPQRSTUVWXYZ234567ABCDEFG&xl=99999999999999999999");
+
+    // Title, artist and file name, parted by 0x1F: UTF-8, Latin-1, a byte order mark, characters
+    // above U+FFFF, a cut character and a zero.
+    const QDir texts(root.filePath(QStringLiteral("texts")));
+    QDir().mkpath(texts.path());
+    put(texts, "plain", "Harbour Lights\x1F" "Glass Arcade\x1F" "Glass Arcade - Harbour Lights.mp3");
+    put(texts, "mixed", "\xC3\x89t\xC3\xA9 \xF0\x9F\x8E\xB5\x1F" "caf\xE9\x1F" "\xEF\xBB\xBFname\xE6\x9D");
+    put(texts, "zero", QByteArray("a\0b\x1F\x1F\xEF\xBF\xBF", 8));
 }
 
 void writeStateSeeds(const QDir& root)

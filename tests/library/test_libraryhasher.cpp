@@ -90,6 +90,35 @@ TEST_F(LibraryHashTest, ChangedFilesAreHashedAgainAtTheNextScan)
     EXPECT_EQ(storedSha1("3.mp3"), urnOf(music.file(QStringLiteral("3.mp3"))));
 }
 
+// A hashed file is shown on the row it was given, or found by its folder and name when its row
+// moved since; another folder's file of the same name is not taken for it.
+TEST_F(LibraryHashTest, HashesFindTheirRowsWhereverTheyMoved)
+{
+    waitForHashes();
+    const int rows = view->model().rowCount();
+    int row = -1;
+    for (int at = 0; at < rows; ++at)
+        if (view->model().at(at).fileName == QLatin1String("2.mp3"))
+            row = at;
+    ASSERT_GE(row, 0);
+    const struct {
+        int hint;
+        const char* folder; // the music folder when none
+        bool shown;
+    } cases[] = {{row, nullptr, true},
+                 {(row + 1) % rows, nullptr, true},
+                 {-1, nullptr, true},
+                 {rows + 5, nullptr, true},
+                 {row, "/elsewhere", false},
+                 {(row + 1) % rows, "/elsewhere", false}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QString urn = QStringLiteral("urn:sha1:CASE%1").arg(i);
+        const QString folder = cases[i].folder ? QString::fromLatin1(cases[i].folder) : music.path();
+        view->ShowHashes({{folder, QStringLiteral("2.mp3"), urn, 0, 0, cases[i].hint}});
+        EXPECT_EQ(listedSha1("2.mp3") == urn, cases[i].shown) << i;
+    }
+}
+
 // count files of size bytes in folder, none hashed yet.
 std::vector<HashJob> unhashedFiles(TestFolder& folder, int count, int size)
 {
@@ -140,9 +169,8 @@ TEST(LibraryHasher, FilesOfTwoFoldersComeBackWithTheirOwnFolder)
     std::vector<FolderFiles> grouped;
     for (const HashJob& job : jobs) {
         if (grouped.empty() || grouped.back().folder != job.folder)
-            grouped.push_back({job.folder, {}});
-        grouped.back().files.push_back(
-            {job.fileName, job.hashedSize, job.hashedTime, job.hint, !job.sha1.isEmpty()});
+            grouped.push_back({job.folder, {}, {}});
+        grouped.back().add(job.fileName, {job.hashedSize, job.hashedTime, job.hint, !job.sha1.isEmpty()});
     }
     for (const bool byFolder : {false, true}) {
         LibraryHasher hasher;

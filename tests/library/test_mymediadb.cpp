@@ -342,10 +342,10 @@ QStringList sortedBySqlite(const QString& path, bool caseSensitive)
 
 TEST(MediaDB, FolderListingSortsAsTheDatabaseDoes)
 {
-    // Titles that share their first eight characters or more, characters on both sides of the
-    // surrogates (U+E000 and up sort before U+10000 and up, as their UTF-8 bytes do), empty and
-    // repeated titles, titles that end in or hold the character zero, and names that differ in
-    // letter case only.
+    // Titles that share their first eight characters or more, or sixteen bytes and more (or
+    // are sixteen bytes long), characters on both sides of the surrogates (U+E000 and up sort
+    // before U+10000 and up, as their UTF-8 bytes do), empty and repeated titles, titles that end
+    // in or hold the character zero, and names, short or long, that differ in letter case only.
     const QString titles[] = {QStringLiteral("Harbour Lights 2"),
                               QStringLiteral("Harbour Lights 10"),
                               QStringLiteral("Harbour Lights"),
@@ -359,9 +359,20 @@ TEST(MediaDB, FolderListingSortsAsTheDatabaseDoes)
                               QString::fromUtf16(u"\u00E9t\u00E9"),
                               QStringLiteral("Zed\tTab"),
                               QString::fromUtf16(u"harbour\u0000", 8),
-                              QString::fromUtf16(u"harbour\u0000\u0000x", 10)};
+                              QString::fromUtf16(u"harbour\u0000\u0000x", 10),
+                              QStringLiteral("Harbour Lights Again 2"),
+                              QStringLiteral("Harbour Lights Again 10"),
+                              QStringLiteral("Sixteen bytes ab"),
+                              QStringLiteral("Sixteen bytes abc"),
+                              QStringLiteral("Sixteen bytes a"),
+                              QStringLiteral("Long Same Title Here"),
+                              QStringLiteral("Long Same Title Here"),
+                              QStringLiteral("Long Same Title Here")};
     const QString names[] = {"b.mp3", "B.mp3", "a.mp3", "c.mp3", "d.mp3", "e.mp3", "f.mp3",
-                             "Q.mp3", "p.mp3", "P.mp3", "g.mp3", "h.mp3", "i.mp3", "j.mp3"};
+                             "Q.mp3", "p.mp3", "P.mp3", "g.mp3", "h.mp3", "i.mp3", "j.mp3",
+                             "k.mp3", "l.mp3", "m.mp3", "n.mp3", "o.mp3", "Long Same Name Part b.mp3",
+                             "Long Same Name Part B.mp3", "Long Same Name Part a.mp3"};
+    static_assert(std::size(titles) == std::size(names));
     for (const bool caseSensitive : {true, false}) {
         TestFolder own;
         const QString path = own.file(QStringLiteral("MyMedia.edb"));
