@@ -13,6 +13,9 @@ namespace gnutella {
 
 namespace {
 constexpr qint64 kReadBuffer = 256 * 1024;
+// Read blocks a worker keeps: enough for those the hashers still hold while the socket is read
+// into another.
+constexpr int kReadBlocks = 8;
 constexpr int kMostAlternates = 20;    // read from one answer
 constexpr int kMostRun = 16;           // chunks in one request
 constexpr qint64 kRunMs = 250;         // a run should take about this long at the source's pace
@@ -33,7 +36,7 @@ SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray user
       m_index(transfer.sources[size_t(source)].index), m_name(transfer.sources[size_t(source)].name),
       m_byName(transfer.urn.isEmpty() || transfer.sources[size_t(source)].byName),
       m_userAgent(std::move(userAgent)), m_callbacks(std::move(callbacks)), m_size(transfer.size),
-      m_deadlineMs(deadlineMs)
+      m_deadlineMs(deadlineMs), m_blocks(kReadBlocks, kReadBuffer)
 {
     m_socket->setParent(this);
     // A bounded read buffer lets the bandwidth limit slow the sender down.
@@ -237,6 +240,16 @@ bool SourceWorker::deliver(const QByteArray& bytes)
     return true;
 }
 
+QByteArray SourceWorker::readBody(qint64 size)
+{
+    QByteArray* block = m_blocks.take(size);
+    if (!block)
+        // Asked for all it holds, the socket hands over the block it read into rather than a copy.
+        return m_socket->read(size);
+    block->resize(std::max<qint64>(m_socket->read(block->data(), size), 0));
+    return *block;
+}
+
 void SourceWorker::readBytes()
 {
     readAvailable();
@@ -385,8 +398,7 @@ void SourceWorker::readAvailable()
                 m_throttle.start(m_callbacks.heldBackMs());
                 return;
             }
-            // Asked for all it holds, the socket hands over the block it read into rather than a copy.
-            const QByteArray got = m_socket->read(allowed);
+            const QByteArray got = readBody(allowed);
             if (got.isEmpty() || !deliver(got)) {
                 finish(Outcome::Failed);
                 return;

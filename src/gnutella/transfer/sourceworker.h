@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gnutella/transfer/httphead.h"
+#include "gnutella/transfer/readblockpool.h"
 #include "gnutella/transfer/transfer.h"
 
 #include <QElapsedTimer>
@@ -87,6 +88,10 @@ private:
     bool passConnection();
     // Writes body bytes and hands over every chunk they complete; false when writing failed.
     bool deliver(const QByteArray& bytes);
+    // Up to size body bytes from the socket, copied into a block of the worker's own where one is
+    // free: its pages are touched again and again, where each block the socket reads into comes
+    // new from the heap, often as pages the process faults in afresh.
+    QByteArray readBody(qint64 size);
     void giveBackRun();
     // The source put us in its queue: ask again on this connection when it says.
     void waitInQueue(const QueuePlace& place);
@@ -127,6 +132,7 @@ private:
     bool m_treeOffered = false;  // the source's X-Thex-URI was passed on
     QByteArray m_tree;
     HttpHeadReader m_reader;
+    ReadBlockPool m_blocks;
     QTimer m_timeout;
     QTimer m_throttle;
     QTimer m_poll; // when to ask again while queued
