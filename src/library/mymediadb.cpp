@@ -3,6 +3,7 @@
 #include "common/textcompare.h"
 #include "common/utf8.h"
 #include "library/mediafieldqueue.h"
+#include "library/titleorder.h"
 
 #include <QFile>
 #include <QHash>
@@ -84,16 +85,8 @@ void bindKeptText(sqlite3_stmt* statement, int index, QStringView text)
         bindText(statement, index, text);
 }
 
-// A column's text as SQLite holds it, in UTF-8; a view of nothing for NULL. Read once, it is
-// converted and checked without asking SQLite again.
-std::string_view columnBytes(sqlite3_stmt* statement, int column)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string_view(text, size_t(sqlite3_column_bytes(statement, column)))
-                : std::string_view();
-}
-
-// The same for a column's value.
+// A column's value as text, as SQLite holds it, in UTF-8; a view of nothing for NULL. Read once,
+// it is converted and checked without asking SQLite again.
 std::string_view valueBytes(sqlite3_value* value)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
@@ -107,7 +100,7 @@ QString textOf(std::string_view bytes)
 
 QString columnText(sqlite3_stmt* statement, int column)
 {
-    return textOf(columnBytes(statement, column));
+    return textOf(valueBytes(sqlite3_column_value(statement, column)));
 }
 
 // A column whose values recur over many rows (a folder, an artist, an album): each value is
@@ -178,49 +171,6 @@ public:
 
 private:
     SharedTexts m_folder, m_artist, m_album, m_genre, m_year;
-};
-
-// The first bytes of a text in UTF-8, eight for each word, padded with zeros, as numbers that
-// order as the text does, and its length up to one more, which stands for any longer text. Of
-// two texts with the same first bytes that both fit, the shorter comes first (what it lacks
-// reads as zeros).
-template <size_t Words> struct Prefix {
-    std::array<uint64_t, Words> words{};
-    uint32_t size = 0;
-
-    static constexpr size_t kBytes = 8 * Words;
-
-    static Prefix Of(std::string_view text, bool foldAscii)
-    {
-        Prefix prefix;
-        for (size_t i = 0; i < kBytes; ++i) {
-            auto c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
-            if (foldAscii && c >= 'A' && c <= 'Z')
-                c += 32;
-            prefix.words[i / 8] = (prefix.words[i / 8] << 8) | c;
-        }
-        prefix.size = uint32_t(std::min(text.size(), kBytes + 1));
-        return prefix;
-    }
-    // Negative, zero or positive; zero for two longer texts whose first bytes agree.
-    int compare(const Prefix& other) const
-    {
-        for (size_t w = 0; w < Words; ++w)
-            if (words[w] != other.words[w])
-                return words[w] < other.words[w] ? -1 : 1;
-        return size == other.size ? 0 : (size < other.size ? -1 : 1);
-    }
-    // The texts agree as far as the prefix tells, and are both longer than it.
-    bool longer() const { return size == kBytes + 1; }
-};
-
-// A record's place in a sort by title, then file name, then the order read: the prefixes of the
-// two texts settle most comparisons without reaching the texts. Twenty-four bytes pass over what
-// the titles and names of one artist's files often begin with.
-struct TitleKey {
-    Prefix<3> title;
-    Prefix<3> name;
-    uint32_t at = 0;
 };
 
 } // namespace
@@ -628,21 +578,13 @@ private:
 
 std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
 {
-    FolderMedia media = ReadFolderMedia(folder);
-    std::vector<MediaRecord> sorted;
-    sorted.reserve(media.byTitle.size());
-    for (uint32_t at : media.byTitle)
-        sorted.push_back(std::move(media.records[at]));
-    return sorted;
-}
-
-FolderMedia TMyMediaDB::ReadFolderMedia(const QString& folder)
-{
     RecordList list;
-    FolderMedia media;
-    media.byTitle = ReadFolderMedia(folder, list);
-    media.records = std::move(list.records);
-    return media;
+    const std::vector<uint32_t> byTitle = ReadFolderMedia(folder, list);
+    std::vector<MediaRecord> sorted;
+    sorted.reserve(byTitle.size());
+    for (uint32_t at : byTitle)
+        sorted.push_back(std::move(list.records[at]));
+    return sorted;
 }
 
 std::vector<uint32_t> TMyMediaDB::ReadFolderMedia(const QString& folder, MediaSink& sink)
@@ -655,39 +597,16 @@ std::vector<uint32_t> TMyMediaDB::ReadFolderMedia(const QString& folder, MediaSi
     const auto ended = qScopeGuard([this] { endWholeRead(); });
     bool unsortable = false;
     const size_t expected = expectedCount();
-    std::vector<TitleKey> order;
+    TitleOrder order(!m_exactNames);
     order.reserve(expected);
     sink.Expect(expected);
-    // Texts in UTF-8 order by their bytes as SQLite compares them.
-    const bool fold = !m_exactNames;
     readFieldsAside(statement, &unsortable, [&](const MediaFields& f) {
-        order.push_back({Prefix<3>::Of(f.title, false), Prefix<3>::Of(f.fileName, fold), uint32_t(order.size())});
+        order.add(f.title, f.fileName);
         sink.Take(f);
     });
     if (unsortable)
         return sortedBySqlite(folder, sink);
-    const auto less = [&sink, fold](const TitleKey& x, const TitleKey& y) {
-        int by = x.title.compare(y.title);
-        if (by == 0 && x.title.longer())
-            by = CompareUtf8(sink.Title(x.at).substr(x.title.kBytes), sink.Title(y.at).substr(x.title.kBytes));
-        if (by == 0)
-            by = x.name.compare(y.name);
-        if (by == 0 && x.name.longer())
-            by = CompareUtf8(sink.FileName(x.at).substr(x.name.kBytes), sink.FileName(y.at).substr(x.name.kBytes),
-                             fold);
-        return by != 0 ? by < 0 : x.at < y.at;
-    };
-    // Each half is sorted on a core of its own, the sink read by both, then the halves merged.
-    const auto middle = order.begin() + ptrdiff_t(order.size() / 2);
-    std::thread half([&] { std::sort(order.begin(), middle, less); });
-    std::sort(middle, order.end(), less);
-    half.join();
-    std::inplace_merge(order.begin(), middle, order.end(), less);
-    std::vector<uint32_t> byTitle;
-    byTitle.reserve(order.size());
-    for (const TitleKey& key : order)
-        byTitle.push_back(key.at);
-    return byTitle;
+    return order.sorted(sink);
 }
 
 std::vector<uint32_t> TMyMediaDB::sortedBySqlite(const QString& folder, MediaSink& sink)

@@ -50,13 +50,6 @@ struct MediaFields {
     int64_t hashedTime = 0;
 };
 
-// The records of one folder in the order the table keeps them, and their positions ordered by
-// title (then file name, then the order kept).
-struct FolderMedia {
-    std::vector<MediaRecord> records;
-    std::vector<uint32_t> byTitle;
-};
-
 // Takes the records of a read as they come, so that they are made into what the caller keeps
 // without a list of records, or even a QString, in between.
 class MediaSink {
@@ -125,8 +118,6 @@ public:
     std::vector<MediaRecord> SelectAllMedia();
     // The records of one folder, ordered by title.
     std::vector<MediaRecord> SelectFolderMedia(const QString& folder);
-    // The same records as the table keeps them, with their order by title.
-    FolderMedia ReadFolderMedia(const QString& folder);
     // The same records handed to sink as the table keeps them; returns their positions (counted
     // in the order handed) ordered by title, then file name, then the order kept.
     std::vector<uint32_t> ReadFolderMedia(const QString& folder, MediaSink& sink);
