@@ -25,6 +25,11 @@ QStringList missing(const QStringList& programs)
 QString run(const QString& folder, const QString& program, const QStringList& arguments)
 {
     QProcess process;
+    // The tools read non-ASCII arguments (tag texts) by the locale: the texts given are UTF-8,
+    // whatever locale the tests themselves run in.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
