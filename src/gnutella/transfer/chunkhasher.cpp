@@ -56,7 +56,9 @@ void ChunkHasher::wrote(qint32 id, qint64 offset, const QByteArray& bytes)
         }
         at += length;
     }
-    m_backlog -= bytes.size();
+    const qint64 before = m_backlog.fetch_sub(bytes.size());
+    if (before > m_resumeAt && before - bytes.size() <= m_resumeAt)
+        emit caughtUp();
 }
 
 void ChunkHasher::root(qint32 id, int chunk, quint32 ticket, const QString& path, qint64 length)

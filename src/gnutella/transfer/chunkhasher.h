@@ -23,9 +23,10 @@ public:
     // back when asked for.
     static constexpr size_t MostFilling = 256;
 
-    // backlog counts the bytes handed over and not hashed yet; each write takes its own off.
-    explicit ChunkHasher(std::atomic<qint64>& backlog, int share = 0, int shares = 1)
-        : m_backlog(backlog), m_share(share), m_shares(shares)
+    // backlog counts the bytes handed over and not hashed yet; each write takes its own off,
+    // and caughtUp() tells when that brings the backlog down to resumeAt.
+    explicit ChunkHasher(std::atomic<qint64>& backlog, int share = 0, int shares = 1, qint64 resumeAt = 0)
+        : m_backlog(backlog), m_share(share), m_shares(shares), m_resumeAt(resumeAt)
     {
     }
     // Whether the chunk is one of this hasher's.
@@ -45,6 +46,8 @@ public slots:
 signals:
     // The chunk's root; empty when its bytes could not be read.
     void rooted(qint32 id, int chunk, quint32 ticket, const QByteArray& root);
+    // A write just hashed took the backlog from above resumeAt to it or below.
+    void caughtUp();
 
 private:
     struct Filling {
@@ -55,6 +58,7 @@ private:
     std::atomic<qint64>& m_backlog;
     const int m_share;
     const int m_shares;
+    const qint64 m_resumeAt;
 };
 
 } // namespace gnutella

@@ -24,6 +24,11 @@ DownloadManager::DownloadManager(QObject* parent)
 {
     connect(&m_finalCheck, &FinalCheck::checked, this, &DownloadManager::checked);
     connect(&m_finalCheck, &FinalCheck::chunkRooted, this, &DownloadManager::chunkRooted);
+    connect(&m_finalCheck, &FinalCheck::caughtUp, this, [this] {
+        for (auto& [id, d] : m_downloads)
+            for (auto& worker : d->workers)
+                worker->readOn();
+    });
     m_scheduler.setInterval(kScheduleMs);
     connect(&m_scheduler, &QTimer::timeout, this, [this] {
         schedule();

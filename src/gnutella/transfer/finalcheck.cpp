@@ -12,8 +12,10 @@
 namespace gnutella {
 
 namespace {
-// Bytes handed to the leaves' hasher and not hashed yet, beyond which writers wait.
+// Bytes handed to the leaves' hashers and not hashed yet, beyond which writers wait; they write
+// on once half is hashed, so the hashers never run dry while the network catches up.
 constexpr qint64 kMostBacklog = 8 * 1024 * 1024;
+constexpr qint64 kResumeBacklog = kMostBacklog / 2;
 } // namespace
 
 FinalCheck::FinalCheck(const DiskCalls& disk, QObject* parent)
@@ -24,8 +26,12 @@ FinalCheck::FinalCheck(const DiskCalls& disk, QObject* parent)
     std::vector<std::pair<QThread*, QObject*>> workers{{m_thread, m_hasher}};
     for (int share = 0; share < kLeafHashers; ++share) {
         m_leavesThreads[size_t(share)] = new QThread(this);
-        m_leaves[size_t(share)] = new ChunkHasher(m_backlog, share, kLeafHashers);
+        m_leaves[size_t(share)] = new ChunkHasher(m_backlog, share, kLeafHashers, kResumeBacklog);
         connect(m_leaves[size_t(share)], &ChunkHasher::rooted, this, &FinalCheck::chunkRooted);
+        connect(m_leaves[size_t(share)], &ChunkHasher::caughtUp, this, [this] {
+            if (std::exchange(m_writersWait, false))
+                emit caughtUp();
+        });
         workers.emplace_back(m_leavesThreads[size_t(share)], m_leaves[size_t(share)]);
     }
     connect(m_hasher, &FileHasher::finished, this, &FinalCheck::hashed);
@@ -124,7 +130,10 @@ void FinalCheck::wrote(const Transfer& t, int64_t offset, const QByteArray& byte
 
 bool FinalCheck::behind() const
 {
-    return m_backlog > kMostBacklog;
+    if (m_backlog <= kMostBacklog)
+        return false;
+    m_writersWait = true;
+    return true;
 }
 
 void FinalCheck::askRoot(const Transfer& t, int chunk, quint32 ticket)

@@ -47,7 +47,8 @@ public:
     // are, the SHA-1's for when the held start reaches them, and with leaves, the Tiger leaves' of
     // the chunks they fall in.
     void wrote(const Transfer& transfer, int64_t offset, const QByteArray& bytes, bool leaves);
-    // The hashers are so far behind the bytes handed to them that writers should wait for them.
+    // The hashers are so far behind the bytes handed to them that writers should wait for them;
+    // caughtUp() tells when they may write on.
     bool behind() const;
     // Asks for the Tiger root of a whole chunk as the partial file holds it; chunkRooted() tells it.
     void askRoot(const Transfer& transfer, int chunk, quint32 ticket);
@@ -63,6 +64,8 @@ signals:
     void checked(qint32 id, bool good);
     // The root of a chunk asked for with ticket; empty when its bytes could not be read.
     void chunkRooted(qint32 id, int chunk, quint32 ticket, const QByteArray& root);
+    // The hashers that writers waited for have caught up far enough for them to write on.
+    void caughtUp();
 
 private:
     static constexpr int kLeafHashers = 2;
@@ -81,6 +84,7 @@ private:
     QThread* m_thread;
     FileHasher* m_hasher;
     std::atomic<qint64> m_backlog{0}; // bytes handed to the leaves' hashers, not hashed yet
+    mutable bool m_writersWait = false; // behind() said so, and caughtUp() has not followed
     std::array<QThread*, kLeafHashers> m_leavesThreads;
     std::array<ChunkHasher*, kLeafHashers> m_leaves;
 };

@@ -52,13 +52,7 @@ SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray user
     m_throttle.setSingleShot(true);
     // A late wake-up is bandwidth lost for good.
     m_throttle.setTimerType(Qt::PreciseTimer);
-    connect(&m_throttle, &QTimer::timeout, this, [this] {
-        if (m_deadlineLeft >= 0) {
-            m_timeout.start(m_deadlineLeft);
-            m_deadlineLeft = -1;
-        }
-        readBytes();
-    });
+    connect(&m_throttle, &QTimer::timeout, this, &SourceWorker::readAfterHold);
     connect(m_socket, &QTcpSocket::connected, this, [this] {
         m_connected = true;
         requestNext();
@@ -99,6 +93,23 @@ void SourceWorker::stop()
     m_done = true;
     if (m_socket)
         m_socket->abort();
+}
+
+void SourceWorker::readOn()
+{
+    if (!m_throttle.isActive())
+        return;
+    m_throttle.stop();
+    readAfterHold();
+}
+
+void SourceWorker::readAfterHold()
+{
+    if (m_deadlineLeft >= 0) {
+        m_timeout.start(m_deadlineLeft);
+        m_deadlineLeft = -1;
+    }
+    readBytes();
 }
 
 void SourceWorker::giveBackRun()

@@ -71,8 +71,13 @@ public:
     int queuePosition() const { return m_queuePosition; }
     qint64 nextTryAt() const { return m_nextTryAt; }
     void stop();
+    // Reads on at once if the worker was held back (by the bandwidth limit or the hashers), as
+    // what held it back may have let go.
+    void readOn();
 
 private:
+    // The hold is over: the deadline runs again, and what waits is read.
+    void readAfterHold();
     void requestNext();
     // Sends a request; the answer is awaited within the deadline.
     void send(const QByteArray& target, const QByteArray& extraHeaders);

@@ -163,4 +163,19 @@ TEST(ChunkHasher, ASharerTakesWritesThatTouchItsChunks)
     }
 }
 
+// Writers held back by a backlog are told once it is worked off down to where they may write on:
+// by the write that takes it there, not by each write below it.
+TEST(ChunkHasher, TellsWhenAWriteBringsTheBacklogDownToWhereWritersResume)
+{
+    const QByteArray bytes = PatternBytes(3000, 4);
+    std::atomic<qint64> backlog{4 * bytes.size()};
+    ChunkHasher hasher(backlog, 0, 1, 5000);
+    std::vector<qint64> toldAt;
+    QObject::connect(&hasher, &ChunkHasher::caughtUp, [&] { toldAt.push_back(backlog); });
+    for (qint64 at = 0; at < 4 * bytes.size(); at += bytes.size())
+        hasher.wrote(1, at, bytes);
+    EXPECT_EQ(toldAt, std::vector<qint64>{3000}) << "12000, 9000, 6000: held back; 3000: told; 0: already told";
+    EXPECT_EQ(backlog, 0);
+}
+
 } // namespace
