@@ -19,23 +19,24 @@ constexpr qint64 kResumeBacklog = kMostBacklog / 2;
 } // namespace
 
 FinalCheck::FinalCheck(const DiskCalls& disk, QObject* parent)
-    : QObject(parent), m_disk(disk), m_thread(new QThread(this)), m_hasher(new FileHasher)
+    : QObject(parent), m_disk(disk), m_hasher(new FileHasher)
 {
-    // SHA-1 and Tiger each on threads of their own: a download is checked as fast as the slower of
-    // the two rather than both in turn.
-    std::vector<std::pair<QThread*, QObject*>> workers{{m_thread, m_hasher}};
+    // SHA-1 and Tiger each on threads of their own (the destructor joins every thread this object
+    // holds): a download is checked as fast as the slower of the two rather than both in turn.
+    std::vector<QObject*> workers{m_hasher};
     for (int share = 0; share < kLeafHashers; ++share) {
-        m_leavesThreads[size_t(share)] = new QThread(this);
-        m_leaves[size_t(share)] = new ChunkHasher(m_backlog, share, kLeafHashers, kResumeBacklog);
-        connect(m_leaves[size_t(share)], &ChunkHasher::rooted, this, &FinalCheck::chunkRooted);
-        connect(m_leaves[size_t(share)], &ChunkHasher::caughtUp, this, [this] {
+        ChunkHasher* leaves = new ChunkHasher(m_backlog, share, kLeafHashers, kResumeBacklog);
+        m_leaves[size_t(share)] = leaves;
+        connect(leaves, &ChunkHasher::rooted, this, &FinalCheck::chunkRooted);
+        connect(leaves, &ChunkHasher::caughtUp, this, [this] {
             if (std::exchange(m_writersWait, false))
                 emit caughtUp();
         });
-        workers.emplace_back(m_leavesThreads[size_t(share)], m_leaves[size_t(share)]);
+        workers.push_back(leaves);
     }
     connect(m_hasher, &FileHasher::finished, this, &FinalCheck::hashed);
-    for (const auto& [thread, worker] : workers) {
+    for (QObject* worker : workers) {
+        auto* thread = new QThread(this);
         worker->moveToThread(thread);
         connect(thread, &QThread::finished, worker, &QObject::deleteLater);
         thread->start();
@@ -44,9 +45,7 @@ FinalCheck::FinalCheck(const DiskCalls& disk, QObject* parent)
 
 FinalCheck::~FinalCheck()
 {
-    m_thread->quit();
-    m_thread->wait();
-    for (QThread* thread : m_leavesThreads) {
+    for (QThread* thread : findChildren<QThread*>(Qt::FindDirectChildrenOnly)) {
         thread->quit();
         thread->wait();
     }
@@ -128,7 +127,7 @@ void FinalCheck::wrote(const Transfer& t, int64_t offset, const QByteArray& byte
             m_hasher, [hasher = m_hasher, id = t.id, offset, bytes] { hasher->wrote(id, offset, bytes); });
 }
 
-bool FinalCheck::behind() const
+bool FinalCheck::behind()
 {
     if (m_backlog <= kMostBacklog)
         return false;

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <map>
 
-class QThread;
 
 namespace gnutella {
 
@@ -48,8 +47,8 @@ public:
     // the chunks they fall in.
     void wrote(const Transfer& transfer, int64_t offset, const QByteArray& bytes, bool leaves);
     // The hashers are so far behind the bytes handed to them that writers should wait for them;
-    // caughtUp() tells when they may write on.
-    bool behind() const;
+    // caughtUp() tells the writers that asked when they may write on.
+    bool behind();
     // Asks for the Tiger root of a whole chunk as the partial file holds it; chunkRooted() tells it.
     void askRoot(const Transfer& transfer, int chunk, quint32 ticket);
     // Moves a file that passed into folder under a safe name that replaces nothing; once it is
@@ -81,11 +80,9 @@ private:
     };
     std::map<int32_t, Followed> m_files;
     const DiskCalls& m_disk;
-    QThread* m_thread;
     FileHasher* m_hasher;
     std::atomic<qint64> m_backlog{0}; // bytes handed to the leaves' hashers, not hashed yet
-    mutable bool m_writersWait = false; // behind() said so, and caughtUp() has not followed
-    std::array<QThread*, kLeafHashers> m_leavesThreads;
+    bool m_writersWait = false; // behind() said so, and caughtUp() has not followed
     std::array<ChunkHasher*, kLeafHashers> m_leaves;
 };
 
