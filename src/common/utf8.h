@@ -1,6 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
+
+// Hashes a text's bytes, so that a table keyed by std::string is looked up with a string_view
+// (with std::equal_to<>) without making a string for each look-up.
+struct BytesHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+};
 
 // Whether bytes are UTF-8 that QString::fromUtf8 reads and toUtf8 gives back unchanged: valid
 // (no stray, overlong or surrogate sequence, nothing above U+10FFFF) and without a byte order

@@ -7,6 +7,7 @@
 #include "common/stringutils.h"
 #include "library/audioplayer.h"
 #include "library/embeddedtagreader.h"
+#include "library/hashedrows.h"
 #include "library/listedmedia.h"
 #include "library/mediafiltermodel.h"
 #include "library/medialibrary.h"
@@ -39,9 +40,6 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -315,37 +313,8 @@ void TfraMedia::AddListItem(const MediaRecord& r)
 
 void TfraMedia::ShowHashes(const std::vector<HashedFile>& files)
 {
-    // Each file is first looked for on the row it was given; a file whose row moved since (a
-    // sort, a removal) is looked up among the rest in one walk over the list, by its name in
-    // UTF-8 as the list keeps it, without making a text for every row.
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-    };
-    const MediaRows& rows = m_model->rows();
-    const auto bytes = [](const QByteArray& utf8) { return std::string_view(utf8.constData(), size_t(utf8.size())); };
-    std::unordered_multimap<std::string, std::pair<QByteArray, const HashedFile*>, Hash, std::equal_to<>> byName;
-    for (const HashedFile& file : files) {
-        const QByteArray name = file.fileName.toUtf8();
-        const QByteArray folder = file.folder.toUtf8();
-        const bool onItsRow = file.hint >= 0 && size_t(file.hint) < rows.size() &&
-                              rows.fileNameBytes(size_t(file.hint)) == bytes(name) &&
-                              rows.folderBytes(size_t(file.hint)) == bytes(folder);
-        if (onItsRow)
-            m_model->setSha1(file.hint, file.sha1);
-        else
-            byName.emplace(std::string(bytes(name)), std::pair(folder, &file));
-    }
-    for (size_t row = 0; row < rows.size() && !byName.empty(); ++row) {
-        const auto [first, last] = byName.equal_range(rows.fileNameBytes(row));
-        for (auto it = first; it != last; ++it) {
-            if (bytes(it->second.first) != rows.folderBytes(row))
-                continue;
-            m_model->setSha1(int(row), it->second.second->sha1);
-            byName.erase(it);
-            break;
-        }
-    }
+    for (const auto& [row, file] : FindHashedRows(m_model->rows(), files))
+        m_model->setSha1(row, file->sha1);
 }
 
 void TfraMedia::setStatusText()

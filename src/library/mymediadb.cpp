@@ -130,11 +130,7 @@ public:
 
 private:
     static constexpr size_t kMostValues = 50000;
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
-    };
-    using Texts = std::unordered_map<std::string, QString, Hash, std::equal_to<>>;
+    using Texts = std::unordered_map<std::string, QString, BytesHash, std::equal_to<>>;
     void remember(Texts::const_iterator value)
     {
         m_recent[m_nextRecent] = value;
