@@ -64,6 +64,11 @@ Connection::Connection(QTcpSocket* socket, Role role, Settings settings, QObject
 
 Connection::~Connection() = default;
 
+qint64 Connection::unsentBytes() const
+{
+    return m_pending.size() + m_socket->bytesToWrite();
+}
+
 bool Connection::peerIsUltrapeer() const
 {
     return m_peer.header("X-Ultrapeer").trimmed().toLower() == "true";
@@ -260,7 +265,7 @@ void Connection::send(const Message& message)
     if (m_state != State::Established)
         return;
     message.appendTo(m_pending);
-    if (m_pending.size() + m_socket->bytesToWrite() > m_settings.maxUnsentBytes) {
+    if (unsentBytes() > m_settings.maxUnsentBytes) {
         close();
         return;
     }

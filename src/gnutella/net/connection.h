@@ -64,6 +64,10 @@ public:
     void close(const QByteArray& reason = {});
 
     bool isEstablished() const { return m_state == State::Established; }
+    bool isClosed() const { return m_state == State::Closed; }
+    bool isHandshaking() const { return !isEstablished() && !isClosed(); }
+    // What waits to go out: the batch being gathered and what the socket has not handed on.
+    qint64 unsentBytes() const;
     bool peerIsUltrapeer() const;
     bool sendsCompressed() const { return m_deflater != nullptr; }
     bool receivesCompressed() const { return m_inflater != nullptr; }

@@ -74,7 +74,7 @@ int IncomingConnections::pendingConnections() const
 {
     int pending = int(m_awaiting.size());
     for (const auto& peer : m_context.peers)
-        if (!peer->outgoing && !peer->connection->isEstablished())
+        if (!peer->outgoing && peer->connection->isHandshaking())
             ++pending;
     return pending;
 }
@@ -86,7 +86,7 @@ int IncomingConnections::pendingFrom(uint32_t ip) const
         if (socket->peerAddress().toIPv4Address() == ip)
             ++pending;
     for (const auto& peer : m_context.peers)
-        if (!peer->outgoing && !peer->connection->isEstablished() && peer->address.ip == ip)
+        if (!peer->outgoing && peer->connection->isHandshaking() && peer->address.ip == ip)
             ++pending;
     return pending;
 }
@@ -132,7 +132,7 @@ void IncomingConnections::dropOldestHandshake()
     // oldest, so that the cap never shuts out the others. A handshake takes a peer that means
     // it a moment (not yet heard from, its time is counted from when it came).
     const auto stalled = [](const Peer& peer) {
-        return !peer.outgoing && !peer.connection->isEstablished() &&
+        return !peer.outgoing && peer.connection->isHandshaking() &&
                peer.lastHeard.elapsed() >= kSilentUnderPressureMs;
     };
     QHash<uint32_t, int> unfinished;

@@ -209,7 +209,12 @@ void NetworkEngine::adopt(Connection* connection, const HostAddress& address, bo
     peer->lastPing.start();
     m_context.peers.push_back(std::move(peer));
     connect(connection, &Connection::established, this, [this, connection] { onEstablished(connection); });
-    connect(connection, &Connection::closed, this, [this, connection] { onClosed(connection); });
+    // A connection closes wherever a send finds its peer not reading, often in the middle of a
+    // walk over the peers; it leaves the list on the next turn of the event loop, so that no walk
+    // ever sees the list change under it, nor a peer it holds freed.
+    connect(
+        connection, &Connection::closed, this, [this, connection] { onClosed(connection); },
+        Qt::QueuedConnection);
     connect(connection, &Connection::refused, this, [this](const QList<HostAddress>& hosts) {
         for (const HostAddress& host : hosts)
             m_context.learnHost(HostCache::Ultrapeers, host);

@@ -20,6 +20,8 @@ struct NetworkSettings {
     // Our route table goes again, when it changed, at most this often: ultrapeers take two
     // table resets a minute from a peer.
     int routeTableResendMilliseconds = 31 * 1000;
+    // A peer quiet for this long gets a ping.
+    int pingAfterMilliseconds = 30 * 1000;
     QString sharedFolder;
     // Refill an empty host cache from the built-in bootstrap seeds and known web caches.
     bool bootstrap = false;

@@ -12,8 +12,7 @@ namespace gnutella {
 
 namespace {
 constexpr int kMaintenanceMs = 1000;
-// A quiet peer gets a ping now and then; one that stays silent much longer is dropped.
-constexpr qint64 kPingAfterMs = 30 * 1000;
+// A quiet peer gets a ping now and then (NetworkSettings); one silent this long is dropped.
 constexpr qint64 kSilentLimitMs = 120 * 1000;
 // An address whose peers keep coming back (each one costing a handshake and a route table)
 // is turned away for the rest of the minute.
@@ -136,7 +135,8 @@ void PeerList::keepAlive()
             continue;
         if (peer->lastHeard.elapsed() > kSilentLimitMs) {
             silent.push_back(peer->connection);
-        } else if (peer->lastHeard.elapsed() > kPingAfterMs && peer->lastPing.elapsed() > kPingAfterMs) {
+        } else if (const qint64 quiet = m_context.settings.pingAfterMilliseconds;
+                   peer->lastHeard.elapsed() > quiet && peer->lastPing.elapsed() > quiet) {
             peer->connection->send(Message{{NewGuid(), Ping, 1, 0, 0}, {}});
             peer->lastPing.start();
         }
@@ -157,7 +157,7 @@ void PeerList::maintain()
             continue;
         if (peer->connection->isEstablished())
             ++ultrapeers;
-        else
+        else if (peer->connection->isHandshaking())
             ++attempts;
     }
     const NetworkSettings& settings = m_context.settings;
