@@ -170,8 +170,12 @@ void Sharing::established(Peer& peer)
 {
     // A leaf tells its ultrapeers which queries may reach it; an ultrapeer tells those of its
     // neighbours that exchange tables which may reach it or its leaves.
-    if (takesRouteTable(peer))
-        sendRouteTable(peer, routeTable().messages());
+    if (!takesRouteTable(peer))
+        return;
+    sendRouteTable(peer, true);
+    // A table made before the last change: the newer one follows when the peer takes it.
+    if (peer.tableVersion != m_tableVersion && !m_tableUpdate.isActive())
+        m_tableUpdate.start(kLeafChangesGatherMs);
 }
 
 void Sharing::closed(Peer& peer)
@@ -210,17 +214,33 @@ QueryRouteTable Sharing::routeTable() const
     return table;
 }
 
-void Sharing::sendRouteTable(Peer& peer, const QList<Message>& table)
+const QList<Message>& Sharing::tableMessages(bool mayBeOlder)
 {
-    for (const Message& message : table)
+    const bool ultrapeer = m_context.settings.ultrapeer;
+    const bool current = m_made.made.isValid() && m_made.ultrapeer == ultrapeer;
+    if (current &&
+        (m_made.version == m_tableVersion || (mayBeOlder && !m_made.made.hasExpired(kLeafChangesGatherMs))))
+        return m_made.messages;
+    m_made.messages = routeTable().messages();
+    m_made.version = m_tableVersion;
+    m_made.ultrapeer = ultrapeer;
+    m_made.made.start();
+    return m_made.messages;
+}
+
+void Sharing::sendRouteTable(Peer& peer, bool mayBeOlder)
+{
+    // Kept messages go out under new GUIDs, as a peer may hold the GUIDs it has seen.
+    for (Message message : tableMessages(mayBeOlder)) {
+        message.header.guid = NewGuid();
         peer.connection->send(message);
-    peer.tableVersion = m_tableVersion;
+    }
+    peer.tableVersion = m_made.version;
     peer.tableSent.start();
 }
 
 void Sharing::updateRouteTables()
 {
-    QList<Message> table; // made once, for all the peers due one
     qint64 soonest = -1;
     for (const auto& peer : m_context.peers) {
         if (!peer->connection->isEstablished() || !takesRouteTable(*peer) ||
@@ -233,9 +253,7 @@ void Sharing::updateRouteTables()
             soonest = soonest < 0 ? wait : std::min(soonest, wait);
             continue;
         }
-        if (table.isEmpty())
-            table = routeTable().messages();
-        sendRouteTable(*peer, table);
+        sendRouteTable(*peer, false);
     }
     if (soonest >= 0 && !m_tableUpdate.isActive())
         m_tableUpdate.start(int(soonest));

@@ -8,6 +8,7 @@
 #include "gnutella/transfer/ratelimiter.h"
 #include "gnutella/transfer/uploadslots.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <atomic>
 #include <thread>
@@ -52,7 +53,10 @@ private:
     bool takesRouteTable(const Peer& peer) const;
     // Our shares' keywords and, as an ultrapeer, our leaves' tables.
     QueryRouteTable routeTable() const;
-    void sendRouteTable(Peer& peer, const QList<Message>& table);
+    // The messages of our route table, made anew when what it describes changed; with
+    // mayBeOlder, those made in the last moment are taken even so.
+    const QList<Message>& tableMessages(bool mayBeOlder);
+    void sendRouteTable(Peer& peer, bool mayBeOlder);
     // Sends the table again to each ultrapeer whose copy is out of date, as often as they take.
     void updateRouteTables();
     // A leaf's table changed or went: our neighbours' copies are out of date.
@@ -63,6 +67,15 @@ private:
     RateLimiter m_uploadLimit;
     BrowseHost m_browseHost;
     quint64 m_tableVersion = 0; // counts the changes of what our route table describes
+    // Merging every leaf's table takes tens of milliseconds: the table's messages are kept, with
+    // the version and role they were made for and when, so that neighbours connecting in a loop
+    // never each cost a merge.
+    struct MadeTable {
+        QList<Message> messages;
+        quint64 version = 0;
+        bool ultrapeer = false;
+        QElapsedTimer made;
+    } m_made;
     std::thread m_scanner;
     std::atomic<bool> m_stopScan{false};
     bool m_scanning = false;
