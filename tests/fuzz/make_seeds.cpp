@@ -4,8 +4,9 @@
 // lines, DIR/link deflated message streams, DIR/state download state files, DIR/hostcache host
 // lists and cache answers, DIR/answer source answers, DIR/request upload requests and
 // DIR/instance the requests a second start sends to the running program, DIR/magnet magnet
-// links, DIR/texts titles, artists and file names as a library file may hold them, and
-// DIR/firstbytes what a new connection to the listening port opens with.
+// links, DIR/texts titles, artists and file names as a library file may hold them,
+// DIR/firstbytes what a new connection to the listening port opens with, and DIR/pictures
+// covers, and pictures whose headers declare far more than their bytes hold.
 
 #include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/connectback.h"
@@ -23,6 +24,7 @@
 #include "gnutella/protocol/tigertree.h"
 #include "gnutella/protocol/vendormessage.h"
 #include "support/mp3builder.h"
+#include "support/picturebuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -223,6 +225,18 @@ void writeStateSeeds(const QDir& root)
     put(states, "two", QJsonDocument(QJsonObject{{"version", 1}, {"downloads", downloads}}).toJson());
 }
 
+void writePictureSeeds(const QDir& root)
+{
+    const QDir pictures(root.filePath(QStringLiteral("pictures")));
+    QDir().mkpath(pictures.path());
+    put(pictures, "cover.png", picture::encoded({40, 30}, "PNG"));
+    put(pictures, "cover.jpg", picture::encoded({40, 30}, "JPG"));
+    for (const char* format : {"PNG", "JPG", "GIF", "BMP"})
+        put(pictures, QByteArray("huge.").append(format).toLower().constData(),
+            picture::claiming(format, {60000, 60000}));
+    put(pictures, "full_chroma.jpg", picture::claimingFullChromaJpeg({4000, 4000}));
+}
+
 void writeHostCacheSeeds(const QDir& root)
 {
     using namespace gnutella;
@@ -252,6 +266,7 @@ int main(int argc, char** argv)
     writeGnutellaSeeds(root);
     writeStateSeeds(root);
     writeHostCacheSeeds(root);
+    writePictureSeeds(root);
     using namespace mp3;
     Header mono;
     mono.mode = 3;
