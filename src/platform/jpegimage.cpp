@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
+#include <iterator>
 #include <turbojpeg.h>
 
 namespace {
@@ -37,9 +38,17 @@ qint64 coefficientBytes(QSize size, int subsampling, int colorspace)
         return -1;
     // CMYK and YCCK pictures carry a fourth plane at full size beside the luma (or cyan) plane.
     const int fullPlanes = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK ? 2 : 1;
-    // Planes are stored whole blocks of up to 16 pixels a side.
+    // Planes are stored in whole blocks of up to 16 pixels a side.
     const qint64 blocksArea = qint64((size.width() + 15) / 16 * 16) * ((size.height() + 15) / 16 * 16);
     return blocksArea * 2 * (4 * fullPlanes + 2 * kChromaQuarters[subsampling]) / 4;
+}
+
+// The interlace method is the last byte of the header chunk, which comes first in every PNG:
+// after the signature, the chunk's length and type, the size, depth, colour type and methods.
+bool interlacedPng(const QByteArray& png)
+{
+    constexpr int kInterlaceAt = 8 + 4 + 4 + 12;
+    return png.size() > kInterlaceAt && png.at(kInterlaceAt) != 0;
 }
 
 } // namespace
@@ -64,7 +73,8 @@ QImage DecodeJpeg(const QByteArray& data, QSize shown)
         const qint64 store = coefficientBytes(declared, subsampling, colorspace);
         if (store >= 0 && PictureLimit::allows(declared, store + qint64(size.width()) * size.height() * 3)) {
             image = QImage(size, QImage::Format_RGB888);
-            if (tjDecompress2(handle, bytes, length, image.bits(), size.width(), int(image.bytesPerLine()),
+            if (!image.isNull() &&
+                tjDecompress2(handle, bytes, length, image.bits(), size.width(), int(image.bytesPerLine()),
                               size.height(), TJPF_RGB, TJFLAG_ACCURATEDCT) != 0 &&
                 tjGetErrorCode(handle) == TJERR_FATAL)
                 image = QImage(); // a damaged tail only warns; what decoded is still shown
@@ -92,10 +102,11 @@ QImage DecodePng(const QByteArray& data, QSize shown)
     reader.setAutoDetectImageFormat(false);
     const QSize declared = reader.size();
     const QSize size = PictureLimit::decodeSize(declared, shown);
-    // Qt's PNG reader scales a picture of 8-bit colour row by row as it reads it; one of grey,
-    // of a palette or of 16-bit samples it makes whole first.
+    // Qt's PNG reader scales a picture of 8-bit colour row by row as it reads it; an interlaced
+    // one, or one of grey, of a palette or of 16-bit samples it makes whole first.
     const QImage::Format format = reader.imageFormat();
-    const bool scaledWhileRead = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
+    const bool scaledWhileRead =
+        (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) && !interlacedPng(data);
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     qint64 bytes = qint64(size.width()) * size.height() * std::max(depth, 32) / 8;
     if (size != declared && !scaledWhileRead)

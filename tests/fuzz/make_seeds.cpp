@@ -231,6 +231,7 @@ void writePictureSeeds(const QDir& root)
     QDir().mkpath(pictures.path());
     put(pictures, "cover.png", picture::encoded({40, 30}, "PNG"));
     put(pictures, "cover.jpg", picture::encoded({40, 30}, "JPG"));
+    put(pictures, "interlaced.png", picture::interlacedPng({40, 30}));
     for (const char* format : {"PNG", "JPG", "GIF", "BMP"})
         put(pictures, QByteArray("huge.").append(format).toLower().constData(),
             picture::claiming(format, {60000, 60000}));

@@ -48,6 +48,9 @@ TEST(Pictures, OnlyPicturesWithinTheLimitAreDecoded)
         // Qt's reader makes these whole before scaling them: 69 MB at 16 bits a sample, 9 MB of a palette.
         {"16-bit png", encoded({4096, 2100}, "PNG", Qt::red, QImage::Format_RGBA64), png, kBox, {}},
         {"palette png", encoded({3000, 3000}, "PNG", Qt::red, QImage::Format_Indexed8), png, kBox, kBox},
+        // Qt's reader makes an interlaced picture whole too: 64 MiB and the box at 4096 a side.
+        {"interlaced png of 4096 a side", picture::interlacedPng({kSide, kSide}), png, kBox, {}},
+        {"interlaced png cover", picture::interlacedPng({500, 500}), png, kBox, kBox},
         {"png cover shown in the box", encoded({500, 500}, "PNG"), png, kBox, kBox},
         {"png cover whole", encoded({500, 500}, "PNG"), png, {}, {500, 500}},
         {"jpeg cover at the scale that covers the box", encoded({500, 500}, "JPG"), jpeg, kBox, {250, 250}},

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QtEndian>
+#include <algorithm>
 
 namespace picture {
 
@@ -28,6 +29,16 @@ QByteArray bigEndian32(quint32 value)
 QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
 {
     return bigEndian32(quint32(data.size())) + type + data + bigEndian32(crc32(type + data));
+}
+
+// An 8-bit RGB PNG of this size whose pixel rows, filter bytes included, deflate from rows.
+QByteArray rgbPng(QSize size, bool interlaced, const QByteArray& rows)
+{
+    QByteArray header = bigEndian32(quint32(size.width())) + bigEndian32(quint32(size.height()));
+    header.append("\x08\x02\x00\x00", 4).append(char(interlaced ? 1 : 0));
+    // qCompress puts the length before the zlib stream.
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", qCompress(rows).mid(4)) + pngChunk("IEND", {});
 }
 
 // The offset of the start-of-frame segment's marker of a baseline JPEG.
@@ -58,13 +69,8 @@ QByteArray claiming(const char* format, QSize declared)
     const QByteArray kind(format);
     const auto width = quint16(declared.width());
     const auto height = quint16(declared.height());
-    if (kind == "PNG") {
-        // 8-bit RGB, and one deflated row of zeros where millions are due.
-        QByteArray header = bigEndian32(width) + bigEndian32(height);
-        header.append("\x08\x02\x00\x00\x00", 5);
-        return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) +
-               pngChunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + pngChunk("IEND", {});
-    }
+    if (kind == "PNG") // one row of zeros where millions are due
+        return rgbPng(declared, false, QByteArray(64, '\0'));
     if (kind == "GIF") {
         // The logical screen is the declared size, with a two-colour table; its one image is a
         // single pixel.
@@ -85,6 +91,22 @@ QByteArray claiming(const char* format, QSize declared)
         qToLittleEndian(qint32(height), bytes.data() + 22);
     }
     return bytes;
+}
+
+QByteArray interlacedPng(QSize size, const QColor& colour)
+{
+    // Each pass: the first column and row it takes, and its steps across and down.
+    static constexpr int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const char pixel[] = {char(colour.red()), char(colour.green()), char(colour.blue())};
+    QByteArray rows;
+    for (const auto& [left, top, across, down] : kPasses) {
+        const int width = (size.width() - left + across - 1) / across;
+        const int height = (size.height() - top + down - 1) / down;
+        if (width > 0)
+            rows += (QByteArray(1, '\0') + QByteArray(pixel, 3).repeated(width)).repeated(std::max(height, 0));
+    }
+    return rgbPng(size, true, rows);
 }
 
 QByteArray claimingFullChromaJpeg(QSize declared)

@@ -17,6 +17,9 @@ QByteArray encoded(QSize size, const char* format, const QColor& colour = Qt::re
 // declared size (at most 65535 a side) and whose data is far too short for it. The JPEG's colour
 // planes are a quarter of its size (4:2:0), as encoders write them by default.
 QByteArray claiming(const char* format, QSize declared);
+// A picture of one colour as an interlaced PNG (8-bit colour, its pixels in seven passes), which
+// Qt does not write.
+QByteArray interlacedPng(QSize size, const QColor& colour = Qt::red);
 // The same JPEG with every colour plane at full size (4:4:4).
 QByteArray claimingFullChromaJpeg(QSize declared);
 
