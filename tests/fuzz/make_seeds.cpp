@@ -26,6 +26,7 @@
 #include "support/mp3builder.h"
 #include "support/picturebuilder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -261,6 +262,9 @@ int main(int argc, char** argv)
         std::fputs("usage: make_seeds DIR\n", stderr);
         return 2;
     }
+    // The picture seeds need Qt's image plugins: with an application object they are loaded and
+    // unloaded as in the program (without one the sanitizer build's leak check fails at exit).
+    QCoreApplication app(argc, argv);
     const QDir root(QString::fromLocal8Bit(argv[1]));
     const QDir dir(root.filePath(QStringLiteral("mp3")));
     QDir().mkpath(dir.path());

@@ -104,7 +104,8 @@ QByteArray interlacedPng(QSize size, const QColor& colour)
         const int width = (size.width() - left + across - 1) / across;
         const int height = (size.height() - top + down - 1) / down;
         if (width > 0)
-            rows += (QByteArray(1, '\0') + QByteArray(pixel, 3).repeated(width)).repeated(std::max(height, 0));
+            rows +=
+                (QByteArray(1, '\0') + QByteArray(pixel, 3).repeated(width)).repeated(std::max(height, 0));
     }
     return rgbPng(size, true, rows);
 }
