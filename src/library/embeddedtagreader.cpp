@@ -72,12 +72,16 @@ EmbeddedTags EmbeddedTagReader::ReadTags(const Request& request, const QString& 
     if (!tag.LoadFromFile(request.path))
         return tags;
     tags.lyrics = tag.Lyrics;
-    if (tag.PictureFormat == ID3v2Attachments::Format::None)
+    if (tag.PictureFormat == ID3v2Attachments::Format::None ||
+        (request.coverSize.isEmpty() && !request.coverFile))
         return tags;
-    // Bytes that do not decode are no cover, for the panel and for the media controls alike.
-    const QImage picture =
-        tag.PictureFormat == ID3v2Attachments::Format::Png ? DecodePng(tag.Picture)
-                                                            : DecodeJpeg(tag.Picture, request.coverSize);
+    // Bytes that do not decode are no cover, for the panel and for the media controls alike; a
+    // picture too large to decode is kept from the desktop's services as well. When only the
+    // file is wanted, the smallest decode tells whether it decodes.
+    const QSize shown = request.coverSize.isEmpty() ? QSize(1, 1) : request.coverSize;
+    const QImage picture = tag.PictureFormat == ID3v2Attachments::Format::Png
+                               ? DecodePng(tag.Picture, shown)
+                               : DecodeJpeg(tag.Picture, shown);
     if (picture.isNull())
         return tags;
     if (!request.coverSize.isEmpty())

@@ -423,7 +423,7 @@ void TfraMedia::ShowEmbedded(const EmbeddedTags& tags)
 
 void TfraMedia::ShowCover(const QString& path)
 {
-    const QImage picture = QFile::exists(path) ? LoadJpegFile(path) : QImage();
+    const QImage picture = QFile::exists(path) ? LoadJpegFile(path, imgCover->size()) : QImage();
     if (picture.isNull())
         ShowDefaultCover();
     else
@@ -434,7 +434,7 @@ void TfraMedia::ShowDefaultCover()
 {
     // The default cover file, or the program's own picture when that file is missing or damaged.
     const QString path = m_host.AppPath() + QStringLiteral("/Covers/defaultcover.jpg");
-    const QImage picture = QFile::exists(path) ? LoadJpegFile(path) : QImage();
+    const QImage picture = QFile::exists(path) ? LoadJpegFile(path, imgCover->size()) : QImage();
     imgCover->setPixmap(picture.isNull() ? Artwork::defaultCover(200) : QPixmap::fromImage(picture));
 }
 

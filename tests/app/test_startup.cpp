@@ -137,7 +137,8 @@ TEST_F(StartupTest, TheDefaultCoverIsShippedAndShownForASongWithoutCover)
     SelectRows(view.lvwMedia, {0});
     ASSERT_EQ(view.imgCover->pixmap().size(), QSize(16, 12));
     SelectRows(view.lvwMedia, {1});
-    EXPECT_EQ(view.imgCover->pixmap().toImage(), QPixmap::fromImage(shipped).toImage());
+    const QImage forTheBox = LoadJpegFile(built, view.imgCover->size());
+    EXPECT_EQ(view.imgCover->pixmap().toImage(), QPixmap::fromImage(forTheBox).toImage());
     context.EndApplication();
 }
 

@@ -4,8 +4,9 @@
 // lines, DIR/link deflated message streams, DIR/state download state files, DIR/hostcache host
 // lists and cache answers, DIR/answer source answers, DIR/request upload requests and
 // DIR/instance the requests a second start sends to the running program, DIR/magnet magnet
-// links, DIR/texts titles, artists and file names as a library file may hold them, and
-// DIR/firstbytes what a new connection to the listening port opens with.
+// links, DIR/texts titles, artists and file names as a library file may hold them,
+// DIR/firstbytes what a new connection to the listening port opens with, and DIR/pictures
+// covers, and pictures whose headers declare far more than their bytes hold.
 
 #include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/connectback.h"
@@ -23,7 +24,9 @@
 #include "gnutella/protocol/tigertree.h"
 #include "gnutella/protocol/vendormessage.h"
 #include "support/mp3builder.h"
+#include "support/picturebuilder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -223,6 +226,19 @@ void writeStateSeeds(const QDir& root)
     put(states, "two", QJsonDocument(QJsonObject{{"version", 1}, {"downloads", downloads}}).toJson());
 }
 
+void writePictureSeeds(const QDir& root)
+{
+    const QDir pictures(root.filePath(QStringLiteral("pictures")));
+    QDir().mkpath(pictures.path());
+    put(pictures, "cover.png", picture::encoded({40, 30}, "PNG"));
+    put(pictures, "cover.jpg", picture::encoded({40, 30}, "JPG"));
+    put(pictures, "interlaced.png", picture::interlacedPng({40, 30}));
+    for (const char* format : {"PNG", "JPG", "GIF", "BMP"})
+        put(pictures, QByteArray("huge.").append(format).toLower().constData(),
+            picture::claiming(format, {60000, 60000}));
+    put(pictures, "full_chroma.jpg", picture::claimingFullChromaJpeg({4000, 4000}));
+}
+
 void writeHostCacheSeeds(const QDir& root)
 {
     using namespace gnutella;
@@ -246,12 +262,16 @@ int main(int argc, char** argv)
         std::fputs("usage: make_seeds DIR\n", stderr);
         return 2;
     }
+    // The picture seeds need Qt's image plugins: with an application object they are loaded and
+    // unloaded as in the program (without one the sanitizer build's leak check fails at exit).
+    QCoreApplication app(argc, argv);
     const QDir root(QString::fromLocal8Bit(argv[1]));
     const QDir dir(root.filePath(QStringLiteral("mp3")));
     QDir().mkpath(dir.path());
     writeGnutellaSeeds(root);
     writeStateSeeds(root);
     writeHostCacheSeeds(root);
+    writePictureSeeds(root);
     using namespace mp3;
     Header mono;
     mono.mode = 3;

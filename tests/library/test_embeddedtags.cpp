@@ -5,10 +5,10 @@
 #include "library/framedia.h"
 #include "musicviewfixture.h"
 #include "platform/mediasession.h"
+#include "support/picturebuilder.h"
 #include "support/selectrows.h"
 #include "support/waituntil.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -19,17 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray encoded(const QColor& colour, const char* format, QSize size = {40, 30})
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QByteArray apic(const QByteArray& mime, const QByteArray& bytes, char type = 3)
 {
@@ -95,7 +84,7 @@ TEST_F(EmbeddedTagsTest, TheTagsPictureAndLyricShowWithoutFilesOfTheirOwn)
         const QByteArray mime = format == QByteArray("JPG") ? "image/jpeg" : "image/png";
         selectNew(QStringLiteral("%1.mp3").arg(QLatin1String(format)),
                   song(format, "Tagged",
-                       {{"APIC", apic(mime, encoded(Qt::red, format))},
+                       {{"APIC", apic(mime, picture::encoded({40, 30}, format, Qt::red))},
                         {"USLT", uslt("  first line \r\n\tsecond line\n")}}),
                   format);
         ASSERT_TRUE(lyricShown(QStringLiteral("first line\nsecond line")));
@@ -113,7 +102,8 @@ TEST_F(EmbeddedTagsTest, FilesOfTheirOwnWinOverTheTag)
     QImage(16, 12, QImage::Format_RGB32).save(app.file(QStringLiteral("Covers/Art - Sleeve.jpg")), "JPG");
     selectNew(QStringLiteral("own.mp3"),
               song("Own", "Sleeve",
-                   {{"APIC", apic("image/jpeg", encoded(Qt::red, "JPG"))}, {"USLT", uslt("tag lyric")}}),
+                   {{"APIC", apic("image/jpeg", picture::encoded({40, 30}, "JPG", Qt::red))},
+                    {"USLT", uslt("tag lyric")}}),
               "Own");
     ASSERT_TRUE(lyricShown(QStringLiteral("tag lyric")));
     EXPECT_EQ(view->imgCover->pixmap().size(), QSize(16, 12)) << "the cover file, not the tag's picture";
@@ -126,7 +116,7 @@ TEST_F(EmbeddedTagsTest, FilesOfTheirOwnWinOverTheTag)
 
 TEST_F(EmbeddedTagsTest, BadPicturesShowTheDefaultCover)
 {
-    QByteArray cut = encoded(Qt::red, "JPG", {400, 400});
+    QByteArray cut = picture::encoded({400, 400}, "JPG");
     cut.truncate(200);
     struct Case {
         const char* title;
@@ -135,8 +125,8 @@ TEST_F(EmbeddedTagsTest, BadPicturesShowTheDefaultCover)
     const std::vector<Case> cases = {
         {"Garbage", {{"APIC", apic("image/jpeg", QByteArray(3000, '\x5A'))}}},
         {"Cut", {{"APIC", apic("image/jpeg", cut)}}},
-        {"Gif", {{"APIC", apic("image/gif", encoded(Qt::red, "JPG"))}}},
-        {"Png as jpeg", {{"APIC", apic("image/jpeg", encoded(Qt::red, "PNG"))}}},
+        {"Gif", {{"APIC", apic("image/gif", picture::encoded({40, 30}, "JPG", Qt::red))}}},
+        {"Png as jpeg", {{"APIC", apic("image/jpeg", picture::encoded({40, 30}, "PNG", Qt::red))}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -150,7 +140,7 @@ TEST_F(EmbeddedTagsTest, BadPicturesShowTheDefaultCover)
 TEST_F(EmbeddedTagsTest, OnlyTheLatestSelectionIsAnswered)
 {
     music.write(QStringLiteral("red.mp3"),
-                song("Red", "A", {{"APIC", apic("image/jpeg", encoded(Qt::red, "JPG"))}}));
+                song("Red", "A", {{"APIC", apic("image/jpeg", picture::encoded({40, 30}, "JPG", Qt::red))}}));
     music.write(QStringLiteral("plain.mp3"), song("Plain", "B", {{"USLT", uslt("plain words")}}));
     view->ToolCommand(5);
     select("Red");
@@ -164,9 +154,9 @@ TEST_F(EmbeddedTagsTest, OnlyTheLatestSelectionIsAnswered)
 
 TEST_F(EmbeddedTagsTest, MediaControlsGetThePictureAsOneCachedFile)
 {
-    const QByteArray picture = encoded(Qt::blue, "JPG");
-    music.write(QStringLiteral("a.mp3"), song("One", "Album", {{"APIC", apic("image/jpeg", picture)}}));
-    music.write(QStringLiteral("b.mp3"), song("Two", "Album", {{"APIC", apic("image/jpeg", picture)}}));
+    const QByteArray cover = picture::encoded({40, 30}, "JPG", Qt::blue);
+    music.write(QStringLiteral("a.mp3"), song("One", "Album", {{"APIC", apic("image/jpeg", cover)}}));
+    music.write(QStringLiteral("b.mp3"), song("Two", "Album", {{"APIC", apic("image/jpeg", cover)}}));
     view->ToolCommand(5);
     const QString folder = cache.file(QStringLiteral("tavrin/covers"));
     for (const char* name : {"a.mp3", "b.mp3"}) {
@@ -176,7 +166,7 @@ TEST_F(EmbeddedTagsTest, MediaControlsGetThePictureAsOneCachedFile)
         ASSERT_TRUE(file.startsWith(folder)) << qPrintable(file);
         QFile kept(file);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), picture);
+        EXPECT_EQ(kept.readAll(), cover);
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1) << "one file for the album's picture";
 
@@ -190,7 +180,8 @@ TEST(EmbeddedTagReaderTest, ReadsOffTheCallersThreadAndKeepsNoBadPicture)
 {
     TestFolder folder;
     const QString good = folder.write(
-        QStringLiteral("good.mp3"), song("G", "A", {{"APIC", apic("image/png", encoded(Qt::green, "PNG"))}}));
+        QStringLiteral("good.mp3"),
+        song("G", "A", {{"APIC", apic("image/png", picture::encoded({40, 30}, "PNG", Qt::green))}}));
     const QString bad = folder.write(QStringLiteral("bad.mp3"),
                                      song("B", "A", {{"APIC", apic("image/png", QByteArray(500, 'x'))}}));
     const QString cacheFolder = folder.file(QStringLiteral("cache"));
@@ -210,6 +201,46 @@ TEST(EmbeddedTagReaderTest, ReadsOffTheCallersThreadAndKeepsNoBadPicture)
     EXPECT_EQ(answer.path, good);
     EXPECT_EQ(answer.cover.size(), QSize(20, 20));
     EXPECT_TRUE(answer.coverFile.isEmpty());
+}
+
+// A tag's picture too large to decode is no cover: neither shown nor handed to the desktop.
+TEST(EmbeddedTagReaderTest, PicturesOverTheLimitAreNeitherShownNorKept)
+{
+    TestFolder folder;
+    const QString cacheFolder = folder.file(QStringLiteral("cache"));
+    const QSize huge(60000, 60000);
+    const QSize box(200, 200);
+    struct Case {
+        const char* name;
+        QByteArray mime;
+        QByteArray bytes;
+        bool decoded;
+    };
+    const std::vector<Case> cases = {
+        {"png declaring 60000", "image/png", picture::claiming("PNG", huge), false},
+        {"jpeg declaring 60000", "image/jpeg", picture::claiming("JPG", huge), false},
+        {"gif declaring 60000 as png", "image/png", picture::claiming("GIF", huge), false},
+        {"png of 5600", "image/png", picture::encoded({5600, 5600}, "PNG"), false},
+        {"jpeg of 5600", "image/jpeg", picture::encoded({5600, 5600}, "JPG"), false},
+        {"png cover", "image/png", picture::encoded({500, 500}, "PNG"), true},
+        {"jpeg cover", "image/jpeg", picture::encoded({500, 500}, "JPG"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.write(QString::fromLatin1(c.name) + QStringLiteral(".mp3"),
+                                          song("T", "A", {{"APIC", apic(c.mime, c.bytes)}}));
+        const EmbeddedTags shown = EmbeddedTagReader::ReadTags({path, box, true}, cacheFolder);
+        EXPECT_EQ(shown.cover.isNull(), !c.decoded);
+        if (c.decoded) {
+            EXPECT_EQ(shown.cover.size(), box);
+            EXPECT_TRUE(near(shown.cover.pixel(100, 100), qRgb(255, 0, 0)));
+        }
+        EXPECT_EQ(shown.coverFile.isEmpty(), !c.decoded);
+        // The media controls ask for the file alone.
+        const EmbeddedTags kept = EmbeddedTagReader::ReadTags({path, QSize(), true}, cacheFolder);
+        EXPECT_TRUE(kept.cover.isNull());
+        EXPECT_EQ(kept.coverFile, shown.coverFile);
+    }
 }
 
 } // namespace

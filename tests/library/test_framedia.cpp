@@ -1,9 +1,10 @@
 #include "fakehost.h"
 #include "library/framedia.h"
-#include "musicviewfixture.h"
 #include "library/mediafiltermodel.h"
+#include "musicviewfixture.h"
 #include "platform/artwork.h"
 #include "support/mp3builder.h"
+#include "support/picturebuilder.h"
 #include "support/recorderplayer.h"
 #include "support/recordingdialogs.h"
 #include "support/selectrows.h"
@@ -167,6 +168,24 @@ TEST_F(MusicViewTest, EveryFallbackShowsTheDefaultCover)
     select({0});
     select({0, 1});
     EXPECT_EQ(view->imgCover->pixmap().toImage(), Artwork::defaultCover(200).toImage());
+}
+
+// A cover file is decoded no larger than the box it is shown in, and not at all when it is too
+// large to decode.
+TEST_F(MusicViewTest, CoverFilesAreDecodedForTheirBoxWithinTheLimit)
+{
+    QImage(8, 8, QImage::Format_RGB32).save(app.file(QStringLiteral("Covers/defaultcover.jpg")), "JPG");
+    const std::pair<QByteArray, QSize> cases[] = {
+        {picture::claiming("JPG", {60000, 60000}), {8, 8}},
+        {picture::encoded({5600, 5600}, "JPG"), {8, 8}},
+        {picture::encoded({500, 500}, "JPG"), {250, 250}},
+    };
+    for (const auto& [bytes, shown] : cases) {
+        app.write(QStringLiteral("Covers/Art - Alb.jpg"), bytes);
+        select({1});
+        select({0});
+        EXPECT_EQ(view->imgCover->pixmap().size(), shown);
+    }
 }
 
 TEST_F(MusicViewTest, TagTextsCannotSteerCoverAndLyricPaths)
