@@ -137,10 +137,13 @@ TEST_P(PeerWalks, ANeighbourClosedInTheMiddleLeavesTheWalkAndTheNodeWhole)
     ASSERT_GT(stalledSide->unsentBytes(), cap - MessageHeader::Size) << "within a message of the cap";
     ASSERT_TRUE(stalledSide->isEstablished());
 
+    // The node frees the connection once it has left the peer list.
+    bool dropped = false;
+    QObject::connect(stalledSide, &Connection::closed, [&dropped] { dropped = true; });
     const qsizetype before = after.received.size();
     c.start(node, sender);
-    waitUntil([&] { return stalledSide->isClosed() && after.got(c.sent, before); }, 10000);
-    EXPECT_TRUE(stalledSide->isClosed()) << "the stalled neighbour is dropped";
+    waitUntil([&] { return dropped && after.got(c.sent, before); }, 10000);
+    EXPECT_TRUE(dropped) << "the stalled neighbour is dropped";
     EXPECT_TRUE(after.got(c.sent, before)) << "the peer after it is still sent to";
     EXPECT_TRUE(node.sideOf(sender)->isEstablished() && node.sideOf(after)->isEstablished());
 
