@@ -898,6 +898,34 @@ TEST(HttpHeads, TreePaths)
         EXPECT_EQ(ParseThexUri(c.value, c.known), c.path) << c.value.constData();
 }
 
+// The SHA-1s a source's answer names: plain or as a bitprint's half, in any case, several to a
+// header; anything else is passed over.
+TEST(HttpHeads, ContentUrns)
+{
+    const QByteArray sha1 = Base32Encode(QByteArray(20, 's'));
+    const QByteArray other = Base32Encode(QByteArray(20, 'o'));
+    const QByteArray tiger = Base32Encode(QByteArray(24, 't'));
+    const QByteArray urn = "urn:sha1:" + sha1;
+    struct Case {
+        QByteArray value;
+        QList<QByteArray> urns;
+    };
+    const Case cases[] = {
+        {urn, {urn}},
+        {" URN:SHA1:" + sha1.toLower() + " ", {urn}},
+        {"urn:bitprint:" + sha1 + '.' + tiger, {urn}},
+        {"urn:tree:tiger/:" + tiger + ", " + urn + ",urn:sha1:" + other, {urn, "urn:sha1:" + other}},
+        {"urn:sha1:" + sha1.left(31), {}},       // too short
+        {urn + 'A', {}},                         // too long
+        {"urn:sha1:" + QByteArray(32, '1'), {}}, // not base32
+        {"urn:bitprint:" + sha1 + tiger, {}},    // no dot
+        {"urn:md5:" + sha1, {}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseSha1Urns(c.value), c.urns) << c.value.constData();
+}
+
 TEST(SafeNames, PeerNamesBecomePlainFileNames)
 {
     const std::pair<QString, QString> cases[] = {
