@@ -28,6 +28,7 @@ void SourcePolicy::workerEnded(TransferSource& source, SourceWorker::Outcome out
         break;
     case SourceWorker::Outcome::Gone:
     case SourceWorker::Outcome::BadData:
+    case SourceWorker::Outcome::WrongFile:
         source.banned = true;
         break;
     case SourceWorker::Outcome::UnknownUrn:

@@ -359,6 +359,11 @@ void SourceWorker::takeAlternates(const HttpHead& head)
 
 void SourceWorker::fileHead(const HttpHead& head, const QByteArray& rest)
 {
+    // Whatever range it names, such an answer is another file's: none of its bytes are taken.
+    if (namesAnotherFile(head)) {
+        finish(Outcome::WrongFile);
+        return;
+    }
     const int status = head.status();
     if (status == 503) {
         queueOrBusy(head);
@@ -386,6 +391,18 @@ void SourceWorker::fileHead(const HttpHead& head, const QByteArray& rest)
     }
     if (m_remaining == 0)
         runEnded();
+}
+
+bool SourceWorker::namesAnotherFile(const HttpHead& head) const
+{
+    if (m_urn.isEmpty())
+        return false;
+    for (const QByteArray& name :
+         {QByteArrayLiteral("X-Gnutella-Content-URN"), QByteArrayLiteral("X-Content-URN")})
+        for (const QByteArray& urn : ParseSha1Urns(head.header(name)))
+            if (urn.compare(m_urn, Qt::CaseInsensitive) != 0)
+                return true;
+    return false;
 }
 
 void SourceWorker::queueOrBusy(const HttpHead& head)

@@ -23,7 +23,8 @@ class SourceWorker final : public QObject {
 public:
     // Unreachable: no connection could be made at all. UnknownUrn: the source does not know the
     // file by its urn, and may by its index and name. BadData: a chunk it sent proved wrong.
-    enum class Outcome { Done, Busy, Gone, Failed, Unreachable, UnknownUrn, BadData };
+    // WrongFile: its answer named another file's SHA-1.
+    enum class Outcome { Done, Busy, Gone, Failed, Unreachable, UnknownUrn, BadData, WrongFile };
 
     struct Callbacks {
         // Claims the next run of at most `most` neighbouring chunks: its first chunk (-1 when
@@ -95,6 +96,9 @@ private:
     // The head of an answer to a request for a run: the run's bytes follow, or the worker waits
     // in the source's queue or finishes.
     void fileHead(const HttpHead& head, const QByteArray& rest);
+    // The answer names a SHA-1 other than the download's ("X-Gnutella-Content-URN",
+    // "X-Content-URN"): the source is sending another file.
+    bool namesAnotherFile(const HttpHead& head) const;
     // A 503: a place in the source's queue, or a busy source to ask again later.
     void queueOrBusy(const HttpHead& head);
     // The answer serves the run asked for (its range, or the whole file when the run starts it);

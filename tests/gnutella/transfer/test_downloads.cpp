@@ -1079,6 +1079,7 @@ TEST(SourcePolicies, AWorkersOutcomeDecidesItsSourcesNextTry)
         {Outcome::Busy, {}, 0, false, false, false, 0, true},
         {Outcome::Gone, {}, 0, true, false, false, 0, false},
         {Outcome::BadData, {}, 0, true, false, false, 0, false},
+        {Outcome::WrongFile, {}, 0, true, false, false, 0, false},
         {Outcome::UnknownUrn, {}, 0, false, false, true, 0, false},
         {Outcome::Unreachable, guid, 0, false, true, false, 0, false},
         {Outcome::Unreachable, {}, 0, false, false, false, 1, true},
