@@ -1100,4 +1100,25 @@ TEST(SourcePolicies, AWorkersOutcomeDecidesItsSourcesNextTry)
     }
 }
 
+// After a failed check one source fetches the whole file, however it came to fetch: started by
+// the scheduler or on a connection another download from the host handed over. Once it is
+// banned, the next source takes its turn.
+TEST(SourcePolicies, AfterAFailedCheckTheFirstSourceToFetchIsTheOnlyOne)
+{
+    Transfer t;
+    t.sources.resize(3);
+    EXPECT_TRUE(SourcePolicy::takesTurn(t, 1));
+    EXPECT_TRUE(SourcePolicy::takesTurn(t, 2));
+    EXPECT_EQ(t.exclusiveSource, -1) << "before a failed check every source fetches";
+    t.checkFailed = true;
+    EXPECT_TRUE(SourcePolicy::takesTurn(t, 2));
+    EXPECT_EQ(t.exclusiveSource, 2);
+    EXPECT_FALSE(SourcePolicy::takesTurn(t, 0));
+    EXPECT_TRUE(SourcePolicy::takesTurn(t, 2));
+    EXPECT_TRUE(SourcePolicy::toStart(t, 0) == std::vector<int>{2});
+    t.sources[2].banned = true;
+    EXPECT_TRUE(SourcePolicy::toStart(t, 0) == std::vector<int>{0});
+    EXPECT_EQ(t.exclusiveSource, 0);
+}
+
 } // namespace
