@@ -48,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray thexPath = ParseThexUri(head.header("X-Thex-URI"), QByteArray(24, 'r'));
     if (!thexPath.isEmpty() && (!thexPath.startsWith('/') || thexPath.contains(' ')))
         __builtin_trap();
+    for (const QByteArray& urn : ParseSha1Urns(head.header("X-Gnutella-Content-URN")))
+        if (urn.size() != 41 || !urn.startsWith("urn:sha1:"))
+            __builtin_trap();
     const QueuePlace place = ParseQueue(head.header("X-Queue"));
     if (place.pollMaxSeconds < place.pollMinSeconds || place.pollMinSeconds < 0)
         __builtin_trap();

@@ -407,6 +407,10 @@ void DownloadManager::workerFinished(KeptDownload& d, SourceWorker* worker, Sour
         return;
     }
     SourcePolicy::workerEnded(source, outcome, retryMs);
+    // A source that sent another file takes with it the bytes it left in chunks not yet whole or
+    // not yet judged: they may be that file's too.
+    if (outcome == SourceWorker::Outcome::WrongFile)
+        banSource(d, worker->source());
     report(d);
 }
 

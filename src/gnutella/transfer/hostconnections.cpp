@@ -16,8 +16,7 @@ bool HostConnections::take(DownloadManager& manager, const TransferSource& host,
             continue;
         for (int s = 0; s < int(t.sources.size()); ++s) {
             TransferSource& source = t.sources[size_t(s)];
-            if (source.banned || !SameHost(source, host) ||
-                (t.checkFailed && t.exclusiveSource >= 0 && t.exclusiveSource != s))
+            if (source.banned || !SameHost(source, host) || !SourcePolicy::takesTurn(t, s))
                 continue;
             const auto worker = std::find_if(d->workers.begin(), d->workers.end(),
                                              [s](const auto& w) { return w->source() == s; });

@@ -9,6 +9,25 @@ namespace gnutella {
 
 namespace {
 constexpr qsizetype kLongestThexPath = 512;
+constexpr qsizetype kSha1Base32 = 32; // characters of a 20-byte digest
+constexpr QByteArrayView kSha1Prefix = "urn:sha1:";
+// A bitprint is the SHA-1's base32, a dot and the Tiger root's.
+constexpr QByteArrayView kBitprintPrefix = "urn:bitprint:";
+constexpr qsizetype kBitprintBase32 = kSha1Base32 + 1 + 39;
+
+// The base32 of the SHA-1 an item names, or empty.
+QByteArray sha1Base32Of(const QByteArray& item)
+{
+    const QByteArray lower = item.toLower();
+    QByteArray code;
+    if (lower.startsWith(kSha1Prefix) && item.size() == kSha1Prefix.size() + kSha1Base32)
+        code = item.mid(kSha1Prefix.size());
+    else if (lower.startsWith(kBitprintPrefix) && item.size() == kBitprintPrefix.size() + kBitprintBase32 &&
+             item[kBitprintPrefix.size() + kSha1Base32] == '.')
+        code = item.mid(kBitprintPrefix.size(), kSha1Base32);
+    code = code.toUpper();
+    return Base32Decode(code) ? code : QByteArray();
+}
 } // namespace
 
 QByteArray ParseThexUri(const QByteArray& value, const QByteArray& knownRoot)
@@ -108,6 +127,17 @@ QueuePlace ParseQueue(const QByteArray& value)
     }
     place.pollMaxSeconds = std::max(place.pollMaxSeconds, place.pollMinSeconds);
     return place;
+}
+
+QList<QByteArray> ParseSha1Urns(const QByteArray& value)
+{
+    QList<QByteArray> urns;
+    for (const QByteArray& item : value.split(',')) {
+        const QByteArray code = sha1Base32Of(item.trimmed());
+        if (!code.isEmpty())
+            urns << kSha1Prefix.toByteArray() + code;
+    }
+    return urns;
 }
 
 } // namespace gnutella

@@ -3,6 +3,7 @@
 #include "gnutella/protocol/handshake.h"
 
 #include <QByteArray>
+#include <QList>
 #include <cstdint>
 #include <optional>
 
@@ -61,5 +62,10 @@ QueuePlace ParseQueue(const QByteArray& value);
 // tree of the file whose root is known; empty unless the path is plain (printable, no spaces,
 // from "/") and any root named is the known one.
 QByteArray ParseThexUri(const QByteArray& value, const QByteArray& knownRoot);
+
+// The SHA-1 urns an "X-Gnutella-Content-URN" or "X-Content-URN" value names, each as
+// "urn:sha1:" and the base32 of the digest in upper case; a bitprint names its SHA-1 half. Other
+// urns, and items that do not read as one, are passed over.
+QList<QByteArray> ParseSha1Urns(const QByteArray& value);
 
 } // namespace gnutella

@@ -28,6 +28,7 @@ void SourcePolicy::workerEnded(TransferSource& source, SourceWorker::Outcome out
         break;
     case SourceWorker::Outcome::Gone:
     case SourceWorker::Outcome::BadData:
+    case SourceWorker::Outcome::WrongFile:
         source.banned = true;
         break;
     case SourceWorker::Outcome::UnknownUrn:
@@ -61,6 +62,16 @@ void SourcePolicy::pushNotSent(TransferSource& source)
     source.retryAfterMs = now() + PushNotSentRetryMs;
 }
 
+bool SourcePolicy::takesTurn(Transfer& t, int s)
+{
+    if (!t.checkFailed)
+        return true;
+    if (t.exclusiveSource >= 0 && t.exclusiveSource != s)
+        return false;
+    t.exclusiveSource = s;
+    return true;
+}
+
 std::vector<int> SourcePolicy::toStart(Transfer& t, int workers)
 {
     // After a failed check one source at a time fetches the whole file; when that source is
@@ -80,11 +91,8 @@ std::vector<int> SourcePolicy::toStart(Transfer& t, int workers)
         }
         if (engaged >= most || source.busy || source.banned || source.retryAfterMs > now())
             continue;
-        if (t.checkFailed) {
-            if (t.exclusiveSource >= 0 && t.exclusiveSource != s)
-                continue;
-            t.exclusiveSource = s;
-        }
+        if (!takesTurn(t, s))
+            continue;
         ++engaged;
         chosen.push_back(s);
     }

@@ -29,6 +29,10 @@ public:
     static bool pushUnanswered(TransferSource& source);
     // The push could not go out now (no route to the source yet): tried again later.
     static void pushNotSent(TransferSource& source);
+    // Whether source s may fetch for the download now. After a failed check one source at a time
+    // fetches the whole file, so that a wrong one is told: the first to fetch then is that
+    // source until it is banned, however it came to fetch.
+    static bool takesTurn(Transfer& transfer, int s);
     // Of a download that may fetch, with `workers` sources at work: the sources to start now,
     // directly or by a push, in order. Pushes that went unanswered are given up on the way.
     static std::vector<int> toStart(Transfer& transfer, int workers);

@@ -27,6 +27,17 @@ constexpr int kLongestQueueBackoff = 120; // seconds
 // The run length a connection handed over had reached: the next download on it asks as much at
 // once, as its pace is known already.
 constexpr const char* kRunLengthProperty = "runLength";
+constexpr qint64 kHeadPiece = 4096; // bytes read at a time until an answer's head is whole
+// How long a source waits to be asked again after its worker ended without the run: its answer
+// could not be read or did not fit the request; it answered with a status we do not take; it
+// let the deadline pass; the connection broke, or closed in the middle of an answer.
+constexpr qint64 kUnreadableWaitMs = 300000;
+constexpr qint64 kUnknownStatusWaitMs = 120000;
+constexpr qint64 kDeadlineWaitMs = 60000;
+constexpr qint64 kDroppedWaitMs = 30000;
+// The bounds of the wait a busy source asks for (Retry-After), in seconds.
+constexpr qint64 kShortestBusyWait = 10;
+constexpr qint64 kLongestBusyWait = 600;
 } // namespace
 
 SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray userAgent, int deadlineMs,
@@ -43,7 +54,7 @@ SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray user
     m_socket->setReadBufferSize(kReadBuffer);
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this,
-            [this] { finish(m_connected ? Outcome::Failed : Outcome::Unreachable, 60000); });
+            [this] { finish(m_connected ? Outcome::Failed : Outcome::Unreachable, kDeadlineWaitMs); });
     m_poll.setSingleShot(true);
     connect(&m_poll, &QTimer::timeout, this, [this] {
         m_queued = false;
@@ -65,7 +76,7 @@ SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray user
             readBytes();
             return;
         }
-        finish(m_connected ? Outcome::Failed : Outcome::Unreachable, 30000);
+        finish(m_connected ? Outcome::Failed : Outcome::Unreachable, kDroppedWaitMs);
     });
     m_timeout.start(m_deadlineMs);
     if (connected) {
@@ -166,7 +177,7 @@ void SourceWorker::send(const QByteArray& target, const QByteArray& extraHeaders
     m_runClock.start();
 }
 
-bool SourceWorker::treeHead(const HttpHead& head, const QByteArray& rest)
+void SourceWorker::treeHead(const HttpHead& head, const QByteArray& rest)
 {
     bool known = false;
     const qint64 length = head.header("Content-Length").toLongLong(&known);
@@ -174,7 +185,7 @@ bool SourceWorker::treeHead(const HttpHead& head, const QByteArray& rest)
         // Where such an answer ends cannot be told, or it is more than any tree: the connection
         // is given up, not the source.
         finish(Outcome::Done);
-        return false;
+        return;
     }
     m_treeFound = head.status() == 200;
     m_inBody = true;
@@ -182,7 +193,8 @@ bool SourceWorker::treeHead(const HttpHead& head, const QByteArray& rest)
     m_tree = rest.left(length);
     m_remaining -= m_tree.size();
     m_closeAfter = head.header("Connection").toLower() == "close" || head.startLine.startsWith("HTTP/1.0");
-    return true;
+    if (m_remaining == 0)
+        treeEnded();
 }
 
 void SourceWorker::treeEnded()
@@ -220,7 +232,7 @@ void SourceWorker::requestNext()
     m_chunk = first_chunk;
     m_lastChunk = first_chunk + count - 1;
     const int64_t first = int64_t(m_chunk) * Transfer::ChunkSize + m_callbacks.alreadyHeld(m_chunk);
-    const int64_t last = std::min(int64_t(m_lastChunk + 1) * Transfer::ChunkSize, m_size) - 1;
+    const int64_t last = runLast();
     const QByteArray target =
         m_byName ? "/get/" + QByteArray::number(m_index) + '/' + QUrl::toPercentEncoding(m_name)
                  : "/uri-res/N2R?" + m_urn;
@@ -231,6 +243,11 @@ void SourceWorker::requestNext()
     send(target, headers);
     m_offset = first;
     m_runStart = first;
+}
+
+int64_t SourceWorker::runLast() const
+{
+    return std::min(int64_t(m_lastChunk + 1) * Transfer::ChunkSize, m_size) - 1;
 }
 
 bool SourceWorker::deliver(const QByteArray& bytes)
@@ -268,14 +285,14 @@ void SourceWorker::readBytes()
     // connections, and the next chunk comes on a new one; a close inside an answer is a failure.
     if (m_closing && !m_done && !m_throttle.isActive() && m_socket->bytesAvailable() == 0) {
         if (m_queued)
-            finish(Outcome::Busy, 30000); // the source let go of our place
+            finish(Outcome::Busy, kDroppedWaitMs); // the source let go of our place
         else if (!m_inBody && m_answered)
             finish(Outcome::Done);
         else if (!m_inBody && m_handedOver)
             // A host that keeps a connection for one file only: this one asks on a new one at once.
             finish(Outcome::Busy, 0);
         else
-            finish(Outcome::Failed, 30000);
+            finish(Outcome::Failed, kDroppedWaitMs);
     }
 }
 
@@ -301,136 +318,192 @@ void SourceWorker::waitInQueue(const QueuePlace& place)
 void SourceWorker::readAvailable()
 {
     while (!m_done && m_socket->bytesAvailable() > 0) {
-        if (m_queued) {
+        if (m_queued)
             // The body of the queued answer, if any, says nothing we need.
             m_socket->skip(m_socket->bytesAvailable());
-            continue;
-        }
-        if (!m_inBody) {
-            HttpHead head;
-            QByteArray rest;
-            const auto result = m_reader.feed(m_socket->read(4096), head, rest);
-            if (result == HttpHeadReader::Result::Broken) {
-                finish(Outcome::Failed, 300000);
-                return;
-            }
-            if (result == HttpHeadReader::Result::NeedMore)
-                continue;
-            const int status = head.status();
-            // Other hosts a source names are asked only where a stranger's word may send us.
-            QList<HostAddress> alternates = ParseTryHosts(head.header("X-Alt"), kMostAlternates);
-            alternates.removeIf([own = m_socket->localAddress().toIPv4Address()](const HostAddress& host) {
-                return !MayConnectOnPeersWord(host, own);
-            });
-            if (!alternates.isEmpty() && m_callbacks.alternates)
-                m_callbacks.alternates(alternates);
-            if (m_fetchingTree) {
-                if (!treeHead(head, rest))
-                    return;
-                if (m_remaining == 0)
-                    treeEnded();
-                continue;
-            }
-            if (status == 503) {
-                const bool keptOpen = !m_closing && head.header("Connection").toLower() != "close" &&
-                                      !head.startLine.startsWith("HTTP/1.0");
-                const QueuePlace place = ParseQueue(head.header("X-Queue"));
-                // A queue that wants to hear from us only after a very long time is as good as busy.
-                if (keptOpen && !head.header("X-Queue").isEmpty() && place.pollMinSeconds <= kLongestQueuePoll) {
-                    waitInQueue(place);
-                    continue;
-                }
-                const qint64 wait = std::clamp<qint64>(head.header("Retry-After").toLongLong(), 10, 600);
-                finish(Outcome::Busy, wait * 1000);
-                return;
-            }
-            if (status == 404 || status == 410) {
-                finish(m_byName ? Outcome::Gone : Outcome::UnknownUrn);
-                return;
-            }
-            const int64_t first = m_runStart;
-            const int64_t last = std::min(int64_t(m_lastChunk + 1) * Transfer::ChunkSize, m_size) - 1;
-            if (status == 206) {
-                const auto range = ParseContentRange(head.header("Content-Range"));
-                if (!range || range->range.first != first || range->range.last != last ||
-                    range->total != m_size) {
-                    finish(Outcome::Failed, 300000);
-                    return;
-                }
-            } else if (status == 200) {
-                // The whole file: only usable when the chunk starts it.
-                if (first != 0 || head.header("Content-Length").toLongLong() != m_size) {
-                    finish(Outcome::Failed, 300000);
-                    return;
-                }
-            } else {
-                finish(Outcome::Failed, 120000);
-                return;
-            }
-            if (!m_treeOffered && m_callbacks.treeOffered) {
-                const QByteArray path = ParseThexUri(head.header("X-Thex-URI"), m_tigerRoot);
-                if (!path.isEmpty()) {
-                    m_treeOffered = true;
-                    m_callbacks.treeOffered(path);
-                }
-            }
-            m_inBody = true;
-            m_served = true;
-            m_queueAnswers = 0;
-            m_remaining = last - first + 1;
-            // The rest of a whole file sent for a run that ends before the file does would
-            // arrive where the next answer is expected.
-            m_closeAfter = head.header("Connection").toLower() == "close" ||
-                           head.startLine.startsWith("HTTP/1.0") || (status == 200 && last + 1 < m_size);
-            // Body bytes that came with the head.
-            if (!rest.isEmpty() && !deliver(rest.left(m_remaining))) {
-                finish(Outcome::Failed);
-                return;
-            }
-        } else if (m_fetchingTree) {
-            const QByteArray got = m_socket->read(std::min<qint64>(m_remaining, m_socket->bytesAvailable()));
-            if (got.isEmpty()) {
-                finish(Outcome::Failed, 30000);
-                return;
-            }
-            m_tree += got;
-            m_remaining -= got.size();
-            if (m_remaining == 0)
-                treeEnded();
-            continue;
-        } else {
-            const qint64 allowed = m_callbacks.allowance(std::min<qint64>(m_remaining, m_socket->bytesAvailable()));
-            if (allowed <= 0) {
-                // The deadline stands still while the limit holds the worker back.
-                if (m_timeout.isActive()) {
-                    m_deadlineLeft = m_timeout.remainingTime();
-                    m_timeout.stop();
-                }
-                m_throttle.start(m_callbacks.heldBackMs());
-                return;
-            }
-            const QByteArray got = readBody(allowed);
-            if (got.isEmpty() || !deliver(got)) {
-                finish(Outcome::Failed);
-                return;
-            }
-        }
-        if (m_inBody && m_remaining == 0) {
-            // The next run is as long as this source delivers in about a quarter second.
-            const qint64 nanoseconds = std::max<qint64>(m_runClock.nsecsElapsed(), 1);
-            m_runLength = int(std::clamp<int64_t>((m_offset - m_runStart) * kRunMs * 1000000 / nanoseconds /
-                                                      Transfer::ChunkSize,
-                                                  1, kMostRun));
-            m_chunk = -1;
-            m_lastChunk = -1;
-            m_inBody = false;
-            m_answered = true;
-            if (m_closeAfter || m_closing)
-                finish(Outcome::Done);
-            else
-                requestNext();
-        }
+        else if (!m_inBody)
+            readHead();
+        else if (m_fetchingTree)
+            readTreeBody();
+        else if (!readFileBody())
+            return;
     }
+}
+
+void SourceWorker::readHead()
+{
+    HttpHead head;
+    QByteArray rest;
+    const auto result = m_reader.feed(m_socket->read(kHeadPiece), head, rest);
+    if (result == HttpHeadReader::Result::Broken)
+        finish(Outcome::Failed, kUnreadableWaitMs);
+    if (result != HttpHeadReader::Result::Complete)
+        return;
+    takeAlternates(head);
+    if (m_fetchingTree)
+        treeHead(head, rest);
+    else
+        fileHead(head, rest);
+}
+
+void SourceWorker::takeAlternates(const HttpHead& head)
+{
+    // Other hosts a source names are asked only where a stranger's word may send us.
+    QList<HostAddress> alternates = ParseTryHosts(head.header("X-Alt"), kMostAlternates);
+    alternates.removeIf([own = m_socket->localAddress().toIPv4Address()](const HostAddress& host) {
+        return !MayConnectOnPeersWord(host, own);
+    });
+    if (!alternates.isEmpty() && m_callbacks.alternates)
+        m_callbacks.alternates(alternates);
+}
+
+void SourceWorker::fileHead(const HttpHead& head, const QByteArray& rest)
+{
+    // Whatever range it names, such an answer is another file's: none of its bytes are taken.
+    if (namesAnotherFile(head)) {
+        finish(Outcome::WrongFile);
+        return;
+    }
+    const int status = head.status();
+    if (status == 503) {
+        queueOrBusy(head);
+        return;
+    }
+    if (status == 404 || status == 410) {
+        finish(m_byName ? Outcome::Gone : Outcome::UnknownUrn);
+        return;
+    }
+    if (!servesRun(head))
+        return;
+    offerTree(head);
+    m_inBody = true;
+    m_served = true;
+    m_queueAnswers = 0;
+    m_remaining = runLast() - m_runStart + 1;
+    // The rest of a whole file sent for a run that ends before the file does would arrive where
+    // the next answer is expected.
+    m_closeAfter = head.header("Connection").toLower() == "close" || head.startLine.startsWith("HTTP/1.0") ||
+                   (status == 200 && runLast() + 1 < m_size);
+    // Body bytes that came with the head.
+    if (!rest.isEmpty() && !deliver(rest.left(m_remaining))) {
+        finish(Outcome::Failed);
+        return;
+    }
+    if (m_remaining == 0)
+        runEnded();
+}
+
+bool SourceWorker::namesAnotherFile(const HttpHead& head) const
+{
+    if (m_urn.isEmpty())
+        return false;
+    for (const QByteArray& name :
+         {QByteArrayLiteral("X-Gnutella-Content-URN"), QByteArrayLiteral("X-Content-URN")})
+        for (const QByteArray& urn : ParseSha1Urns(head.header(name)))
+            if (urn.compare(m_urn, Qt::CaseInsensitive) != 0)
+                return true;
+    return false;
+}
+
+void SourceWorker::queueOrBusy(const HttpHead& head)
+{
+    const bool keptOpen = !m_closing && head.header("Connection").toLower() != "close" &&
+                          !head.startLine.startsWith("HTTP/1.0");
+    const QueuePlace place = ParseQueue(head.header("X-Queue"));
+    // A queue that wants to hear from us only after a very long time is as good as busy.
+    if (keptOpen && !head.header("X-Queue").isEmpty() && place.pollMinSeconds <= kLongestQueuePoll) {
+        waitInQueue(place);
+        return;
+    }
+    const qint64 wait =
+        std::clamp<qint64>(head.header("Retry-After").toLongLong(), kShortestBusyWait, kLongestBusyWait);
+    finish(Outcome::Busy, wait * 1000);
+}
+
+bool SourceWorker::servesRun(const HttpHead& head)
+{
+    const int status = head.status();
+    if (status != 206 && status != 200) {
+        finish(Outcome::Failed, kUnknownStatusWaitMs);
+        return false;
+    }
+    bool fits = false;
+    if (status == 206) {
+        const auto range = ParseContentRange(head.header("Content-Range"));
+        fits = range && range->range.first == m_runStart && range->range.last == runLast() &&
+               range->total == m_size;
+    } else {
+        // The whole file: only usable when the run starts it.
+        fits = m_runStart == 0 && head.header("Content-Length").toLongLong() == m_size;
+    }
+    if (!fits)
+        finish(Outcome::Failed, kUnreadableWaitMs);
+    return fits;
+}
+
+void SourceWorker::offerTree(const HttpHead& head)
+{
+    if (m_treeOffered || !m_callbacks.treeOffered)
+        return;
+    const QByteArray path = ParseThexUri(head.header("X-Thex-URI"), m_tigerRoot);
+    if (path.isEmpty())
+        return;
+    m_treeOffered = true;
+    m_callbacks.treeOffered(path);
+}
+
+void SourceWorker::readTreeBody()
+{
+    const QByteArray got = m_socket->read(std::min<qint64>(m_remaining, m_socket->bytesAvailable()));
+    if (got.isEmpty()) {
+        finish(Outcome::Failed, kDroppedWaitMs);
+        return;
+    }
+    m_tree += got;
+    m_remaining -= got.size();
+    if (m_remaining == 0)
+        treeEnded();
+}
+
+bool SourceWorker::readFileBody()
+{
+    const qint64 allowed = m_callbacks.allowance(std::min<qint64>(m_remaining, m_socket->bytesAvailable()));
+    if (allowed <= 0) {
+        holdBack();
+        return false;
+    }
+    const QByteArray got = readBody(allowed);
+    if (got.isEmpty() || !deliver(got))
+        finish(Outcome::Failed);
+    else if (m_remaining == 0)
+        runEnded();
+    return true;
+}
+
+void SourceWorker::holdBack()
+{
+    // The deadline stands still while the limit holds the worker back.
+    if (m_timeout.isActive()) {
+        m_deadlineLeft = m_timeout.remainingTime();
+        m_timeout.stop();
+    }
+    m_throttle.start(m_callbacks.heldBackMs());
+}
+
+void SourceWorker::runEnded()
+{
+    // The next run is as long as this source delivers in about a quarter second.
+    const qint64 nanoseconds = std::max<qint64>(m_runClock.nsecsElapsed(), 1);
+    m_runLength = int(std::clamp<int64_t>(
+        (m_offset - m_runStart) * kRunMs * 1000000 / nanoseconds / Transfer::ChunkSize, 1, kMostRun));
+    m_chunk = -1;
+    m_lastChunk = -1;
+    m_inBody = false;
+    m_answered = true;
+    if (m_closeAfter || m_closing)
+        finish(Outcome::Done);
+    else
+        requestNext();
 }
 
 } // namespace gnutella

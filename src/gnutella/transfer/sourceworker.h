@@ -23,7 +23,8 @@ class SourceWorker final : public QObject {
 public:
     // Unreachable: no connection could be made at all. UnknownUrn: the source does not know the
     // file by its urn, and may by its index and name. BadData: a chunk it sent proved wrong.
-    enum class Outcome { Done, Busy, Gone, Failed, Unreachable, UnknownUrn, BadData };
+    // WrongFile: its answer named another file's SHA-1.
+    enum class Outcome { Done, Busy, Gone, Failed, Unreachable, UnknownUrn, BadData, WrongFile };
 
     struct Callbacks {
         // Claims the next run of at most `most` neighbouring chunks: its first chunk (-1 when
@@ -81,12 +82,39 @@ private:
     void requestNext();
     // Sends a request; the answer is awaited within the deadline.
     void send(const QByteArray& target, const QByteArray& extraHeaders);
-    // Reads the head of an answer to a tree request; false when the worker finished.
-    bool treeHead(const HttpHead& head, const QByteArray& rest);
+    // Reads the head of an answer to a tree request.
+    void treeHead(const HttpHead& head, const QByteArray& rest);
     // Hands over the tree that came, and goes on.
     void treeEnded();
     void readBytes();
+    // Reads what the socket holds, as far as the limit lets it, one step at a time.
     void readAvailable();
+    // Reads on in the head of an answer, and acts on it once it is whole.
+    void readHead();
+    // Hosts the answer names as having the file.
+    void takeAlternates(const HttpHead& head);
+    // The head of an answer to a request for a run: the run's bytes follow, or the worker waits
+    // in the source's queue or finishes.
+    void fileHead(const HttpHead& head, const QByteArray& rest);
+    // The answer names a SHA-1 other than the download's ("X-Gnutella-Content-URN",
+    // "X-Content-URN"): the source is sending another file.
+    bool namesAnotherFile(const HttpHead& head) const;
+    // A 503: a place in the source's queue, or a busy source to ask again later.
+    void queueOrBusy(const HttpHead& head);
+    // The answer serves the run asked for (its range, or the whole file when the run starts it);
+    // otherwise the worker finishes.
+    bool servesRun(const HttpHead& head);
+    // Passes on the Tiger tree the source names, once.
+    void offerTree(const HttpHead& head);
+    void readTreeBody();
+    // Reads the run's bytes as far as the limit lets it; false when it held the worker back.
+    bool readFileBody();
+    // The limit or the hashers let nothing through: reading waits, and the deadline with it.
+    void holdBack();
+    // The run's last byte came: the next request, or the end.
+    void runEnded();
+    // The last byte of the run asked for.
+    int64_t runLast() const;
     // passOn: the connection may go to another download from the host instead of being closed.
     void finish(Outcome outcome, qint64 retryAfterMs = 0, bool passOn = false);
     // Lets go of a connection that is between answers to whoever takes it; false when kept.

@@ -1,3 +1,4 @@
+#include "downloadsources.h"
 #include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/thextree.h"
 #include "gnutella/protocol/tigertree.h"
@@ -5,6 +6,7 @@
 #include "gnutella/transfer/httphead.h"
 #include "gnutella/transfer/safename.h"
 #include "gnutella/transfer/sourcepolicy.h"
+#include "support/keepaliveserver.h"
 #include "support/testfolder.h"
 #include "support/testhttpserver.h"
 #include "support/waituntil.h"
@@ -30,60 +32,6 @@ namespace {
 
 using namespace gnutella;
 
-QByteArray content(int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + i / 1000) & 0xFF);
-    return bytes;
-}
-
-QByteArray urnOf(const QByteArray& bytes)
-{
-    return "urn:sha1:" + Base32Encode(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1));
-}
-
-// The range a request asks for, when it can be served from a file of size.
-std::optional<ByteRange> requestedRange(const QByteArray& request, qint64 size)
-{
-    HttpHeadReader reader;
-    HttpHead head;
-    QByteArray rest;
-    if (reader.feed(request, head, rest) != HttpHeadReader::Result::Complete)
-        return std::nullopt;
-    return ParseRange(head.header("Range"), size);
-}
-
-QByteArray partialHead(const ByteRange& range, qint64 total)
-{
-    return "HTTP/1.1 206 Partial Content\r\nContent-Length: " + QByteArray::number(range.length()) +
-           "\r\nContent-Range: bytes " + QByteArray::number(range.first) + '-' +
-           QByteArray::number(range.last) + '/' + QByteArray::number(total) + "\r\n\r\n";
-}
-
-// A source that answers one range request a connection, then closes it after delayMs; corrupt
-// flips a byte of every answer.
-TestHttpServer::Script serving(const QByteArray& data, bool corrupt = false, int delayMs = 0)
-{
-    return [data, corrupt, delayMs](const QByteArray& request, const auto& write, const auto&) {
-        const auto range = requestedRange(request, data.size());
-        if (!range)
-            return;
-        QByteArray body = data.mid(range->first, range->length());
-        if (corrupt)
-            body[0] = char(body[0] ^ 0x5A);
-        write(partialHead(*range, data.size()));
-        write(body);
-        if (delayMs > 0)
-            QThread::msleep(delayMs);
-    };
-}
-
-TransferSource sourceAt(const TestHttpServer& server)
-{
-    return {HostAddress{(127u << 24) | 1u, quint16(server.port())}, 1, QStringLiteral("song.mp3")};
-}
-
 struct DownloadsTest : ::testing::Test {
     TestFolder partials;
     TestFolder music;
@@ -99,19 +47,6 @@ struct DownloadsTest : ::testing::Test {
     int lastState() const { return reports.isEmpty() ? -1 : reports.last().state; }
 };
 
-// A download of data, known by its urn.
-Transfer transferOf(int32_t id, const QString& name, const QByteArray& data,
-                    std::vector<TransferSource> sources)
-{
-    Transfer t;
-    t.id = id;
-    t.name = name;
-    t.size = data.size();
-    t.urn = urnOf(data);
-    t.sources = std::move(sources);
-    return t;
-}
-
 // Waits for the last report to say complete; then the music folder holds data under its final name.
 void expectDelivered(const QList<TransferFigures>& reports, const TestFolder& music,
                      const QByteArray& data, int milliseconds)
@@ -121,19 +56,6 @@ void expectDelivered(const QList<TransferFigures>& reports, const TestFolder& mu
     ASSERT_FALSE(reports.isEmpty());
     ASSERT_EQ(reports.last().state, Transfer::Complete);
     QFile done(music.file(reports.last().finalName));
-    ASSERT_TRUE(done.open(QIODevice::ReadOnly));
-    EXPECT_EQ(done.readAll(), data);
-}
-
-// Waits for download id to complete; then the music folder holds data under its final name.
-void expectFinished(const DownloadManager& manager, int32_t id, const TestFolder& music, const QByteArray& data,
-                    int milliseconds)
-{
-    waitUntil([&] { return manager.find(id) && manager.find(id)->state == Transfer::Complete; }, milliseconds);
-    const Transfer* t = manager.find(id);
-    ASSERT_TRUE(t);
-    ASSERT_EQ(t->state, Transfer::Complete);
-    QFile done(music.file(t->finalName));
     ASSERT_TRUE(done.open(QIODevice::ReadOnly));
     EXPECT_EQ(done.readAll(), data);
 }
@@ -515,32 +437,19 @@ TEST_F(DownloadsTest, AQueueThatAsksToBePolledAtOnceIsNotStormed)
     const QByteArray data = content(600 * 1024);
     // A hostile source keeps every connection and answers every request with a queue place
     // that asks for the next request at once.
-    QTcpServer hostile;
-    ASSERT_TRUE(hostile.listen(QHostAddress::LocalHost, 0));
-    int requests = 0;
-    QObject::connect(&hostile, &QTcpServer::newConnection, [&] {
-        QTcpSocket* socket = hostile.nextPendingConnection();
-        auto pending = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket, pending] {
-            *pending += socket->readAll();
-            qsizetype end;
-            while ((end = pending->indexOf("\r\n\r\n")) >= 0) {
-                pending->remove(0, end + 4);
-                ++requests;
-                socket->write("HTTP/1.1 503 Queued\r\nX-Queue: position=1,pollMin=0,pollMax=0\r\n"
-                              "Content-Length: 0\r\n\r\n");
-            }
-        });
+    KeepAliveServer hostile([](const QByteArray&) {
+        return QByteArray("HTTP/1.1 503 Queued\r\nX-Queue: position=1,pollMin=0,pollMax=0\r\n"
+                          "Content-Length: 0\r\n\r\n");
     });
-    manager.add(transferOf(31, QStringLiteral("queued.mp3"), content(300 * 1024),
-                           {{HostAddress{(127u << 24) | 1u, hostile.serverPort()}, 1, QStringLiteral("queued.mp3")}}));
+    manager.add(
+        transferOf(31, QStringLiteral("queued.mp3"), content(300 * 1024), {sourceOnPort(hostile.port())}));
     // Meanwhile another download from a good source goes through.
     TestHttpServer good(serving(data));
     manager.add(transferOf(32, QStringLiteral("probe.mp3"), data, {sourceAt(good)}));
     ASSERT_NO_FATAL_FAILURE(expectFinished(manager, 32, music, data, 20000));
     waitUntil([] { return false; }, 3000);
-    EXPECT_GE(requests, 1);
-    EXPECT_LE(requests, 2) << "no sooner than the floor, however soon the source asks";
+    EXPECT_GE(hostile.requests(), 1);
+    EXPECT_LE(hostile.requests(), 2) << "no sooner than the floor, however soon the source asks";
 }
 
 TEST_F(DownloadsTest, TimeHeldBackByTheLimitIsNotASlowSource)
@@ -989,6 +898,34 @@ TEST(HttpHeads, TreePaths)
         EXPECT_EQ(ParseThexUri(c.value, c.known), c.path) << c.value.constData();
 }
 
+// The SHA-1s a source's answer names: plain or as a bitprint's half, in any case, several to a
+// header; anything else is passed over.
+TEST(HttpHeads, ContentUrns)
+{
+    const QByteArray sha1 = Base32Encode(QByteArray(20, 's'));
+    const QByteArray other = Base32Encode(QByteArray(20, 'o'));
+    const QByteArray tiger = Base32Encode(QByteArray(24, 't'));
+    const QByteArray urn = "urn:sha1:" + sha1;
+    struct Case {
+        QByteArray value;
+        QList<QByteArray> urns;
+    };
+    const Case cases[] = {
+        {urn, {urn}},
+        {" URN:SHA1:" + sha1.toLower() + " ", {urn}},
+        {"urn:bitprint:" + sha1 + '.' + tiger, {urn}},
+        {"urn:tree:tiger/:" + tiger + ", " + urn + ",urn:sha1:" + other, {urn, "urn:sha1:" + other}},
+        {"urn:sha1:" + sha1.left(31), {}},       // too short
+        {urn + 'A', {}},                         // too long
+        {"urn:sha1:" + QByteArray(32, '1'), {}}, // not base32
+        {"urn:bitprint:" + sha1 + tiger, {}},    // no dot
+        {"urn:md5:" + sha1, {}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseSha1Urns(c.value), c.urns) << c.value.constData();
+}
+
 TEST(SafeNames, PeerNamesBecomePlainFileNames)
 {
     const std::pair<QString, QString> cases[] = {
@@ -1142,6 +1079,7 @@ TEST(SourcePolicies, AWorkersOutcomeDecidesItsSourcesNextTry)
         {Outcome::Busy, {}, 0, false, false, false, 0, true},
         {Outcome::Gone, {}, 0, true, false, false, 0, false},
         {Outcome::BadData, {}, 0, true, false, false, 0, false},
+        {Outcome::WrongFile, {}, 0, true, false, false, 0, false},
         {Outcome::UnknownUrn, {}, 0, false, false, true, 0, false},
         {Outcome::Unreachable, guid, 0, false, true, false, 0, false},
         {Outcome::Unreachable, {}, 0, false, false, false, 1, true},
@@ -1160,6 +1098,27 @@ TEST(SourcePolicies, AWorkersOutcomeDecidesItsSourcesNextTry)
         EXPECT_EQ(source.failures, c.failures) << label;
         EXPECT_EQ(source.retryAfterMs > 0, c.waits) << label;
     }
+}
+
+// After a failed check one source fetches the whole file, however it came to fetch: started by
+// the scheduler or on a connection another download from the host handed over. Once it is
+// banned, the next source takes its turn.
+TEST(SourcePolicies, AfterAFailedCheckTheFirstSourceToFetchIsTheOnlyOne)
+{
+    Transfer t;
+    t.sources.resize(3);
+    EXPECT_TRUE(SourcePolicy::takesTurn(t, 1));
+    EXPECT_TRUE(SourcePolicy::takesTurn(t, 2));
+    EXPECT_EQ(t.exclusiveSource, -1) << "before a failed check every source fetches";
+    t.checkFailed = true;
+    EXPECT_TRUE(SourcePolicy::takesTurn(t, 2));
+    EXPECT_EQ(t.exclusiveSource, 2);
+    EXPECT_FALSE(SourcePolicy::takesTurn(t, 0));
+    EXPECT_TRUE(SourcePolicy::takesTurn(t, 2));
+    EXPECT_TRUE(SourcePolicy::toStart(t, 0) == std::vector<int>{2});
+    t.sources[2].banned = true;
+    EXPECT_TRUE(SourcePolicy::toStart(t, 0) == std::vector<int>{0});
+    EXPECT_EQ(t.exclusiveSource, 0);
 }
 
 } // namespace
