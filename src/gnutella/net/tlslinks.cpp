@@ -2,7 +2,6 @@
 
 #include "gnutella/net/networkcontext.h"
 #include "gnutella/net/tlsidentity.h"
-#include "gnutella/net/tlsreadyserver.h"
 #include "gnutella/protocol/pong.h"
 
 #include <QSslSocket>
@@ -44,12 +43,16 @@ IncomingConnections::Recogniser TlsLinks::hellos()
     return recogniser;
 }
 
-std::unique_ptr<QTcpServer> TlsLinks::makeServer()
+void TlsLinks::listeningOn()
 {
     m_accepting = usable();
+}
+
+QTcpSocket* TlsLinks::acceptedSocket() const
+{
     if (m_accepting)
-        return std::make_unique<TlsReadyServer>();
-    return std::make_unique<QTcpServer>();
+        return new QSslSocket;
+    return new QTcpSocket;
 }
 
 bool TlsLinks::usable()

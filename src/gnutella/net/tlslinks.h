@@ -7,8 +7,6 @@
 #include <QSslConfiguration>
 #include <optional>
 
-class QTcpServer;
-
 namespace gnutella {
 
 class NetworkContext;
@@ -27,8 +25,12 @@ public:
     // Mine for a TLS record's first bytes: a handshake (22) of version 3.x, x at most 4.
     static IncomingConnections::Verdict hello(const QByteArray& firstBytes);
     IncomingConnections::Recogniser hellos();
-    // The listening server: one whose connections may turn to TLS, while TLS is on.
-    std::unique_ptr<QTcpServer> makeServer();
+    // Listening began: TLS is taken on the port from now on, while it is on and can be spoken.
+    void listeningOn();
+    // What a connection to the listening port becomes: while TLS is taken, a TLS socket in
+    // plain mode, which reads and peeks as a plain one until told to start a server handshake,
+    // and then finds the hello it peeked still unread.
+    QTcpSocket* acceptedSocket() const;
     // Whether our listening port takes TLS.
     bool accepting() const { return m_accepting; }
     // A socket connecting to host: over TLS when the host is known to take it.
