@@ -51,6 +51,10 @@ struct NetworkSettings {
     int pendingPerAddress = 4;
     int peersPerAddress = 2;
     int connectionsPerAddressPerMinute = 60;
+    // TLS handshakes answered a minute, for one address and for all: each costs a key
+    // exchange, which a hello replayed over and over would otherwise get for nothing.
+    int tlsHandshakesPerAddressPerMinute = 20;
+    int tlsHandshakesPerMinute = 180;
     // Local test networks run every node on 127.0.0.1, so loopback addresses are held to the
     // limits above only when told to.
     bool limitLoopbackAddresses = false;

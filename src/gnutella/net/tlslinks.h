@@ -1,7 +1,9 @@
 #pragma once
 
+#include "gnutella/net/addresswindow.h"
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerfeature.h"
+#include "gnutella/net/timewindow.h"
 
 #include <QSet>
 #include <QSslConfiguration>
@@ -15,7 +17,9 @@ class NetworkContext;
 // handshake, and what it says inside is recognised as on a plain connection. Hosts that took TLS
 // before, or say they take it (the TLS handshake header, the TLS extension of their pongs), are
 // dialled over TLS; when the TLS handshake fails there, the host is marked plain and dialled
-// again in plain. No certificate is checked, ours is self-signed (TlsIdentity).
+// again in plain. No certificate is checked, ours is self-signed (TlsIdentity). A hello is
+// answered a few times a minute for one address and for all, since each answer costs a key
+// exchange; past that the connection is closed.
 class TlsLinks final : public PeerFeature {
     Q_OBJECT
 public:
@@ -45,12 +49,16 @@ private:
     // TLS is on and can be spoken; false (and TLS not spoken) when the library is missing.
     bool usable();
     void startServerHandshake(QTcpSocket* socket);
+    // Whether a hello from this address is answered now, and counts it.
+    bool answers(uint32_t ip);
 
     NetworkContext& m_context;
     std::optional<QSslConfiguration> m_configuration; // made when first needed
     bool m_accepting = false;
     // Our TLS dials whose TCP connection stands and whose TLS handshake has not finished.
     QSet<const QObject*> m_handshaking;
+    AddressWindow m_answeredFrom; // hellos answered for each address lately
+    TimeWindow m_answered;        // and for all
 };
 
 } // namespace gnutella

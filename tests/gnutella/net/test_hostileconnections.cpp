@@ -14,9 +14,9 @@
 #include <thread>
 #include <unistd.h>
 
-// Strangers that attack the listening port itself: connections opened as fast as a host can,
-// and handshakes left unfinished to keep others out. A well-behaved peer is still served
-// throughout.
+// Strangers that attack the listening port itself: hellos replayed for the key exchange each
+// buys, connections opened as fast as a host can, and handshakes left unfinished to keep
+// others out. A well-behaved peer is still served throughout.
 
 namespace {
 
@@ -25,6 +25,48 @@ using namespace gnutella;
 QString Loopback(int last)
 {
     return QStringLiteral("127.0.0.%1").arg(last);
+}
+
+// Sends hello from an address on a connection of its own and says whether the node answered
+// (its TLS handshake under way) rather than closing it.
+bool HelloAnswered(quint16 port, const QString& from, const QByteArray& hello)
+{
+    QTcpSocket socket;
+    socket.bind(QHostAddress(from), 0);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.write(hello);
+    waitUntil(
+        [&] { return socket.bytesAvailable() > 0 || socket.state() == QAbstractSocket::UnconnectedState; });
+    const bool answered = socket.bytesAvailable() > 0;
+    socket.abort();
+    return answered;
+}
+
+TEST(HostileConnections, AReplayedTlsHelloIsAnsweredAFewTimesAMinute)
+{
+    const QByteArray hello = CapturedHello();
+    ASSERT_GE(hello.size(), 6);
+    struct Case {
+        const char* what;
+        int addresses;
+        int each;                    // hellos from each address
+        int NetworkSettings::*limit; // the answers that one address, or all, get in a minute
+    };
+    for (const Case& c : {Case{"one address", 1, 50, &NetworkSettings::tlsHandshakesPerAddressPerMinute},
+                          Case{"many addresses", 30, 10, &NetworkSettings::tlsHandshakesPerMinute}}) {
+        Victim victim;
+        victim.engine.settings.limitLoopbackAddresses = true;
+        const quint16 port = victim.engine.listenPort();
+        Attacker good(port, "127.0.0.2");
+        ASSERT_TRUE(good.connection->isEstablished()) << c.what;
+        int answered = 0;
+        for (int i = 0; i < c.each; ++i)
+            for (int a = 0; a < c.addresses; ++a)
+                answered += HelloAnswered(port, Loopback(10 + a), hello);
+        EXPECT_GE(answered, 1) << c.what << ": a hello is still answered";
+        EXPECT_LE(answered, victim.engine.settings.*c.limit) << c.what << ": of " << c.addresses * c.each;
+        EXPECT_TRUE(good.finds()) << c.what;
+    }
 }
 
 // Connections from one address opened and reset at once, as fast as a thread of ours can, up
