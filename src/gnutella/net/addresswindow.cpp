@@ -7,24 +7,21 @@ namespace {
 constexpr qsizetype kSweepAbove = 1024;
 } // namespace
 
-bool AddressWindow::take(uint32_t ip, qint64 now)
+bool AddressWindow::take(uint32_t ip, qint64 now, int most)
 {
-    if (m_times.size() > kSweepAbove)
-        forgetBefore(now - m_windowMs);
-    std::deque<qint64>& times = m_times[ip];
-    while (!times.empty() && times.front() <= now - m_windowMs)
-        times.pop_front();
-    if (int(times.size()) >= m_most)
-        return false;
-    times.push_back(now);
-    return true;
+    if (m_windows.size() > kSweepAbove)
+        forgetOver(now);
+    auto window = m_windows.find(ip);
+    if (window == m_windows.end())
+        window = m_windows.insert(ip, TimeWindow(m_windowMs));
+    return window->take(now, most);
 }
 
-void AddressWindow::forgetBefore(qint64 time)
+void AddressWindow::forgetOver(qint64 now)
 {
-    for (auto it = m_times.begin(); it != m_times.end();)
-        if (it->empty() || it->back() <= time)
-            it = m_times.erase(it);
+    for (auto it = m_windows.begin(); it != m_windows.end();)
+        if (it->over(now))
+            it = m_windows.erase(it);
         else
             ++it;
 }

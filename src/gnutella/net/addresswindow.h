@@ -1,7 +1,8 @@
 #pragma once
 
+#include "gnutella/net/timewindow.h"
+
 #include <QHash>
-#include <deque>
 
 namespace gnutella {
 
@@ -9,18 +10,17 @@ namespace gnutella {
 // get round by coming back again and again.
 class AddressWindow final {
 public:
-    AddressWindow(int most, qint64 windowMilliseconds) : m_most(most), m_windowMs(windowMilliseconds) {}
+    explicit AddressWindow(qint64 windowMilliseconds) : m_windowMs(windowMilliseconds) {}
 
-    // Counts one more from ip at time now (milliseconds) unless ip reached the most within the
+    // Counts one more from ip at time now (milliseconds) unless ip reached most within the
     // window already; says whether it was counted.
-    bool take(uint32_t ip, qint64 now);
+    bool take(uint32_t ip, qint64 now, int most);
 
 private:
-    void forgetBefore(qint64 time);
+    void forgetOver(qint64 now);
 
-    int m_most;
     qint64 m_windowMs;
-    QHash<uint32_t, std::deque<qint64>> m_times; // oldest first
+    QHash<uint32_t, TimeWindow> m_windows;
 };
 
 } // namespace gnutella

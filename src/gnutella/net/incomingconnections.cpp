@@ -4,7 +4,6 @@
 #include "gnutella/net/descriptors.h"
 #include "gnutella/net/networkcontext.h"
 
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
 #include <optional>
@@ -13,16 +12,24 @@ namespace gnutella {
 
 namespace {
 constexpr int kAcceptRetryMs = 500;
-constexpr qint64 kSilentUnderPressureMs = 1000;
-constexpr int kMostAcceptedAtOnce = 16; // taken from the kernel before we look at them
+// A connection pending this long without getting through gives its place to a newcomer when
+// there is no other room.
+constexpr qint64 kStalledMs = 1000;
+constexpr int kMostAcceptedAtOnce = 16; // before the thread gets on with its other work
+constexpr qint64 kArrivalWindowMs = 60 * 1000;
 } // namespace
 
 IncomingConnections::IncomingConnections(NetworkContext& context, QObject* parent)
-    : PeerFeature(parent), m_context(context), m_acceptResume(this)
+    : PeerFeature(parent), m_context(context), m_listener(this), m_arrivals(kArrivalWindowMs),
+      m_acceptResume(this)
 {
     m_acceptResume.setSingleShot(true);
     m_acceptResume.setInterval(kAcceptRetryMs);
     connect(&m_acceptResume, &QTimer::timeout, this, &IncomingConnections::resumeAccepting);
+    m_listener.setScreen([this](const QHostAddress& from) { return admits(from); });
+    connect(&m_listener, &Listener::pending, this, &IncomingConnections::acceptPending);
+    // Out of descriptors, most likely: try again a little later rather than spin.
+    connect(&m_listener, &Listener::acceptFailed, this, &IncomingConnections::pauseAccepting);
 }
 
 IncomingConnections::~IncomingConnections() = default;
@@ -47,27 +54,21 @@ IncomingConnections::Verdict IncomingConnections::begins(const QByteArray& first
 
 bool IncomingConnections::listen(const QHostAddress& address, quint16 port)
 {
-    m_server = m_makeServer ? m_makeServer() : std::make_unique<QTcpServer>();
-    if (!m_server->listen(address, port)) {
-        m_server.reset(); // not listening: hits, pongs and queries say so
+    // Not listening: hits, pongs and queries say so.
+    if (!m_listener.listen(address, port))
         return false;
-    }
-    m_server->setMaxPendingConnections(kMostAcceptedAtOnce);
-    connect(m_server.get(), &QTcpServer::newConnection, this, &IncomingConnections::acceptPending);
-    // Out of descriptors, most likely: try again a little later rather than spin.
-    connect(m_server.get(), &QTcpServer::acceptError, this, &IncomingConnections::pauseAccepting);
-    emit listeningOn(m_server->serverAddress());
+    emit listeningOn(m_listener.address());
     return true;
 }
 
 quint16 IncomingConnections::listenPort() const
 {
-    return m_server ? m_server->serverPort() : 0;
+    return m_listener.port();
 }
 
 QHostAddress IncomingConnections::serverAddress() const
 {
-    return m_server ? m_server->serverAddress() : QHostAddress();
+    return m_listener.address();
 }
 
 int IncomingConnections::pendingConnections() const
@@ -82,8 +83,8 @@ int IncomingConnections::pendingConnections() const
 int IncomingConnections::pendingFrom(uint32_t ip) const
 {
     int pending = 0;
-    for (const QTcpSocket* socket : m_awaiting.keys())
-        if (socket->peerAddress().toIPv4Address() == ip)
+    for (auto it = m_awaiting.constBegin(); it != m_awaiting.constEnd(); ++it)
+        if (it.key()->peerAddress().toIPv4Address() == ip)
             ++pending;
     for (const auto& peer : m_context.peers)
         if (!peer->outgoing && peer->connection->isHandshaking() && peer->address.ip == ip)
@@ -91,99 +92,97 @@ int IncomingConnections::pendingFrom(uint32_t ip) const
     return pending;
 }
 
+bool IncomingConnections::admits(const QHostAddress& from)
+{
+    emit reachedFrom(from);
+    const uint32_t ip = from.toIPv4Address();
+    const NetworkSettings& settings = m_context.settings;
+    // One address does not get to keep others waiting, nor to have us make and drop connection
+    // after connection as fast as it opens them.
+    return !settings.limitsAddress(ip) ||
+           (pendingFrom(ip) < settings.pendingPerAddress &&
+            m_arrivals.take(ip, now(), settings.connectionsPerAddressPerMinute));
+}
+
 void IncomingConnections::acceptPending()
 {
-    if (!m_server)
+    if (!m_listener.listening())
         return;
     int free = FreeDescriptors();
-    if (pendingConnections() >= m_context.settings.mostPendingConnections)
-        makeRoom();
-    int room = m_context.settings.mostPendingConnections - pendingConnections();
-    while (m_server->hasPendingConnections()) {
-        if (room <= 0 || free < m_context.settings.descriptorReserve) {
+    for (int taken = 0; taken < kMostAcceptedAtOnce; ++taken) {
+        if (free < m_context.settings.descriptorReserve || !roomForOne()) {
             pauseAccepting();
             return;
         }
-        QTcpSocket* socket = m_server->nextPendingConnection();
-        emit reachedFrom(socket->peerAddress());
-        const uint32_t ip = socket->peerAddress().toIPv4Address();
-        if (m_context.settings.limitsAddress(ip) && pendingFrom(ip) >= m_context.settings.pendingPerAddress) {
-            // One address does not get to keep others waiting.
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+        QTcpSocket* socket = m_listener.next();
+        if (!socket)
+            return;
+        if (pendingConnections() >= m_context.settings.mostPendingConnections)
+            makeRoom();
         classify(socket);
-        --room;
         --free;
     }
 }
 
+IncomingConnections::Stalled IncomingConnections::oldestStalled() const
+{
+    const qint64 time = now();
+    Stalled oldest;
+    qint64 came = time - kStalledMs + 1;
+    for (auto it = m_awaiting.constBegin(); it != m_awaiting.constEnd(); ++it)
+        if (it.value() < came) {
+            came = it.value();
+            oldest = {it.key(), nullptr};
+        }
+    for (const auto& peer : m_context.peers) {
+        if (peer->outgoing || !peer->connection->isHandshaking())
+            continue;
+        // A handshake has heard no message yet: its time counts from when it came.
+        const qint64 handshakeCame = time - peer->lastHeard.elapsed();
+        if (handshakeCame < came) {
+            came = handshakeCame;
+            oldest = {nullptr, peer->connection};
+        }
+    }
+    return oldest;
+}
+
+bool IncomingConnections::roomForOne() const
+{
+    if (pendingConnections() < m_context.settings.mostPendingConnections)
+        return true;
+    const Stalled stalled = oldestStalled();
+    return stalled.socket || stalled.handshake;
+}
+
 void IncomingConnections::makeRoom()
 {
-    dropSilentConnections();
-    if (pendingConnections() >= m_context.settings.mostPendingConnections)
-        dropOldestHandshake();
-}
-
-void IncomingConnections::dropOldestHandshake()
-{
-    // Peers are kept in the order they came; an address stalling many handshakes loses its
-    // oldest, so that the cap never shuts out the others. A handshake takes a peer that means
-    // it a moment (not yet heard from, its time is counted from when it came).
-    const auto stalled = [](const Peer& peer) {
-        return !peer.outgoing && peer.connection->isHandshaking() &&
-               peer.lastHeard.elapsed() >= kSilentUnderPressureMs;
-    };
-    QHash<uint32_t, int> unfinished;
-    for (const auto& peer : m_context.peers)
-        if (stalled(*peer))
-            ++unfinished[peer->address.ip];
-    if (unfinished.isEmpty())
-        return;
-    const auto most = std::max_element(unfinished.constBegin(), unfinished.constEnd());
-    const uint32_t ip = most.key();
-    for (const auto& peer : m_context.peers)
-        if (stalled(*peer) && peer->address.ip == ip) {
-            peer->connection->close();
-            return;
-        }
-}
-
-void IncomingConnections::dropSilentConnections()
-{
-    // A peer that means to talk says so as soon as it connects; whoever holds a connection open
-    // in silence while others wait behind it loses it.
-    std::vector<QTcpSocket*> silent;
-    for (auto it = m_awaiting.constBegin(); it != m_awaiting.constEnd(); ++it)
-        if (now() - it.value() >= kSilentUnderPressureMs)
-            silent.push_back(it.key());
-    for (QTcpSocket* socket : silent) {
-        stopAwaiting(socket);
-        socket->abort();
-        socket->deleteLater();
+    const Stalled stalled = oldestStalled();
+    if (stalled.handshake) {
+        stalled.handshake->close();
+    } else if (stalled.socket) {
+        stopAwaiting(stalled.socket);
+        stalled.socket->abort();
+        stalled.socket->deleteLater();
     }
 }
 
 void IncomingConnections::pauseAccepting()
 {
     // New connections wait in the kernel's backlog meanwhile.
-    m_server->pauseAccepting();
+    m_listener.pause();
     m_acceptResume.start();
 }
 
 void IncomingConnections::resumeAccepting()
 {
-    if (!m_server)
+    if (!m_listener.listening())
         return;
-    if (pendingConnections() >= m_context.settings.mostPendingConnections)
-        makeRoom();
-    if (pendingConnections() >= m_context.settings.mostPendingConnections ||
-        FreeDescriptors() < m_context.settings.descriptorReserve) {
+    if (!roomForOne() || FreeDescriptors() < m_context.settings.descriptorReserve) {
         m_acceptResume.start();
         return;
     }
-    m_server->resumeAccepting();
+    m_listener.resume();
     acceptPending();
 }
 

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "gnutella/net/addresswindow.h"
+#include "gnutella/net/listener.h"
 #include "gnutella/net/peerfeature.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QTimer>
 #include <functional>
-#include <memory>
 #include <vector>
 
-class QTcpServer;
 class QTcpSocket;
 
 namespace gnutella {
@@ -19,8 +19,10 @@ class NetworkContext;
 // The listening port and what comes in on it. One port serves the network, file transfers and
 // more: the first bytes a connection sends tell which, and each kind is one recogniser,
 // registered in the order they are asked. Connections that have said nothing yet are bounded
-// in number and time, in all and from each address (handshakes not yet finished count too),
-// and accepting pauses while there is no room or no descriptor to spare.
+// in number and time, in all and from each address (handshakes not yet finished count too);
+// an address opening them too often is turned away before anything is made for it. At the cap
+// a newcomer takes the place of the oldest one stalled, and accepting pauses while there is
+// none or no descriptor to spare.
 class IncomingConnections final : public PeerFeature {
     Q_OBJECT
 public:
@@ -45,8 +47,8 @@ public:
 
     // Asked after those registered before it; what none takes is closed.
     void add(Recogniser recogniser);
-    // Makes the listening server (a plain one unless set), read when listening begins.
-    void setServerMaker(std::function<std::unique_ptr<QTcpServer>()> make) { m_makeServer = std::move(make); }
+    // Makes the socket a connection to the listening port becomes (a plain one unless set).
+    void setSocketMaker(std::function<QTcpSocket*()> make) { m_listener.setSocketMaker(std::move(make)); }
     // A connection whose first bytes are yet to come anew, as once its TLS handshake is under
     // way: awaited and recognised as a new one is, within the same bounds.
     void recogniseLater(QTcpSocket* socket);
@@ -57,7 +59,7 @@ public:
 
     // False when the address cannot be bound.
     bool listen(const QHostAddress& address, quint16 port);
-    bool listening() const { return m_server != nullptr; }
+    bool listening() const { return m_listener.listening(); }
     quint16 listenPort() const;
     QHostAddress serverAddress() const;
 
@@ -73,11 +75,20 @@ private:
     void resumeAccepting();
     int pendingConnections() const;
     int pendingFrom(uint32_t ip) const;
-    // At the cap, connections that have said nothing for a while make room for new ones, and
-    // failing that the oldest unfinished handshake of the address holding the most.
+    // Whether a connection from this address is taken: not past what one address may hold.
+    bool admits(const QHostAddress& from);
+    // Of the connections pending a second or more, the one that came first: a socket yet to say
+    // what it wants (or inside its TLS handshake), or a handshake.
+    struct Stalled {
+        QTcpSocket* socket = nullptr;
+        Connection* handshake = nullptr;
+    };
+    Stalled oldestStalled() const;
+    // Whether there is room for one more, or a stalled connection that can make it.
+    bool roomForOne() const;
+    // At the cap, the connection that came first of those stalled makes room for a newcomer:
+    // only a peer that gets on with it keeps its place.
     void makeRoom();
-    void dropSilentConnections();
-    void dropOldestHandshake();
     // Hands a new connection to the recogniser its first bytes are for.
     void classify(QTcpSocket* socket);
     // Waits for the empty line that ends the head the recogniser of this index asked for.
@@ -87,8 +98,8 @@ private:
     void stopAwaiting(QTcpSocket* socket);
 
     NetworkContext& m_context;
-    std::function<std::unique_ptr<QTcpServer>()> m_makeServer;
-    std::unique_ptr<QTcpServer> m_server;
+    Listener m_listener;
+    AddressWindow m_arrivals; // connections taken from each address lately
     std::vector<Recogniser> m_recognisers;
     int m_peekBytes = 0;                   // what the recognisers look at, together
     QHash<QTcpSocket*, qint64> m_awaiting; // accepted, first bytes not yet read: since when

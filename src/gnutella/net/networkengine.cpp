@@ -9,7 +9,6 @@
 #include "gnutella/net/tlslinks.h"
 #include "gnutella/transfer/browseclient.h"
 
-#include <QTcpServer>
 #include <algorithm>
 
 namespace gnutella {
@@ -24,7 +23,7 @@ NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
     m_features = {m_incoming, m_reachability, m_tls, m_peerList, m_pushes, m_sharing, m_queries};
     // What comes in on the listening port, asked in this order; TLS first, as what a TLS link
     // says inside is asked again.
-    m_incoming->setServerMaker([this] { return m_tls->makeServer(); });
+    m_incoming->setSocketMaker([this] { return m_tls->acceptedSocket(); });
     m_incoming->add(m_tls->hellos());
     m_incoming->add(m_reachability->connectBacks());
     m_incoming->add(m_pushes->proxyRequests());
@@ -32,6 +31,7 @@ NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
     m_incoming->add(m_sharing->requests());
     m_incoming->add(m_peerList->handshakes());
 
+    connect(m_incoming, &IncomingConnections::listeningOn, m_tls, &TlsLinks::listeningOn);
     connect(m_incoming, &IncomingConnections::listeningOn, m_reachability, &Reachability::listeningOn);
     connect(m_incoming, &IncomingConnections::listeningOn, m_peerList, &PeerList::keepUp);
     connect(m_incoming, &IncomingConnections::reachedFrom, m_reachability, &Reachability::reachedFrom);

@@ -48,10 +48,17 @@ struct NetworkSettings {
     int descriptorReserve = 64;
     int firstBytesMilliseconds = 10000; // for a new connection to say what it wants
     // What one address may hold: connections not yet through their handshake, and peers of
-    // each role (leaves, ultrapeers). Local test networks run every node on 127.0.0.1, so
-    // loopback addresses are held to these only when told to.
+    // each role (leaves, ultrapeers); and how many connections it may open a minute (one
+    // coming back faster is closed before anything is made for it).
     int pendingPerAddress = 4;
     int peersPerAddress = 2;
+    int connectionsPerAddressPerMinute = 60;
+    // TLS handshakes answered a minute, for one address and for all: each costs a key
+    // exchange, which a hello replayed over and over would otherwise get for nothing.
+    int tlsHandshakesPerAddressPerMinute = 20;
+    int tlsHandshakesPerMinute = 180;
+    // Local test networks run every node on 127.0.0.1, so loopback addresses are held to the
+    // limits above only when told to.
     bool limitLoopbackAddresses = false;
     bool limitsAddress(uint32_t ip) const { return limitLoopbackAddresses || (ip >> 24) != 127; }
     // How an ultrapeer sends its leaves' queries on, one connection at a time (off: to

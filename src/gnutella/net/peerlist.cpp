@@ -21,8 +21,7 @@ constexpr qint64 kAdmittedWindowMs = 60 * 1000;
 } // namespace
 
 PeerList::PeerList(NetworkContext& context, QObject* parent)
-    : PeerFeature(parent), m_context(context), m_maintenance(this),
-      m_admitted(kMostAdmittedPerMinute, kAdmittedWindowMs)
+    : PeerFeature(parent), m_context(context), m_maintenance(this), m_admitted(kAdmittedWindowMs)
 {
     m_maintenance.setInterval(kMaintenanceMs);
     connect(&m_maintenance, &QTimer::timeout, this, &PeerList::maintain);
@@ -71,7 +70,8 @@ bool PeerList::acceptPeer(const HandshakeBlock& peer, uint32_t socketIp)
         return false;
     if (!settings.limitsAddress(socketIp))
         return true;
-    return sameRoleFromAddress < settings.peersPerAddress && m_admitted.take(socketIp, now());
+    return sameRoleFromAddress < settings.peersPerAddress &&
+           m_admitted.take(socketIp, now(), kMostAdmittedPerMinute);
 }
 
 QList<HostAddress> PeerList::connectedAddresses() const

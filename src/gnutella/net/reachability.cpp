@@ -20,7 +20,7 @@ constexpr quint16 kLowestConnectBackPort = 1024;
 } // namespace
 
 Reachability::Reachability(NetworkContext& context, QObject* parent)
-    : PeerFeature(parent), m_context(context), m_connectedBack(1, kConnectBackRestMs)
+    : PeerFeature(parent), m_context(context), m_connectedBack(kConnectBackRestMs)
 {
     connect(&m_portMapper, &PortMapper::mapped, this, &Reachability::onMapped);
 }
@@ -196,7 +196,7 @@ void Reachability::answerConnectBack(Peer& peer, const ConnectBackRequest& reque
         request.port < kLowestConnectBackPort)
         return;
     peer.connectBackAnswered = true;
-    if (!m_connectedBack.take(peer.address.ip, now()))
+    if (!m_connectedBack.take(peer.address.ip, now(), 1))
         return;
     ++m_connectBacks;
     auto* socket = new QTcpSocket(this);

@@ -1,8 +1,8 @@
 #include "gnutella/net/tlslinks.h"
 
+#include "gnutella/net/clock.h"
 #include "gnutella/net/networkcontext.h"
 #include "gnutella/net/tlsidentity.h"
-#include "gnutella/net/tlsreadyserver.h"
 #include "gnutella/protocol/pong.h"
 
 #include <QSslSocket>
@@ -13,9 +13,14 @@ namespace {
 constexpr char kRecordHandshake = 0x16;
 constexpr char kMajorVersion = 0x03;
 constexpr char kHighestMinorVersion = 0x04; // TLS 1.3 (3.0 is SSL 3, 3.1 TLS 1.0)
+constexpr qint64 kAnsweredWindowMs = 60 * 1000;
 } // namespace
 
-TlsLinks::TlsLinks(NetworkContext& context, QObject* parent) : PeerFeature(parent), m_context(context) {}
+TlsLinks::TlsLinks(NetworkContext& context, QObject* parent)
+    : PeerFeature(parent), m_context(context), m_answeredFrom(kAnsweredWindowMs),
+      m_answered(kAnsweredWindowMs)
+{
+}
 
 TlsLinks::~TlsLinks() = default;
 
@@ -44,12 +49,16 @@ IncomingConnections::Recogniser TlsLinks::hellos()
     return recogniser;
 }
 
-std::unique_ptr<QTcpServer> TlsLinks::makeServer()
+void TlsLinks::listeningOn()
 {
     m_accepting = usable();
+}
+
+QTcpSocket* TlsLinks::acceptedSocket() const
+{
     if (m_accepting)
-        return std::make_unique<TlsReadyServer>();
-    return std::make_unique<QTcpServer>();
+        return new QSslSocket;
+    return new QTcpSocket;
 }
 
 bool TlsLinks::usable()
@@ -65,7 +74,8 @@ void TlsLinks::startServerHandshake(QTcpSocket* socket)
 {
     auto* tls = qobject_cast<QSslSocket*>(socket);
     // A hello inside a TLS link is no link of ours.
-    if (!tls || tls->mode() != QSslSocket::UnencryptedMode || !usable()) {
+    if (!tls || tls->mode() != QSslSocket::UnencryptedMode || !usable() ||
+        !answers(tls->peerAddress().toIPv4Address())) {
         socket->abort();
         socket->deleteLater();
         return;
@@ -76,6 +86,14 @@ void TlsLinks::startServerHandshake(QTcpSocket* socket)
     m_context.recogniseLater(tls);
     connect(tls, &QSslSocket::errorOccurred, tls, &QObject::deleteLater);
     tls->startServerEncryption();
+}
+
+bool TlsLinks::answers(uint32_t ip)
+{
+    const NetworkSettings& settings = m_context.settings;
+    return !settings.limitsAddress(ip) ||
+           (m_answeredFrom.take(ip, now(), settings.tlsHandshakesPerAddressPerMinute) &&
+            m_answered.take(now(), settings.tlsHandshakesPerMinute));
 }
 
 QTcpSocket* TlsLinks::dial(const HostAddress& host)

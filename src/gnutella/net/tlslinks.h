@@ -1,13 +1,13 @@
 #pragma once
 
+#include "gnutella/net/addresswindow.h"
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerfeature.h"
+#include "gnutella/net/timewindow.h"
 
 #include <QSet>
 #include <QSslConfiguration>
 #include <optional>
-
-class QTcpServer;
 
 namespace gnutella {
 
@@ -17,7 +17,9 @@ class NetworkContext;
 // handshake, and what it says inside is recognised as on a plain connection. Hosts that took TLS
 // before, or say they take it (the TLS handshake header, the TLS extension of their pongs), are
 // dialled over TLS; when the TLS handshake fails there, the host is marked plain and dialled
-// again in plain. No certificate is checked, ours is self-signed (TlsIdentity).
+// again in plain. No certificate is checked, ours is self-signed (TlsIdentity). A hello is
+// answered a few times a minute for one address and for all, since each answer costs a key
+// exchange; past that the connection is closed.
 class TlsLinks final : public PeerFeature {
     Q_OBJECT
 public:
@@ -27,8 +29,12 @@ public:
     // Mine for a TLS record's first bytes: a handshake (22) of version 3.x, x at most 4.
     static IncomingConnections::Verdict hello(const QByteArray& firstBytes);
     IncomingConnections::Recogniser hellos();
-    // The listening server: one whose connections may turn to TLS, while TLS is on.
-    std::unique_ptr<QTcpServer> makeServer();
+    // Listening began: TLS is taken on the port from now on, while it is on and can be spoken.
+    void listeningOn();
+    // What a connection to the listening port becomes: while TLS is taken, a TLS socket in
+    // plain mode, which reads and peeks as a plain one until told to start a server handshake,
+    // and then finds the hello it peeked still unread.
+    QTcpSocket* acceptedSocket() const;
     // Whether our listening port takes TLS.
     bool accepting() const { return m_accepting; }
     // A socket connecting to host: over TLS when the host is known to take it.
@@ -43,12 +49,16 @@ private:
     // TLS is on and can be spoken; false (and TLS not spoken) when the library is missing.
     bool usable();
     void startServerHandshake(QTcpSocket* socket);
+    // Whether a hello from this address is answered now, and counts it.
+    bool answers(uint32_t ip);
 
     NetworkContext& m_context;
     std::optional<QSslConfiguration> m_configuration; // made when first needed
     bool m_accepting = false;
     // Our TLS dials whose TCP connection stands and whose TLS handshake has not finished.
     QSet<const QObject*> m_handshaking;
+    AddressWindow m_answeredFrom; // hellos answered for each address lately
+    TimeWindow m_answered;        // and for all
 };
 
 } // namespace gnutella

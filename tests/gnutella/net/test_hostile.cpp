@@ -3,12 +3,11 @@
 #include "gnutella/protocol/connectback.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/transfer/httphead.h"
-#include "support/testfolder.h"
+#include "hostilepeers.h"
 #include "support/waituntil.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 // Peers that attack a node: each test keeps a well-behaved peer searching or downloading from
@@ -22,24 +21,6 @@ HostAddress loopback(quint16 port)
 {
     return HostAddress{(127u << 24) | 1u, port};
 }
-
-// A node sharing a few files, listening on 127.0.0.1 (as an ultrapeer, taking TLS, unless told
-// otherwise).
-struct Victim {
-    HostCache cache;
-    TestFolder folder;
-    NetworkEngine engine{cache};
-
-    explicit Victim(bool ultrapeer = true, bool tls = true)
-    {
-        folder.write(QStringLiteral("Band - Song.mp3"), QByteArray(200 * 1024, 's'));
-        engine.settings.ultrapeer = ultrapeer;
-        engine.settings.tls = tls;
-        engine.settings.sharedFolder = folder.path();
-        engine.rescanShares();
-        engine.listen(QHostAddress::LocalHost, 0);
-    }
-};
 
 // A well-behaved leaf that searches the victim.
 struct Prober {
@@ -62,49 +43,6 @@ struct Prober {
         waitUntil([&] { return !hits.isEmpty(); }, 5000);
         return !hits.isEmpty();
     }
-};
-
-// Sends a search for the victim's song on connection and says whether a hit came back into
-// received within milliseconds.
-bool SearchAnswered(Connection* connection, QList<Message>& received, int milliseconds = 8000)
-{
-    if (!connection || !connection->isEstablished())
-        return false;
-    QueryPayload query;
-    query.text = QStringLiteral("band song");
-    received.clear();
-    connection->send(Message{{NewGuid(), Query, 1, 0, 0}, query.encode()});
-    const auto hit = [&] {
-        return std::any_of(received.begin(), received.end(),
-                           [](const Message& m) { return m.header.type == QueryHit; });
-    };
-    waitUntil(hit, milliseconds);
-    return hit();
-}
-
-// A peer of our own making that joins the victim as a leaf and then sends what it likes.
-struct Attacker {
-    Connection* connection;
-    bool dropped = false;
-    QList<Message> received;
-
-    // From another loopback address than 127.0.0.1 when told, as a leaf unless told otherwise.
-    explicit Attacker(quint16 port, const char* from = "127.0.0.1", bool ultrapeer = false)
-    {
-        auto* socket = new QTcpSocket;
-        socket->bind(QHostAddress(QString::fromLatin1(from)), 0);
-        socket->connectToHost(QHostAddress::LocalHost, port);
-        Connection::Settings settings;
-        settings.ultrapeer = ultrapeer;
-        connection = new Connection(socket, Connection::Role::Initiator, settings);
-        QObject::connect(connection, &Connection::closed, [this] { dropped = true; });
-        QObject::connect(connection, &Connection::messageReceived, [this](const Message& m) { received << m; });
-        waitUntil([&] { return connection->isEstablished() || dropped; });
-    }
-    ~Attacker() { delete connection; }
-
-    // Whether a search for the victim's song is answered.
-    bool finds() { return SearchAnswered(connection, received, 5000); }
 };
 
 TEST(HostilePeers, ALeafFloodingRouteTableUpdatesIsDropped)
@@ -270,46 +208,6 @@ TEST(HostilePeers, ConnectionsThatSayNothingAreCappedAndGoodPeersStillGetIn)
     EXPECT_LE(most, 20) << "no more connections waiting to speak than the cap";
 }
 
-// Connections that send the first line of a handshake and nothing more, from the addresses
-// given, each opened again a tenth of a second after the victim closes it.
-struct StalledHandshakes {
-    static constexpr int MostOpened = 3000;
-    std::vector<std::unique_ptr<QTcpSocket>> sockets;
-    int opened = 0;
-
-    StalledHandshakes(quint16 port, const QStringList& from, int each)
-    {
-        for (const QString& address : from)
-            for (int i = 0; i < each; ++i) {
-                QTcpSocket* socket = sockets.emplace_back(std::make_unique<QTcpSocket>()).get();
-                QObject::connect(socket, &QTcpSocket::connected,
-                                 [socket] { socket->write("GNUTELLA CONNECT/0.6\r\n"); });
-                QObject::connect(
-                    socket, &QTcpSocket::stateChanged, [=, this](QAbstractSocket::SocketState state) {
-                        if (state == QAbstractSocket::UnconnectedState)
-                            QTimer::singleShot(100, socket, [=, this] { open(socket, address, port); });
-                    });
-                open(socket, address, port);
-            }
-    }
-    // Whether every connection got through (or the victim closed some already): the attack is
-    // in full swing.
-    bool underWay() const
-    {
-        return opened > int(sockets.size()) || std::all_of(sockets.begin(), sockets.end(), [](const auto& s) {
-                   return s->state() == QAbstractSocket::ConnectedState;
-               });
-    }
-    void open(QTcpSocket* socket, const QString& from, quint16 port)
-    {
-        if (opened >= MostOpened || socket->state() != QAbstractSocket::UnconnectedState)
-            return;
-        ++opened;
-        socket->bind(QHostAddress(from), 0);
-        socket->connectToHost(QHostAddress::LocalHost, port);
-    }
-};
-
 TEST(HostilePeers, HalfFinishedHandshakesDoNotLockOutOtherAddresses)
 {
     QStringList many;
@@ -324,7 +222,7 @@ TEST(HostilePeers, HalfFinishedHandshakesDoNotLockOutOtherAddresses)
                           Case{"many addresses, each within its own cap", many, 4}}) {
         Victim victim;
         victim.engine.settings.limitLoopbackAddresses = true;
-        StalledHandshakes attack(victim.engine.listenPort(), c.from, c.each);
+        StalledConnections attack(victim.engine.listenPort(), c.from, c.each, "GNUTELLA CONNECT/0.6\r\n");
         waitUntil([&] { return attack.underWay(); });
         ASSERT_TRUE(attack.underWay()) << c.what;
         // A good leaf whose try is closed tries again, as real ones do; a lock-out turns every

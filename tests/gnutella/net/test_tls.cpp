@@ -1,3 +1,4 @@
+#include "capturedhello.h"
 #include "gnutella/net/networkengine.h"
 #include "gnutella/net/tlslinks.h"
 #include "gnutella/protocol/pong.h"
@@ -83,28 +84,6 @@ struct TlsClient {
         return answer;
     }
 };
-
-// The first record a TLS client sends: its hello, whole.
-QByteArray CapturedHello()
-{
-    QTcpServer capture;
-    capture.listen(QHostAddress::LocalHost, 0);
-    QSslSocket client;
-    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), capture.serverPort());
-    QTcpSocket* server = nullptr;
-    QByteArray hello;
-    const auto whole = [&] {
-        return hello.size() >= 5 && hello.size() >= 5 + ((uchar(hello[3]) << 8) | uchar(hello[4]));
-    };
-    waitUntil([&] {
-        if (!server && capture.hasPendingConnections())
-            server = capture.nextPendingConnection();
-        if (server)
-            hello += server->readAll();
-        return whole();
-    });
-    return hello;
-}
 
 TEST(TlsLinks, AClientHelloAtTheListeningPortIsAnsweredWithAServerHello)
 {

@@ -1,0 +1,15 @@
+#include "gnutella/net/timewindow.h"
+
+namespace gnutella {
+
+bool TimeWindow::take(qint64 now, int most)
+{
+    while (!m_times.empty() && m_times.front() <= now - m_windowMs)
+        m_times.pop_front();
+    if (int(m_times.size()) >= most)
+        return false;
+    m_times.push_back(now);
+    return true;
+}
+
+} // namespace gnutella
