@@ -7,11 +7,6 @@ namespace gnutella {
 namespace {
 // Addresses remembered before those connected to long enough ago are let go.
 constexpr qsizetype kSweepAbove = 1024;
-
-quint64 target(uint32_t ip, quint16 port)
-{
-    return quint64(ip) << 16 | port;
-}
 } // namespace
 
 void PushLimits::roll(qint64 now)
@@ -23,28 +18,29 @@ void PushLimits::roll(qint64 now)
     ++m_window;
     m_answered = 0;
     m_answeredBy.clear();
+    m_servedBy.clear();
 }
 
-std::optional<PushLimits::Push> PushLimits::take(uint32_t requester, quint16 port, qint64 now)
+std::optional<PushLimits::Push> PushLimits::take(uint32_t requester, qint64 now)
 {
     roll(now);
     if (m_connecting >= MostConnecting || m_open.value(requester) >= MostOpenPerRequester)
         return std::nullopt;
-    if (const auto last = m_lastTo.constFind(target(requester, port));
+    if (const auto last = m_lastTo.constFind(requester);
         last != m_lastTo.constEnd() && now >= *last && now - *last < RepeatMilliseconds)
         return std::nullopt;
     if (m_answered >= MostPerWindow || m_answeredBy.value(requester) >= MostPerRequester)
         return std::nullopt;
     if (m_lastTo.size() > kSweepAbove)
-        m_lastTo.removeIf([now](const std::pair<const quint64&, qint64&>& last) {
+        m_lastTo.removeIf([now](const std::pair<const uint32_t&, qint64&>& last) {
             return now - last.second >= RepeatMilliseconds;
         });
-    m_lastTo.insert(target(requester, port), now);
+    m_lastTo.insert(requester, now);
     ++m_answered;
     ++m_answeredBy[requester];
     ++m_connecting;
     ++m_open[requester];
-    return Push{requester, port, m_window};
+    return Push{requester, m_window};
 }
 
 void PushLimits::connected(const Push&)
@@ -70,10 +66,14 @@ void PushLimits::release(uint32_t requester)
         m_open.erase(open);
 }
 
-void PushLimits::used(const Push& push, qint64 now)
+void PushLimits::served(const Push& push, qint64 now)
 {
     roll(now);
-    m_lastTo.remove(target(push.requester, push.port));
+    int& served = m_servedBy[push.requester];
+    if (served >= MostServedPerRequester)
+        return;
+    ++served;
+    m_lastTo.remove(push.requester);
     if (push.window != m_window)
         return;
     m_answered = std::max(m_answered - 1, 0);

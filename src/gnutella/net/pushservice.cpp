@@ -276,7 +276,7 @@ void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
         return;
     if (!MayConnectOnPeersWord(HostAddress{push.ip, push.port}, ownAddress))
         return;
-    const auto counted = m_pushLimits.take(push.ip, push.port, now());
+    const auto counted = m_pushLimits.take(push.ip, now());
     if (!counted)
         return;
     auto* socket = new QTcpSocket(this);
@@ -299,8 +299,8 @@ void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
                 socket->disconnect();
                 socket->write(line);
                 UploadSession* upload = m_context.serveUploads(socket);
-                connect(upload, &UploadSession::asked, this,
-                        [this, counted] { m_pushLimits.used(counted, now()); });
+                connect(upload, &UploadSession::served, this,
+                        [this, counted] { m_pushLimits.served(counted, now()); });
                 connect(upload, &UploadSession::finished, this,
                         [this, counted] { m_pushLimits.closed(counted); });
             });
