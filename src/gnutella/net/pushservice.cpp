@@ -16,15 +16,8 @@
 namespace gnutella {
 
 namespace {
-// Push routes, hits' push proxies and the addresses pushed to, each.
+// Push routes and hits' push proxies, each.
 constexpr int kMostPushEntries = 20000;
-constexpr int kMostPushedConnections = 8; // connections out for pushes, still connecting
-constexpr qint64 kPushRepeatMs = 5000;
-constexpr qint64 kPushWindowMs = 60 * 1000;
-constexpr int kMostPushesPerWindow = 20;
-constexpr int kMostPushesPerRequester = 4;
-// Connections out for pushes of one requesting address, opening or open, used or not.
-constexpr int kMostOpenPushesPerRequester = 4;
 constexpr int kConnectTimeoutMs = 10000;
 constexpr int kMostProxyClients = 16;      // push-proxy requests of ours under way at once
 constexpr int kProxiedPushAnswerMs = 5000; // for the requester to take our answer
@@ -273,41 +266,6 @@ void PushService::handlePush(Connection* from, const Message& message)
     route->send(forward);
 }
 
-bool PushService::pushAllowed(uint32_t requester)
-{
-    // Pushes name our servent GUID, which any hit shows: a few a minute are answered, fewer
-    // still for any one requesting address, not counting those whose connection was used.
-    if (!m_pushWindow.isValid() || m_pushWindow.hasExpired(kPushWindowMs)) {
-        m_pushWindow.start();
-        ++m_pushWindowNumber;
-        m_pushesAnswered = 0;
-        m_pushesBy.clear();
-    }
-    int& byRequester = m_pushesBy[requester];
-    if (m_pushesAnswered >= kMostPushesPerWindow || byRequester >= kMostPushesPerRequester)
-        return false;
-    ++m_pushesAnswered;
-    ++byRequester;
-    return true;
-}
-
-void PushService::pushUsed(quint64 window, uint32_t requester, quint64 target)
-{
-    m_pushedTo.remove(target);
-    if (window != m_pushWindowNumber)
-        return;
-    m_pushesAnswered = std::max(m_pushesAnswered - 1, 0);
-    if (const auto by = m_pushesBy.find(requester); by != m_pushesBy.end() && *by > 0)
-        --*by;
-}
-
-void PushService::pushClosed(uint32_t requester)
-{
-    const auto open = m_openPushes.find(requester);
-    if (open != m_openPushes.end() && --*open <= 0)
-        m_openPushes.erase(open);
-}
-
 void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
 {
     // Index 0 comes from a pusher that knows the file only by its SHA-1 (a magnet, an alternate
@@ -316,29 +274,16 @@ void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
     const SharedIndex::File* file = push.index == 0 ? nullptr : shares.byIndex(push.index);
     if ((push.index != 0 && !file) || shares.files().empty())
         return;
-    if (m_pushedConnections >= kMostPushedConnections ||
-        !MayConnectOnPeersWord(HostAddress{push.ip, push.port}, ownAddress))
+    if (!MayConnectOnPeersWord(HostAddress{push.ip, push.port}, ownAddress))
         return;
-    // One connection a few seconds to any one address, however many pushes name it.
-    const quint64 target = quint64(push.ip) << 16 | push.port;
-    const auto last = m_pushedTo.constFind(target);
-    if (last != m_pushedTo.constEnd() && now() - *last < kPushRepeatMs)
+    const auto counted = m_pushLimits.take(push.ip, now());
+    if (!counted)
         return;
-    // Pushes whose connections were asked for a file count against no limit of the minute: the
-    // connections held open at once are what bounds such a requester.
-    if (m_openPushes.value(push.ip) >= kMostOpenPushesPerRequester || !pushAllowed(push.ip))
-        return;
-    if (m_pushedTo.size() > kMostPushEntries)
-        m_pushedTo.clear();
-    m_pushedTo.insert(target, now());
-    ++m_pushedConnections;
-    ++m_openPushes[push.ip];
     auto* socket = new QTcpSocket(this);
     auto* timeout = new QTimer(socket);
     timeout->setSingleShot(true);
-    const auto giveUp = [this, socket, timeout, requester = push.ip] {
-        --m_pushedConnections;
-        pushClosed(requester);
+    const auto giveUp = [this, socket, timeout, counted = *counted] {
+        m_pushLimits.failed(counted);
         timeout->stop();
         socket->disconnect();
         socket->deleteLater();
@@ -346,17 +291,18 @@ void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
     connect(timeout, &QTimer::timeout, socket, giveUp);
     connect(socket, &QTcpSocket::errorOccurred, socket, giveUp);
     connect(socket, &QTcpSocket::connected, this,
-            [this, socket, timeout, window = m_pushWindowNumber, requester = push.ip, target,
+            [this, socket, timeout, counted = *counted,
              line = GivLine{push.index, m_context.serventGuid, file ? file->name : QString()}.encode()] {
-                --m_pushedConnections;
+                m_pushLimits.connected(counted);
                 timeout->stop();
                 timeout->deleteLater();
                 socket->disconnect();
                 socket->write(line);
                 UploadSession* upload = m_context.serveUploads(socket);
-                connect(upload, &UploadSession::asked, this,
-                        [this, window, requester, target] { pushUsed(window, requester, target); });
-                connect(upload, &UploadSession::finished, this, [this, requester] { pushClosed(requester); });
+                connect(upload, &UploadSession::served, this,
+                        [this, counted] { m_pushLimits.served(counted, now()); });
+                connect(upload, &UploadSession::finished, this,
+                        [this, counted] { m_pushLimits.closed(counted); });
             });
     timeout->start(kConnectTimeoutMs);
     m_context.bindToListenAddress(*socket);

@@ -3,11 +3,11 @@
 #include "gnutella/net/guidroutes.h"
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerfeature.h"
+#include "gnutella/net/pushlimits.h"
 #include "gnutella/net/pushproxyserver.h"
 #include "gnutella/protocol/push.h"
 #include "gnutella/protocol/queryhit.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <atomic>
 #include <functional>
@@ -53,12 +53,6 @@ private:
     void handlePush(Connection* from, const Message& message);
     // Connects to the push's requester and offers the file, within the limits.
     void answerPush(const PushPayload& push, uint32_t ownAddress);
-    bool pushAllowed(uint32_t requester);
-    // The connection a push made was asked for a file: the requester wanted it, so the push
-    // counts against no limit of the minute, and its next push is answered at once.
-    void pushUsed(quint64 window, uint32_t requester, quint64 target);
-    // A connection out for a push of requester failed or ended.
-    void pushClosed(uint32_t requester);
     bool pushThroughProxies(const QByteArray& serventGuid, uint32_t index);
     void answerProxyRequest(QTcpSocket* socket);
     void handleProxyVendor(Peer& from, const Message& message);
@@ -68,14 +62,7 @@ private:
     const GivHandler& m_givHandler;
     // Where the hits of each servent came from, so pushes to it can follow.
     GuidRoutes m_pushRoutes;
-    // When each address was last connected to for a push: a flood of pushes is not obeyed.
-    QHash<quint64, qint64> m_pushedTo;
-    int m_pushedConnections = 0;
-    QHash<uint32_t, int> m_openPushes; // connections out for pushes, by requesting address
-    QElapsedTimer m_pushWindow;
-    quint64 m_pushWindowNumber = 0;  // counts the windows
-    int m_pushesAnswered = 0;        // in the window
-    QHash<uint32_t, int> m_pushesBy; // in the window, by requesting address
+    PushLimits m_pushLimits;
     PushProxyServer m_pushProxyServer;
     // The push proxies of firewalled hosts, by servent GUID, as their hits to us named them.
     QHash<QByteArray, std::vector<HostAddress>> m_hitProxies;

@@ -234,8 +234,6 @@ void UploadSession::answer(const HttpHead& request)
         reply(404, "Not Found");
         return;
     }
-    if (!std::exchange(m_asked, true))
-        emit asked();
     const auto range = request.header("Range").isEmpty()
                            ? std::optional<ByteRange>(ByteRange{0, int64_t(file->size) - 1})
                            : ParseRange(request.header("Range"), file->size);
@@ -315,6 +313,8 @@ void UploadSession::sendBody()
         }
         m_socket->write(piece);
         m_remaining -= piece.size();
+        if (!std::exchange(m_served, true))
+            emit served();
         // A body on its way is not idleness, however long a slow downloader or the bandwidth
         // limit makes it take.
         m_idle.start(m_settings.idleMilliseconds);

@@ -52,8 +52,9 @@ public:
     ~UploadSession() override;
 
 signals:
-    // The downloader asked for a file (its first request on the connection that did).
-    void asked();
+    // The first bytes of a shared file went out on the connection: the downloader takes the file,
+    // not merely asks about it (a HEAD, a range past the end, a refusal, a tree).
+    void served();
     void finished();
 
 private:
@@ -84,7 +85,7 @@ private:
     bool m_holdsSlot = false;
     bool m_ended = false;
     bool m_released = false; // finished() was emitted
-    bool m_asked = false;    // asked() was emitted
+    bool m_served = false;   // served() was emitted
     QTimer m_idle;
     QElapsedTimer m_queued; // since the downloader was last told its place
     QTimer m_rateWindow;

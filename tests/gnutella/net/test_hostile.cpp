@@ -1,5 +1,6 @@
 #include "gnutella/net/addresspolicy.h"
 #include "gnutella/net/networkengine.h"
+#include "gnutella/net/pushlimits.h"
 #include "gnutella/protocol/connectback.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/transfer/httphead.h"
@@ -147,12 +148,14 @@ TEST(HostilePeers, PushesAreAnsweredAFewTimesAMinute)
 
 TEST(HostilePeers, ARequesterThatAsksOnEveryPushedConnectionHoldsAFewAtOnce)
 {
-    // A push whose connection is asked for a file counts against none of the limits of a minute,
-    // so that an album comes by push without meeting them; a requester that asks on each
-    // connection and keeps them all open still gets only a few at once, and more once it has
-    // let them go.
+    // A push whose connection carries bytes of a file counts against none of the limits of a
+    // minute, so that an album comes by push without meeting them; a requester that takes a file
+    // on each connection and keeps them all open still gets only a few at once, and more once it
+    // has let them go.
     PushingUltrapeer flood;
     ASSERT_TRUE(flood.ready()) << "the probe search was answered";
+    // Enough upload slots for every connection to be served.
+    flood.victim.engine.settings.uploadSlotsPerAddress = flood.victim.engine.settings.uploadSlots;
     QTcpServer target;
     ASSERT_TRUE(target.listen(QHostAddress::LocalHost, 0));
     std::vector<QTcpSocket*> held;
@@ -178,6 +181,60 @@ TEST(HostilePeers, ARequesterThatAsksOnEveryPushedConnectionHoldsAFewAtOnce)
     waitUntil([&] { return held.size() > before; }, 3000);
     EXPECT_GT(held.size(), before) << "a requester that let its connections go is answered again";
     EXPECT_TRUE(flood.answersSearch());
+}
+
+TEST(HostilePeers, PushedConnectionsThatTakeNoBytesOfAFileMeetTheMinutesCaps)
+{
+    // A requester naming its own address with many ports, asking on each pushed connection for
+    // something that brings no bytes of a file, and letting the connection go at the answer:
+    // each push is one of the few its address gets a minute. Taking a byte of the file each time
+    // brings a few more, never a connection back for every push.
+    const QByteArray file = "/get/1/Band%20-%20Song.mp3";
+    struct Case {
+        const char* what;
+        QByteArray request;
+        int uploadSlots;
+        int most; // connections back
+    };
+    const int caps = PushLimits::MostPerRequester;
+    for (const Case& c :
+         {Case{"HEAD", "HEAD " + file + " HTTP/1.1\r\n\r\n", 4, caps},
+          Case{"a range past the end", "GET " + file + " HTTP/1.1\r\nRange: bytes=9999999-\r\n\r\n", 4, caps},
+          Case{"no free upload slot", "GET " + file + " HTTP/1.1\r\n\r\n", 0, caps},
+          Case{"one byte", "GET " + file + " HTTP/1.1\r\nRange: bytes=0-0\r\n\r\n", 4,
+               caps + PushLimits::MostServedPerRequester}}) {
+        PushingUltrapeer flood;
+        flood.victim.engine.settings.limitLoopbackAddresses = true;
+        flood.victim.engine.settings.uploadSlots = c.uploadSlots;
+        ASSERT_TRUE(flood.ready()) << c.what;
+        std::vector<std::unique_ptr<QTcpServer>> targets;
+        int connections = 0;
+        for (int i = 0; i < 40; ++i) {
+            QTcpServer* target = targets.emplace_back(std::make_unique<QTcpServer>()).get();
+            ASSERT_TRUE(target->listen(QHostAddress::LocalHost, 0)) << c.what;
+            QObject::connect(target, &QTcpServer::newConnection, [&, target] {
+                while (QTcpSocket* socket = target->nextPendingConnection()) {
+                    ++connections;
+                    socket->write(c.request);
+                    // Gone once the answer's head is in, after the GIV line before it.
+                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                        const QByteArray got = socket->peek(4096);
+                        const qsizetype answer = got.indexOf("HTTP/1.1 ");
+                        if (answer >= 0 && got.indexOf("\r\n\r\n", answer) > 0)
+                            socket->abort();
+                    });
+                }
+            });
+        }
+        for (int i = 0; i < 300; ++i) {
+            flood.push(targets[i % targets.size()]->serverPort());
+            waitUntil([] { return false; }, 10);
+        }
+        waitUntil([] { return false; }, 500);
+        EXPECT_GE(connections, 1) << c.what << ": a push is still answered";
+        EXPECT_LE(connections, c.most) << c.what;
+        EXPECT_TRUE(flood.answersSearch()) << c.what;
+    }
 }
 
 TEST(HostilePeers, ConnectionsThatSayNothingAreCappedAndGoodPeersStillGetIn)

@@ -338,8 +338,8 @@ TEST(NetworkEngine, PushesCountAgainstTheLimitsOnlyWhenTheirConnectionsGoUnused)
         up.connection->send(Message{{NewGuid(), Push, 3, 0, 0}, push.encode()});
     };
 
-    // A downloader that asks for a file on each connection it is pushed, one after another,
-    // as someone taking several files does: each push is answered at once.
+    // A downloader that takes a file on each connection it is pushed, one after another, as
+    // someone taking several files does: each push is answered at once.
     QTcpServer downloader;
     ASSERT_TRUE(downloader.listen(QHostAddress::LocalHost, 0));
     for (int round = 1; round <= 6; ++round) {
@@ -355,7 +355,8 @@ TEST(NetworkEngine, PushesCountAgainstTheLimitsOnlyWhenTheirConnectionsGoUnused)
         EXPECT_TRUE(socket->readAll().startsWith("HTTP/1.1 206")) << "push " << round;
     }
 
-    // Pushes whose connections nobody uses are still held to a few a minute for one address.
+    // Pushes whose connections nobody uses are still held to the limits: one connection to the
+    // address every few seconds, however many ports they name.
     std::vector<std::unique_ptr<QTcpServer>> unused;
     for (int i = 0; i < 6; ++i) {
         unused.push_back(std::make_unique<QTcpServer>());
@@ -366,11 +367,11 @@ TEST(NetworkEngine, PushesCountAgainstTheLimitsOnlyWhenTheirConnectionsGoUnused)
         return std::count_if(unused.begin(), unused.end(),
                              [](const auto& s) { return s->hasPendingConnections(); });
     };
-    waitUntil([&] { return connected() >= 4; }, 3000);
+    waitUntil([&] { return connected() >= 1; }, 3000);
     QElapsedTimer settle;
     settle.start();
     waitUntil([&] { return settle.elapsed() >= 500; }, 1000);
-    EXPECT_EQ(connected(), 4);
+    EXPECT_EQ(connected(), 1);
 }
 
 struct PongCase {

@@ -4,6 +4,7 @@
 #include "gnutella/protocol/tigertree.h"
 #include "gnutella/transfer/downloadmanager.h"
 #include "gnutella/transfer/httphead.h"
+#include "gnutella/transfer/uploadsession.h"
 #include "gnutella/transfer/uploadslots.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
@@ -11,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -438,6 +440,48 @@ TEST_F(UploadsTest, SlowReadersThatReconnectDoNotKeepAPlainDownloaderOffTheSlots
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->head.status(), 200);
     EXPECT_EQ(answer->body, song);
+}
+
+TEST(UploadSessionServed, OnlyAnswersCarryingBytesOfAFileCount)
+{
+    // What takes a push off its limits: a connection that was sent bytes of a shared file, not
+    // one that only asked about one.
+    TestFolder folder;
+    folder.write(QStringLiteral("Band - Song.mp3"), QByteArray(3000, 's'));
+    SharedIndex shares;
+    shares.scan(folder.path());
+    ASSERT_EQ(shares.files().size(), 1u);
+    const QByteArray file = "/get/" + QByteArray::number(shares.files()[0].index) + "/Band%20-%20Song.mp3";
+    const QByteArray tree = "/uri-res/N2X?" + shares.files()[0].sha1Urn;
+    struct Case {
+        const char* what;
+        QByteArray request;
+        int slotCount;
+        bool served;
+    };
+    for (const Case& c :
+         {Case{"a HEAD", "HEAD " + file + " HTTP/1.1\r\n\r\n", 1, false},
+          Case{"a range past the end", get(file, "Range: bytes=5000-\r\n"), 1, false},
+          Case{"no free slot", get(file), 0, false}, Case{"the file's tree", get(tree), 1, false},
+          Case{"a file we do not share", get("/get/999/x"), 1, false},
+          Case{"one byte", get(file, "Range: bytes=0-0\r\n"), 1, true},
+          Case{"the whole file", get(file), 1, true}}) {
+        QTcpServer node;
+        ASSERT_TRUE(node.listen(QHostAddress::LocalHost, 0));
+        Downloader d(node.serverPort());
+        waitUntil([&] { return node.hasPendingConnections(); });
+        ASSERT_TRUE(node.hasPendingConnections()) << c.what;
+        UploadSlots uploadSlots(c.slotCount);
+        UploadSession::Settings settings;
+        settings.uploadSlots = &uploadSlots;
+        UploadSession session(node.nextPendingConnection(), shares, settings);
+        int served = 0;
+        QObject::connect(&session, &UploadSession::served, [&] { ++served; });
+        d.send(c.request + c.request);
+        EXPECT_TRUE(d.next(c.request.startsWith("HEAD"))) << c.what;
+        EXPECT_TRUE(d.next(c.request.startsWith("HEAD"))) << c.what;
+        EXPECT_EQ(served, c.served ? 1 : 0) << c.what << ": once a connection at most";
+    }
 }
 
 TEST(UploadSlotLine, ThoseInLineWhoMayNotTakeASlotDoNotKeepItFromOthers)
