@@ -3,7 +3,6 @@
 // renamed, deleted and hashed as itself. The names are written and checked as bytes.
 #include "common/localnames.h"
 #include "common/sha1urn.h"
-#include "fakehost.h"
 #include "library/framedia.h"
 #include "library/mediafiltermodel.h"
 #include "library/medialistmodel.h"
@@ -41,26 +40,17 @@ QByteArray contentOf(const char* title)
     return tagged(title, "Artist", "Album");
 }
 
-struct StrayNamesTest : ::testing::Test {
-    TestFolder app;
-    TestFolder music;
+// Beside the fixture's three songs.
+struct StrayNamesTest : ::testing::Test, MusicViewFixture {
     TestFolder dataHome;
     ScopedEnvironment trashHere{"XDG_DATA_HOME", dataHome.path()};
-    RecordingDialogs dialogs;
-    FakeHost host{app.path()};
-    RecorderPlayer* player = nullptr;
-    std::unique_ptr<TfraMedia> view;
+    static constexpr size_t kCount = std::size(kFiles) + 3;
 
     void SetUp() override
     {
-        QDir(app.path()).mkdir(QStringLiteral("Data"));
         for (const auto& file : kFiles)
             writeBytes(file.name, contentOf(file.title));
-        auto recorder = std::make_unique<RecorderPlayer>();
-        player = recorder.get();
-        view = std::make_unique<TfraMedia>(host, std::move(recorder));
-        view->Initialize();
-        view->SetMusicFolder(music.path());
+        OpenView();
     }
     // QTemporaryDir would read these names as other names and remove none of them.
     void TearDown() override
@@ -117,8 +107,8 @@ struct StrayNamesTest : ::testing::Test {
 TEST_F(StrayNamesTest, EachNameIsARowOfItsOwnTaggedFromItsOwnFile)
 {
     for (int scan = 0; scan < 2; ++scan) {
-        ASSERT_EQ(view->model().rowCount(), int(std::size(kFiles))) << "scan " << scan;
-        EXPECT_EQ(view->database().SelectAllMedia().size(), std::size(kFiles));
+        ASSERT_EQ(view->model().rowCount(), int(kCount)) << "scan " << scan;
+        EXPECT_EQ(view->database().SelectAllMedia().size(), kCount);
         for (const auto& file : kFiles) {
             const int row = rowOf(file.name);
             ASSERT_GE(row, 0) << file.name;
@@ -169,7 +159,7 @@ TEST_F(StrayNamesTest, RenameMovesOnlyItsOwnFile)
     ASSERT_GE(row, 0);
     EXPECT_EQ(view->model().at(row).title, QStringLiteral("Stray"));
     EXPECT_EQ(view->database().FindMedia(music.path(), QStringLiteral("renamed.mp3")).size(), 1u);
-    EXPECT_EQ(view->database().SelectAllMedia().size(), std::size(kFiles));
+    EXPECT_EQ(view->database().SelectAllMedia().size(), kCount);
 }
 
 TEST_F(StrayNamesTest, DeleteTrashesOnlyItsOwnFileAndTheTrashKnowsItsName)
@@ -185,8 +175,8 @@ TEST_F(StrayNamesTest, DeleteTrashesOnlyItsOwnFileAndTheTrashKnowsItsName)
             EXPECT_EQ(readBytes(pathBytes(file.name)), contentOf(file.title)) << file.name;
         }
     EXPECT_EQ(rowOf("c-\xC0\x80.mp3"), -1);
-    EXPECT_EQ(view->model().rowCount(), int(std::size(kFiles)) - 1);
-    EXPECT_EQ(view->database().SelectAllMedia().size(), std::size(kFiles) - 1);
+    EXPECT_EQ(view->model().rowCount(), int(kCount) - 1);
+    EXPECT_EQ(view->database().SelectAllMedia().size(), kCount - 1);
 
     const QString trash = dataHome.file(QStringLiteral("Trash"));
     const QStringList trashed = QDir(trash + QStringLiteral("/files")).entryList(QDir::Files | QDir::Hidden);
@@ -197,7 +187,7 @@ TEST_F(StrayNamesTest, DeleteTrashesOnlyItsOwnFileAndTheTrashKnowsItsName)
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     const QByteArray entry = info.readAll();
     EXPECT_TRUE(entry.contains("/c-%C0%80.mp3\n")) << entry.constData();
-    EXPECT_EQ(names().size(), qsizetype(std::size(kFiles)) - 1) << "no stand-in is left behind";
+    EXPECT_EQ(names().size(), qsizetype(kCount) - 1) << "no stand-in is left behind";
 }
 
 TEST_F(StrayNamesTest, EachFileIsHashedAsItself)
