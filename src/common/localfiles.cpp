@@ -19,10 +19,11 @@ constexpr int kStandInTries = 16;
 // element of the place it came from, which the entry keeps percent-encoded.
 bool renameTrashEntry(const QString& inTrash, const QString& standIn, const QString& name)
 {
-    const qsizetype files = inTrash.lastIndexOf(QLatin1String("/files/"));
+    const QLatin1String filesFolder("/files/");
+    const qsizetype files = inTrash.lastIndexOf(filesFolder);
     if (files < 0)
         return false;
-    QFile info(inTrash.left(files) + QStringLiteral("/info/") + inTrash.mid(files + 7) +
+    QFile info(inTrash.left(files) + QStringLiteral("/info/") + inTrash.mid(files + filesFolder.size()) +
                QStringLiteral(".trashinfo"));
     if (!info.open(QIODevice::ReadOnly))
         return false;
@@ -64,11 +65,15 @@ bool Rename(const QString& from, const QString& to, QString& error)
     // Another file of the new name is never replaced; the file itself, named in other letter
     // case on a file system that ignores case, is. A file system that cannot refuse renames plainly.
     int outcome = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
-    if (outcome != 0 && (errno == EINVAL || errno == ENOSYS || (errno == EEXIST && SameFile(from, to))))
+    int failure = errno;
+    if (outcome != 0 &&
+        (failure == EINVAL || failure == ENOSYS || (failure == EEXIST && SameFile(from, to)))) {
         outcome = std::rename(source.constData(), target.constData());
+        failure = errno;
+    }
     if (outcome == 0)
         return true;
-    error = qt_error_string(errno);
+    error = qt_error_string(failure);
     return false;
 }
 
