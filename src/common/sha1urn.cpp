@@ -1,7 +1,11 @@
 #include "common/sha1urn.h"
 
+#include "common/localnames.h"
+
 #include <QCryptographicHash>
 #include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,9 +79,14 @@ QString Normalized(const QString& text)
 
 QString OfFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened by its bytes: QFile would read a name that is not UTF-8 as another.
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return {};
+    }
     QCryptographicHash hash(QCryptographicHash::Sha1);
     QByteArray piece(kPiece, Qt::Uninitialized);
     for (;;) {

@@ -10,6 +10,11 @@ struct BytesHash {
     size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
 };
 
+// The length in bytes (1 to 4) of the valid UTF-8 character that bytes begin with, its code point
+// set in code; 0 when they begin with no valid character (a stray, overlong, surrogate or cut
+// sequence, or nothing).
+size_t Utf8Char(std::string_view bytes, char32_t& code);
+
 // Whether bytes are UTF-8 that QString::fromUtf8 reads and toUtf8 gives back unchanged: valid
 // (no stray, overlong or surrogate sequence, nothing above U+10FFFF) and without a byte order
 // mark at the start, which the reading passes over.

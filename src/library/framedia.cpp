@@ -3,6 +3,7 @@
 #include "common/fileutils.h"
 #include "common/formatting.h"
 #include "common/freeelsewhere.h"
+#include "common/localnames.h"
 #include "common/magnetlink.h"
 #include "common/stringutils.h"
 #include "library/audioplayer.h"
@@ -493,7 +494,7 @@ void TfraMedia::CopyMagnetLinks()
     for (int row : selectedRows()) {
         const MediaRow file = m_model->at(row);
         if (!file.sha1.isEmpty())
-            links << MagnetLink{file.sha1, file.fileName, file.size}.text();
+            links << MagnetLink{file.sha1, ShownFileName(file.fileName), file.size}.text();
     }
     if (!links.isEmpty())
         QGuiApplication::clipboard()->setText(links.join(QLatin1Char('\n')));

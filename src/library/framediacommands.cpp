@@ -2,6 +2,8 @@
 // refreshing.
 
 #include "common/formatting.h"
+#include "common/localfiles.h"
+#include "common/localnames.h"
 #include "library/audioplayer.h"
 #include "library/framedia.h"
 #include "library/frmmediadetails.h"
@@ -10,8 +12,6 @@
 #include "platform/viewhost.h"
 
 #include <QAbstractButton>
-#include <QFile>
-#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QTableView>
 
@@ -82,7 +82,7 @@ void TfraMedia::PlayNext()
         Playing = false;
         return;
     }
-    m_host.SetCaption(QStringLiteral("Tavrin - ") + LocalFileTitle(path));
+    m_host.SetCaption(QStringLiteral("Tavrin - ") + LocalFileTitle(ShownFileName(path)));
     openFile(path);
     tmrPlay.start();
 }
@@ -124,7 +124,7 @@ void TfraMedia::wmpPlayerFailed()
 {
     // A file the player cannot open or play counts as played: the list goes on without it.
     ShowNotice(QStringLiteral(" Could not play ") +
-               m_currentFile.mid(m_currentFile.lastIndexOf(QLatin1Char('/')) + 1));
+               ShownFileName(m_currentFile.mid(m_currentFile.lastIndexOf(QLatin1Char('/')) + 1)));
     PlayNext();
 }
 
@@ -146,7 +146,7 @@ void TfraMedia::PlayFile(const QString& path)
 {
     Playing = false;
     StopPlaying();
-    m_host.SetCaption(QStringLiteral("Tavrin - ") + LocalFileTitle(path));
+    m_host.SetCaption(QStringLiteral("Tavrin - ") + LocalFileTitle(ShownFileName(path)));
     openFile(path);
 }
 
@@ -163,13 +163,16 @@ void TfraMedia::RenameSelected()
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         return dot < 0 ? QString() : name.mid(dot).toLower();
     };
-    const std::optional<QString> answer = Dialogs::instance().askText(
-        this, QStringLiteral("Rename File"), QStringLiteral("Please enter the new name for the file."),
-        row.fileName);
+    // A name that is not UTF-8 is offered as shown: taken back unchanged, it renames nothing.
+    const QString shown = ShownFileName(row.fileName);
+    const std::optional<QString> answer =
+        Dialogs::instance().askText(this, QStringLiteral("Rename File"),
+                                    QStringLiteral("Please enter the new name for the file."), shown);
     if (!answer)
         return;
     const QString newName = *answer;
-    if (newName.size() < 5 || newName == row.fileName || extensionOf(newName) != extensionOf(row.fileName))
+    if (newName.size() < 5 || newName == row.fileName || newName == shown ||
+        extensionOf(newName) != extensionOf(row.fileName))
         return;
     const auto refuse = [this](const QString& why) {
         Dialogs::instance().information(this, QStringLiteral("Information"), why);
@@ -183,14 +186,13 @@ void TfraMedia::RenameSelected()
     // A name that is taken is refused: an existing file is never replaced. On a file system
     // that ignores letter case the file itself may answer to the new name.
     const QString target = row.folder + QLatin1Char('/') + newName;
-    const QFileInfo taken(target);
-    if (taken.exists() && taken.canonicalFilePath() != QFileInfo(row.path()).canonicalFilePath()) {
+    if (LocalFiles::Exists(target) && !LocalFiles::SameFile(target, row.path())) {
         refuse(QStringLiteral("The file was not renamed: a file named\n%1\nis already there.").arg(newName));
         return;
     }
-    QFile file(row.path());
-    if (!file.rename(target)) {
-        refuse(QStringLiteral("The file could not be renamed:\n%1").arg(file.errorString()));
+    QString error;
+    if (!LocalFiles::Rename(row.path(), target, error)) {
+        refuse(QStringLiteral("The file could not be renamed:\n%1").arg(error));
         return;
     }
     m_db.UpdateMediaField(row.folder, row.fileName, QStringLiteral("fFileName"), newName);
@@ -223,10 +225,10 @@ void TfraMedia::EditSelected()
 
 bool TfraMedia::ConfirmDelete(const QList<int>& rows)
 {
-    const QString question =
-        rows.size() == 1
-            ? QStringLiteral("Do you really want to delete\n%1 ?").arg(m_model->at(rows.front()).fileName)
-            : QStringLiteral("Do you really want to delete the selected files ?");
+    const QString question = rows.size() == 1
+                                 ? QStringLiteral("Do you really want to delete\n%1 ?")
+                                       .arg(ShownFileName(m_model->at(rows.front()).fileName))
+                                 : QStringLiteral("Do you really want to delete the selected files ?");
     return Dialogs::instance().confirm(this, QStringLiteral("Confirm Action"), question);
 }
 
@@ -240,8 +242,8 @@ void TfraMedia::DeleteSelected()
     QStringList kept;
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         const MediaRow media = m_model->at(*row);
-        if (!QFile::moveToTrash(media.path())) {
-            kept.prepend(media.fileName);
+        if (!LocalFiles::MoveToTrash(media.path())) {
+            kept.prepend(ShownFileName(media.fileName));
             continue;
         }
         m_model->removeRowAt(*row);

@@ -1,5 +1,6 @@
 #include "library/hashedrows.h"
 
+#include "common/localnames.h"
 #include "common/utf8.h"
 #include "library/libraryhasher.h"
 #include "library/mediarows.h"
@@ -18,7 +19,7 @@ std::vector<std::pair<int, const HashedFile*>> FindHashedRows(const MediaRows& r
     std::unordered_multimap<std::string, std::pair<QByteArray, const HashedFile*>, BytesHash, std::equal_to<>>
         byName;
     for (const HashedFile& file : files) {
-        const QByteArray name = file.fileName.toUtf8();
+        const QByteArray name = EncodeFileName(file.fileName);
         const QByteArray folder = file.folder.toUtf8();
         const bool onItsRow = file.hint >= 0 && size_t(file.hint) < rows.size() &&
                               rows.fileNameBytes(size_t(file.hint)) == bytes(name) &&

@@ -1,12 +1,12 @@
 #include "library/libraryhasher.h"
 
+#include "common/localnames.h"
 #include "common/sha1urn.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <algorithm>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,10 +22,10 @@ struct FileState {
 
 FileState stateOf(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
+    struct stat info {};
+    if (::stat(EncodeFileName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
-    return {true, info.size(), info.lastModified().toSecsSinceEpoch()};
+    return {true, int64_t(info.st_size), int64_t(info.st_mtim.tv_sec)};
 }
 
 } // namespace
@@ -47,13 +47,13 @@ void FolderFiles::add(std::string_view name, FolderFile file)
 
 void FolderFiles::add(const QString& name, FolderFile file)
 {
-    const QByteArray utf8 = name.toUtf8();
-    add(std::string_view(utf8.constData(), size_t(utf8.size())), file);
+    const QByteArray bytes = EncodeFileName(name);
+    add(std::string_view(bytes.constData(), size_t(bytes.size())), file);
 }
 
 QString FolderFiles::nameOf(const FolderFile& file) const
 {
-    return QString::fromUtf8(names.data() + file.nameAt, qsizetype(file.nameSize));
+    return DecodeFileName(std::string_view(names.data() + file.nameAt, file.nameSize));
 }
 
 void AddToFolders(std::vector<FolderFiles>& groups, const QString& folder, const QString& fileName, FolderFile file)

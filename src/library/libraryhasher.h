@@ -34,14 +34,14 @@ struct FolderFile {
     uint32_t nameSize = 0;
 };
 
-// Files of one folder to hash, their names laid end to end in UTF-8: a list of a hundred
+// Files of one folder to hash, their names laid end to end as their bytes: a list of a hundred
 // thousand files costs no allocation for each.
 struct FolderFiles {
     QString folder;
     std::string names;
     std::vector<FolderFile> files;
 
-    // Appends a file; its name is plain UTF-8 (IsPlainUtf8) or a QString.
+    // Appends a file; its name is its bytes, or a QString as DecodeFileName made it.
     void add(std::string_view name, FolderFile file);
     void add(const QString& name, FolderFile file);
     QString nameOf(const FolderFile& file) const;

@@ -1,11 +1,12 @@
 #include "library/medialibrary.h"
 
 #include "common/formatting.h"
+#include "common/localfiles.h"
+#include "common/localnames.h"
 #include "common/textcompare.h"
 #include "media/fileinfo.h"
 
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -29,15 +30,6 @@ QString swappedCase(const QString& name)
     return swapped;
 }
 
-bool sameFile(const QString& a, const QString& b)
-{
-    struct stat first {};
-    struct stat second {};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
 } // namespace
 
 bool MediaLibrary::NamesAreCaseSensitive(const QString& folder)
@@ -53,7 +45,7 @@ bool MediaLibrary::NamesAreCaseSensitive(const QString& folder)
         const QString name = path.mid(slash + 1);
         const QString swapped = swappedCase(name);
         if (swapped != name && QFileInfo::exists(path))
-            return !sameFile(path, path.left(slash + 1) + swapped);
+            return !LocalFiles::SameFile(path, path.left(slash + 1) + swapped);
     }
     return true;
 }
@@ -68,12 +60,12 @@ MediaRecord MediaLibrary::ReadRecord(const QString& folder, const QString& fileN
         size = info.Size;
     struct stat entry {};
     if (size < 0)
-        size = ::stat(QFile::encodeName(path).constData(), &entry) == 0 ? entry.st_size : 0;
+        size = ::stat(EncodeFileName(path).constData(), &entry) == 0 ? entry.st_size : 0;
     MediaRecord record;
     record.fDirectory = folder;
     record.fFileName = fileName;
     record.fFileSize = int32_t(std::min<int64_t>(size, INT32_MAX));
-    record.fTitle = info.Title.isEmpty() ? LocalFileTitle(fileName) : info.Title;
+    record.fTitle = info.Title.isEmpty() ? LocalFileTitle(ShownFileName(fileName)) : info.Title;
     record.fArtist = info.Artist;
     record.fAlbum = info.Album;
     record.fGenre = info.Genre;
@@ -93,7 +85,7 @@ MediaLibrary::Listing MediaLibrary::listFolder(const QString& folder) const
     // Read straight from the directory: the entry type comes with the name, so only links and
     // entries of unknown type are looked up.
     Listing listing;
-    const QByteArray local = QFile::encodeName(folder);
+    const QByteArray local = EncodeFileName(folder);
     DIR* directory = ::opendir(local.constData());
     if (!directory)
         return listing;
@@ -115,7 +107,7 @@ MediaLibrary::Listing MediaLibrary::listFolder(const QString& folder) const
                 continue;
             }
         }
-        listing.names.emplace_back(QFile::decodeName(entry->d_name), present);
+        listing.names.emplace_back(DecodeFileName(entry->d_name), present);
     }
     ::closedir(directory);
     // Made once at its full size, the index is not rebuilt as it grows.

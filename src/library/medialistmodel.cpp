@@ -1,6 +1,7 @@
 #include "library/medialistmodel.h"
 
 #include "common/formatting.h"
+#include "common/localnames.h"
 #include "platform/themecolours.h"
 
 #include <QColor>
@@ -31,7 +32,7 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DecorationRole && index.column() == IconColumn)
         return m_icons ? m_icons(m_rows.icon(size_t(index.row()))) : QVariant();
     if (role == Qt::ToolTipRole) {
-        const QString fileName = m_rows.fileName(size_t(index.row()));
+        const QString fileName = ShownFileName(m_rows.fileName(size_t(index.row())));
         const QString text = index.column() == FileNameColumn ? QString() : cellText(index.row(), index.column());
         return text.isEmpty() ? fileName : text + QLatin1Char('\n') + fileName;
     }
@@ -50,7 +51,8 @@ QString MediaListModel::cellText(int row, int column) const
     case QualityColumn: return QString::number(m_rows.quality(at));
     case DurationColumn: return FormatDuration(m_rows.seconds(at));
     case SizeColumn: return FormatSize(m_rows.size(at));
-    case FileNameColumn: return m_rows.fileName(at);
+    case FileNameColumn:
+        return ShownFileName(m_rows.fileName(at));
     default: return {};
     }
 }

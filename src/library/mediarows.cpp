@@ -1,6 +1,7 @@
 #include "library/mediarows.h"
 
 #include "common/formatting.h"
+#include "common/localnames.h"
 #include "common/textcompare.h"
 #include "library/mymediadb.h"
 
@@ -20,7 +21,7 @@ template <typename Texts> MediaRows::Record MediaRows::recordOf(const Texts& tex
 {
     Record record;
     record.title = m_texts.add(texts.title);
-    record.fileName = m_texts.add(texts.fileName);
+    record.fileName = keepName(texts.fileName);
     record.sha1 = m_texts.add(texts.sha1);
     record.folder = m_folders.add(texts.folder);
     record.artist = m_artists.add(texts.artist);
@@ -32,6 +33,22 @@ template <typename Texts> MediaRows::Record MediaRows::recordOf(const Texts& tex
     record.size = size;
     record.icon = icon;
     return record;
+}
+
+TextArena::Span MediaRows::keepName(std::string_view bytes)
+{
+    return m_texts.addExact(bytes);
+}
+
+TextArena::Span MediaRows::keepName(const QString& name)
+{
+    const QByteArray bytes = EncodeFileName(name);
+    return m_texts.addExact({bytes.constData(), size_t(bytes.size())});
+}
+
+QString MediaRows::fileName(size_t row) const
+{
+    return DecodeFileName(m_texts.view(m_records[row].fileName));
 }
 
 void MediaRows::append(const MediaFields& fields, int icon)

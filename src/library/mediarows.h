@@ -22,7 +22,7 @@ struct MediaRow {
     int32_t seconds = 0;
     int32_t size = 0;
     QString folder;
-    QString fileName;
+    QString fileName; // as DecodeFileName reads its bytes
     int icon = -1;
     QString sha1; // "urn:sha1:...", empty until the file was hashed
 
@@ -30,7 +30,7 @@ struct MediaRow {
 };
 
 // The library list's rows, kept compact: each row is a fixed record of numbers, its title, file
-// name and SHA-1 are places in one block of UTF-8, and the texts that recur (folder, artist,
+// name (its bytes exactly) and SHA-1 are places in one block, and the texts that recur (folder, artist,
 // album, genre, year) are numbers in tables of their own. A hundred thousand rows take a few
 // megabytes where as many MediaRows took tens; a caller gets a row's texts made on demand.
 class MediaRows final {
@@ -60,7 +60,7 @@ public:
     QString genre(size_t row) const { return m_genres.text(m_records[row].genre); }
     QString year(size_t row) const { return m_years.text(m_records[row].year); }
     QString folder(size_t row) const { return m_folders.text(m_records[row].folder); }
-    QString fileName(size_t row) const { return m_texts.text(m_records[row].fileName); }
+    QString fileName(size_t row) const;
     QString sha1(size_t row) const { return m_texts.text(m_records[row].sha1); }
     QString path(size_t row) const { return folder(row) + QLatin1Char('/') + fileName(row); }
     int32_t quality(size_t row) const { return m_records[row].quality; }
@@ -70,7 +70,7 @@ public:
     bool hashed(size_t row) const { return m_records[row].sha1.size != 0; }
     void setSha1(size_t row, const QString& sha1) { m_records[row].sha1 = m_texts.add(sha1); }
 
-    // The texts the filter searches and a row is found by, in UTF-8.
+    // The texts the filter searches and a row is found by, in UTF-8; the file name as its bytes.
     std::string_view titleBytes(size_t row) const { return m_texts.view(m_records[row].title); }
     std::string_view artistBytes(size_t row) const { return m_artists.view(m_records[row].artist); }
     std::string_view albumBytes(size_t row) const { return m_albums.view(m_records[row].album); }
@@ -113,6 +113,9 @@ private:
     };
     // A record of a MediaRow or of MediaFields: the texts of either have the same names.
     template <typename Texts> Record recordOf(const Texts& texts, int32_t size, int icon);
+    // A file name kept as its bytes, from the library or as DecodeFileName made it.
+    TextArena::Span keepName(std::string_view bytes);
+    TextArena::Span keepName(const QString& name);
 
     std::vector<Record> m_records;
     // Titles, file names and SHA-1s.

@@ -1,6 +1,7 @@
 #include "library/mpvplayer.h"
 
-#include <QFile>
+#include "common/localnames.h"
+
 #include <QMetaObject>
 #include <clocale>
 #include <mpv/client.h>
@@ -65,7 +66,7 @@ void MpvPlayer::command(std::initializer_list<const char*> words)
 
 void MpvPlayer::open(const QString& path)
 {
-    const QByteArray local = QFile::encodeName(path);
+    const QByteArray local = EncodeFileName(path);
     // Opening starts playing at once.
     if (m_mpv) {
         int no = 0;

@@ -1,6 +1,7 @@
 #include "library/musicsession.h"
 
 #include "common/formatting.h"
+#include "common/localnames.h"
 #include "library/audioplayer.h"
 #include "library/embeddedtagreader.h"
 #include "library/framedia.h"
@@ -79,7 +80,7 @@ MediaTrack MusicSession::lookUp(const QString& path) const
         track.lengthMicroseconds = qint64(record.fSeconds) * qint64(kMicroseconds);
     }
     if (track.title.isEmpty())
-        track.title = FileTitle(path);
+        track.title = FileTitle(ShownFileName(path));
     track.coverFile = m_view.CoverFile(track.artist, track.album);
     return track;
 }

@@ -1,5 +1,6 @@
 #include "library/mymediadb.h"
 
+#include "common/localnames.h"
 #include "common/textcompare.h"
 #include "common/utf8.h"
 #include "library/mediafieldqueue.h"
@@ -85,6 +86,22 @@ void bindKeptText(sqlite3_stmt* statement, int index, QStringView text)
         bindText(statement, index, text);
 }
 
+// A folder or file name with bytes that are not UTF-8 is kept as a BLOB of those bytes: SQLite
+// keeps them as they are, and a name in UTF-8, kept as TEXT as it always was, never equals one.
+// Where names are compared lowered, the bytes are bound as the TEXT that LOWER() makes of either.
+// False for a name in UTF-8, left for the caller to bind as text.
+bool bindStrayName(sqlite3_stmt* statement, int index, QStringView name, bool lowered)
+{
+    if (!HasStrayBytes(name))
+        return false;
+    const QByteArray bytes = EncodeFileName(name);
+    if (lowered || !HasStrayBytes(DecodeFileName({bytes.constData(), size_t(bytes.size())})))
+        sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    return true;
+}
+
 // A column's value as text, as SQLite holds it, in UTF-8; a view of nothing for NULL. Read once,
 // it is converted and checked without asking SQLite again.
 std::string_view valueBytes(sqlite3_value* value)
@@ -98,9 +115,15 @@ QString textOf(std::string_view bytes)
     return bytes.data() ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size())) : QString();
 }
 
-QString columnText(sqlite3_stmt* statement, int column)
+// A folder or file name as its bytes read, whether kept as TEXT or as a BLOB.
+QString nameOf(std::string_view bytes)
 {
-    return textOf(valueBytes(sqlite3_column_value(statement, column)));
+    return bytes.data() ? DecodeFileName(bytes) : QString();
+}
+
+QString columnText(sqlite3_stmt* statement, int column, QString (*convert)(std::string_view) = textOf)
+{
+    return convert(valueBytes(sqlite3_column_value(statement, column)));
 }
 
 // A column whose values recur over many rows (a folder, an artist, an album): each value is
@@ -108,6 +131,8 @@ QString columnText(sqlite3_stmt* statement, int column)
 // values are converted as they come and not kept, so a column of unique values keeps no table.
 class SharedTexts {
 public:
+    explicit SharedTexts(QString (*convert)(std::string_view) = textOf) : m_convert(convert) {}
+
     QString read(std::string_view bytes)
     {
         if (!bytes.data())
@@ -122,7 +147,7 @@ public:
             remember(known);
             return known->second;
         }
-        QString converted = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        QString converted = m_convert(bytes);
         if (m_texts.size() < kMostValues)
             remember(m_texts.emplace(std::string(bytes), converted).first);
         return converted;
@@ -137,6 +162,7 @@ private:
         m_nextRecent = (m_nextRecent + 1) % m_recent.size();
     }
 
+    QString (*m_convert)(std::string_view);
     Texts m_texts;
     // Rehashing moves no element, so those read last stay where they are.
     std::array<Texts::const_iterator, 4> m_recent{m_texts.end(), m_texts.end(), m_texts.end(), m_texts.end()};
@@ -150,7 +176,7 @@ public:
     {
         MediaRecord r;
         r.fDirectory = m_folder.read(f.folder);
-        r.fFileName = textOf(f.fileName);
+        r.fFileName = nameOf(f.fileName);
         r.fFileSize = f.fileSize;
         r.fTitle = textOf(f.title);
         r.fArtist = m_artist.read(f.artist);
@@ -166,7 +192,8 @@ public:
     }
 
 private:
-    SharedTexts m_folder, m_artist, m_album, m_genre, m_year;
+    SharedTexts m_folder{nameOf};
+    SharedTexts m_artist, m_album, m_genre, m_year;
 };
 
 } // namespace
@@ -203,7 +230,9 @@ std::string TMyMediaDB::inFolder() const
 
 void TMyMediaDB::bindName(sqlite3_stmt* statement, int index, const QString& name) const
 {
-    bindText(statement, index, m_exactNames ? name : LowerAscii(name));
+    const QString compared = m_exactNames ? name : LowerAscii(name);
+    if (!bindStrayName(statement, index, compared, !m_exactNames))
+        bindText(statement, index, compared);
 }
 
 int TMyMediaDB::FieldWidth(const QString& field)
@@ -637,7 +666,7 @@ QStringList TMyMediaDB::SelectFolderNames(const QString& folder)
 {
     const Statement statement{prepare("SELECT fFileName FROM tMedia" + inFolder())};
     bindName(statement, 1, folder);
-    return texts(statement);
+    return texts(statement, nameOf);
 }
 
 std::vector<MediaRecord> TMyMediaDB::SelectAllMedia()
@@ -646,12 +675,12 @@ std::vector<MediaRecord> TMyMediaDB::SelectAllMedia()
     return records(statement);
 }
 
-QStringList TMyMediaDB::texts(sqlite3_stmt* statement)
+QStringList TMyMediaDB::texts(sqlite3_stmt* statement, QString (*convert)(std::string_view))
 {
     QStringList values;
     int step;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW)
-        values << columnText(statement, 0);
+        values << columnText(statement, 0, convert);
     if (step != SQLITE_DONE)
         fail("reading the library");
     return values;
@@ -661,7 +690,7 @@ QStringList TMyMediaDB::distinct(const char* field)
 {
     const std::string sql = std::string("SELECT DISTINCT ") + field + " FROM tMedia ORDER BY " + field;
     const Statement statement{prepare(sql)};
-    return texts(statement);
+    return texts(statement, textOf);
 }
 
 QStringList TMyMediaDB::SelectArtists()
@@ -694,8 +723,11 @@ void TMyMediaDB::AppendMedia(const MediaRecord& r)
         prepare("INSERT INTO tMedia (fDirectory, fFileName, fFileSize, fTitle, fArtist, fAlbum, fGenre, "
                 "fYear, fQuality, fSeconds) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")};
     // The record outlives the step, so its texts may be bound as they are held.
-    bindKeptText(statement, 1, r.fDirectory);
-    bindKeptText(statement, 2, cut(r.fFileName, kFileNameWidth));
+    if (!bindStrayName(statement, 1, r.fDirectory, false))
+        bindKeptText(statement, 1, r.fDirectory);
+    const QStringView fileName = cut(r.fFileName, kFileNameWidth);
+    if (!bindStrayName(statement, 2, fileName, false))
+        bindKeptText(statement, 2, fileName);
     sqlite3_bind_int(statement, 3, r.fFileSize);
     bindKeptText(statement, 4, cut(r.fTitle, kTitleWidth));
     bindKeptText(statement, 5, cut(r.fArtist, kArtistWidth));
@@ -725,7 +757,9 @@ void TMyMediaDB::UpdateMediaField(const QString& folder, const QString& fileName
         throw MediaDBError("not a text field of the library: " + field.toStdString());
     const Statement statement{prepare("UPDATE tMedia SET " + field.toStdString() + " = ?3" + match())};
     bindPair(statement, folder, fileName);
-    bindText(statement, 3, cut(value, width));
+    const bool name = width == kWhole || field == QLatin1String("fFileName");
+    if (!name || !bindStrayName(statement, 3, cut(value, width), false))
+        bindText(statement, 3, cut(value, width));
     if (sqlite3_step(statement) != SQLITE_DONE)
         fail("updating the library");
 }

@@ -13,7 +13,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// One record of the library: one music file.
+// One record of the library: one music file, its folder and name as DecodeFileName reads their
+// bytes.
 struct MediaRecord {
     QString fDirectory;
     QString fFileName;
@@ -32,8 +33,8 @@ struct MediaRecord {
     int64_t fHashedTime = 0;
 };
 
-// One record as SQLite holds it, its texts in UTF-8 where SQLite keeps them, valid only until the
-// next record is read; a NULL text is a view of nothing.
+// One record as SQLite holds it, its texts in UTF-8 where SQLite keeps them (a folder or file name
+// as its bytes), valid only until the next record is read; a NULL text is a view of nothing.
 struct MediaFields {
     std::string_view folder;
     std::string_view fileName;
@@ -74,9 +75,10 @@ public:
 
 // The music library: the table tMedia in one SQLite file, one record per (folder, file name),
 // the pair compared exactly, or without regard to the letter case of A to Z for a folder on a
-// case-insensitive file system. Texts longer than their field are cut to its width (in
-// characters), when appended and when updated; folders are kept whole. Every value is bound as
-// a parameter. Store errors throw MediaDBError.
+// case-insensitive file system. A name that is not UTF-8 is kept as a BLOB of its bytes, so that
+// it names its file exactly and no other name equals it. Texts longer than their field are cut to
+// its width (in characters), when appended and when updated; folders are kept whole. Every value
+// is bound as a parameter. Store errors throw MediaDBError.
 class TMyMediaDB final {
 public:
     TMyMediaDB();
@@ -193,7 +195,7 @@ private:
     // Binds a folder or file name as the matching compares it.
     void bindName(sqlite3_stmt* statement, int index, const QString& name) const;
     // The first column of every row of a statement.
-    QStringList texts(sqlite3_stmt* statement);
+    QStringList texts(sqlite3_stmt* statement, QString (*convert)(std::string_view));
     QStringList distinct(const char* field);
 
     sqlite3* m_db = nullptr;

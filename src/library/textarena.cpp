@@ -7,20 +7,20 @@
 TextArena::Span TextArena::add(std::string_view bytes)
 {
     if (IsPlainUtf8(bytes))
-        return addValid(bytes);
+        return addExact(bytes);
     return add(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
 }
 
 TextArena::Span TextArena::add(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    return addValid({utf8.constData(), size_t(utf8.size())});
+    return addExact({utf8.constData(), size_t(utf8.size())});
 }
 
-TextArena::Span TextArena::addValid(std::string_view utf8)
+TextArena::Span TextArena::addExact(std::string_view bytes)
 {
-    const Span span{uint32_t(m_bytes.size()), uint32_t(utf8.size())};
-    m_bytes.append(utf8);
+    const Span span{uint32_t(m_bytes.size()), uint32_t(bytes.size())};
+    m_bytes.append(bytes);
     return span;
 }
 

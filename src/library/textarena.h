@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-// Texts laid end to end in one block of UTF-8, each named by where it begins and its length:
-// a hundred thousand titles cost their bytes and eight more each, where as many QStrings cost an
-// allocation each and two bytes a character. A text replaced stays in the block until it is made
-// afresh.
+// Texts laid end to end in one block of UTF-8 (file names as their bytes), each named by where it
+// begins and its length: a hundred thousand titles cost their bytes and eight more each, where as
+// many QStrings cost an allocation each and two bytes a character. A text replaced stays in the
+// block until it is made afresh.
 class TextArena final {
 public:
     struct Span {
@@ -20,8 +20,8 @@ public:
     // block holds valid UTF-8 only and every text reads back as it was first shown.
     Span add(std::string_view bytes);
     Span add(const QString& text);
-    // Keeps bytes known to be valid UTF-8 as they stand, a leading U+FEFF included.
-    Span addValid(std::string_view utf8);
+    // Keeps bytes as they stand: valid UTF-8, a leading U+FEFF included, or a file name's bytes.
+    Span addExact(std::string_view bytes);
 
     std::string_view view(Span span) const { return {m_bytes.data() + span.at, span.size}; }
     QString text(Span span) const;

@@ -54,7 +54,7 @@ uint32_t TextTable::keep(std::string_view utf8, size_t hash)
     if ((m_spans.size() + 1) * 2 > m_slots.size())
         grow();
     const auto number = uint32_t(m_spans.size());
-    m_spans.push_back(m_texts.addValid(utf8));
+    m_spans.push_back(m_texts.addExact(utf8));
     const size_t mask = m_slots.size() - 1;
     size_t slot = hash & mask;
     while (m_slots[slot] != kEmpty)

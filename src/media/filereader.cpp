@@ -1,6 +1,6 @@
 #include "media/filereader.h"
 
-#include <QFile>
+#include "common/localnames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,7 +32,7 @@ int64_t readFully(int fd, int64_t offset, unsigned char* target, size_t length)
 
 FileReader::FileReader(const QString& path)
 {
-    const QByteArray local = QFile::encodeName(path);
+    const QByteArray local = EncodeFileName(path);
     if (local.isEmpty() || local.contains('\0'))
         return;
     m_fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

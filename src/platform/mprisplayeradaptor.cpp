@@ -1,5 +1,7 @@
 #include "platform/mprisplayeradaptor.h"
 
+#include "common/localnames.h"
+
 #include <QUrl>
 #include <algorithm>
 
@@ -36,7 +38,12 @@ QVariantMap MprisPlayerAdaptor::Metadata() const
     metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackId(track)));
     if (track.number == 0)
         return metadata;
-    metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(track.path).toString());
+    // A name that is not UTF-8 is told by its bytes, percent-encoded, where a QUrl would read them
+    // as other characters.
+    metadata.insert(QStringLiteral("xesam:url"),
+                    HasStrayBytes(track.path)
+                        ? QString::fromLatin1("file://" + EncodeFileName(track.path).toPercentEncoding("/"))
+                        : QUrl::fromLocalFile(track.path).toString());
     if (!track.title.isEmpty())
         metadata.insert(QStringLiteral("xesam:title"), track.title);
     if (!track.artist.isEmpty())

@@ -1,6 +1,8 @@
 // Texts as a library file may hold them, written by this program or another: the list keeps them
 // in UTF-8 as a QString shows them, finds them again in its tables, sorts and filters them as it
-// does the same texts in UTF-16. The input is up to three texts parted by the byte 0x1F.
+// does the same texts in UTF-16; a file name, as a folder gives it, keeps its bytes and is shown
+// without a stray byte. The input is up to three texts parted by the byte 0x1F.
+#include "common/localnames.h"
 #include "common/textcompare.h"
 #include "common/utf8.h"
 #include "library/mediarows.h"
@@ -41,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QByteArray back = shown(text).toUtf8();
         if (IsPlainUtf8(text) != (std::string_view(back.constData(), size_t(back.size())) == text))
             __builtin_trap();
+        const QString name = DecodeFileName(text);
+        const QByteArray bytes = EncodeFileName(name);
+        const QString onScreen = ShownFileName(name);
+        if (std::string_view(bytes.constData(), size_t(bytes.size())) != text ||
+            (HasStrayBytes(name) == IsPlainUtf8(text) && !text.starts_with("\xEF\xBB\xBF")) ||
+            HasStrayBytes(onScreen) || onScreen.size() != name.size())
+            __builtin_trap();
     }
 
     MediaFields fields;
@@ -61,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     for (size_t at = 0; at < 2; ++at)
         if (rows.title(at) != shown(texts[0]) || rows.artist(at) != shown(texts[1]) ||
-            rows.fileName(at) != shown(texts[2]) || rows.folder(at) != shown(texts[1]) ||
+            rows.fileName(at) != DecodeFileName(texts[2]) || rows.folder(at) != shown(texts[1]) ||
             rows.titleBytes(at) != utf8Of(shown(texts[0])) || rows.artistBytes(at) != utf8Of(shown(texts[1])))
             __builtin_trap();
     if (rows.title(2) != row.title || rows.artist(2) != row.artist)

@@ -211,6 +211,9 @@ void writeGnutellaSeeds(const QDir& root)
     put(texts, "plain", "Harbour Lights\x1F" "Glass Arcade\x1F" "Glass Arcade - Harbour Lights.mp3");
     put(texts, "mixed", "\xC3\x89t\xC3\xA9 \xF0\x9F\x8E\xB5\x1F" "caf\xE9\x1F" "\xEF\xBB\xBFname\xE6\x9D");
     put(texts, "zero", QByteArray("a\0b\x1F\x1F\xEF\xBF\xBF", 8));
+    // A file name with stray bytes, an encoded surrogate, and a character whose low half lies where
+    // stray bytes are read to.
+    put(texts, "names", "Stray\x1F/music\x1F" "c-\xC0\x80\xF0\x9F\xFF\xED\xB3\xBF\xF0\x90\x82\x80.mp3");
 }
 
 void writeStateSeeds(const QDir& root)

@@ -1,4 +1,5 @@
 #include "common/formatting.h"
+#include "common/localnames.h"
 #include "common/textcompare.h"
 #include "library/mediarows.h"
 #include "library/mymediadb.h"
@@ -117,7 +118,7 @@ TEST(MediaRows, RowsReadBackAsTheyWereGiven)
 }
 
 // Fields read from the library come as SQLite holds them; bytes that are not plain UTF-8 read as
-// a QString shows them, as the list always showed them.
+// a QString shows them, as the list always showed them; a file name keeps its bytes.
 TEST(MediaRows, FieldsOfTheLibraryReadAsTheirTextsShow)
 {
     const struct {
@@ -149,10 +150,13 @@ TEST(MediaRows, FieldsOfTheLibraryReadAsTheirTextsShow)
     for (size_t i = 0; i < std::size(cases); ++i) {
         const QString shown = QString::fromUtf8(cases[i].bytes, qsizetype(cases[i].size));
         EXPECT_EQ(rows.title(i), shown) << i;
-        EXPECT_EQ(rows.fileName(i), shown) << i;
         EXPECT_EQ(rows.artist(i), shown) << i;
         EXPECT_EQ(rows.titleBytes(i), bytesOf(shown.toUtf8())) << i;
-        EXPECT_EQ(rows.path(i), QStringLiteral("/music/") + shown) << i;
+        // A file name is its bytes, whatever they are.
+        const QByteArray name(cases[i].bytes, qsizetype(cases[i].size));
+        EXPECT_EQ(rows.fileNameBytes(i), bytesOf(name)) << i;
+        EXPECT_EQ(EncodeFileName(rows.fileName(i)), name) << i;
+        EXPECT_EQ(EncodeFileName(rows.path(i)), "/music/" + name) << i;
         EXPECT_EQ(rows.size(i), 7);
         EXPECT_EQ(rows.icon(i), 2);
         EXPECT_FALSE(rows.hashed(i));

@@ -1,10 +1,14 @@
+#include "common/localnames.h"
 #include "library/mpvplayer.h"
 #include "support/mp3builder.h"
 #include "support/testfolder.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +29,29 @@ TEST(MpvPlayer, PlaysAFileToItsEndSilently)
     player.stop();
     EXPECT_FALSE(ended.wait(1500));
     EXPECT_EQ(ended.count(), 1);
+}
+
+// The player is given the file's bytes: a name that is not UTF-8 plays, where the same name read
+// as text (with U+FFFD) names no file.
+TEST(MpvPlayer, PlaysAFileWhoseNameIsNotUtf8)
+{
+    TestFolder folder;
+    const QByteArray path = QFile::encodeName(folder.path()) + "/c-\xFF.mp3";
+    const QByteArray frames = mp3::stream({}, 16000);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, frames.constData(), size_t(frames.size())), frames.size());
+    ::close(fd);
+    MpvPlayer player(QStringLiteral("null"));
+    ASSERT_TRUE(player.available());
+    QSignalSpy ended(&player, &AudioPlayer::ended);
+    QSignalSpy failed(&player, &AudioPlayer::failed);
+    player.open(DecodeFileName(path.constData()));
+    player.play();
+    EXPECT_TRUE(ended.wait(15000));
+    EXPECT_EQ(failed.count(), 0);
+    // QTemporaryDir would read the name as another and leave the file.
+    ::unlink(path.constData());
 }
 
 TEST(MpvPlayer, TellsStoppedFromPaused)

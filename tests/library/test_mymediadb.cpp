@@ -1,3 +1,4 @@
+#include "common/localnames.h"
 #include "library/mymediadb.h"
 #include "support/testfolder.h"
 
@@ -71,6 +72,61 @@ TEST_F(MediaDBTest, NamesFoldLetterCaseOnCaseInsensitiveFileSystems)
     EXPECT_TRUE(db.AddMedia(record("/music", "Ärger.mp3")));
     EXPECT_TRUE(db.AddMedia(record("/music", "ärger.mp3")));
     EXPECT_EQ(db.SelectAllMedia().size(), 3u);
+}
+
+// A name that is not UTF-8 is its own record, found, listed, changed and removed by its bytes; a
+// name in UTF-8 is stored as the text it always was. Both matchings are taken through.
+TEST_F(MediaDBTest, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const struct {
+        const char* bytes;
+        const char* type;
+    } names[] = {{"c-\xC0\x80.mp3", "blob"},
+                 {"c-\xF0\x9F.mp3", "blob"},
+                 {"c-\xFF.mp3", "blob"},
+                 {"C-\xFF.mp3", "blob"},
+                 {"c-\xEF\xBF\xBD.mp3", "text"}};
+    for (const bool exact : {true, false}) {
+        db.CreateMediaTable();
+        db.SetCaseSensitiveNames(exact);
+        for (const auto& name : names)
+            db.AddMedia(record("/music", DecodeFileName(name.bytes), QString::fromLatin1(name.type)));
+        // Only the two that differ in the letter case of A to Z are one on a file system that ignores it.
+        const size_t kept = exact ? std::size(names) : std::size(names) - 1;
+        ASSERT_EQ(db.SelectFolderMedia("/music").size(), kept);
+        QStringList listed = db.SelectFolderNames("/music");
+        EXPECT_EQ(size_t(listed.size()), kept);
+        for (const auto& name : names) {
+            const QString fileName = DecodeFileName(name.bytes);
+            const auto found = db.FindMedia("/music", fileName);
+            ASSERT_EQ(found.size(), 1u) << name.bytes;
+            if (exact || name.bytes[0] == 'c') {
+                EXPECT_EQ(EncodeFileName(found.front().fFileName), QByteArray(name.bytes)) << name.bytes;
+            }
+        }
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+        sqlite3_stmt* types = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT fFileName, typeof(fFileName) FROM tMedia", -1, &types, nullptr);
+        while (sqlite3_step(types) == SQLITE_ROW) {
+            const QByteArray bytes(static_cast<const char*>(sqlite3_column_blob(types, 0)),
+                                   sqlite3_column_bytes(types, 0));
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(types, 1));
+            EXPECT_STREQ(type, bytes.endsWith("\xEF\xBF\xBD.mp3") ? "text" : "blob") << bytes.constData();
+        }
+        sqlite3_finalize(types);
+        sqlite3_close(raw);
+
+        db.UpdateMediaField("/music", DecodeFileName("c-\xFF.mp3"), "fFileName",
+                            DecodeFileName("d-\xFE.mp3"));
+        db.DeleteMedia("/music", DecodeFileName("c-\xF0\x9F.mp3"));
+        listed = db.SelectFolderNames("/music");
+        EXPECT_TRUE(listed.contains(DecodeFileName("d-\xFE.mp3")));
+        EXPECT_FALSE(listed.contains(DecodeFileName("c-\xFF.mp3")));
+        EXPECT_FALSE(listed.contains(DecodeFileName("c-\xF0\x9F.mp3")));
+        EXPECT_EQ(db.FindMedia("/music", DecodeFileName("c-\xC0\x80.mp3")).size(), 1u) << "the others stay";
+        EXPECT_EQ(size_t(listed.size()), kept - 1);
+    }
 }
 
 TEST_F(MediaDBTest, FoldersAreStoredWholeAndListedOneAtATime)
@@ -334,7 +390,9 @@ QStringList sortedBySqlite(const QString& path, bool caseSensitive)
                        -1, &select, nullptr);
     QStringList names;
     while (sqlite3_step(select) == SQLITE_ROW)
-        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+        names << DecodeFileName(
+            std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
+                             size_t(sqlite3_column_bytes(select, 0))));
     sqlite3_finalize(select);
     sqlite3_close(db);
     return names;

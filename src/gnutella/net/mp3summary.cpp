@@ -141,7 +141,14 @@ AudioInfo Mp3Summary::ofFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    return ofOpenFile(file);
+}
+
+AudioInfo Mp3Summary::ofOpenFile(QIODevice& file)
+{
     const qint64 size = file.size();
+    if (!file.seek(0))
+        return {};
     const qint64 start = audioStart(file.read(10));
     if (start >= size || !file.seek(start))
         return {};

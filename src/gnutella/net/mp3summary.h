@@ -3,6 +3,7 @@
 #include "gnutella/protocol/audioxml.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 namespace gnutella {
@@ -13,6 +14,8 @@ namespace gnutella {
 class Mp3Summary final {
 public:
     static AudioInfo ofFile(const QString& path);
+    // The same of a file opened for reading, read from its start.
+    static AudioInfo ofOpenFile(QIODevice& file);
     // Where the audio begins, after an ID3v2 tag at the file's head, when there is one.
     static qint64 audioStart(const QByteArray& head);
     // audio: the file's bytes from audioAt on (at least through its first frame); tail: its

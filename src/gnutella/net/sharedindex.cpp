@@ -6,17 +6,63 @@
 #include "gnutella/protocol/tigertree.h"
 
 #include <QDir>
-#include <QFile>
-#include <QDateTime>
 #include <QRegularExpression>
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gnutella {
 
 namespace {
+
 constexpr qint64 kReadBytes = 256 * 1024;
+
+// A file of the shared folder as the folder lists it: its name's bytes and what it is.
+struct Entry {
+    QByteArray name;
+    QString shownName;
+    struct stat info;
+};
+
+// The files of a folder that are not hidden (links followed), in the order of their names as
+// shown, read straight from the folder so that each keeps the bytes of its name: a name that is
+// not UTF-8 opens its own file, not one that reads as the same text.
+std::vector<Entry> filesOf(const QByteArray& folder)
+{
+    std::vector<Entry> files;
+    DIR* directory = ::opendir(folder.constData());
+    if (!directory)
+        return files;
+    while (const dirent* found = ::readdir(directory)) {
+        Entry entry{QByteArray(found->d_name), QString(), {}};
+        if (entry.name.startsWith('.') || ::fstatat(::dirfd(directory), found->d_name, &entry.info, 0) != 0 ||
+            !S_ISREG(entry.info.st_mode))
+            continue;
+        entry.shownName = QString::fromUtf8(entry.name);
+        files.push_back(std::move(entry));
+    }
+    ::closedir(directory);
+    std::sort(files.begin(), files.end(), [](const Entry& a, const Entry& b) {
+        return a.shownName != b.shownName ? a.shownName < b.shownName : a.name < b.name;
+    });
+    return files;
+}
+
 } // namespace
+
+bool SharedIndex::File::open(QFile& file) const
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+}
 
 QStringList SharedIndex::wordsOf(const QString& text)
 {
@@ -28,20 +74,24 @@ void SharedIndex::scan(const QString& folder, const std::atomic<bool>* stop)
 {
     const auto stopped = [stop] { return stop && stop->load(); };
     m_files.clear();
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
-    for (const QFileInfo& entry : entries) {
+    const QByteArray local = QFile::encodeName(QDir(folder).absolutePath());
+    for (const Entry& entry : filesOf(local)) {
         if (stopped())
             break;
-        if (entry.size() > 0xFFFFFFFFLL)
+        const int64_t size = entry.info.st_size;
+        if (size > 0xFFFFFFFFLL)
             continue;
-        const QString key = QStringLiteral("%1|%2|%3")
-                                .arg(entry.absoluteFilePath())
-                                .arg(entry.size())
-                                .arg(entry.lastModified().toMSecsSinceEpoch());
+        File shared;
+        shared.name = entry.shownName;
+        shared.path = local + '/' + entry.name;
+        const int64_t modified =
+            int64_t(entry.info.st_mtim.tv_sec) * 1000 + entry.info.st_mtim.tv_nsec / 1000000;
+        const QByteArray key =
+            shared.path + '|' + QByteArray::number(size) + '|' + QByteArray::number(modified);
         Hashes hashes = m_hashes.value(key);
         if (hashes.sha1Urn.isEmpty()) {
-            QFile file(entry.absoluteFilePath());
-            if (!file.open(QIODevice::ReadOnly))
+            QFile file;
+            if (!shared.open(file))
                 continue;
             // One read feeds both hashes.
             Sha1 sha1;
@@ -53,17 +103,23 @@ void SharedIndex::scan(const QString& folder, const std::atomic<bool>* stop)
             }
             if (file.error() != QFileDevice::NoError || stopped())
                 continue;
-            hashes = {sha1.urn(), tiger.root(), ThexTree::of(tiger, entry.size(), ThexSpan).encode(), {}};
-            if (entry.suffix().compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0)
-                hashes.audio = Mp3Summary::ofFile(entry.absoluteFilePath());
+            hashes = {sha1.urn(), tiger.root(), ThexTree::of(tiger, size, ThexSpan).encode(), {}};
+            if (entry.name.toLower().endsWith(".mp3"))
+                hashes.audio = Mp3Summary::ofOpenFile(file);
             m_hashes.insert(key, hashes);
         }
-        uint32_t& index = m_indexes[entry.absoluteFilePath()];
+        uint32_t& index = m_indexes[shared.path];
         if (index == 0)
             index = m_nextIndex++;
-        m_files.push_back({index, entry.fileName(), entry.absoluteFilePath(), uint32_t(entry.size()),
-                           hashes.sha1Urn, wordsOf(entry.completeBaseName()), hashes.tigerRoot, hashes.thex,
-                           hashes.audio});
+        shared.index = index;
+        shared.size = uint32_t(size);
+        shared.sha1Urn = hashes.sha1Urn;
+        const qsizetype dot = shared.name.lastIndexOf(QLatin1Char('.'));
+        shared.words = wordsOf(dot < 0 ? shared.name : shared.name.left(dot));
+        shared.tigerRoot = hashes.tigerRoot;
+        shared.thex = hashes.thex;
+        shared.audio = hashes.audio;
+        m_files.push_back(std::move(shared));
     }
     buildIndex();
 }

@@ -3,6 +3,7 @@
 #include "gnutella/protocol/audioxml.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -18,8 +19,10 @@ class SharedIndex final {
 public:
     struct File {
         uint32_t index = 0;
-        QString name;
-        QString path;
+        QString name;    // as peers are told it: bytes that are not UTF-8 read as U+FFFD
+        QByteArray path; // the file's own bytes, which open it whatever its name
+        // Opens the file for reading, by its bytes.
+        bool open(QFile& file) const;
         uint32_t size = 0;
         QByteArray sha1Urn;
         QStringList words; // the name's words, lower case
@@ -56,7 +59,7 @@ private:
     std::vector<std::pair<QString, std::vector<uint32_t>>> m_words;
     QHash<QByteArray, uint32_t> m_byUrn; // upper-case urn -> position
     QHash<uint32_t, uint32_t> m_byIndex; // index -> position
-    QHash<QString, uint32_t> m_indexes;  // path -> its index, once given
+    QHash<QByteArray, uint32_t> m_indexes; // path -> its index, once given
     uint32_t m_nextIndex = 1;
     struct Hashes {
         QByteArray sha1Urn;
@@ -64,7 +67,7 @@ private:
         QByteArray thex;
         AudioInfo audio;
     };
-    QHash<QString, Hashes> m_hashes; // "path|size|mtime" -> its hashes
+    QHash<QByteArray, Hashes> m_hashes; // "path|size|mtime" -> its hashes
 };
 
 } // namespace gnutella

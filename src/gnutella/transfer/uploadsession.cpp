@@ -260,8 +260,7 @@ void UploadSession::answer(const HttpHead& request)
         m_countedMs = m_settings.rateWindowMilliseconds - settleMs;
     }
     m_file.close();
-    m_file.setFileName(file->path);
-    if (!m_file.open(QIODevice::ReadOnly) || !m_file.seek(range->first)) {
+    if (!file->open(m_file) || !m_file.seek(range->first)) {
         reply(404, "Not Found");
         return;
     }

@@ -14,9 +14,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -921,6 +924,37 @@ TEST(NetworkEngine, APushWithoutAWayBackGoesToTheHitsProxiesInTurn)
 
     // Without hits naming proxies, nothing can carry a push.
     EXPECT_FALSE(downloader.engine.sendPush(NewGuid(), 1));
+}
+
+// Files named with bytes that are not UTF-8 are shared as their own files: each opens, and is
+// hashed, as itself, though peers are told its name with U+FFFD, as the file named so is.
+TEST(SharedIndex, NamesThatAreNotUtf8AreSharedAsTheirOwnFiles)
+{
+    TestFolder folder;
+    const QByteArray names[] = {"c-\xC0\x80.mp3", "c-\xF0\x9F.mp3", "c-\xFF.mp3", "c-\xEF\xBF\xBD.mp3"};
+    const auto pathOf = [&](const QByteArray& name) { return QFile::encodeName(folder.path()) + '/' + name; };
+    for (const QByteArray& name : names) {
+        const int fd = ::open(pathOf(name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, name.constData(), size_t(name.size())), name.size());
+        ::close(fd);
+    }
+    SharedIndex shares;
+    shares.scan(folder.path());
+    ASSERT_EQ(shares.files().size(), std::size(names));
+    QSet<QByteArray> urns;
+    for (const SharedIndex::File& file : shares.files()) {
+        QFile opened;
+        ASSERT_TRUE(file.open(opened)) << file.path.constData();
+        const QByteArray content = opened.readAll();
+        EXPECT_EQ(pathOf(content), file.path) << "each file opens as itself";
+        EXPECT_EQ(file.name, QString::fromUtf8(content));
+        urns << file.sha1Urn;
+    }
+    EXPECT_EQ(urns.size(), qsizetype(std::size(names)));
+    // QTemporaryDir would read the names as others and leave the files.
+    for (const QByteArray& name : names)
+        ::unlink(pathOf(name).constData());
 }
 
 // A file that lands in the folder while it is shared must not take an index a hit already
