@@ -248,12 +248,16 @@ TEST(HostilePeers, ConnectionsThatSayNothingAreCappedAndGoodPeersStillGetIn)
         silent.back()->connectToHost(QHostAddress::LocalHost, victim.engine.listenPort());
     }
     int most = 0;
-    // The victim's connections still waiting for their first bytes (those it dropped go later).
+    // The victim's connections still waiting for their first bytes: every socket of its own not
+    // yet a peer's, nor the plain socket inside a TLS one (those it dropped are closed at once and
+    // freed later).
     const auto count = [&] {
-        const auto waiting = victim.engine.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
-        most = std::max(most, int(std::count_if(waiting.begin(), waiting.end(), [](const QTcpSocket* s) {
-                                  return s->state() == QAbstractSocket::ConnectedState;
-                              })));
+        const auto sockets = victim.engine.findChildren<QTcpSocket*>();
+        most = std::max(most, int(std::count_if(sockets.begin(), sockets.end(), [](const QTcpSocket* s) {
+                            return s->state() == QAbstractSocket::ConnectedState &&
+                                   !qobject_cast<const Connection*>(s->parent()) &&
+                                   !qobject_cast<const QTcpSocket*>(s->parent());
+                        })));
     };
     waitUntil([&] { count(); return false; }, 1000);
     // A good peer joins meanwhile: at the cap, connections silent for a second make room, long
@@ -262,6 +266,7 @@ TEST(HostilePeers, ConnectionsThatSayNothingAreCappedAndGoodPeersStillGetIn)
     waitUntil([&] { count(); return probe.engine.nodeCount() == 1; }, 15000);
     EXPECT_EQ(probe.engine.nodeCount(), 1);
     EXPECT_TRUE(probe.finds());
+    EXPECT_GT(most, 0) << "the silent connections were taken in";
     EXPECT_LE(most, 20) << "no more connections waiting to speak than the cap";
 }
 
