@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_largenetwork: a simulated network toward the real one's scale, in one process on
 // 127.0.0.1: 30 ultrapeers, each joined to a few others, with 10 leaves each. One leaf shares
 // a rare file; most leaves share a popular one. A leaf of the first ultrapeer searches for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_library [FOLDER] [COUNT]: the library's first scan of COUNT new files (10,000 by
 // default) against a plain baseline written for the purpose (TagLib reading each file, one
 // prepared SQLite INSERT per file, all of them in one transaction), then a rescan of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_libraryhash [FOLDER] [COUNT] [BUSY]: the Music view's first scan of COUNT new files
 // (small generated MP3s, as bench_library makes them) alone, then again into a fresh library
 // while the library's hasher has BUSY full-size files of the MP3 corpus to hash: paused during

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_magnetbatches: the cost of a batch of downloads known by SHA-1 alone, as a batch of
 // magnet links brings them, as the downloads grow. Batches of 640 are added while the event
 // loop runs as in the program (the scheduler's rounds and their state-file writes included);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_mp3read [FOLDER] [COUNT]: files per second for Tavrin's MPEG analysis with both tag
 // reads, against TagLib's FileRef with audio properties, over the same generated files in the
 // same run, page cache warm. Rounds alternate between the two; the best round of each counts.

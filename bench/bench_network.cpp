@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_network: on a local network of three tavrin-peer ultrapeers sharing 5,000 files each,
 // the time from Search#1 to the first OnResult and the results per second that arrive through
 // the automation events; then the CPU one ultrapeer spends per 1,000 messages it routes; then

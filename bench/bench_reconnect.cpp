@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_reconnect: the CPU an ultrapeer with 8 leaves spends, over 20 s, while one address
 // reconnects as a leaf in a loop (every 20 ms once the handshake is over, taken or turned away)
 // and sends a full-size route table each time it is taken, and another

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_results [COUNT]: feeds COUNT search results (a fifth of them refused by the name
 // filters) through the Search view into a shown list that already holds rows, and reports
 // results per second, the longest single result (the longest the event loop waits), the memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_transfers: download speed and the bandwidth limit on 127.0.0.1.
 // 1. One tavrin-peer source: the engine's download against curl fetching the same file, and
 //    against curl followed by sha1sum, since the engine's download ends with the file verified;

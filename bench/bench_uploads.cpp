@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_uploads: the upload bandwidth limit on 127.0.0.1. The engine, set up as the program
 // sets it up with an upload limit, shares a large file; one or several downloaders fetch it at
 // once for 20 seconds. Reported: the rate all uploads achieved together as a ratio of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "networkload.h"
 
 #include "gnutella/net/networkengine.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts under the prefix, and the Debian package made from it with CPack
 # (`cmake --build build --target package`). Installed, the program keeps the user's data in
 # $XDG_DATA_HOME/tavrin and loads its engine from the library folder (src/app/installlayout.h).

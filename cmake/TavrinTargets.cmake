@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One interface target carries the language level, warnings and sanitizer flags
 # for every target of the project.
 add_library(tavrin_build INTERFACE)

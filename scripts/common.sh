@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by ./run and ./test: installs what is missing and builds the program.
 
 # Installs every package of scripts/packages.txt that is not installed yet.

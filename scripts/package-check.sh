@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # package-check.sh BUILD_DIR: makes the Debian package from a built tree, unpacks it into a
 # temporary root, checks its desktop files, and starts the installed program headless. The
 # program must keep its data in the XDG data folder, reach its main window and start its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt Core and standard headers that nearly every file includes. Parsing them takes a
 // second or two a file; a target with several files parses them once, here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the test files share: GoogleTest and the widget set.
 #pragma once
 

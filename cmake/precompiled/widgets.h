@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widget headers the views and windows share, on top of the core set.
 #pragma once
 

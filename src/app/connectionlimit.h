@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Sets the operating system's limit on half-open outgoing TCP connections. Linux has no such

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's side of the network engine: its start, connection state, event routing
 // and stop.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's side of magnet links: links handed to the program start downloads by
 // SHA-1, and the Downloads view learns a download's SHA-1 for its links.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "automation/connectionpoint.h"
 
 HResult ConnectionPoint::advise(Dispatch* sink, uint32_t* cookie)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "automation/dispatch.h"
 
 DispParams DispParams::positional(std::initializer_list<Variant> natural)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The typed reads of TGnucDNA: each engine value by its member's name, converted once.
 
 #include "engine/gnucdna.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnutella/automationobject.h"
 
 HResult AutomationObject::invoke(int32_t dispId, int flags, const DispParams& params,

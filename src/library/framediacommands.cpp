@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Music view's commands: playing, renaming, editing details, deleting, locating and
 // refreshing.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/mediafieldqueue.h"
 
 MediaFieldQueue::Text MediaFieldQueue::keep(Batch& batch, std::string_view text)

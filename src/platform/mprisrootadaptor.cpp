@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/mprisrootadaptor.h"
 
 MprisRootAdaptor::MprisRootAdaptor(QObject* parent, std::function<void()> raise)

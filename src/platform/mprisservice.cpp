@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/mprisservice.h"
 
 #include "platform/mediasession.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/widgetdialogs.h"
 
 #include "platform/folderchooser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Search view's results kept out of the list: those hidden as spam (marked by the user or
 // caught by the rules), counted, shown on request and taken back, and those already in the
 // library, kept out while the option hides them.

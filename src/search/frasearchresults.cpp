@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Search view's results: which results are kept, how they are shown and updated, and how
 // they are sent to download.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hands magnet links to a running program through its second-start socket as a flood of second
 // starts would: one connection and one link each. Prints how many were handed over.
 // Usage: magnet_flood SOCKET COUNT

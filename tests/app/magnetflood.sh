@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the program headless, lets its engine start, then floods its second-start socket with
 # thousands of magnet links, one second start each, and stops it with SIGTERM while the flood
 # is being taken: it must take its orderly way out (status 0) within its 3-second promise.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the program headless with its own settings and lock folders, lets it run past the
 # engine start, and fails when it ended by itself before being asked to stop. It is then stopped
 # with SIGTERM, as a logout or shutdown does, and must take its orderly way out: exit status 0,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files copied into the music folder by hand are listed in the Music view within seconds, and
 // shared as soon: the library's folder watch updates the shares too, without the Control Panel's
 // OK (before, other nodes found such a file only after it). Against the real engine on a local

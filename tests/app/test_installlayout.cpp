@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/installlayout.h"
 #include "support/scopedenvironment.h"
 #include "support/testfolder.h"

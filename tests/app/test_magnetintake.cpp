@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Magnet links handed over through the real second-start socket: many at once are asked about
 // once, a few are taken as they are, and an ending program lets go of what is waiting.
 

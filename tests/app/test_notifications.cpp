@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop notifications of finished downloads and of the network's state, sent over a private
 // message bus to a notification server the test plays itself.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "downloads/downloadsmodel.h"
 #include "library/medialistmodel.h"
 #include "search/frasearch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The download list driven against the real engine on a local network of tavrin-peer nodes:
 // what the user sees while pausing, resuming, restarting and downloading many files at once.
 

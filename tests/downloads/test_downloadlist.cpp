@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "automation/enginecontract.h"
 #include "downloads/fradownloads.h"
 #include "downloads/progressdelegate.h"

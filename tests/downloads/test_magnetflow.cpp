@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Magnet links against the real engine on a local network of tavrin-peer nodes: a link given
 // to the program starts a download whose sources are found by SHA-1.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "automation/enginecontract.h"
 #include "engine/gnucdna.h"
 #include "engine/gnucdnainetworkevent.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A host's answer to our browse request, fed in uneven pieces as reads arrive.
 #include "gnutella/transfer/browsereader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A deflated link's incoming bytes, inflated and cut into messages as a connection reads them.
 #include "gnutella/protocol/linkcompression.h"
 #include "gnutella/protocol/messageframer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The downloads' state file as it is read at start: whatever it says, the downloads it keeps stay
 // within the limits of a live download, and writing them out and reading them again keeps them.
 #include "gnutella/transfer/downloadstatecodec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a stranger sends first to the listening port: TLS hellos, whole or broken, handshakes,
 // requests, GIV lines and connect-backs, each sent on a connection over 127.0.0.1 to a node
 // that takes TLS.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GGEP blocks as they appear in pongs, queries and query hits.
 #include "gnutella/protocol/ggep.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handshake groups from a peer, with the host lists they carry; host-cache lines, web cache
 // answers and UDP host cache pongs, which bring hosts the same way.
 #include "gnutella/net/bootstrap.h"

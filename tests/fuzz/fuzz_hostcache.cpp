@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host-cache files (host, ultrapeer and web-cache lists), the start-up merge of a cache file with
 // its default list, and what web caches and UDP host caches answer.
 #include "engine/hostcachefile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HTTP heads of upload requests, push-proxy requests and download answers, with the headers read
 // from them, and the GIV line a pushed host sends first.
 #include "gnutella/net/pushproxyserver.h"

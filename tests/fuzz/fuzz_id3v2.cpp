@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fuzz/fuzzfile.h"
 #include "media/id3v2.h"
 #include "media/id3v2attachments.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The request a second start sends to the running program over its local socket.
 #include "app/instancemessage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts as a library file may hold them, written by this program or another: the list keeps them
 // in UTF-8 as a QString shows them, finds them again in its tables, sorts and filters them as it
 // does the same texts in UTF-16; a file name, as a folder gives it, keeps its bytes and is shown

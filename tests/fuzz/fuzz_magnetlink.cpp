@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Magnet links, as a second start hands them over or the command line gives them.
 #include "common/magnetlink.h"
 #include "common/sha1urn.h"

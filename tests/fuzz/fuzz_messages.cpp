@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A peer's byte stream, cut into messages and each payload read by its type.
 #include "gnutella/protocol/connectback.h"
 #include "gnutella/protocol/messageframer.h"

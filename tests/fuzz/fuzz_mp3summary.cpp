@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a shared file tells of its audio for our hits: any bytes may be a file in the shared folder.
 #include "fuzz/fuzzfile.h"
 #include "gnutella/net/mp3summary.h"

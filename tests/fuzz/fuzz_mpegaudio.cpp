@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fuzz/fuzzfile.h"
 #include "media/fileinfo.h"
 #include "media/mpegaudio.h"

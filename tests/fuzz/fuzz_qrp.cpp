@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Query routing tables from a leaf: a stream of RESET and PATCH messages, then lookups, and the
 // table folded into an ultrapeer's smaller and larger ones.
 #include "gnutella/protocol/qrp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a download source answers: status, Content-Range, queue places, X-Alt and the body, or
 // the answer to a request for the file's Tiger tree, read by the downloader's worker over a
 // connection on 127.0.0.1, as it reads a real source.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A THEX tree as a peer serves it: a DIME message with the tree's description and nodes.
 #include "gnutella/protocol/thextree.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a downloader sends to an upload connection: request lines with their paths
 // (/get/N/name, /uri-res/N2R?urn), headers and ranges, one request after another, served by an
 // upload session over a connection on 127.0.0.1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // make_seeds DIR: writes the seed corpora of the fuzz targets: DIR/mp3 holds small files of
 // every shape the MP3 readers know, DIR/gnutella message streams and GGEP blocks, and
 // DIR/handshake handshake groups and host lists, DIR/http HTTP request and answer heads and GIV

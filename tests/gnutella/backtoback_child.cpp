@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A leaf on the engine library, as the program uses it, for tests that run it inside a network
 // namespace of their own: it connects to one ultrapeer, and as many rounds as asked searches,
 // downloads the first result, waits until it is complete and removes it from the list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing among results on a local network: spam hidden and counted, bit rates and lengths from
 // the hosts' own MP3 files, and browsing the host of a result.
 #include "app/frmmain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files from a host that counts as firewalled, to a leaf on the engine library, each in a network
 // namespace the test makes: both have addresses of the carrier-grade NAT range, which tell
 // nothing of being reachable, so the host's hits ask for a push and every file comes over a

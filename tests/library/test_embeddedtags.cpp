@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The details panel and the media controls show the picture and the lyrics a file's own tag
 // carries when no cover or lyric file exists.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fakehost.h"
 #include "library/framedia.h"
 #include "library/mediafiltermodel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/librarylookup.h"
 #include "musicviewfixture.h"
 #include "support/waituntil.h"

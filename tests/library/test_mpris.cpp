@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Music view's player as an MPRIS2 media player, driven over a private message bus the
 // way the desktop's media keys and media controls drive it.
 

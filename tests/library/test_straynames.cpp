@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files named with bytes that are not UTF-8, beside one named with U+FFFD itself (which each of
 // them used to be read as): each is a row of its own, tagged from its own file, and played,
 // renamed, deleted and hashed as itself. The names are written and checked as bytes.

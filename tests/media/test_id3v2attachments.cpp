@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/id3v2attachments.h"
 #include "support/mp3builder.h"
 #include "support/testfolder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files made by today's encoders and taggers, read as the library reads them.
 
 #include "media/fileinfo.h"

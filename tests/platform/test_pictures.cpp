@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures from outside are decoded only within PictureLimit, and no larger than they are shown.
 
 #include "platform/jpegimage.h"

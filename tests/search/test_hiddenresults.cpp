@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Results hidden as spam in the Search view, on a scripted engine: ordinary hosts are never
 // hidden, marks are the user's, and hidden results can be shown and taken back.
 #include "search/frasearch.h"

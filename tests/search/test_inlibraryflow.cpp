@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Results already in the music library, against the real engine on a local network of
 // tavrin-peer nodes: marked "In Library", hidden on request, and copied as magnet links.
 

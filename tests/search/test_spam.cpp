@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Spam: the rules that catch fake results without a mark, and the list of marks kept in Data/.
 #include "search/spamlist.h"
 #include "search/spamrules.h"

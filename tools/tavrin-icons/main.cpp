@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program icon as PNG files for the desktop's icon theme:
 // tavrin-icons FOLDER SIZE... makes FOLDER/SIZExSIZE/apps/tavrin.png for each size.
 

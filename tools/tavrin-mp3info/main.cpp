@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-mp3info FILE...: prints, for each file, one JSON line with what Tavrin reads from it:
 // the MPEG audio analysis, both tags, and the record a library scan stores for it.
 

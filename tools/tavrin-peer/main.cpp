@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrin-peer: a headless Gnutella node on the engine library, driven through the same
 // automation contract as the program. It shares a folder, listens, acts as ultrapeer or leaf,
 // connects to given peers and, as a leaf, runs one search and prints each result as a JSON

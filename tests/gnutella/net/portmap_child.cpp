@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A host behind the test router, for the port-mapping tests; run inside a network namespace.
 // "map PORT LEASE": listens on PORT, maps it, prints "mapped ADDRESS PORT METHOD" or
 //   "unavailable", greets each connection with "hello", and on the stdin line "stop" removes

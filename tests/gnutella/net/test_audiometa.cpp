@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio metadata: the XML block of query hits both ways, and what our own MP3 files tell of
 // themselves for it.
 #include "gnutella/net/mp3summary.h"

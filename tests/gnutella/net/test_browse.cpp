@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Browse host: our node answers a host asking for all its shared files, and our engine asks
 // other hosts and reads their answers.
 #include "gnutella/net/browsehost.h"

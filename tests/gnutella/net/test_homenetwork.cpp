@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A node at home, as most users run one: on a private address behind a router that masquerades
 // the home network onto a public link. The test builds that world in network namespaces of its
 // own; the node runs in this process, whose thread makes its sockets inside the home namespace.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnutella/net/addresspolicy.h"
 #include "gnutella/net/networkengine.h"
 #include "gnutella/net/pushlimits.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Port mapping against a real UPnP IGD / NAT-PMP daemon. The test builds its own small world of
 // network namespaces: a "lan" host behind a "router" that masquerades it onto a "wan" link, with
 // the daemon on the router. Nothing here touches the host's own network.

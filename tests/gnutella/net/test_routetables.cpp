@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Route tables between ultrapeers: both sides announce X-Ultrapeer-Query-Routing, each sends the
 // other one table of its leaves and its own shares, and a query's last hop goes to a neighbour
 // ultrapeer only when that table may match it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "capturedhello.h"
 #include "gnutella/net/networkengine.h"
 #include "gnutella/net/tlslinks.h"

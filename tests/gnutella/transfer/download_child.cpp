@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Downloads in a process of their own, for tests that kill it mid-transfer.
 // Arguments: partials folder, music folder, source port, limit in KB/s, then for each file its
 // urn, its size and its Tiger root in base32 ("-" when none).

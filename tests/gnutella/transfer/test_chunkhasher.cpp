@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnutella/protocol/tigertree.h"
 #include "gnutella/transfer/chunkhasher.h"
 #include "gnutella/transfer/transfer.h"

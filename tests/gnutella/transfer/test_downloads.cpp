@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "downloadsources.h"
 #include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/thextree.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnutella/transfer/diskcalls.h"
 #include "gnutella/transfer/finalcheck.h"
 #include "gnutella/transfer/transfer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several downloads from one host: the connection that served one file asks for the next at once,
 // direct or pushed, instead of each file waiting its turn in the host's queue.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "downloadsources.h"
 #include "gnutella/transfer/downloadmanager.h"
 #include "support/keepaliveserver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state file written off the network thread: the files it speaks of reach the disk first,
 // writes handed over quickly are joined, and the last one is on disk when the writer ends.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When a download wants its file's Tiger tree: only while a tree can still judge chunks before
 // they are whole, so a song that comes in one run is not hashed twice over for nothing.
 
