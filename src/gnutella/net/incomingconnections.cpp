@@ -111,15 +111,17 @@ void IncomingConnections::acceptPending()
         return;
     int free = FreeDescriptors();
     for (int taken = 0; taken < kMostAcceptedAtOnce; ++taken) {
-        if (free < m_context.settings.descriptorReserve || !roomForOne()) {
+        // At the cap, the one to give its place is chosen before a newcomer is taken.
+        const bool full = pendingConnections() >= m_context.settings.mostPendingConnections;
+        const Stalled giving = full ? oldestStalled() : Stalled{};
+        if (free < m_context.settings.descriptorReserve || (full && !giving.socket && !giving.handshake)) {
             pauseAccepting();
             return;
         }
         QTcpSocket* socket = m_listener.next();
         if (!socket)
             return;
-        if (pendingConnections() >= m_context.settings.mostPendingConnections)
-            makeRoom();
+        drop(giving);
         classify(socket);
         --free;
     }
@@ -156,9 +158,8 @@ bool IncomingConnections::roomForOne() const
     return stalled.socket || stalled.handshake;
 }
 
-void IncomingConnections::makeRoom()
+void IncomingConnections::drop(const Stalled& stalled)
 {
-    const Stalled stalled = oldestStalled();
     if (stalled.handshake) {
         stalled.handshake->close();
     } else if (stalled.socket) {

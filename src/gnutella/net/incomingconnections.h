@@ -87,9 +87,9 @@ private:
     Stalled oldestStalled() const;
     // Whether there is room for one more, or a stalled connection that can make it.
     bool roomForOne() const;
-    // At the cap, the connection that came first of those stalled makes room for a newcomer:
-    // only a peer that gets on with it keeps its place.
-    void makeRoom();
+    // Closes a stalled connection, making room for a newcomer: only a peer that gets on with it
+    // keeps its place.
+    void drop(const Stalled& stalled);
     // Hands a new connection to the recogniser its first bytes are for.
     void classify(QTcpSocket* socket);
     // Waits for the empty line that ends the head the recogniser of this index asked for.
