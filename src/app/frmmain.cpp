@@ -340,7 +340,7 @@ void TfrmMain::createKeys()
     actPlaySelectedKey = key(fraMedia1->lvwMedia, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
                              Qt::WidgetShortcut, [this] { fraMedia1->PlaySelection(); });
     actDeleteMusicKey = key(fraMedia1->lvwMedia, {QKeySequence(Qt::Key_Delete)}, Qt::WidgetShortcut,
-                            [this] { fraMedia1->ToolCommand(3); });
+                            [this] { fraMedia1->ToolCommand(commandNumber(MediaCommand::Delete)); });
     actCancelDownloadsKey = key(fraDownloads1->lvwDownloads, {QKeySequence(Qt::Key_Delete)},
                                 Qt::WidgetShortcut, [this] { fraDownloads1->CancelDownloads(true); });
 }

@@ -130,11 +130,10 @@ void TfraDownloads::KeepPaused(int32_t downloadId)
 
 void TfraDownloads::ToolCommand(int number)
 {
-    switch (number) {
-    case 0: PreviewSelected(); break;
-    case 1: FindMoreHosts(); break;
-    case 2: ClearCompletedAndCancelled(); break;
-    default: break;
+    switch (DownloadsCommand(number)) {
+    case DownloadsCommand::Preview: PreviewSelected(); break;
+    case DownloadsCommand::FindMoreHosts: FindMoreHosts(); break;
+    case DownloadsCommand::ClearFinished: ClearCompletedAndCancelled(); break;
     }
 }
 

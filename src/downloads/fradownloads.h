@@ -2,6 +2,7 @@
 #pragma once
 
 #include "downloads/downloadsmodel.h"
+#include "platform/viewcommands.h"
 #include "platform/viewframe.h"
 
 #include <QDateTime>

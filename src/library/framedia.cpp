@@ -115,7 +115,7 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     lvwMedia->setColumnHidden(MediaListModel::FileNameColumn, true);
     connect(lvwMedia->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TfraMedia::lvwMediaColumnClick);
-    connect(lvwMedia, &QTableView::doubleClicked, this, [this] { ToolCommand(0); });
+    connect(lvwMedia, &QTableView::doubleClicked, this, [this] { ToolCommand(commandNumber(MediaCommand::PlayOrStop)); });
     connect(lvwMedia->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfraMedia::UpdateDetails);
 

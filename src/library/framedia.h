@@ -5,6 +5,7 @@
 #include "library/medialistmodel.h"
 #include "library/mymediadb.h"
 #include "library/playlist.h"
+#include "platform/viewcommands.h"
 #include "platform/viewframe.h"
 
 #include <QFileSystemWatcher>

@@ -19,8 +19,8 @@
 void TfraMedia::ToolCommand(int number)
 {
     const BusyScope busy(m_busy);
-    switch (number) {
-    case 0:
+    switch (MediaCommand(number)) {
+    case MediaCommand::PlayOrStop:
         if (Playing) {
             Playing = false;
             StopPlaying();
@@ -32,22 +32,20 @@ void TfraMedia::ToolCommand(int number)
             PlaySelected();
         }
         break;
-    case 1:
+    case MediaCommand::Rename:
         RenameSelected();
         break;
-    case 2:
+    case MediaCommand::EditDetails:
         EditSelected();
         break;
-    case 3:
+    case MediaCommand::Delete:
         DeleteSelected();
         break;
-    case 4:
+    case MediaCommand::Locate:
         LocateMedia();
         break;
-    case 5:
+    case MediaCommand::Refresh:
         ScanFolder(m_musicFolder);
-        break;
-    default:
         break;
     }
 }
@@ -57,8 +55,8 @@ void TfraMedia::PlaySelection()
     if (selectedRows().isEmpty())
         return;
     if (Playing)
-        ToolCommand(0);
-    ToolCommand(0);
+        ToolCommand(commandNumber(MediaCommand::PlayOrStop));
+    ToolCommand(commandNumber(MediaCommand::PlayOrStop));
 }
 
 void TfraMedia::PlaySelected()

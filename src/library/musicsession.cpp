@@ -141,7 +141,7 @@ void MusicSession::playPause()
 void MusicSession::stop()
 {
     if (m_view.Playing)
-        m_view.ToolCommand(0);
+        m_view.ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     else
         m_player.stop();
 }

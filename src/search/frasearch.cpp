@@ -239,10 +239,10 @@ void TfraSearch::Finalize()
 
 void TfraSearch::ToolCommand(int number)
 {
-    if (number == 0)
-        NewSearch();
-    else if (number == 1)
-        DownloadSelected();
+    switch (SearchCommand(number)) {
+    case SearchCommand::NewSearch: NewSearch(); break;
+    case SearchCommand::DownloadSelected: DownloadSelected(); break;
+    }
 }
 
 QString TfraSearch::historyPath(const QString& file) const

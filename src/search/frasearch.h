@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/viewcommands.h"
 #include "platform/viewframe.h"
 #include "search/resultsmodel.h"
 #include "search/spamlist.h"

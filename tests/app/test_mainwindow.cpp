@@ -292,7 +292,7 @@ TEST_F(ShortcutTest, EnterAndSpacePlayTheSelectedSongs)
     };
     for (const Case& c : cases) {
         if (music->Playing)
-            music->ToolCommand(0);
+            music->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
         player->stop();
         if (c.playingFirst) {
             SelectRows(list, {0});

@@ -223,14 +223,14 @@ TEST_F(DownloadListTest, PreviewRules)
 {
     view->AddDownload(1, QStringLiteral("a.mp3"), 1000, 0);
     view->AddDownload(2, QStringLiteral("b.wav"), 1000, 0);
-    view->ToolCommand(0);
+    view->ToolCommand(commandNumber(DownloadsCommand::Preview));
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("information|Information|Please select a download to preview."));
     select({1});
-    view->ToolCommand(0);
+    view->ToolCommand(commandNumber(DownloadsCommand::Preview));
     EXPECT_TRUE(engine.calls.isEmpty()) << "not music: nothing";
     engine.replies[QStringLiteral("Download#38(1)")] = QStringLiteral("/partials/a.mp3");
     select({0});
-    view->ToolCommand(0);
+    view->ToolCommand(commandNumber(DownloadsCommand::Preview));
     EXPECT_EQ(player->log.last(), QStringLiteral("open /partials/a.mp3"));
 
     view->popDownloadsPopup();

@@ -83,7 +83,7 @@ TEST(EndToEnd, SearchDownloadLibraryAndPlay)
     EXPECT_EQ(media->model().at(row).artist, QStringLiteral("Road Band"));
 
     SelectRows(media->lvwMedia, {row});
-    media->ToolCommand(0);
+    media->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tavrin - Road Band - Long Road"));
     waitUntil([&] { return window.windowTitle() == QStringLiteral("Tavrin"); }, 20000);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tavrin")) << "played to its end";

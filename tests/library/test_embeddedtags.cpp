@@ -60,7 +60,7 @@ struct EmbeddedTagsTest : ::testing::Test, MusicViewFixture {
     void selectNew(const QString& name, const QByteArray& bytes, const char* title)
     {
         music.write(name, bytes);
-        view->ToolCommand(5);
+        view->ToolCommand(commandNumber(MediaCommand::Refresh));
         select(title);
     }
     void select(const char* title)
@@ -143,7 +143,7 @@ TEST_F(EmbeddedTagsTest, OnlyTheLatestSelectionIsAnswered)
     music.write(QStringLiteral("red.mp3"),
                 song("Red", "A", {{"APIC", apic("image/jpeg", picture::encoded({40, 30}, "JPG", Qt::red))}}));
     music.write(QStringLiteral("plain.mp3"), song("Plain", "B", {{"USLT", uslt("plain words")}}));
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     select("Red");
     // The answer for the first file is read and waiting before the second file is selected.
     QThread::msleep(300);
@@ -158,7 +158,7 @@ TEST_F(EmbeddedTagsTest, MediaControlsGetThePictureAsOneCachedFile)
     const QByteArray cover = picture::encoded({40, 30}, "JPG", Qt::blue);
     music.write(QStringLiteral("a.mp3"), song("One", "Album", {{"APIC", apic("image/jpeg", cover)}}));
     music.write(QStringLiteral("b.mp3"), song("Two", "Album", {{"APIC", apic("image/jpeg", cover)}}));
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     const QString folder = cache.file(QStringLiteral("tavrin/covers"));
     for (const char* name : {"a.mp3", "b.mp3"}) {
         view->PlayFile(music.file(QString::fromLatin1(name)));

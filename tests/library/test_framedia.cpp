@@ -45,7 +45,7 @@ TEST_F(MusicViewTest, ScanListsTheFolderByTitle)
     music.write(QStringLiteral("4.mp3"), tagged("Delta", "X", "Y"));
     view->SetMusicFolder(music.path());
     EXPECT_EQ(view->model().rowCount(), 3) << "the same folder text does not scan";
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     EXPECT_EQ(view->model().rowCount(), 4) << "refresh does";
     view->SetMusicFolder(music.path().toUpper());
     EXPECT_EQ(view->MusicFolder(), music.path().toUpper()) << "another letter case scans";
@@ -75,7 +75,7 @@ TEST_F(MusicViewTest, PlaySelectedRowsInDisplayOrder)
     view->lvwMediaColumnClick(MediaListModel::TitleColumn); // descending: Gamma, Beta, Alpha
     const QString first = pathOf(0), second = pathOf(1), third = pathOf(2);
     select({0, 1, 2});
-    view->ToolCommand(0);
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     EXPECT_TRUE(view->Playing);
     EXPECT_EQ(host.caption, QStringLiteral("Tavrin - 3"));
     EXPECT_EQ(host.playButton.toolTip(), QStringLiteral("Stop Playing"));
@@ -95,14 +95,14 @@ TEST_F(MusicViewTest, PlaySelectedRowsInDisplayOrder)
 
 TEST_F(MusicViewTest, PlayNeedsASelectionAndStopsOnASecondPress)
 {
-    view->ToolCommand(0);
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     EXPECT_EQ(dialogs.shown,
               QStringList{QStringLiteral("information|Information|Please select one or more files to play.")});
     EXPECT_FALSE(view->Playing);
     select({1});
-    view->ToolCommand(0);
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     EXPECT_EQ(view->lvwMedia->selectionModel()->selectedRows().size(), 1) << "one row stays selected";
-    view->ToolCommand(0);
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     EXPECT_FALSE(view->Playing);
     EXPECT_EQ(player->log.last(), QStringLiteral("stop"));
     EXPECT_EQ(host.caption, QStringLiteral("Tavrin - 2")) << "the caption still names the file";
@@ -111,7 +111,7 @@ TEST_F(MusicViewTest, PlayNeedsASelectionAndStopsOnASecondPress)
 TEST_F(MusicViewTest, PreviewAfterTheListRanOutRestartsTheOldList)
 {
     select({0});
-    view->ToolCommand(0);
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     view->tmrPlayTimer();
     player->finishFile();
     EXPECT_FALSE(view->Playing);
@@ -148,7 +148,7 @@ TEST_F(MusicViewTest, ReloadingTheListShowsTheFallbackDetails)
     app.write(QStringLiteral("Lyrics/Art - Alpha.txt"), "words");
     select({0});
     ASSERT_EQ(view->imgCover->pixmap().size(), QSize(16, 12));
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     EXPECT_TRUE(view->lvwMedia->selectionModel()->selectedRows().isEmpty());
     EXPECT_EQ(view->imgCover->pixmap().size(), QSize(8, 8));
     EXPECT_EQ(view->memLyric->toPlainText(), QStringLiteral("\nNo Lyric Available"));
@@ -193,7 +193,7 @@ TEST_F(MusicViewTest, TagTextsCannotSteerCoverAndLyricPaths)
 {
     music.write(QStringLiteral("4.mp3"), tagged("Thunder", "AC/DC", "Back"));
     music.write(QStringLiteral("5.mp3"), tagged("Song", "../outside", "x"));
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     QImage(16, 12, QImage::Format_RGB32).save(app.file(QStringLiteral("Covers/AC_DC - Back.jpg")), "JPG");
     app.write(QStringLiteral("Lyrics/AC_DC - Thunder.txt"), "lyric");
     QImage(20, 20, QImage::Format_RGB32).save(app.file(QStringLiteral("outside - x.jpg")), "JPG");
@@ -217,7 +217,7 @@ TEST_F(MusicViewTest, TagTextsCannotSteerCoverAndLyricPaths)
 TEST_F(MusicViewTest, AFileThatCannotBePlayedIsSkippedWithANotice)
 {
     select({0, 1, 2});
-    view->ToolCommand(0);
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     player->failFile();
     EXPECT_EQ(player->log.last(), QStringLiteral("open ") + pathOf(1)) << "the list moves on";
     EXPECT_EQ(host.panels[3], QStringLiteral(" Could not play 1.mp3"));
@@ -242,7 +242,7 @@ TEST_F(MusicViewTest, OnlyTheCurrentFolderIsListed)
     ASSERT_EQ(view->model().rowCount(), 1);
     EXPECT_EQ(view->model().at(0).title, QStringLiteral("Elsewhere"));
     EXPECT_EQ(host.panels[3], QStringLiteral(" Music Files: 1"));
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     EXPECT_EQ(view->model().rowCount(), 1);
     EXPECT_EQ(view->database().SelectAllMedia().size(), 4u) << "the other folder's records stay";
     view->SetMusicFolder(music.path());
@@ -252,24 +252,24 @@ TEST_F(MusicViewTest, OnlyTheCurrentFolderIsListed)
 TEST_F(MusicViewTest, DownloadInOtherLetterCaseKeepsTheFirstFile)
 {
     music.write(QStringLiteral("Song.mp3"), tagged("Upper", "A", "B"));
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     music.write(QStringLiteral("song.mp3"), tagged("Lower", "A", "B"));
     view->AddDownloadedFile(QStringLiteral("song.mp3"), 1000);
     EXPECT_EQ(view->database().FindMedia(music.path(), QStringLiteral("Song.mp3")).size(), 1u);
     EXPECT_EQ(view->database().FindMedia(music.path(), QStringLiteral("song.mp3")).size(), 1u);
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     EXPECT_EQ(view->model().rowCount(), 5);
 }
 
 TEST_F(MusicViewTest, LocalTitlesKeepBackslashes)
 {
     music.write(QStringLiteral("AC\\DC - Thunder.mp3"), mp3::stream({}, 32000));
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     ASSERT_EQ(view->model().rowCount(), 4);
     const int row = view->model().at(0).title == QStringLiteral("AC\\DC - Thunder") ? 0 : -1;
     ASSERT_EQ(row, 0) << "the file name, as it is, sorts first";
     select({row});
-    view->ToolCommand(0);
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     EXPECT_EQ(host.caption, QStringLiteral("Tavrin - AC\\DC - Thunder"));
 }
 
@@ -297,9 +297,9 @@ TEST_F(MusicViewTest, FilterBoxNarrowsTheShownRowsOnly)
 
     // Commands act on the row shown, not on the list's row of the same number.
     select({1});
-    view->ToolCommand(0);
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     EXPECT_EQ(player->log.last(), QStringLiteral("open ") + pathOf(2));
-    view->ToolCommand(0);
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
 
     // Every word must match one of title, artist and album.
     view->txtFilter->setText(QStringLiteral("art alb"));

@@ -83,7 +83,7 @@ TEST_F(LibraryHashTest, ChangedFilesAreHashedAgainAtTheNextScan)
         file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     file.close();
     music.write(QStringLiteral("4.mp3"), tagged("Delta", "Band", "Alb"));
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     waitForHashes();
     EXPECT_NE(storedSha1("1.mp3"), before);
     EXPECT_EQ(storedSha1("1.mp3"), urnOf(music.file(QStringLiteral("1.mp3"))));
@@ -361,9 +361,9 @@ TEST_F(LibraryHashTest, AScanAndAnEditDuringHashingAreKeptWithEveryHash)
     for (int i = 0; i < 40; ++i)
         music.write(QStringLiteral("big%1.mp3").arg(i),
                     tagged("Big", "Art", "Alb") + QByteArray(400000, char(i)));
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     music.write(QStringLiteral("4.mp3"), tagged("Delta", "Band", "Alb"));
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     view->database().UpdateMediaDetails(music.path(), QStringLiteral("1.mp3"), QStringLiteral("Edited"),
                                         QStringLiteral("Art"), QStringLiteral("Alb"), QString(), QString());
     waitForHashes();
@@ -407,10 +407,10 @@ TEST_F(LibraryHashTest, LookupFindsFilesBySha1OrByArtistAndTitle)
 
     // It follows the list: a file added later is found, one deleted is not.
     music.write(QStringLiteral("4.mp3"), tagged("Delta", "Band", "Alb"));
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     EXPECT_TRUE(lookup.Contains(QString(), QStringLiteral("Band"), QStringLiteral("Delta")));
     QFile::remove(music.file(QStringLiteral("2.mp3")));
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     EXPECT_FALSE(lookup.Contains(urn, QString(), QString()));
 }
 

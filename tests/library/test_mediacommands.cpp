@@ -48,22 +48,22 @@ struct CommandsTest : ::testing::Test {
 
 TEST_F(CommandsTest, RenameRules)
 {
-    view->ToolCommand(1);
+    view->ToolCommand(commandNumber(MediaCommand::Rename));
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("information|Information|Please select a file to rename."));
 
     select({0});
     for (const char* refused : {".mp3", "a song.wav", "a song.mp3", "b song.mp3", "x/y.mp3"}) {
         dialogs.textReplies << QString::fromLatin1(refused);
-        view->ToolCommand(1);
+        view->ToolCommand(commandNumber(MediaCommand::Rename));
     }
     dialogs.textReplies << QString(); // Cancel
-    view->ToolCommand(1);
+    view->ToolCommand(commandNumber(MediaCommand::Rename));
     EXPECT_EQ(files(), (QStringList{"a song.mp3", "b song.mp3", "c song.mp3"}));
     EXPECT_EQ(dialogs.shown.last(),
               QStringLiteral("ask|Rename File|Please enter the new name for the file.|a song.mp3"));
 
     dialogs.textReplies << QStringLiteral("A Song.MP3");
-    view->ToolCommand(1);
+    view->ToolCommand(commandNumber(MediaCommand::Rename));
     EXPECT_EQ(files(), (QStringList{"A Song.MP3", "b song.mp3", "c song.mp3"}));
     EXPECT_EQ(view->model().at(0).fileName, QStringLiteral("A Song.MP3"));
     EXPECT_EQ(view->model().at(0).title, QStringLiteral("a song")) << "the title stays";
@@ -75,14 +75,14 @@ TEST_F(CommandsTest, DeleteAsksThenRemovesFileRowAndRecord)
 {
     select({1});
     dialogs.confirmReplies = {false};
-    view->ToolCommand(3);
+    view->ToolCommand(commandNumber(MediaCommand::Delete));
     EXPECT_EQ(dialogs.shown.last(),
               QStringLiteral("confirm|Confirm Action|Do you really want to delete\nb song.mp3 ?"));
     EXPECT_EQ(files().size(), 3);
 
     select({0, 1, 2});
     dialogs.confirmReplies = {true};
-    view->ToolCommand(3);
+    view->ToolCommand(commandNumber(MediaCommand::Delete));
     EXPECT_EQ(dialogs.shown.last(),
               QStringLiteral("confirm|Confirm Action|Do you really want to delete the selected files ?"));
     EXPECT_TRUE(files().isEmpty());
@@ -91,7 +91,7 @@ TEST_F(CommandsTest, DeleteAsksThenRemovesFileRowAndRecord)
     EXPECT_EQ(host.panels[3], QStringLiteral(" Music Files: 0"));
 
     const qsizetype asked = dialogs.shown.size();
-    view->ToolCommand(3);
+    view->ToolCommand(commandNumber(MediaCommand::Delete));
     EXPECT_EQ(dialogs.shown.size(), asked) << "nothing selected: no question";
 }
 
@@ -118,7 +118,7 @@ TEST_F(CommandsTest, RefusedRenamesSayWhy)
     for (const auto& c : cases) {
         dialogs.shown.clear();
         dialogs.textReplies << QString::fromLatin1(c.name);
-        view->ToolCommand(1);
+        view->ToolCommand(commandNumber(MediaCommand::Rename));
         const QStringList expected = c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList{};
         EXPECT_EQ(dialogs.shown.mid(1), expected) << c.name;
     }
@@ -130,7 +130,7 @@ TEST_F(CommandsTest, RefusedRenamesSayWhy)
     QFile::remove(music.file(QStringLiteral("a song.mp3")));
     dialogs.shown.clear();
     dialogs.textReplies << QStringLiteral("new name.mp3");
-    view->ToolCommand(1);
+    view->ToolCommand(commandNumber(MediaCommand::Rename));
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_TRUE(dialogs.shown[1].startsWith(
         QStringLiteral("information|Information|The file could not be renamed:\n")))
@@ -142,7 +142,7 @@ TEST_F(CommandsTest, DeletedFilesGoToTheTrash)
 {
     select({0, 2});
     dialogs.confirmReplies = {true};
-    view->ToolCommand(3);
+    view->ToolCommand(commandNumber(MediaCommand::Delete));
     EXPECT_EQ(files(), QStringList{QStringLiteral("b song.mp3")});
     const QString trash = dataHome.file(QStringLiteral("Trash"));
     EXPECT_EQ(QDir(trash + QStringLiteral("/files")).entryList(QDir::Files),
@@ -156,7 +156,7 @@ TEST_F(CommandsTest, DeletedFilesGoToTheTrash)
     QFile::remove(music.file(QStringLiteral("b song.mp3")));
     select({0});
     dialogs.confirmReplies = {true};
-    view->ToolCommand(3);
+    view->ToolCommand(commandNumber(MediaCommand::Delete));
     EXPECT_EQ(view->model().rowCount(), 1);
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("information|Information|These files could not be moved "
                                                    "to the trash and were kept:\nb song.mp3"));
@@ -174,7 +174,7 @@ TEST_F(CommandsTest, EditDetailsTrimsAndUpdatesRowAndRecord)
         details.txtTitle->setText(QStringLiteral("\tBohemian \"Rhapsody\" "));
         details.cmdOK->click();
     });
-    view->ToolCommand(2);
+    view->ToolCommand(commandNumber(MediaCommand::EditDetails));
     EXPECT_EQ(view->model().at(2).artist, QStringLiteral("Queen"));
     EXPECT_EQ(view->model().at(2).title, QStringLiteral("Bohemian \"Rhapsody\""));
     const MediaRecord stored = view->database().FindMedia(music.path(), QStringLiteral("c song.mp3")).front();
@@ -186,12 +186,12 @@ TEST_F(CommandsTest, EditDetailsTrimsAndUpdatesRowAndRecord)
         details.cmbArtists->setEditText(QStringLiteral("Nobody"));
         details.cmdCancel->click();
     });
-    view->ToolCommand(2);
+    view->ToolCommand(commandNumber(MediaCommand::EditDetails));
     EXPECT_EQ(view->model().at(2).artist, QStringLiteral("Queen"));
 
     select({0, 1});
     const qsizetype shown = dialogs.shown.size();
-    view->ToolCommand(2);
+    view->ToolCommand(commandNumber(MediaCommand::EditDetails));
     EXPECT_EQ(dialogs.shown.size(), shown) << "two rows: nothing happens";
 }
 

@@ -93,7 +93,7 @@ TEST_F(MediaFilterTest, FindsTheRowsOfEveryWordAfterLoadSortAndAdd)
     view->lvwMediaColumnClick(MediaListModel::TitleColumn);
     EXPECT_EQ(shown(view->filter()), holding(view->model(), QStringLiteral("alb")));
 
-    view->ToolCommand(5);
+    view->ToolCommand(commandNumber(MediaCommand::Refresh));
     EXPECT_EQ(shown(view->filter()), holding(view->model(), QStringLiteral("alb")))
         << "reloaded while filtered";
     expectPlainRows("reloaded");

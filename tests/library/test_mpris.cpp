@@ -195,7 +195,7 @@ TEST_F(MprisTest, ChangesAreAnnouncedToListeners)
     call(QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")); // the match rules are in place
 
     SelectRows(view->lvwMedia, {0});
-    view->ToolCommand(0); // the Play command in the window, not over the bus
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop)); // the Play command in the window, not over the bus
     playTimerRunsOut();
     waitUntil([&] {
         return std::any_of(recorder.changes.cbegin(), recorder.changes.cend(), [](const QVariantMap& c) {

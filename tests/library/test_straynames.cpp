@@ -121,7 +121,7 @@ TEST_F(StrayNamesTest, EachNameIsARowOfItsOwnTaggedFromItsOwnFile)
             EXPECT_EQ(stored.front().fTitle, QLatin1String(file.title)) << file.name;
         }
         // A second scan finds every record's file again: nothing is dropped or read anew.
-        view->ToolCommand(5);
+        view->ToolCommand(commandNumber(MediaCommand::Refresh));
     }
 }
 
@@ -142,14 +142,14 @@ TEST_F(StrayNamesTest, RenameMovesOnlyItsOwnFile)
     select(rowOf("c-\xFF.mp3"));
     // The name offered is the one shown; taken back unchanged it renames nothing.
     dialogs.textReplies << QStringLiteral("c-\uFFFD.mp3");
-    view->ToolCommand(1);
+    view->ToolCommand(commandNumber(MediaCommand::Rename));
     EXPECT_EQ(dialogs.shown.last(),
               QStringLiteral("ask|Rename File|Please enter the new name for the file.|c-\uFFFD.mp3"));
     for (const auto& file : kFiles)
         EXPECT_EQ(readBytes(pathBytes(file.name)), contentOf(file.title)) << file.name;
 
     dialogs.textReplies << QStringLiteral("renamed.mp3");
-    view->ToolCommand(1);
+    view->ToolCommand(commandNumber(MediaCommand::Rename));
     EXPECT_EQ(readBytes(pathBytes("renamed.mp3")), contentOf("Stray"));
     EXPECT_TRUE(readBytes(pathBytes("c-\xFF.mp3")).isNull());
     for (const auto& file : kFiles)
@@ -167,7 +167,7 @@ TEST_F(StrayNamesTest, DeleteTrashesOnlyItsOwnFileAndTheTrashKnowsItsName)
 {
     select(rowOf("c-\xC0\x80.mp3"));
     dialogs.confirmReplies = {true};
-    view->ToolCommand(3);
+    view->ToolCommand(commandNumber(MediaCommand::Delete));
     EXPECT_EQ(dialogs.shown.last(),
               QStringLiteral("confirm|Confirm Action|Do you really want to delete\nc-\uFFFD\uFFFD.mp3 ?"));
     EXPECT_TRUE(readBytes(pathBytes("c-\xC0\x80.mp3")).isNull());
