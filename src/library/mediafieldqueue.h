@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "library/mymediadb.h"
+#include "library/mediafields.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "library/titleorder.h"
 
 #include "common/textcompare.h"
-#include "library/mymediadb.h"
+#include "library/mediasink.h"
 
 #include <algorithm>
 #include <thread>

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+class SqliteConnection;
+
+// The table tMedia and its index in the library file: made in a new library, brought up to date
+// in one an older version wrote, and a file that is not a library database set aside.
+class MediaSchema final {
+public:
+    explicit MediaSchema(SqliteConnection& db) : m_db(db) {}
+
+    // Whether the open file answers as a database: one that is not fails its first question.
+    bool readable();
+    // The table and its index, in a library just created.
+    void create();
+    // An empty file, or a database without the table, gets the table; an older library gets
+    // what it lacks, its records kept.
+    void upgrade();
+    // Keeps a damaged library file beside it under a new name (".damaged", numbered when needed)
+    // and returns that name.
+    static QString setAside(const QString& fileName);
+
+private:
+    void createIndexes();
+    // A library written before files were hashed gets the hash columns, its records kept.
+    void addHashColumns();
+
+    SqliteConnection& m_db;
+};
