@@ -16,6 +16,8 @@
 #include <functional>
 #include <vector>
 
+struct sqlite3_stmt;
+
 // The music library: the table tMedia in one SQLite file, one record per (folder, file name),
 // the pair compared exactly, or without regard to the letter case of A to Z for a folder on a
 // case-insensitive file system. A name that is not UTF-8 is kept as a BLOB of its bytes, so that
