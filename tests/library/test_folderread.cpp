@@ -118,10 +118,28 @@ TEST(MediaDB, FolderListingSortsAsTheDatabaseDoes)
                               QStringLiteral("Long Same Title Here"),
                               QStringLiteral("Long Same Title Here"),
                               QStringLiteral("Long Same Title Here")};
-    const QString names[] = {"b.mp3", "B.mp3", "a.mp3", "c.mp3", "d.mp3", "e.mp3", "f.mp3",
-                             "Q.mp3", "p.mp3", "P.mp3", "g.mp3", "h.mp3", "i.mp3", "j.mp3",
-                             "k.mp3", "l.mp3", "m.mp3", "n.mp3", "o.mp3", "Long Same Name Part b.mp3",
-                             "Long Same Name Part B.mp3", "Long Same Name Part a.mp3"};
+    const QString names[] = {"b.mp3",
+                             "B.mp3",
+                             "a.mp3",
+                             "c.mp3",
+                             "d.mp3",
+                             "e.mp3",
+                             "f.mp3",
+                             "Q.mp3",
+                             "p.mp3",
+                             "P.mp3",
+                             "g.mp3",
+                             "h.mp3",
+                             "i.mp3",
+                             "j.mp3",
+                             "k.mp3",
+                             "l.mp3",
+                             "m.mp3",
+                             "n.mp3",
+                             "o.mp3",
+                             "Long Same Name Part b.mp3",
+                             "Long Same Name Part B.mp3",
+                             "Long Same Name Part a.mp3"};
     static_assert(std::size(titles) == std::size(names));
     for (const bool caseSensitive : {true, false}) {
         TestFolder own;
@@ -147,15 +165,14 @@ TEST(MediaDB, FolderListingSortsTitlesFromOtherWritersAsTheDatabaseDoes)
     // U+10FFFF, a stray byte), NULL beside an empty text, a number, a byte order mark at the
     // start (the program reads it as nothing), and a file name that is not UTF-8. SQLite sorts
     // the bytes as they are.
-    const char* const hostile[][2] = {{"'\xC3'", "'x.mp3'"},           {"'\xED\xA0\x80'", "'x.mp3'"},
-                                      {"'\xF4\x90\x80\x80'", "'x.mp3'"}, {"'\xFF'", "'x.mp3'"},
-                                      {"NULL", "'x.mp3'"},             {"42", "'x.mp3'"},
-                                      {"'\xEF\xBB\xBFz'", "'x.mp3'"},   {"'Same'", "'\xFEx.mp3'"},
-                                      {"'Same'", "NULL"}};
+    const char* const hostile[][2] = {
+        {"'\xC3'", "'x.mp3'"},          {"'\xED\xA0\x80'", "'x.mp3'"}, {"'\xF4\x90\x80\x80'", "'x.mp3'"},
+        {"'\xFF'", "'x.mp3'"},          {"NULL", "'x.mp3'"},           {"42", "'x.mp3'"},
+        {"'\xEF\xBB\xBFz'", "'x.mp3'"}, {"'Same'", "'\xFEx.mp3'"},     {"'Same'", "NULL"}};
     const char* const ordinary[][2] = {{"'\xC3\xA9'", "'b.mp3'"}, {"'z'", "'B.mp3'"},
-                                       {"''", "'a.mp3'"},          {"'a' || char(0) || 'b'", "'c.mp3'"},
-                                       {"'a'", "'Q.mp3'"},         {"'\xEF\xBF\xBD'", "'p.mp3'"},
-                                       {"'Same'", "'P.mp3'"},      {"'Same'", "'y.mp3'"},
+                                       {"''", "'a.mp3'"},         {"'a' || char(0) || 'b'", "'c.mp3'"},
+                                       {"'a'", "'Q.mp3'"},        {"'\xEF\xBF\xBD'", "'p.mp3'"},
+                                       {"'Same'", "'P.mp3'"},     {"'Same'", "'y.mp3'"},
                                        {"'10'", "'d.mp3'"}};
     for (const auto& [title, name] : hostile)
         for (const bool caseSensitive : {true, false}) {

@@ -18,8 +18,8 @@ namespace {
 TEST(MediaDB, DamagedFileIsKeptAsideAndReplaced)
 {
     TestFolder folder;
-    const QString path = folder.write(QStringLiteral("MyMedia.edb"),
-                                      QByteArray("this is not a database").repeated(200));
+    const QString path =
+        folder.write(QStringLiteral("MyMedia.edb"), QByteArray("this is not a database").repeated(200));
     TMyMediaDB db;
     db.OpenDatabase(path);
     EXPECT_TRUE(db.SelectAllMedia().empty());
@@ -69,8 +69,7 @@ TEST(MediaDB, OlderLibraryGetsTheHashColumnsAndKeepsItsRecords)
         if (opening == 0) {
             db.UpdateMediaHash(QStringLiteral("/m"), QStringLiteral("a.mp3"), urn, int64_t(5) << 32,
                                1700000000);
-            EXPECT_TRUE(db.AddMedia(record("/m", "b.mp3")))
-                << "the older columns are still filled by name";
+            EXPECT_TRUE(db.AddMedia(record("/m", "b.mp3"))) << "the older columns are still filled by name";
         } else {
             EXPECT_EQ(found.front().fHashedSize, int64_t(5) << 32);
             EXPECT_EQ(found.front().fHashedTime, 1700000000);
@@ -131,7 +130,8 @@ TEST(MediaDB, OlderLibraryThatCannotBeWrittenStillOpensAndLists)
         EXPECT_NO_THROW(found = find()) << "whole folder " << wholeFolder;
         if (immutable)
             setImmutable(locked, false);
-        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(locked,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         EXPECT_EQ(found, 1u) << "whole folder " << wholeFolder;
     }
 }

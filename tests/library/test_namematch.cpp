@@ -107,7 +107,8 @@ TEST(MediaDB, LookupsOfOneFileUseTheIndexInBothMatchings)
         older.OpenDatabase(path);
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(path).constData(), &db);
-        sqlite3_exec(db, "CREATE INDEX tMediaPath ON tMedia (fDirectory, fFileName)", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "CREATE INDEX tMediaPath ON tMedia (fDirectory, fFileName)", nullptr, nullptr,
+                     nullptr);
         sqlite3_close(db);
     }
     TMyMediaDB db;
@@ -123,15 +124,18 @@ TEST(MediaDB, LookupsOfOneFileUseTheIndexInBothMatchings)
         db.UpdateMediaHash(QStringLiteral("/music"), name, QStringLiteral("urn:sha1:X"), 1, 2);
         db.UpdateMediaDetails(QStringLiteral("/music"), name, "t", "a", "b", "g", "1999");
         db.UpdateMediaField(QStringLiteral("/music"), name, QStringLiteral("fAlbum"), QStringLiteral("c"));
-        db.DeleteMedia(QStringLiteral("/music"), caseSensitive ? QStringLiteral("8.mp3") : QStringLiteral("8.MP3"));
+        db.DeleteMedia(QStringLiteral("/music"),
+                       caseSensitive ? QStringLiteral("8.mp3") : QStringLiteral("8.MP3"));
         EXPECT_EQ(db.FullScanSteps(), before) << "case-sensitive " << caseSensitive;
     }
-    EXPECT_EQ(db.FindMedia(QStringLiteral("/music"), QStringLiteral("7.mp3")).front().fAlbum, QStringLiteral("c"));
+    EXPECT_EQ(db.FindMedia(QStringLiteral("/music"), QStringLiteral("7.mp3")).front().fAlbum,
+              QStringLiteral("c"));
     EXPECT_TRUE(db.FindMedia(QStringLiteral("/music"), QStringLiteral("8.mp3")).empty());
     sqlite3* raw = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &raw);
     sqlite3_stmt* indexes = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT group_concat(name) FROM sqlite_master WHERE type = 'index'", -1, &indexes, nullptr);
+    sqlite3_prepare_v2(raw, "SELECT group_concat(name) FROM sqlite_master WHERE type = 'index'", -1, &indexes,
+                       nullptr);
     ASSERT_EQ(sqlite3_step(indexes), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(indexes, 0)), "tMediaFile");
     sqlite3_finalize(indexes);
