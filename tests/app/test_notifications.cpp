@@ -7,6 +7,7 @@
 #include "library/framedia.h"
 #include "platform/mediasession.h"
 #include "settings/frmoptions.h"
+#include "support/childnamed.h"
 #include "support/mainwindowfixture.h"
 #include "support/mp3builder.h"
 #include "support/privatebus.h"
@@ -166,9 +167,9 @@ TEST_F(NotificationTest, TheControlPanelCheckBoxTurnsThemOff)
     integrate(bus.connect(QStringLiteral("tavrin")));
     dialogs.modalScripts.push_back([](QDialog& dialog) {
         auto& options = static_cast<TfrmOptions&>(dialog);
-        EXPECT_TRUE(options.chkDesktopNotifications->isChecked());
-        options.chkDesktopNotifications->setChecked(false);
-        options.cmdOK->click();
+        EXPECT_TRUE(childNamed<QCheckBox>(&options, QStringLiteral("chkDesktopNotifications"))->isChecked());
+        childNamed<QCheckBox>(&options, QStringLiteral("chkDesktopNotifications"))->setChecked(false);
+        childNamed<QPushButton>(&options, QStringLiteral("cmdOK"))->click();
     });
     window->ShowControlPanel();
     EXPECT_FALSE(options->DesktopNotifications);

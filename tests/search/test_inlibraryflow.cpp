@@ -11,6 +11,7 @@
 #include "search/frasearch.h"
 #include "settings/frmoptions.h"
 #include "settings/options.h"
+#include "support/childnamed.h"
 #include "support/engineonnetwork.h"
 #include "support/localnetwork.h"
 #include "support/recorderplayer.h"
@@ -100,8 +101,8 @@ struct InLibraryFlowTest : ::testing::Test {
     {
         dialogs.modalScripts.push_back([hide](QDialog& dialog) {
             auto& options = static_cast<TfrmOptions&>(dialog);
-            options.chkHideInLibrary->setChecked(hide);
-            options.cmdOK->click();
+            childNamed<QCheckBox>(&options, QStringLiteral("chkHideInLibrary"))->setChecked(hide);
+            childNamed<QPushButton>(&options, QStringLiteral("cmdOK"))->click();
         });
         window->ShowControlPanel();
     }
