@@ -26,7 +26,7 @@ struct ControlPanelTest : MainWindowFixture {
         appFolder.write(QStringLiteral("Data/keywords.dat"), "saved words\r\n");
         appFolder.write(QStringLiteral("Data/artists.dat"), "Saved Artist\r\n");
         // As if the window had started with these files.
-        window->fraSearch1->ReloadHistory();
+        window->searchView().ReloadHistory();
     }
 
     // Runs the Control Panel; script acts on the dialog while it is shown.
@@ -47,8 +47,7 @@ struct ControlPanelTest : MainWindowFixture {
 
 TEST_F(ControlPanelTest, CancelChangesNothingButReloadsTheHistories)
 {
-    window->fraSearch1->AddToHistory(window->fraSearch1->cmbKeywords,
-                                     QStringLiteral("typed this session"));
+    window->searchView().AddToHistory(window->searchView().cmbKeywords, QStringLiteral("typed this session"));
     controlPanel([](TfrmOptions& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Control Panel"));
         childNamed<QCheckBox>(&dialog, QStringLiteral("chkAutoConnect"))->setChecked(true);
@@ -58,9 +57,9 @@ TEST_F(ControlPanelTest, CancelChangesNothingButReloadsTheHistories)
     EXPECT_FALSE(QSettings(settingsFolder.file(QStringLiteral("TavrinTest/TavrinTest.ini")),
                            QSettings::IniFormat).contains(QStringLiteral("Options/AutoConnect")));
     // The searches of this session are written before the lists are read back, so none is lost.
-    EXPECT_EQ(window->fraSearch1->cmbKeywords->count(), 2);
-    EXPECT_EQ(window->fraSearch1->cmbKeywords->itemText(0), QStringLiteral("typed this session"));
-    EXPECT_EQ(window->fraSearch1->cmbKeywords->itemText(1), QStringLiteral("saved words"));
+    EXPECT_EQ(window->searchView().cmbKeywords->count(), 2);
+    EXPECT_EQ(window->searchView().cmbKeywords->itemText(0), QStringLiteral("typed this session"));
+    EXPECT_EQ(window->searchView().cmbKeywords->itemText(1), QStringLiteral("saved words"));
 }
 
 TEST_F(ControlPanelTest, ClearLastSearchesActsAtOnceEvenOnCancel)
@@ -71,7 +70,7 @@ TEST_F(ControlPanelTest, ClearLastSearchesActsAtOnceEvenOnCancel)
     });
     EXPECT_FALSE(QFile::exists(data(QStringLiteral("keywords.dat"))));
     EXPECT_FALSE(QFile::exists(data(QStringLiteral("artists.dat"))));
-    EXPECT_EQ(window->fraSearch1->cmbKeywords->count(), 0);
+    EXPECT_EQ(window->searchView().cmbKeywords->count(), 0);
 }
 
 TEST_F(ControlPanelTest, OkWithoutHistoryDeletesTheFilesAndSavesEverything)
@@ -222,7 +221,7 @@ TEST_F(ControlPanelTest, NewDownloadsFolderIsCreatedAfterAskingAndScanned)
     });
     EXPECT_TRUE(QDir(folder).exists());
     EXPECT_EQ(options->DownloadsPath, folder);
-    EXPECT_EQ(window->fraMedia1->MusicFolder(), folder);
+    EXPECT_EQ(window->mediaView().MusicFolder(), folder);
 }
 
 // The folder can be typed; OK takes it once it is a full path to a folder, made after asking
@@ -274,18 +273,18 @@ TEST_F(ControlPanelTest, TypedDownloadsFolderIsCheckedOnOk)
         EXPECT_EQ(dialogs.shown.mid(1), c.boxes) << c.typed.toStdString();
     }
     EXPECT_TRUE(QDir(fresh).exists());
-    EXPECT_EQ(window->fraMedia1->MusicFolder(), fresh);
+    EXPECT_EQ(window->mediaView().MusicFolder(), fresh);
 }
 
 TEST_F(ControlPanelTest, WebDataIsStoredAndOnlyTheWebCacheSavesTheOptions)
 {
     options->UpdateCaches = false;
     window->RequestWebData();
-    EXPECT_FALSE(window->LiveUpdate->running(QStringLiteral("defaultcache")));
+    EXPECT_FALSE(window->FetchingWebData(QStringLiteral("defaultcache")));
     options->UpdateCaches = true;
     window->RequestWebData();
-    EXPECT_TRUE(window->LiveUpdate->running(QStringLiteral("defaultcache")));
-    EXPECT_TRUE(window->LiveUpdate->running(QStringLiteral("defaultwebcache")));
+    EXPECT_TRUE(window->FetchingWebData(QStringLiteral("defaultcache")));
+    EXPECT_TRUE(window->FetchingWebData(QStringLiteral("defaultwebcache")));
 
     const QString ini = settingsFolder.file(QStringLiteral("TavrinTest/TavrinTest.ini"));
     window->WebDataArrived(QStringLiteral("defaultcache"), "10.0.0.1:6346\r\n");
