@@ -5,15 +5,10 @@
 #include "library/framedia.h"
 #include "platform/mediasession.h"
 
-#include <QSystemTrayIcon>
-
 DesktopIntegration::DesktopIntegration(TfrmMain& window, const TOptions& options, const QDBusConnection& bus)
-    : m_mpris(window.fraMedia1->Session(), [&window] { window.RestoreFromTray(); }),
-      m_notifier(bus,
-                 [&window](const QString& summary, const QString& body) {
-                     if (window.TrayIcon->isVisible())
-                         window.TrayIcon->showMessage(summary, body, QSystemTrayIcon::Information);
-                 }),
+    : m_mpris(window.mediaView().Session(), [&window] { window.RestoreFromTray(); }),
+      m_notifier(bus, [&window](const QString& summary,
+                                const QString& body) { window.ShowTrayMessage(summary, body); }),
       m_notices(options, m_notifier, [&window] { return window.isActiveWindow(); })
 {
     m_mpris.registerOn(bus);
@@ -21,7 +16,7 @@ DesktopIntegration::DesktopIntegration(TfrmMain& window, const TOptions& options
     QObject::connect(&window, &TfrmMain::ConnectingStarted, &m_notices, &DesktopNotices::ConnectingStarted);
     QObject::connect(&window, &TfrmMain::NetworkNodesChanged, &m_notices,
                      &DesktopNotices::NetworkNodesChanged);
-    MediaSession& session = window.fraMedia1->Session();
+    MediaSession& session = window.mediaView().Session();
     QObject::connect(&session, &MediaSession::trackReady, &m_notices,
                      [this, &session] { m_notices.NowPlaying(session.track()); });
 }

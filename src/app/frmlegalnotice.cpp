@@ -12,9 +12,10 @@
 
 namespace {
 
-QLabel* wrappedLabel(const QString& text, QWidget* parent)
+QLabel* wrappedLabel(const char* name, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
     return label;
 }
@@ -26,26 +27,32 @@ TfrmLegalNotice::TfrmLegalNotice(QWidget* owner, TOptions& options)
 {
     setWindowTitle(QStringLiteral("Legal Notice"));
     gbxHeader = new QGroupBox(this);
-    lblHeader01 = wrappedLabel(
-        QStringLiteral("Downloading media files may be illegal depending on where you are "
-                       "located and on whether the files are protected by copyright."),
-        gbxHeader);
-    lblHeader02 = wrappedLabel(
-        QStringLiteral("It is not illegal to download media files that are part of the Public "
-                       "Domain or that otherwise have been made available for promotional "
-                       "purposes and sampling."),
-        gbxHeader);
-    lblHeader03 = wrappedLabel(
-        QStringLiteral("If you are not sure whether you can download a particular media file "
-                       "legally or not, please do not download that file."),
-        gbxHeader);
+    gbxHeader->setObjectName(QStringLiteral("gbxHeader"));
+    lblHeader01 =
+        wrappedLabel("lblHeader01",
+                     QStringLiteral("Downloading media files may be illegal depending on where you are "
+                                    "located and on whether the files are protected by copyright."),
+                     gbxHeader);
+    lblHeader02 =
+        wrappedLabel("lblHeader02",
+                     QStringLiteral("It is not illegal to download media files that are part of the Public "
+                                    "Domain or that otherwise have been made available for promotional "
+                                    "purposes and sampling."),
+                     gbxHeader);
+    lblHeader03 =
+        wrappedLabel("lblHeader03",
+                     QStringLiteral("If you are not sure whether you can download a particular media file "
+                                    "legally or not, please do not download that file."),
+                     gbxHeader);
     auto* texts = new QVBoxLayout(gbxHeader);
     texts->addWidget(lblHeader01);
     texts->addWidget(lblHeader02);
     texts->addWidget(lblHeader03);
 
     chkDontRemind = new QCheckBox(QStringLiteral("Don't remind me in the future"), this);
+    chkDontRemind->setObjectName(QStringLiteral("chkDontRemind"));
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &TfrmLegalNotice::cmdOKClick);
 

@@ -17,13 +17,12 @@ public:
 
     void cmdOKClick();
 
+private:
     QGroupBox* gbxHeader;
     QLabel* lblHeader01;
     QLabel* lblHeader02;
     QLabel* lblHeader03;
     QCheckBox* chkDontRemind;
     QPushButton* cmdOK;
-
-private:
     TOptions& m_options;
 };

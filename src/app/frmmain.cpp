@@ -1,84 +1,121 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/frmmain.h"
 
-#include "app/frmlegalnotice.h"
-#include "app/layoutmemory.h"
-#include "app/magnetintake.h"
+#include "app/bootstraplists.h"
+#include "app/enginecontrol.h"
+#include "app/engineevents.h"
+#include "app/exitsequence.h"
+#include "app/helppages.h"
+#include "app/magnethandling.h"
+#include "app/mainmenus.h"
+#include "app/networkconnection.h"
+#include "app/settingsdialogs.h"
+#include "app/shortcutkeys.h"
 #include "app/speedbutton.h"
-#include "common/fileutils.h"
+#include "app/statuspanels.h"
+#include "app/toolbuttonbar.h"
+#include "app/trayicon.h"
+#include "app/viewservices.h"
+#include "app/windowlayout.h"
 #include "downloads/fradownloads.h"
 #include "library/audioplayer.h"
 #include "library/framedia.h"
 #include "library/librarylookup.h"
-#include "library/playerbar.h"
 #include "platform/artwork.h"
-#include "platform/columnlayout.h"
 #include "platform/dialogs.h"
-#include "platform/localreadme.h"
-#include "platform/shell.h"
 #include "search/frasearch.h"
-#include "settings/frmoptions.h"
 #include "settings/options.h"
-#include "settings/settingsfile.h"
-#include "web/liveupdate.h"
 
-#include <QActionGroup>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QFrame>
-#include <QLabel>
-#include <QMenuBar>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <algorithm>
 
-const QString TfrmMain::ProductSite = QStringLiteral(TAVRIN_PRODUCT_SITE);
-const QString TfrmMain::BootstrapSite = QStringLiteral("http://" TAVRIN_BOOTSTRAP_HOST);
-
-namespace {
-
-constexpr int kStatusPanelWidth = 150;
-
-constexpr int kViewMusic = 1;
-constexpr int kViewSearch = 2;
-constexpr int kViewDownloads = 3;
-constexpr int kCommandLeft = 345;
-constexpr int kCommandStep = 42;
-constexpr int kButtonTop = 3;
-constexpr int kButtonGap = 3;
-constexpr int kViewButtonWidth = 109;
-
-using Glyph = Artwork::Glyph;
-
-} // namespace
-
-TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey,
-                   EngineFactory engineFactory, std::unique_ptr<AudioPlayer> player)
+TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey, EngineFactory engineFactory,
+                   std::unique_ptr<AudioPlayer> player)
     : m_appPath(std::move(appPath)), m_options(options), m_productKey(std::move(productKey)),
-      m_engineFactory(std::move(engineFactory))
+      m_engine(new EngineControl(m_appPath, m_options, std::move(engineFactory), this)),
+      m_exit(new ExitSequence(this)), m_network(new NetworkConnection(m_engine->Engine(), this))
 {
     setWindowTitle(QStringLiteral("Tavrin"));
-    ProgramFolder = QCoreApplication::applicationDirPath();
     setWindowIcon(Artwork::programIcon());
     resize(760, 669);
     setMinimumSize(648, 465);
 
+    pnlToolButtons = new ToolButtonBar(this);
+    m_panels = new StatusPanels(*statusBar());
+    m_services = std::make_unique<ViewServices>(m_appPath, m_engine->Engine(), *this, *m_panels,
+                                                *pnlToolButtons, [this] { ShowLegalNoticeDialog(); });
+    createViews(std::move(player));
+    m_menus = new MainMenus(*this);
+    m_help = new HelpPages(*this);
+    connectMenus();
+
+    tmrInitGnucDNA.setInterval(5000);
+    tmrInitGnucDNA.setSingleShot(true);
+    connect(&tmrInitGnucDNA, &QTimer::timeout, this, &TfrmMain::tmrInitGnucDNATimer);
+    connect(m_network, &NetworkConnection::DisconnectPoll, this, &TfrmMain::tmrDisconnectTimer);
+    connect(m_exit, &ExitSequence::SessionEndWaitOver, this, &TfrmMain::tmrSessionEndTimer);
+    m_events = new EngineEvents(m_engine->Engine(), *fraSearch1, *fraDownloads1, *fraMedia1, this);
+    connectEngineEvents();
+    m_settings =
+        new SettingsDialogs(*this, m_appPath, m_options, m_productKey, *m_engine, *fraSearch1, *fraMedia1);
+    m_magnets = new MagnetHandling(m_engine->Engine(), *m_network, *m_services, *fraDownloads1, *this);
+    connect(m_magnets, &MagnetHandling::ShowRequested, this, &TfrmMain::RestoreFromTray);
+
+    // Creation, in order: the web data updater, the views, then the tray icon, which is shown
+    // at the first activation.
+    m_bootstrap = std::make_unique<BootstrapLists>(m_appPath, m_options, m_productKey);
+    fraMedia1->Initialize();
+    fraSearch1->Initialize();
+    fraDownloads1->Initialize();
+    new ShortcutKeys(*this, fraMedia1, fraDownloads1, [this] {
+        spdViewButtonClick(&pnlToolButtons->ViewButton(MainView::Search));
+        fraSearch1->FocusEntry();
+    });
+    m_layout = std::make_unique<WindowLayout>(
+        *this, m_productKey,
+        QList<QTableView*>{fraMedia1->lvwMedia, fraSearch1->lvwResults, fraDownloads1->lvwDownloads});
+
+    m_tray = new TrayIcon(m_productKey, m_menus->TrayMenu(), this);
+    connect(m_tray, &TrayIcon::RestoreRequested, this, &TfrmMain::RestoreFromTray);
+    SwitchView(MainView::Music);
+    // A library error ends the first scan, not the window's creation.
+    try {
+        fraMedia1->SetMusicFolder(m_options.DownloadsPath);
+    } catch (const std::exception& error) {
+        qWarning("Tavrin: the music folder was not scanned: %s", error.what());
+    }
+}
+
+TfrmMain::~TfrmMain()
+{
+    m_layout->Save();
+    fraMedia1->Finalize();
+    fraSearch1->Finalize();
+    fraDownloads1->Finalize();
+    m_engine->Release();
+    m_tray->Hide();
+    // Running fetches are stopped and waited for before their updater goes.
+    m_bootstrap.reset();
+    // The views go while what they were given still exists.
+    delete m_views;
+}
+
+void TfrmMain::createViews(std::unique_ptr<AudioPlayer> player)
+{
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
-    createToolButtons();
     layout->addWidget(pnlToolButtons);
 
     m_views = new QStackedWidget(client);
-    fraDownloads1 = new TfraDownloads(*this, m_options, m_views);
-    fraSearch1 = new TfraSearch(*this, m_options, m_views);
-    fraMedia1 = new TfraMedia(*this, std::move(player), m_views);
+    fraDownloads1 = new TfraDownloads(*m_services, m_options, m_views);
+    fraSearch1 = new TfraSearch(*m_services, m_options, m_views);
+    fraMedia1 = new TfraMedia(*m_services, std::move(player), m_views);
+    m_services->SetViews(*fraDownloads1, *fraMedia1);
     fraDownloads1->setObjectName(QStringLiteral("fraDownloads1"));
     fraSearch1->setObjectName(QStringLiteral("fraSearch1"));
     fraMedia1->setObjectName(QStringLiteral("fraMedia1"));
@@ -92,301 +129,27 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey,
             return library->Contains(sha1Urn, artist, title);
         });
     // The library reads the folder again when its watch sees a change (a file copied in by hand,
-    // once the copy is complete); the shares follow it. An engine not started yet reads the
-    // folder when it starts.
-    tmrShareRescan.setInterval(ShareRescanWait);
-    tmrShareRescan.setSingleShot(true);
-    connect(&fraMedia1->model(), &QAbstractItemModel::modelReset, this, [this] {
-        if (Engine.ready())
-            tmrShareRescan.start();
-    });
-    connect(&tmrShareRescan, &QTimer::timeout, this, &TfrmMain::RescanShares);
+    // once the copy is complete); the shares follow it.
+    connect(&fraMedia1->model(), &QAbstractItemModel::modelReset, m_engine, &EngineControl::LibraryReloaded);
     layout->addWidget(m_views, 1);
     setCentralWidget(client);
-
-    createMenus();
-    createStatusBar();
-
-    tmrInitGnucDNA.setInterval(5000);
-    tmrInitGnucDNA.setSingleShot(true);
-    connect(&tmrInitGnucDNA, &QTimer::timeout, this, &TfrmMain::tmrInitGnucDNATimer);
-    tmrDisconnect.setInterval(1000);
-    connect(&tmrDisconnect, &QTimer::timeout, this, &TfrmMain::tmrDisconnectTimer);
-    tmrSessionEnd.setInterval(SessionEndWait);
-    tmrSessionEnd.setSingleShot(true);
-    connect(&tmrSessionEnd, &QTimer::timeout, this, &TfrmMain::tmrSessionEndTimer);
-    connect(mnuFileConnect, &QAction::triggered, this, &TfrmMain::mnuFileConnectClick);
-    createEventSinks();
-
-    // Creation, in order: the web data updater, the views, then the tray icon, which is shown
-    // at the first activation.
-    LiveUpdate = std::make_unique<TLiveUpdate>();
-    LiveUpdate->OnFailure = [](const QString&) {};
-    LiveUpdate->OnComplete = [this](const QString& name, const QByteArray& body) {
-        WebDataArrived(name, body);
-    };
-    fraMedia1->Initialize();
-    fraSearch1->Initialize();
-    fraDownloads1->Initialize();
-    createKeys();
-    restoreLayout();
-
-    TrayIcon = new QSystemTrayIcon(windowIcon(), this);
-    TrayIcon->setToolTip(QStringLiteral("Tavrin"));
-    TrayIcon->setContextMenu(popMain);
-    connect(TrayIcon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger)
-                    RestoreFromTray();
-            });
-    SwitchView(kViewMusic);
-    // A library error ends the first scan, not the window's creation.
-    try {
-        fraMedia1->SetMusicFolder(m_options.DownloadsPath);
-    } catch (const std::exception& error) {
-        qWarning("Tavrin: the music folder was not scanned: %s", error.what());
-    }
 }
 
-TfrmMain::~TfrmMain()
+void TfrmMain::connectMenus()
 {
-    saveLayout();
-    fraMedia1->Finalize();
-    fraSearch1->Finalize();
-    fraDownloads1->Finalize();
-    StopEngine();
-    TrayIcon->hide();
-    // Running fetches are stopped and waited for before their updater goes.
-    LiveUpdate.reset();
-}
-
-void TfrmMain::restoreLayout()
-{
-    // The lists fit their columns to what they show until the user sizes them; the window and
-    // the columns come back as they were left.
-    const LayoutMemory memory(m_productKey);
-    for (QTableView* list : {fraMedia1->lvwMedia, fraSearch1->lvwResults, fraDownloads1->lvwDownloads}) {
-        auto* columns = new ColumnLayout(list);
-        memory.RestoreColumns(*columns);
-        m_columnLayouts << columns;
-    }
-    if (memory.RestoreWindow(*this))
-        return;
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
-}
-
-void TfrmMain::saveLayout() const
-{
-    const LayoutMemory memory(m_productKey);
-    memory.SaveWindow(*this);
-    for (const ColumnLayout* columns : m_columnLayouts)
-        memory.SaveColumns(*columns);
-}
-
-ColumnLayout* TfrmMain::Columns(const QTableView* list) const
-{
-    for (ColumnLayout* columns : m_columnLayouts)
-        if (columns->list() == list)
-            return columns;
-    return nullptr;
-}
-
-TSpeedButton* TfrmMain::addToolButton(int tag, const QString& hint, int glyph)
-{
-    auto* button = new TSpeedButton(tag, pnlToolButtons);
-    button->setToolTip(hint);
-    button->setIcon(Artwork::glyph(Glyph(glyph)));
-    button->setIconSize(QSize(32, 32));
-    button->setGeometry(m_commandLeft + (tag % 100) * kCommandStep, kButtonTop, 39, 39);
-    connect(button, &QToolButton::clicked, this, [this, button] { spdToolButtonClick(button); });
-    m_toolButtons.append(button);
-    return button;
-}
-
-TSpeedButton* TfrmMain::addViewButton(int tag, const QString& caption, const QString& hint, int glyph)
-{
-    auto* button = new TSpeedButton(tag, pnlToolButtons);
-    button->setText(caption);
-    button->setToolTip(hint);
-    button->setIcon(Artwork::glyph(Glyph(glyph)));
-    button->setIconSize(QSize(24, 24));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setCheckable(true);
-    button->setAutoExclusive(true);
-    // A larger font widens the button rather than cutting its caption; the buttons after it move.
-    const int width = std::max(kViewButtonWidth, button->sizeHint().width());
-    button->setGeometry(m_nextViewLeft, kButtonTop, width, 39);
-    m_nextViewLeft += width + kButtonGap;
-    connect(button, &QToolButton::clicked, this, [this, button] { spdViewButtonClick(button); });
-    m_toolButtons.append(button);
-    return button;
-}
-
-void TfrmMain::createToolButtons()
-{
-    pnlToolButtons = new QWidget(this);
-    pnlToolButtons->setObjectName(QStringLiteral("pnlToolButtons"));
-    pnlToolButtons->setFixedHeight(45);
-    spdViewMedia = addViewButton(kViewMusic, QStringLiteral("Music"),
-                                 QStringLiteral("Manage and Play your Music Files"), int(Glyph::Music));
-    spdViewSearch = addViewButton(kViewSearch, QStringLiteral("Search"),
-                                  QStringLiteral("Search for Music Files"), int(Glyph::Search));
-    spdViewTransfers = addViewButton(kViewDownloads, QStringLiteral("Downloads"),
-                                     QStringLiteral("Monitor your Downloads"), int(Glyph::Downloads));
-    spdViewMedia->setChecked(true);
-
-    bvlToolButtons = new QFrame(pnlToolButtons);
-    bvlToolButtons->setFrameShape(QFrame::VLine);
-    bvlToolButtons->setFrameShadow(QFrame::Sunken);
-    bvlToolButtons->setGeometry(m_nextViewLeft, kButtonTop, 2, 39);
-    m_commandLeft = std::max(kCommandLeft, bvlToolButtons->geometry().right() + 1 + 4);
-
-    spdPlayFile = addToolButton(100, QStringLiteral("Play Selected Files"), int(Glyph::Play));
-    spdRenameFile = addToolButton(101, QStringLiteral("Rename Selected File"), int(Glyph::Rename));
-    spdEditDetails =
-        addToolButton(102, QStringLiteral("Edit MP3 Tag of Selected File"), int(Glyph::Details));
-    spdDeleteFile = addToolButton(103, QStringLiteral("Delete Selected Files"), int(Glyph::Delete));
-    spdLocateMedia = addToolButton(104, QStringLiteral("Locate Selected File"), int(Glyph::Locate));
-    spdRefreshMedia = addToolButton(105, QStringLiteral("Refresh Music View"), int(Glyph::Refresh));
-    spdClearSearch = addToolButton(200, QStringLiteral("New Search"), int(Glyph::NewSearch));
-    spdDownload = addToolButton(201, QStringLiteral("Download Selected Search Results"),
-                                int(Glyph::Download));
-    spdPreviewFile =
-        addToolButton(300, QStringLiteral("Preview Selected Download"), int(Glyph::Preview));
-    spdMoreSources = addToolButton(301, QStringLiteral("Find More Hosts for Selected Downloads"),
-                                   int(Glyph::MoreSources));
-    spdClearCompleted = addToolButton(302, QStringLiteral("Clear Completed Downloads"),
-                                      int(Glyph::ClearCompleted));
-}
-
-void TfrmMain::createMenus()
-{
-    QMenuBar* bar = menuBar();
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
-    mnuFileConnect = file->addAction(QStringLiteral("Connect"));
-    mnuFileConnect->setEnabled(false);
-    file->addSeparator();
-    mnuFileMinimize = file->addAction(QStringLiteral("Minimize To Tray"));
-    file->addSeparator();
-    mnuFileExit = file->addAction(QStringLiteral("Exit"));
-    mnuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(mnuFileMinimize, &QAction::triggered, this, &TfrmMain::mnuFileMinimizeClick);
-    connect(mnuFileExit, &QAction::triggered, this, &TfrmMain::mnuFileExitClick);
-
-    QMenu* view = bar->addMenu(QStringLiteral("View"));
-    auto* group = new QActionGroup(this);
-    group->setExclusive(true);
-    const auto addViewItem = [&](const QString& caption, int tag) {
-        QAction* item = view->addAction(caption);
-        item->setCheckable(true);
-        item->setData(tag);
-        group->addAction(item);
-        connect(item, &QAction::triggered, this, [this, tag] { mnuViewClick(tag); });
-        return item;
-    };
-    mnuViewMedia = addViewItem(QStringLiteral("Music"), 0);
-    mnuViewSearch = addViewItem(QStringLiteral("Search"), 1);
-    mnuViewDownloads = addViewItem(QStringLiteral("Downloads"), 2);
-    mnuViewMedia->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
-    mnuViewSearch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
-    mnuViewDownloads->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
-
-    QMenu* extra = bar->addMenu(QStringLiteral("Extra"));
-    mnuExtraLegalNotice = extra->addAction(QStringLiteral("Legal Notice..."));
-    extra->addSeparator();
-    mnuExtraOptions = extra->addAction(QStringLiteral("Control Panel..."));
-    connect(mnuExtraLegalNotice, &QAction::triggered, this, &TfrmMain::mnuExtraLegalNoticeClick);
-    connect(mnuExtraOptions, &QAction::triggered, this, &TfrmMain::ShowControlPanel);
-
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
-    mnuHelpHome = help->addAction(QStringLiteral("Home..."));
-    help->addSeparator();
-    mnuHelpHelp = help->addAction(QStringLiteral("Help..."));
-    help->addSeparator();
-    mnuHelpAbout = help->addAction(QStringLiteral("About..."));
-    connect(mnuHelpHome, &QAction::triggered, this, &TfrmMain::mnuHelpHomeClick);
-    connect(mnuHelpHelp, &QAction::triggered, this, &TfrmMain::mnuHelpHelpClick);
-    connect(mnuHelpAbout, &QAction::triggered, this, &TfrmMain::mnuHelpAboutClick);
-
-    popMain = new QMenu(this);
-    mnuPopMainShow = popMain->addAction(QStringLiteral("Show Tavrin"));
-    popMain->addSeparator();
-    mnuPopMainExit = popMain->addAction(QStringLiteral("Exit Tavrin"));
-    connect(mnuPopMainShow, &QAction::triggered, this, &TfrmMain::mnuPopMainShowClick);
-    connect(mnuPopMainExit, &QAction::triggered, this, &TfrmMain::mnuPopMainExitClick);
-}
-
-void TfrmMain::createKeys()
-{
-    const auto key = [this](QWidget* owner, const QList<QKeySequence>& keys, Qt::ShortcutContext context,
-                            const std::function<void()>& run) {
-        auto* action = new QAction(owner);
-        action->setShortcuts(keys);
-        action->setShortcutContext(context);
-        owner->addAction(action);
-        connect(action, &QAction::triggered, this, run);
-        return action;
-    };
-    actFindKey = key(this, {QKeySequence(Qt::CTRL | Qt::Key_F)}, Qt::WindowShortcut, [this] {
-        mnuViewClick(1);
-        fraSearch1->FocusEntry();
-    });
-    // Text boxes inside the view keep their keys: a shortcut never takes a typed blank. Space
-    // pauses what plays, goes on with what is paused, and with nothing playing plays the
-    // selected songs; Enter plays the selected songs at once.
-    actPlayPauseKey = key(fraMedia1, {QKeySequence(Qt::Key_Space)}, Qt::WidgetWithChildrenShortcut,
-                          [this] { fraMedia1->wmpPlayer->TogglePlayPause(); });
-    actPlaySelectedKey = key(fraMedia1->lvwMedia, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
-                             Qt::WidgetShortcut, [this] { fraMedia1->PlaySelection(); });
-    actDeleteMusicKey = key(fraMedia1->lvwMedia, {QKeySequence(Qt::Key_Delete)}, Qt::WidgetShortcut,
-                            [this] { fraMedia1->ToolCommand(commandNumber(MediaCommand::Delete)); });
-    actCancelDownloadsKey = key(fraDownloads1->lvwDownloads, {QKeySequence(Qt::Key_Delete)},
-                                Qt::WidgetShortcut, [this] { fraDownloads1->CancelDownloads(true); });
-}
-
-void TfrmMain::createStatusBar()
-{
-    sbrStatus = statusBar();
-    sbrStatus->setFixedHeight(19 + 4);
-    const QString texts[4] = {QStringLiteral(" Not Connected"),
-                              QStringLiteral(" No Search in Progress"),
-                              QStringLiteral(" Downloads: 0"), QStringLiteral(" Music Files: 0")};
-    for (int i = 0; i < 4; ++i) {
-        m_panels[i] = new QLabel(texts[i], sbrStatus);
-        m_panels[i]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        if (i < 3)
-            m_panels[i]->setFixedWidth(kStatusPanelWidth);
-        sbrStatus->addWidget(m_panels[i], i < 3 ? 0 : 1);
-    }
-}
-
-void TfrmMain::SetStatusText(int panel, const QString& text)
-{
-    if (panel < 0 || panel >= 4)
-        return;
-    m_panels[panel]->setText(text);
-    // The fixed panels keep their width unless a longer text (such as a count of hidden
-    // results) would be cut.
-    if (panel < 3) {
-        const int needed = m_panels[panel]->fontMetrics().horizontalAdvance(text) + 2 * m_panels[panel]->frameWidth() + 6;
-        m_panels[panel]->setFixedWidth(std::max(kStatusPanelWidth, needed));
-    }
-}
-
-QAbstractButton* TfrmMain::PlayButton()
-{
-    return spdPlayFile;
-}
-
-QString TfrmMain::StatusText(int panel) const
-{
-    return panel >= 0 && panel < 4 ? m_panels[panel]->text() : QString();
-}
-
-QString TfrmMain::StatusToolTip(int panel) const
-{
-    return panel >= 0 && panel < 4 ? m_panels[panel]->toolTip() : QString();
+    connect(m_menus, &MainMenus::ConnectChosen, this, &TfrmMain::mnuFileConnectClick);
+    connect(m_menus, &MainMenus::MinimizeChosen, this, &TfrmMain::mnuFileMinimizeClick);
+    connect(m_menus, &MainMenus::ExitChosen, this, &TfrmMain::mnuFileExitClick);
+    connect(m_menus, &MainMenus::ViewChosen, this, &TfrmMain::mnuViewClick);
+    connect(m_menus, &MainMenus::LegalNoticeChosen, this, &TfrmMain::mnuExtraLegalNoticeClick);
+    connect(m_menus, &MainMenus::ControlPanelChosen, this, &TfrmMain::ShowControlPanel);
+    connect(m_menus, &MainMenus::HomeChosen, this, &TfrmMain::mnuHelpHomeClick);
+    connect(m_menus, &MainMenus::HelpChosen, this, &TfrmMain::mnuHelpHelpClick);
+    connect(m_menus, &MainMenus::AboutChosen, this, &TfrmMain::mnuHelpAboutClick);
+    connect(m_menus, &MainMenus::TrayShowChosen, this, &TfrmMain::mnuPopMainShowClick);
+    connect(m_menus, &MainMenus::TrayExitChosen, this, &TfrmMain::mnuPopMainExitClick);
+    connect(pnlToolButtons, &ToolButtonBar::ViewButtonClicked, this, &TfrmMain::spdViewButtonClick);
+    connect(pnlToolButtons, &ToolButtonBar::ToolButtonClicked, this, &TfrmMain::spdToolButtonClick);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -403,27 +166,26 @@ void TfrmMain::FormActivate()
     m_activated = true;
     RequestWebData();
     tmrInitGnucDNA.start();
-    if (trayAvailable())
-        TrayIcon->show();
+    if (TrayIcon::Available())
+        m_tray->Show();
 }
 
 bool TfrmMain::FormCloseQuery()
 {
-    if (!EngineStarted && !SessionEnding)
+    switch (m_exit->CloseStep([this] { return m_engine->Ready() && m_engine->Engine().ReadConnected(); })) {
+    case ExitSequence::Step::Refuse:
         return false;
-    if (!ExitRequested) {
+    case ExitSequence::Step::HideToTray:
         MinimizeToTray();
         if (isHidden())
             ShowTrayNotice();
         return false;
-    }
-    // Once the session's wait is over, the program ends connected or not.
-    const bool waitOver = SessionEnding && !tmrSessionEnd.isActive();
-    if (Engine.ready() && !waitOver && Engine.ReadConnected()) {
-        ExitAfterDisconnect = true;
+    case ExitSequence::Step::Disconnect:
         StopAllDownloads();
         DisconnectNetwork();
         return false;
+    case ExitSequence::Step::Close:
+        break;
     }
     return true;
 }
@@ -431,32 +193,21 @@ bool TfrmMain::FormCloseQuery()
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
     if (FormCloseQuery()) {
-        tmrSessionEnd.stop();
+        m_exit->Closed();
         event->accept();
         emit Closed();
     } else
         event->ignore();
 }
 
-bool TfrmMain::trayAvailable() const
-{
-    return QSystemTrayIcon::isSystemTrayAvailable();
-}
-
 void TfrmMain::MinimizeToTray()
 {
-    // Without a notification area the window is only minimised, so it can still be reached.
-    if (trayAvailable())
-        hide();
-    else
-        showMinimized();
+    m_tray->HideWindow(*this);
 }
 
 void TfrmMain::RestoreFromTray()
 {
-    showNormal();
-    raise();
-    activateWindow();
+    m_tray->RestoreWindow(*this);
 }
 
 void TfrmMain::mnuFileMinimizeClick()
@@ -466,7 +217,7 @@ void TfrmMain::mnuFileMinimizeClick()
 
 void TfrmMain::mnuFileExitClick()
 {
-    ExitRequested = true;
+    m_exit->RequestExit();
     close();
 }
 
@@ -477,22 +228,18 @@ void TfrmMain::mnuPopMainExitClick()
 
 void TfrmMain::EndSession()
 {
-    if (SessionEnding)
+    if (!m_exit->BeginSessionEnd())
         return;
-    SessionEnding = true;
     // Links still waiting are let go: the end does not wait on them.
-    if (m_magnetIntake)
-        m_magnetIntake->Stop();
+    m_magnets->Stop();
     tmrInitGnucDNA.stop();
-    ExitRequested = true;
-    tmrSessionEnd.start();
     close();
 }
 
 void TfrmMain::tmrSessionEndTimer()
 {
-    tmrSessionEnd.stop();
-    tmrDisconnect.stop();
+    m_exit->StopWaiting();
+    m_network->StopWaiting();
     close();
 }
 
@@ -503,57 +250,33 @@ void TfrmMain::mnuPopMainShowClick()
 
 void TfrmMain::mnuViewClick(int tag)
 {
-    TSpeedButton* buttons[] = {spdViewMedia, spdViewSearch, spdViewTransfers};
     if (tag >= 0 && tag < 3)
-        spdViewButtonClick(buttons[tag]);
+        spdViewButtonClick(&pnlToolButtons->ViewButton(MainView(int(MainView::Music) + tag)));
 }
 
 void TfrmMain::spdViewButtonClick(TSpeedButton* button)
 {
     button->setChecked(true);
-    SwitchView(button->Tag);
+    SwitchView(ToolButtonBar::ViewOf(*button));
 }
 
-void TfrmMain::SwitchView(int view)
+void TfrmMain::SwitchView(MainView view)
 {
-    QAction* items[] = {mnuViewMedia, mnuViewSearch, mnuViewDownloads};
-    for (QAction* item : items)
-        item->setChecked(false);
-    if (view >= kViewMusic && view <= kViewDownloads) {
-        items[view - 1]->setChecked(true);
-        m_views->setCurrentWidget(viewOf(view));
-    }
-    ShowToolButtons(view);
+    m_menus->UncheckViews();
+    m_menus->CheckView(view);
+    m_views->setCurrentWidget(viewOf(view));
+    pnlToolButtons->ShowView(view);
 }
 
-void TfrmMain::ShowToolButtons(int view)
+ViewFrame* TfrmMain::viewOf(MainView view) const
 {
-    for (TSpeedButton* button : std::as_const(m_toolButtons)) {
-        if (button->Tag / 100 == view)
-            button->setVisible(true);
-        else if (button->Tag >= 100)
-            button->setVisible(false);
-    }
-}
-
-ViewFrame* TfrmMain::viewOf(int view) const
-{
-    switch (view) {
-    case kViewMusic:
-        return fraMedia1;
-    case kViewSearch:
-        return fraSearch1;
-    case kViewDownloads:
-        return fraDownloads1;
-    default:
-        return nullptr;
-    }
+    return qobject_cast<ViewFrame*>(m_views->widget(int(view) - int(MainView::Music)));
 }
 
 void TfrmMain::spdToolButtonClick(TSpeedButton* button)
 {
-    if (ViewFrame* view = viewOf(button->Tag / 100))
-        view->ToolCommand(button->Tag % 100);
+    if (ViewFrame* view = viewOf(ToolButtonBar::ViewOf(*button)))
+        view->ToolCommand(ToolButtonBar::CommandOf(*button));
 }
 
 void TfrmMain::mnuExtraLegalNoticeClick()
@@ -563,117 +286,212 @@ void TfrmMain::mnuExtraLegalNoticeClick()
 
 void TfrmMain::ShowLegalNoticeDialog()
 {
-    TfrmLegalNotice dialog(this, m_options);
-    m_options.ShowLegalNotice = true;
-    Dialogs::instance().runModal(dialog);
-    m_options.Save(m_productKey);
-}
-
-QString TfrmMain::HelpAddress(const QString& site, const QString& page, const QString& programFolder)
-{
-    if (!site.isEmpty()) {
-        QString root = site;
-        while (root.endsWith(QLatin1Char('/')))
-            root.chop(1);
-        return root + page;
-    }
-    const QString readme = LocalReadme(programFolder);
-    return readme.isEmpty() ? QString() : QUrl::fromLocalFile(readme).toString();
-}
-
-void TfrmMain::openHelp(const QString& page)
-{
-    const QString address = HelpAddress(ProductSite, page, ProgramFolder);
-    // Without a way to open it the user is told, rather than left with a menu that does nothing.
-    if (address.isEmpty())
-        Dialogs::instance().information(this, QStringLiteral("Information"),
-                                        QStringLiteral("The help file README.md was not found."));
-    else if (!ShellOpen(address))
-        Dialogs::instance().information(this, QStringLiteral("Information"),
-                                        QStringLiteral("No program was found to open\n%1")
-                                            .arg(QUrl(address).toDisplayString(QUrl::PreferLocalFile)));
+    m_settings->ShowLegalNotice();
 }
 
 void TfrmMain::mnuHelpHomeClick()
 {
-    openHelp(QStringLiteral("/index.htm"));
+    m_help->OpenHome();
 }
 
 void TfrmMain::mnuHelpHelpClick()
 {
-    openHelp(QStringLiteral("/tavrin/help.htm"));
-}
-
-bool TfrmMain::ShowTrayNotice()
-{
-    const auto settings = OpenSettingsFile(m_productKey);
-    const QString shown = QStringLiteral("Shell/TrayNoticeShown");
-    if (!settings || settings->value(shown).toInt() != 0)
-        return false;
-    TrayIcon->showMessage(QStringLiteral("Tavrin"),
-                          QStringLiteral("Tavrin keeps running in the notification area. Choose "
-                                         "\"Exit Tavrin\" from this icon's menu to end it."),
-                          QSystemTrayIcon::Information, 10000);
-    settings->setValue(shown, 1);
-    return true;
+    m_help->OpenHelp();
 }
 
 void TfrmMain::mnuHelpAboutClick()
 {
-    ShowAbout();
+    m_help->ShowAbout();
 }
 
-void TfrmMain::ShowAbout()
+void TfrmMain::SetProgramFolder(const QString& folder)
 {
-    Dialogs::instance().information(this, QStringLiteral("About Tavrin"),
-                                    QStringLiteral("Version " TAVRIN_VERSION));
+    m_help->SetProgramFolder(folder);
+}
+
+bool TfrmMain::ShowTrayNotice()
+{
+    return m_tray->ShowNotice();
+}
+
+bool TfrmMain::TrayIconShown() const
+{
+    return m_tray->Shown();
+}
+
+void TfrmMain::ShowTrayMessage(const QString& summary, const QString& body)
+{
+    m_tray->ShowMessage(summary, body);
 }
 
 void TfrmMain::ShowControlPanel()
 {
-    // The dialog may delete the history files and the lists are read back from them after it,
-    // so this session's searches are written first.
-    fraSearch1->SaveHistory();
-    TfrmOptions dialog(this, m_appPath);
-    dialog.LoadOptions(m_options);
-    if (Dialogs::instance().runModal(dialog) == QDialog::Accepted) {
-        m_options.Save(m_productKey);
-        if (Engine.ready())
-            PushPreferences();
-        fraMedia1->SetMusicFolder(m_options.DownloadsPath);
-        fraSearch1->ApplyHideInLibrary();
-    }
-    fraSearch1->ReloadHistory();
-}
-
-void TfrmMain::RescanShares()
-{
-    if (!Engine.ready() || !m_options.ShareMusicFolder)
-        return;
-    // The shared folder handed over again is read anew; only new or changed files are hashed.
-    try {
-        Engine.Prefs->put(PrefsMember::SharedFolder, m_options.DownloadsPath);
-    } catch (const AutomationError& error) {
-        qWarning("Tavrin: the shared folder was not read again: %s", error.what());
-    }
+    m_settings->ShowControlPanel();
 }
 
 void TfrmMain::RequestWebData()
 {
-    if (!m_options.UpdateCaches)
-        return;
-    for (const char* name : {"defaultcache", "defaultultracache", "defaultwebcache"}) {
-        const QString list = QString::fromLatin1(name).mid(7); // "cache", "ultracache", "webcache"
-        LiveUpdate->Request(QString::fromLatin1(name),
-                            BootstrapSite + QStringLiteral("/caches/") + list + QStringLiteral(".txt"));
-    }
+    m_bootstrap->Request();
 }
 
 void TfrmMain::WebDataArrived(const QString& name, const QByteArray& body)
 {
-    if (!name.contains(QStringLiteral("cache")) || body.isEmpty())
+    m_bootstrap->Arrived(name, body);
+}
+
+bool TfrmMain::FetchingWebData(const QString& name) const
+{
+    return m_bootstrap->Fetching(name);
+}
+
+QString TfrmMain::StatusText(int panel) const
+{
+    return m_panels->Text(panel);
+}
+
+QString TfrmMain::StatusToolTip(int panel) const
+{
+    return m_panels->ToolTip(panel);
+}
+
+ColumnLayout* TfrmMain::Columns(const QTableView* list) const
+{
+    return m_layout->Columns(list);
+}
+
+void TfrmMain::tmrInitGnucDNATimer()
+{
+    tmrInitGnucDNA.stop();
+    m_exit->EngineStarting();
+    if (!m_engine->Start([this] { m_events->ConnectSinks(); })) {
+        Dialogs::instance().warning(this, tr("Warning"),
+                                    tr("Some software components are missing or corrupt. Please reinstall "
+                                       "Tavrin."));
+        m_exit->RequestExit();
+        close();
         return;
-    if (TFileUtils::SaveFileText(m_appPath + QStringLiteral("/Data/") + name + QStringLiteral(".net"), body) &&
-        name == QStringLiteral("defaultwebcache"))
-        m_options.Save(m_productKey);
+    }
+    m_services->ListEngineDownloads();
+    m_magnets->StartPending();
+    if (m_options.AutoConnect)
+        ConnectNetwork();
+    else
+        m_menus->SetConnectItem(true, true);
+}
+
+void TfrmMain::PushPreferences()
+{
+    m_engine->PushPreferences();
+}
+
+void TfrmMain::mnuFileConnectClick()
+{
+    const bool connect = m_menus->ConnectItemConnects();
+    m_menus->DisableConnectItem();
+    if (connect)
+        ConnectNetwork();
+    else
+        DisconnectNetwork();
+}
+
+void TfrmMain::ConnectNetwork()
+{
+    if (!m_network->Connect())
+        return;
+    emit ConnectingStarted();
+    m_panels->SetText(StatusPanels::Connection, tr(" Connecting..."));
+}
+
+void TfrmMain::DisconnectNetwork()
+{
+    if (m_network->Disconnect())
+        m_panels->SetText(StatusPanels::Connection, tr(" Disconnecting..."));
+}
+
+void TfrmMain::StopAllDownloads()
+{
+    m_services->PauseAllDownloads();
+}
+
+void TfrmMain::tmrDisconnectTimer()
+{
+    if (!m_network->DisconnectFinished())
+        return;
+    if (m_exit->DisconnectDone()) {
+        close();
+        return;
+    }
+    fraSearch1->NetworkDisconnected();
+    m_menus->SetConnectItem(true, true);
+    m_panels->SetText(StatusPanels::Connection, tr(" Not Connected"));
+}
+
+void TfrmMain::dnaNetworkEventChange(int32_t)
+{
+    m_panels->SetToolTip(StatusPanels::Connection, m_network->ReachabilityTip());
+    const int32_t nodes = m_network->ConnectedNodes();
+    emit NetworkNodesChanged(nodes, m_network->Disconnecting());
+    if (nodes <= 0)
+        return;
+    if (m_network->CameUp()) {
+        fraSearch1->NetworkConnected();
+        m_menus->SetConnectItem(false, true);
+        m_magnets->AskAgainForSources();
+    }
+    m_panels->SetText(StatusPanels::Connection, nodes > 6 ? tr(" Turbo Connected") : tr(" Connected"));
+}
+
+void TfrmMain::connectEngineEvents()
+{
+    connect(m_events, &EngineEvents::NetworkChanged, this, &TfrmMain::dnaNetworkEventChange);
+    connect(m_events, &EngineEvents::SearchResult, this, &TfrmMain::dnaSearchEventResult);
+    connect(m_events, &EngineEvents::SearchUpdate, this, &TfrmMain::dnaSearchEventUpdate);
+    connect(m_events, &EngineEvents::SearchPaused, this, &TfrmMain::dnaSearchEventPaused);
+    connect(m_events, &EngineEvents::DownloadUpdate, this, &TfrmMain::dnaDownloadEventUpdate);
+    connect(m_events, &EngineEvents::DownloadCompleted, this, &TfrmMain::DownloadCompleted);
+}
+
+void TfrmMain::dnaSearchEventResult(int32_t searchId, int32_t resultId)
+{
+    m_events->RouteResult(searchId, resultId);
+}
+
+void TfrmMain::dnaSearchEventUpdate(int32_t searchId, int32_t resultId)
+{
+    m_events->RouteResultUpdate(searchId, resultId);
+}
+
+void TfrmMain::dnaSearchEventPaused(int32_t)
+{
+    m_events->RouteSearchPaused();
+}
+
+void TfrmMain::dnaDownloadEventUpdate(int32_t downloadId)
+{
+    m_events->RouteDownloadUpdate(downloadId);
+}
+
+void TfrmMain::OpenMagnetLinks(const QStringList& arguments)
+{
+    m_magnets->Open(arguments);
+}
+
+void TfrmMain::TakeLaterStarts(InstanceChannel& instances)
+{
+    m_magnets->TakeLaterStarts(instances);
+}
+
+bool TfrmMain::NetworkUp() const
+{
+    return m_network->Up();
+}
+
+bool TfrmMain::Disconnecting() const
+{
+    return m_network->Disconnecting();
+}
+
+TGnucDNA& TfrmMain::engine()
+{
+    return m_engine->Engine();
 }

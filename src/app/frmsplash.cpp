@@ -15,6 +15,7 @@ TfrmSplash::TfrmSplash(QWidget* parent)
 {
     setFixedSize(346, 304);
     pnlContainer = new QFrame(this);
+    pnlContainer->setObjectName(QStringLiteral("pnlContainer"));
     pnlContainer->setFrameShape(QFrame::Box);
     pnlContainer->setLineWidth(1);
     pnlContainer->setAutoFillBackground(true);
@@ -24,6 +25,7 @@ TfrmSplash::TfrmSplash(QWidget* parent)
     pnlContainer->setGeometry(0, 0, 346, 304);
 
     imgLogo = new QLabel(pnlContainer);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
     QFile picture(QStringLiteral(":/splash.jpg"));
     if (picture.open(QIODevice::ReadOnly))
         imgLogo->setPixmap(QPixmap::fromImage(DecodeJpeg(picture.readAll())));

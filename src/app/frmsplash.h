@@ -17,10 +17,11 @@ public:
     void tmrCloseTimer();
     void ExitClick();
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
     QFrame* pnlContainer;
     QLabel* imgLogo;
     QTimer tmrClose;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
 };

@@ -24,28 +24,39 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     setWindowTitle(QStringLiteral("Control Panel"));
 
     gbxHeader01 = new QGroupBox(QStringLiteral("Downloads Folder"), this);
+    gbxHeader01->setObjectName(QStringLiteral("gbxHeader01"));
     txtDownloadsPath = new QLineEdit(gbxHeader01);
+    txtDownloadsPath->setObjectName(QStringLiteral("txtDownloadsPath"));
     cmdBrowseDirectory = new QPushButton(QStringLiteral("..."), gbxHeader01);
+    cmdBrowseDirectory->setObjectName(QStringLiteral("cmdBrowseDirectory"));
     cmdBrowseDirectory->setFixedWidth(32);
     auto* folder = new QHBoxLayout(gbxHeader01);
     folder->addWidget(txtDownloadsPath, 1);
     folder->addWidget(cmdBrowseDirectory);
 
     gbxHeader02 = new QGroupBox(QStringLiteral("Search"), this);
+    gbxHeader02->setObjectName(QStringLiteral("gbxHeader02"));
     chkUseSearchHistory = new QCheckBox(QStringLiteral("Use search history"), gbxHeader02);
+    chkUseSearchHistory->setObjectName(QStringLiteral("chkUseSearchHistory"));
     cmdClearSearchHistory = new QPushButton(QStringLiteral("Clear last searches"), gbxHeader02);
+    cmdClearSearchHistory->setObjectName(QStringLiteral("cmdClearSearchHistory"));
     auto* search = new QHBoxLayout(gbxHeader02);
     search->addWidget(chkUseSearchHistory, 1);
     search->addWidget(cmdClearSearchHistory);
 
     gbxHeader03 = new QGroupBox(QStringLiteral("Network"), this);
+    gbxHeader03->setObjectName(QStringLiteral("gbxHeader03"));
     chkAutoConnect = new QCheckBox(QStringLiteral("Connect on startup"), gbxHeader03);
+    chkAutoConnect->setObjectName(QStringLiteral("chkAutoConnect"));
     chkClearCompleted = new QCheckBox(QStringLiteral("Clear downloads when complete"), gbxHeader03);
+    chkClearCompleted->setObjectName(QStringLiteral("chkClearCompleted"));
     auto* line = new QFrame(gbxHeader03);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     updMaxDownloads = new StepSpinBox(MaxDownloadsLow, MaxDownloadsHigh, 1, gbxHeader03);
+    updMaxDownloads->setObjectName(QStringLiteral("updMaxDownloads"));
     updDownloadsKb = new StepSpinBox(BandwidthLow, BandwidthHigh, BandwidthStep, gbxHeader03);
+    updDownloadsKb->setObjectName(QStringLiteral("updDownloadsKb"));
     updMaxDownloads->setMinimumWidth(90);
     updDownloadsKb->setMinimumWidth(90);
     auto* network = new QGridLayout(gbxHeader03);
@@ -60,15 +71,22 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     network->setColumnStretch(0, 1);
 
     chkDesktopNotifications = new QCheckBox(QStringLiteral("Show desktop notifications"), this);
+    chkDesktopNotifications->setObjectName(QStringLiteral("chkDesktopNotifications"));
     chkNowPlayingNotifications =
         new QCheckBox(QStringLiteral("Show the song that starts playing while Tavrin is in the background"), this);
+    chkNowPlayingNotifications->setObjectName(QStringLiteral("chkNowPlayingNotifications"));
     connect(chkDesktopNotifications, &QCheckBox::toggled, chkNowPlayingNotifications, &QWidget::setEnabled);
     chkHideInLibrary = new QCheckBox(QStringLiteral("Hide results already in my library"), this);
+    chkHideInLibrary->setObjectName(QStringLiteral("chkHideInLibrary"));
 
     gbxSharing = new QGroupBox(QStringLiteral("Sharing"), this);
+    gbxSharing->setObjectName(QStringLiteral("gbxSharing"));
     chkShareMusicFolder = new QCheckBox(QStringLiteral("Share the files of my music folder"), gbxSharing);
+    chkShareMusicFolder->setObjectName(QStringLiteral("chkShareMusicFolder"));
     updUploadsKb = new StepSpinBox(0, UploadsKbHigh, UploadsKbStep, gbxSharing);
+    updUploadsKb->setObjectName(QStringLiteral("updUploadsKb"));
     updMaxUploads = new StepSpinBox(MaxUploadsLow, MaxUploadsHigh, 1, gbxSharing);
+    updMaxUploads->setObjectName(QStringLiteral("updMaxUploads"));
     updUploadsKb->setMinimumWidth(90);
     updMaxUploads->setMinimumWidth(90);
     auto* sharing = new QGridLayout(gbxSharing);
@@ -80,8 +98,10 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     sharing->setColumnStretch(0, 1);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdOK);

@@ -27,6 +27,20 @@ public:
     void cmdClearSearchHistoryClick();
     void cmdOKClick();
 
+    // The ranges and steps of the arrows and of typed numbers.
+    static constexpr int MaxDownloadsLow = 1, MaxDownloadsHigh = 30;
+    static constexpr int BandwidthLow = 32, BandwidthHigh = 10240, BandwidthStep = 32;
+    static constexpr int UploadsKbHigh = 10240, UploadsKbStep = 8;
+    static constexpr int MaxUploadsLow = 1, MaxUploadsHigh = 20;
+
+private:
+    void deleteHistoryFiles() const;
+    // Asks before creating a folder that does not exist; false when there is none to use.
+    bool makeFolder(const QString& folder);
+    // The folder in the box, when typed: a full path ("~/" counts as the home folder) to an
+    // existing or newly made folder, else the user is told why and it stays to be corrected.
+    bool checkTypedFolder();
+
     QGroupBox* gbxHeader01;
     QLineEdit* txtDownloadsPath;
     QPushButton* cmdBrowseDirectory;
@@ -47,20 +61,6 @@ public:
     QCheckBox* chkHideInLibrary;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
-
-    // The ranges and steps of the arrows and of typed numbers.
-    static constexpr int MaxDownloadsLow = 1, MaxDownloadsHigh = 30;
-    static constexpr int BandwidthLow = 32, BandwidthHigh = 10240, BandwidthStep = 32;
-    static constexpr int UploadsKbHigh = 10240, UploadsKbStep = 8;
-    static constexpr int MaxUploadsLow = 1, MaxUploadsHigh = 20;
-
-private:
-    void deleteHistoryFiles() const;
-    // Asks before creating a folder that does not exist; false when there is none to use.
-    bool makeFolder(const QString& folder);
-    // The folder in the box, when typed: a full path ("~/" counts as the home folder) to an
-    // existing or newly made folder, else the user is told why and it stays to be corrected.
-    bool checkTypedFolder();
 
     QString m_appPath;
     TOptions* m_options = nullptr;

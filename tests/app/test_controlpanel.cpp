@@ -3,6 +3,7 @@
 #include "library/framedia.h"
 #include "search/frasearch.h"
 #include "settings/frmoptions.h"
+#include "support/childnamed.h"
 #include "support/mainwindowfixture.h"
 #include "web/liveupdate.h"
 
@@ -25,7 +26,7 @@ struct ControlPanelTest : MainWindowFixture {
         appFolder.write(QStringLiteral("Data/keywords.dat"), "saved words\r\n");
         appFolder.write(QStringLiteral("Data/artists.dat"), "Saved Artist\r\n");
         // As if the window had started with these files.
-        window->fraSearch1->ReloadHistory();
+        window->searchView().ReloadHistory();
     }
 
     // Runs the Control Panel; script acts on the dialog while it is shown.
@@ -46,47 +47,47 @@ struct ControlPanelTest : MainWindowFixture {
 
 TEST_F(ControlPanelTest, CancelChangesNothingButReloadsTheHistories)
 {
-    window->fraSearch1->AddToHistory(window->fraSearch1->cmbKeywords,
-                                     QStringLiteral("typed this session"));
+    window->searchView().AddToHistory(window->searchView().cmbKeywords, QStringLiteral("typed this session"));
     controlPanel([](TfrmOptions& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Control Panel"));
-        dialog.chkAutoConnect->setChecked(true);
-        dialog.cmdCancel->click();
+        childNamed<QCheckBox>(&dialog, QStringLiteral("chkAutoConnect"))->setChecked(true);
+        childNamed<QPushButton>(&dialog, QStringLiteral("cmdCancel"))->click();
     });
     EXPECT_FALSE(options->AutoConnect);
     EXPECT_FALSE(QSettings(settingsFolder.file(QStringLiteral("TavrinTest/TavrinTest.ini")),
                            QSettings::IniFormat).contains(QStringLiteral("Options/AutoConnect")));
     // The searches of this session are written before the lists are read back, so none is lost.
-    EXPECT_EQ(window->fraSearch1->cmbKeywords->count(), 2);
-    EXPECT_EQ(window->fraSearch1->cmbKeywords->itemText(0), QStringLiteral("typed this session"));
-    EXPECT_EQ(window->fraSearch1->cmbKeywords->itemText(1), QStringLiteral("saved words"));
+    EXPECT_EQ(window->searchView().cmbKeywords->count(), 2);
+    EXPECT_EQ(window->searchView().cmbKeywords->itemText(0), QStringLiteral("typed this session"));
+    EXPECT_EQ(window->searchView().cmbKeywords->itemText(1), QStringLiteral("saved words"));
 }
 
 TEST_F(ControlPanelTest, ClearLastSearchesActsAtOnceEvenOnCancel)
 {
     controlPanel([](TfrmOptions& dialog) {
-        dialog.cmdClearSearchHistory->click();
-        dialog.cmdCancel->click();
+        childNamed<QPushButton>(&dialog, QStringLiteral("cmdClearSearchHistory"))->click();
+        childNamed<QPushButton>(&dialog, QStringLiteral("cmdCancel"))->click();
     });
     EXPECT_FALSE(QFile::exists(data(QStringLiteral("keywords.dat"))));
     EXPECT_FALSE(QFile::exists(data(QStringLiteral("artists.dat"))));
-    EXPECT_EQ(window->fraSearch1->cmbKeywords->count(), 0);
+    EXPECT_EQ(window->searchView().cmbKeywords->count(), 0);
 }
 
 TEST_F(ControlPanelTest, OkWithoutHistoryDeletesTheFilesAndSavesEverything)
 {
     startEngine();
     controlPanel([](TfrmOptions& dialog) {
-        EXPECT_TRUE(dialog.chkUseSearchHistory->isChecked());
-        dialog.chkUseSearchHistory->setChecked(false);
-        dialog.cmdOK->click();
+        EXPECT_TRUE(childNamed<QCheckBox>(&dialog, QStringLiteral("chkUseSearchHistory"))->isChecked());
+        childNamed<QCheckBox>(&dialog, QStringLiteral("chkUseSearchHistory"))->setChecked(false);
+        childNamed<QPushButton>(&dialog, QStringLiteral("cmdOK"))->click();
     });
     EXPECT_FALSE(QFile::exists(data(QStringLiteral("keywords.dat"))));
     EXPECT_FALSE(stored().UseSearchHistory);
     EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Prefs#")).size(), 8) << "preferences pushed";
 
     engine.calls.clear();
-    controlPanel([](TfrmOptions& dialog) { dialog.cmdOK->click(); });
+    controlPanel(
+        [](TfrmOptions& dialog) { childNamed<QPushButton>(&dialog, QStringLiteral("cmdOK"))->click(); });
     EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Prefs#")),
               (QStringList{"Prefs#33=\"" + appFolder.path() + "/My Music\"",
                            "Prefs#62=\"" + appFolder.path() + "/Partials\"", "Prefs#45=30", "Prefs#49=1024",
@@ -115,24 +116,31 @@ TEST_F(ControlPanelTest, SharingControlsSitBelowTheOthersAndReachTheEngine)
         controlPanel([&](TfrmOptions& dialog) {
             if (first) {
                 dialog.layout()->activate();
-                EXPECT_TRUE(dialog.chkShareMusicFolder->isChecked()) << "shared unless turned off";
-                EXPECT_EQ(dialog.updUploadsKb->value(), 0);
-                EXPECT_EQ(dialog.updMaxUploads->value(), 4);
-                EXPECT_EQ(dialog.chkShareMusicFolder->text(),
+                EXPECT_TRUE(
+                    childNamed<QCheckBox>(&dialog, QStringLiteral("chkShareMusicFolder"))->isChecked())
+                    << "shared unless turned off";
+                EXPECT_EQ(childNamed<StepSpinBox>(&dialog, QStringLiteral("updUploadsKb"))->value(), 0);
+                EXPECT_EQ(childNamed<StepSpinBox>(&dialog, QStringLiteral("updMaxUploads"))->value(), 4);
+                EXPECT_EQ(childNamed<QCheckBox>(&dialog, QStringLiteral("chkShareMusicFolder"))->text(),
                           QStringLiteral("Share the files of my music folder"));
-                for (QWidget* above : {static_cast<QWidget*>(dialog.gbxHeader03),
-                                       static_cast<QWidget*>(dialog.chkDesktopNotifications)})
-                    EXPECT_LT(above->geometry().bottom(), dialog.gbxSharing->geometry().top());
-                EXPECT_LT(dialog.gbxSharing->geometry().bottom(), dialog.cmdOK->geometry().top());
+                for (QWidget* above :
+                     {static_cast<QWidget*>(childNamed<QGroupBox>(&dialog, QStringLiteral("gbxHeader03"))),
+                      static_cast<QWidget*>(
+                          childNamed<QCheckBox>(&dialog, QStringLiteral("chkDesktopNotifications")))})
+                    EXPECT_LT(above->geometry().bottom(),
+                              childNamed<QGroupBox>(&dialog, QStringLiteral("gbxSharing"))->geometry().top());
+                EXPECT_LT(childNamed<QGroupBox>(&dialog, QStringLiteral("gbxSharing"))->geometry().bottom(),
+                          childNamed<QPushButton>(&dialog, QStringLiteral("cmdOK"))->geometry().top());
             }
-            dialog.chkShareMusicFolder->setChecked(c.share);
+            childNamed<QCheckBox>(&dialog, QStringLiteral("chkShareMusicFolder"))->setChecked(c.share);
             for (auto [box, text] :
-                 {std::pair{dialog.updUploadsKb, c.kbps}, std::pair{dialog.updMaxUploads, c.uploads}}) {
+                 {std::pair{childNamed<StepSpinBox>(&dialog, QStringLiteral("updUploadsKb")), c.kbps},
+                  std::pair{childNamed<StepSpinBox>(&dialog, QStringLiteral("updMaxUploads")), c.uploads}}) {
                 QLineEdit* edit = box->findChild<QLineEdit*>();
                 edit->selectAll();
                 QTest::keyClicks(edit, QString::fromLatin1(text));
             }
-            dialog.cmdOK->click();
+            childNamed<QPushButton>(&dialog, QStringLiteral("cmdOK"))->click();
         });
         first = false;
         EXPECT_EQ(stored().ShareMusicFolder, c.share);
@@ -152,16 +160,18 @@ TEST_F(ControlPanelTest, ArrowsRangesStepsAndStoredValuesOutsideThem)
     options->MaxDownloads = 100;
     options->MaxKbpsDownloads = 1000;
     controlPanel([](TfrmOptions& dialog) {
-        EXPECT_EQ(dialog.updMaxDownloads->minimum(), 1);
-        EXPECT_EQ(dialog.updMaxDownloads->maximum(), 30);
-        EXPECT_EQ(dialog.updMaxDownloads->value(), 30) << "100 shows as the top of the range";
-        EXPECT_EQ(dialog.updDownloadsKb->singleStep(), 32);
-        EXPECT_EQ(dialog.updDownloadsKb->minimum(), 32);
-        EXPECT_EQ(dialog.updDownloadsKb->maximum(), 10240);
-        EXPECT_EQ(dialog.updDownloadsKb->value(), 992) << "1000 shows as the nearest step";
-        dialog.updDownloadsKb->stepUp();
-        dialog.updMaxDownloads->stepDown();
-        dialog.cmdOK->click();
+        EXPECT_EQ(childNamed<StepSpinBox>(&dialog, QStringLiteral("updMaxDownloads"))->minimum(), 1);
+        EXPECT_EQ(childNamed<StepSpinBox>(&dialog, QStringLiteral("updMaxDownloads"))->maximum(), 30);
+        EXPECT_EQ(childNamed<StepSpinBox>(&dialog, QStringLiteral("updMaxDownloads"))->value(), 30)
+            << "100 shows as the top of the range";
+        EXPECT_EQ(childNamed<StepSpinBox>(&dialog, QStringLiteral("updDownloadsKb"))->singleStep(), 32);
+        EXPECT_EQ(childNamed<StepSpinBox>(&dialog, QStringLiteral("updDownloadsKb"))->minimum(), 32);
+        EXPECT_EQ(childNamed<StepSpinBox>(&dialog, QStringLiteral("updDownloadsKb"))->maximum(), 10240);
+        EXPECT_EQ(childNamed<StepSpinBox>(&dialog, QStringLiteral("updDownloadsKb"))->value(), 992)
+            << "1000 shows as the nearest step";
+        childNamed<StepSpinBox>(&dialog, QStringLiteral("updDownloadsKb"))->stepUp();
+        childNamed<StepSpinBox>(&dialog, QStringLiteral("updMaxDownloads"))->stepDown();
+        childNamed<QPushButton>(&dialog, QStringLiteral("cmdOK"))->click();
     });
     EXPECT_EQ(options->MaxKbpsDownloads, 1024);
     EXPECT_EQ(options->MaxDownloads, 29);
@@ -185,13 +195,15 @@ TEST_F(ControlPanelTest, NumbersCanBeTyped)
                           {"99", "99999", 9, 9984}};
     for (const Case& c : cases) {
         controlPanel([&c](TfrmOptions& dialog) {
-            for (auto [box, text] : {std::pair{dialog.updMaxDownloads, c.downloads},
-                                     std::pair{dialog.updDownloadsKb, c.bandwidth}}) {
+            for (auto [box, text] :
+                 {std::pair{childNamed<StepSpinBox>(&dialog, QStringLiteral("updMaxDownloads")), c.downloads},
+                  std::pair{childNamed<StepSpinBox>(&dialog, QStringLiteral("updDownloadsKb")),
+                            c.bandwidth}}) {
                 QLineEdit* edit = box->findChild<QLineEdit*>();
                 edit->selectAll();
                 QTest::keyClicks(edit, QString::fromLatin1(text));
             }
-            dialog.cmdOK->click();
+            childNamed<QPushButton>(&dialog, QStringLiteral("cmdOK"))->click();
         });
         EXPECT_EQ(options->MaxDownloads, c.maxDownloads) << c.downloads;
         EXPECT_EQ(options->MaxKbpsDownloads, c.maxKbps) << c.bandwidth;
@@ -204,12 +216,12 @@ TEST_F(ControlPanelTest, NewDownloadsFolderIsCreatedAfterAskingAndScanned)
     dialogs.textReplies << folder;
     dialogs.confirmReplies = {true};
     controlPanel([](TfrmOptions& dialog) {
-        dialog.cmdBrowseDirectory->click();
-        dialog.cmdOK->click();
+        childNamed<QPushButton>(&dialog, QStringLiteral("cmdBrowseDirectory"))->click();
+        childNamed<QPushButton>(&dialog, QStringLiteral("cmdOK"))->click();
     });
     EXPECT_TRUE(QDir(folder).exists());
     EXPECT_EQ(options->DownloadsPath, folder);
-    EXPECT_EQ(window->fraMedia1->MusicFolder(), folder);
+    EXPECT_EQ(window->mediaView().MusicFolder(), folder);
 }
 
 // The folder can be typed; OK takes it once it is a full path to a folder, made after asking
@@ -249,29 +261,30 @@ TEST_F(ControlPanelTest, TypedDownloadsFolderIsCheckedOnOk)
         dialogs.shown.clear();
         dialogs.confirmReplies = {c.create};
         controlPanel([&c](TfrmOptions& dialog) {
-            EXPECT_FALSE(dialog.txtDownloadsPath->isReadOnly());
-            dialog.txtDownloadsPath->selectAll();
-            QTest::keyClick(dialog.txtDownloadsPath, Qt::Key_Delete);
-            QTest::keyClicks(dialog.txtDownloadsPath, c.typed);
-            dialog.cmdOK->click();
+            EXPECT_FALSE(childNamed<QLineEdit>(&dialog, QStringLiteral("txtDownloadsPath"))->isReadOnly());
+            childNamed<QLineEdit>(&dialog, QStringLiteral("txtDownloadsPath"))->selectAll();
+            QTest::keyClick(childNamed<QLineEdit>(&dialog, QStringLiteral("txtDownloadsPath")),
+                            Qt::Key_Delete);
+            QTest::keyClicks(childNamed<QLineEdit>(&dialog, QStringLiteral("txtDownloadsPath")), c.typed);
+            childNamed<QPushButton>(&dialog, QStringLiteral("cmdOK"))->click();
             EXPECT_EQ(dialog.result() == QDialog::Accepted, !c.stored.isEmpty()) << c.typed.toStdString();
         });
         EXPECT_EQ(options->DownloadsPath, c.stored.isEmpty() ? before : c.stored) << c.typed.toStdString();
         EXPECT_EQ(dialogs.shown.mid(1), c.boxes) << c.typed.toStdString();
     }
     EXPECT_TRUE(QDir(fresh).exists());
-    EXPECT_EQ(window->fraMedia1->MusicFolder(), fresh);
+    EXPECT_EQ(window->mediaView().MusicFolder(), fresh);
 }
 
 TEST_F(ControlPanelTest, WebDataIsStoredAndOnlyTheWebCacheSavesTheOptions)
 {
     options->UpdateCaches = false;
     window->RequestWebData();
-    EXPECT_FALSE(window->LiveUpdate->running(QStringLiteral("defaultcache")));
+    EXPECT_FALSE(window->FetchingWebData(QStringLiteral("defaultcache")));
     options->UpdateCaches = true;
     window->RequestWebData();
-    EXPECT_TRUE(window->LiveUpdate->running(QStringLiteral("defaultcache")));
-    EXPECT_TRUE(window->LiveUpdate->running(QStringLiteral("defaultwebcache")));
+    EXPECT_TRUE(window->FetchingWebData(QStringLiteral("defaultcache")));
+    EXPECT_TRUE(window->FetchingWebData(QStringLiteral("defaultwebcache")));
 
     const QString ini = settingsFolder.file(QStringLiteral("TavrinTest/TavrinTest.ini"));
     window->WebDataArrived(QStringLiteral("defaultcache"), "10.0.0.1:6346\r\n");

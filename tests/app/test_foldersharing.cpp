@@ -5,6 +5,7 @@
 // network.
 #include "app/frmmain.h"
 #include "engine/engineloader.h"
+#include "engine/gnucdna.h"
 #include "library/framedia.h"
 #include "library/medialistmodel.h"
 #include "settings/options.h"
@@ -60,13 +61,13 @@ TEST(FolderSharing, AFileCopiedIntoTheMusicFolderIsSharedWithoutTheControlPanel)
                     std::make_unique<RecorderPlayer>());
     window.show();
     ASSERT_NO_FATAL_FAILURE(StartEngineAndConnect(window));
-    waitUntil([&] { return !window.Engine.Prefs->call(PrefsMember::ScanningShares).toBool(); }, 20000);
+    waitUntil([&] { return !window.engine().Prefs->call(PrefsMember::ScanningShares).toBool(); }, 20000);
 
     const QString name = QStringLiteral("Copied Band - By Hand.mp3");
     app.write(QStringLiteral("My Music/") + name,
               LocalNetwork::musicFile(QStringLiteral("Copied Band"), QStringLiteral("By Hand"), 5));
-    waitUntil([&] { return window.fraMedia1->model().rowCount() == 1; }, 15000);
-    ASSERT_EQ(window.fraMedia1->model().rowCount(), 1) << "the Music view lists it";
+    waitUntil([&] { return window.mediaView().model().rowCount() == 1; }, 15000);
+    ASSERT_EQ(window.mediaView().model().rowCount(), 1) << "the Music view lists it";
     EXPECT_TRUE(foundByAnotherNode(network, ultrapeer, QStringLiteral("copied hand"), name, 75))
         << "another node finds it, and the Control Panel was never opened";
     EXPECT_TRUE(dialogs.shown.isEmpty());

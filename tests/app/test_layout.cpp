@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFrame>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
@@ -37,8 +38,8 @@ struct LayoutTest : MainWindowFixture {
 
     QList<QTableView*> lists() const
     {
-        return {window->fraMedia1->lvwMedia, window->fraSearch1->lvwResults,
-                window->fraDownloads1->lvwDownloads};
+        return {window->mediaView().lvwMedia, window->searchView().lvwResults,
+                window->downloadsView().lvwDownloads};
     }
     // Songs with a long title in a music folder of their own.
     void addSongs()
@@ -50,7 +51,7 @@ struct LayoutTest : MainWindowFixture {
             mp3::id3v2(3, {{"TIT2", mp3::latin1Text("Long Night Out On The Quiet Side Of Town")}}) +
                 mp3::stream({}, 16000));
         appFolder.write(QStringLiteral("Songs/2.mp3"), mp3::stream({}, 16000));
-        window->fraMedia1->SetMusicFolder(folder);
+        window->mediaView().SetMusicFolder(folder);
     }
 };
 
@@ -72,7 +73,7 @@ TEST_F(LayoutTest, HeadingsFitAtFirst)
 TEST_F(LayoutTest, ColumnsFitTheirContentsUntilSizedByHand)
 {
     addSongs();
-    QTableView* list = window->fraMedia1->lvwMedia;
+    QTableView* list = window->mediaView().lvwMedia;
     ColumnLayout* columns = window->Columns(list);
     ASSERT_TRUE(columns);
     columns->Fit();
@@ -84,7 +85,7 @@ TEST_F(LayoutTest, ColumnsFitTheirContentsUntilSizedByHand)
 
     list->horizontalHeader()->resizeSection(title, 120);
     EXPECT_TRUE(columns->SizedByUser(title));
-    window->fraMedia1->ScanFolder(window->fraMedia1->MusicFolder());
+    window->mediaView().ScanFolder(window->mediaView().MusicFolder());
     columns->Fit();
     EXPECT_EQ(list->columnWidth(title), 120);
     EXPECT_FALSE(columns->SizedByUser(duration));
@@ -94,7 +95,7 @@ TEST_F(LayoutTest, ColumnsFitTheirContentsUntilSizedByHand)
 TEST_F(LayoutTest, HeadingMenuShowsTheHiddenFileNameColumn)
 {
     addSongs();
-    QTableView* list = window->fraMedia1->lvwMedia;
+    QTableView* list = window->mediaView().lvwMedia;
     const int fileName = MediaListModel::FileNameColumn;
     EXPECT_TRUE(list->isColumnHidden(fileName));
     QMenu* menu = window->Columns(list)->HeaderMenu();
@@ -118,32 +119,33 @@ TEST_F(LayoutTest, WindowAndColumnsAreRememberedAcrossStarts)
 {
     window->show();
     window->setGeometry(40, 60, 900, 720);
-    QTableView* list = window->fraDownloads1->lvwDownloads;
+    QTableView* list = window->downloadsView().lvwDownloads;
     list->horizontalHeader()->resizeSection(0, 333);
-    window->fraMedia1->lvwMedia->setColumnHidden(MediaListModel::FileNameColumn, false);
+    window->mediaView().lvwMedia->setColumnHidden(MediaListModel::FileNameColumn, false);
     window.reset();
 
     window = std::make_unique<TfrmMain>(appFolder.path(), *options, ProductKey, engine.factory(),
                                         std::make_unique<RecorderPlayer>());
     window->show();
     EXPECT_EQ(window->size(), QSize(900, 720));
-    EXPECT_EQ(window->fraDownloads1->lvwDownloads->columnWidth(0), 333);
-    EXPECT_TRUE(window->Columns(window->fraDownloads1->lvwDownloads)->SizedByUser(0));
-    EXPECT_FALSE(window->Columns(window->fraDownloads1->lvwDownloads)->SizedByUser(1))
+    EXPECT_EQ(window->downloadsView().lvwDownloads->columnWidth(0), 333);
+    EXPECT_TRUE(window->Columns(window->downloadsView().lvwDownloads)->SizedByUser(0));
+    EXPECT_FALSE(window->Columns(window->downloadsView().lvwDownloads)->SizedByUser(1))
         << "the others still fit";
-    EXPECT_FALSE(window->fraMedia1->lvwMedia->isColumnHidden(MediaListModel::FileNameColumn));
+    EXPECT_FALSE(window->mediaView().lvwMedia->isColumnHidden(MediaListModel::FileNameColumn));
 }
 
 // A larger font widens the view buttons instead of cutting their captions; nothing overlaps.
 TEST_F(LayoutTest, ViewButtonsKeepTheirCaptionsWhole)
 {
-    const QList<QWidget*> row{window->spdViewMedia, window->spdViewSearch, window->spdViewTransfers,
-                              window->bvlToolButtons, window->spdPlayFile};
-    for (QWidget* button : {window->spdViewMedia, window->spdViewSearch, window->spdViewTransfers})
-        EXPECT_GE(button->width(), button->sizeHint().width()) << button->toolTip().toStdString();
+    const QList<QWidget*> row{button("spdViewMedia"), button("spdViewSearch"), button("spdViewTransfers"),
+                              childNamed<QFrame>(window.get(), QStringLiteral("bvlToolButtons")),
+                              button("spdPlayFile")};
+    for (QWidget* view : {button("spdViewMedia"), button("spdViewSearch"), button("spdViewTransfers")})
+        EXPECT_GE(view->width(), view->sizeHint().width()) << view->toolTip().toStdString();
     for (qsizetype i = 1; i < row.size(); ++i)
         EXPECT_GT(row[i]->x(), row[i - 1]->geometry().right()) << i;
-    EXPECT_EQ(window->spdClearSearch->x(), window->spdPlayFile->x())
+    EXPECT_EQ(button("spdClearSearch")->x(), button("spdPlayFile")->x())
         << "each view's buttons start at one place";
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/frmlegalnotice.h"
+#include "support/childnamed.h"
 #include "support/mainwindowfixture.h"
 
 #include <QCheckBox>
@@ -33,9 +34,10 @@ TEST_F(LegalNoticeTest, OkFollowsTheReminderBox)
     const auto okWith = [](bool ticked) {
         return [ticked](QDialog& dialog) {
             auto& notice = static_cast<TfrmLegalNotice&>(dialog);
-            EXPECT_FALSE(notice.chkDontRemind->isChecked()) << "the box starts clear";
-            notice.chkDontRemind->setChecked(ticked);
-            notice.cmdOK->click();
+            EXPECT_FALSE(childNamed<QCheckBox>(&notice, QStringLiteral("chkDontRemind"))->isChecked())
+                << "the box starts clear";
+            childNamed<QCheckBox>(&notice, QStringLiteral("chkDontRemind"))->setChecked(ticked);
+            childNamed<QPushButton>(&notice, QStringLiteral("cmdOK"))->click();
         };
     };
     dialogs.modalScripts.push_back(okWith(true));
@@ -53,9 +55,12 @@ TEST_F(LegalNoticeTest, Texts)
 {
     TfrmLegalNotice notice(window.get(), *options);
     EXPECT_EQ(notice.windowTitle(), QStringLiteral("Legal Notice"));
-    EXPECT_EQ(notice.chkDontRemind->text(), QStringLiteral("Don't remind me in the future"));
-    EXPECT_EQ(notice.cmdOK->text(), QStringLiteral("OK"));
-    EXPECT_TRUE(notice.lblHeader03->text().startsWith(QStringLiteral("If you are not sure")));
+    EXPECT_EQ(childNamed<QCheckBox>(&notice, QStringLiteral("chkDontRemind"))->text(),
+              QStringLiteral("Don't remind me in the future"));
+    EXPECT_EQ(childNamed<QPushButton>(&notice, QStringLiteral("cmdOK"))->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(childNamed<QLabel>(&notice, QStringLiteral("lblHeader03"))
+                    ->text()
+                    .startsWith(QStringLiteral("If you are not sure")));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/helppages.h"
 #include "app/speedbutton.h"
 #include "common/fileutils.h"
 #include "search/frasearch.h"
@@ -56,71 +57,71 @@ TEST_F(MainWindowTest, StartsWithItsControls)
     EXPECT_EQ(menuTexts(2), (QStringList{"Extra", "Legal Notice...", "-", "Control Panel..."}));
     EXPECT_EQ(menuTexts(3),
               (QStringList{"Help", "Home...", "-", "Help...", "-", "About..."}));
-    EXPECT_FALSE(window->mnuFileConnect->isEnabled());
-    EXPECT_TRUE(window->mnuViewMedia->isChecked());
-    EXPECT_EQ(window->mnuPopMainShow->text(), QStringLiteral("Show Tavrin"));
-    EXPECT_EQ(window->mnuPopMainExit->text(), QStringLiteral("Exit Tavrin"));
-    EXPECT_TRUE(window->spdViewMedia->isChecked());
-    EXPECT_EQ(window->spdViewTransfers->text(), QStringLiteral("Downloads"));
-    EXPECT_EQ(window->spdViewTransfers->toolTip(), QStringLiteral("Monitor your Downloads"));
-    EXPECT_EQ(window->spdEditDetails->toolTip(), QStringLiteral("Edit MP3 Tag of Selected File"));
-    EXPECT_EQ(window->spdMoreSources->Tag, 301);
+    EXPECT_FALSE(menuItem("mnuFileConnect")->isEnabled());
+    EXPECT_TRUE(menuItem("mnuViewMedia")->isChecked());
+    EXPECT_EQ(menuItem("mnuPopMainShow")->text(), QStringLiteral("Show Tavrin"));
+    EXPECT_EQ(menuItem("mnuPopMainExit")->text(), QStringLiteral("Exit Tavrin"));
+    EXPECT_TRUE(button("spdViewMedia")->isChecked());
+    EXPECT_EQ(button("spdViewTransfers")->text(), QStringLiteral("Downloads"));
+    EXPECT_EQ(button("spdViewTransfers")->toolTip(), QStringLiteral("Monitor your Downloads"));
+    EXPECT_EQ(button("spdEditDetails")->toolTip(), QStringLiteral("Edit MP3 Tag of Selected File"));
+    EXPECT_EQ(button("spdMoreSources")->Tag, 301);
 }
 
 TEST_F(MainWindowTest, SwitchingViewsShowsEachViewsButtonsAtTheSamePlace)
 {
-    TSpeedButton* music[] = {window->spdPlayFile,    window->spdRenameFile,
-                             window->spdEditDetails, window->spdDeleteFile,
-                             window->spdLocateMedia, window->spdRefreshMedia};
+    TSpeedButton* music[] = {button("spdPlayFile"),   button("spdRenameFile"),  button("spdEditDetails"),
+                             button("spdDeleteFile"), button("spdLocateMedia"), button("spdRefreshMedia")};
     for (TSpeedButton* b : music)
         EXPECT_TRUE(b->isVisible());
-    EXPECT_FALSE(window->spdClearSearch->isVisible());
+    EXPECT_FALSE(button("spdClearSearch")->isVisible());
 
     window->mnuViewClick(1);
     for (TSpeedButton* b : music)
         EXPECT_FALSE(b->isVisible());
-    EXPECT_TRUE(window->spdClearSearch->isVisible());
-    EXPECT_TRUE(window->spdDownload->isVisible());
-    EXPECT_FALSE(window->spdPreviewFile->isVisible());
-    EXPECT_EQ(window->spdClearSearch->geometry(), window->spdPlayFile->geometry());
-    EXPECT_EQ(window->spdDownload->geometry(), window->spdRenameFile->geometry());
-    EXPECT_TRUE(window->mnuViewSearch->isChecked());
-    EXPECT_FALSE(window->mnuViewMedia->isChecked());
-    EXPECT_TRUE(window->spdViewSearch->isChecked());
+    EXPECT_TRUE(button("spdClearSearch")->isVisible());
+    EXPECT_TRUE(button("spdDownload")->isVisible());
+    EXPECT_FALSE(button("spdPreviewFile")->isVisible());
+    EXPECT_EQ(button("spdClearSearch")->geometry(), button("spdPlayFile")->geometry());
+    EXPECT_EQ(button("spdDownload")->geometry(), button("spdRenameFile")->geometry());
+    EXPECT_TRUE(menuItem("mnuViewSearch")->isChecked());
+    EXPECT_FALSE(menuItem("mnuViewMedia")->isChecked());
+    EXPECT_TRUE(button("spdViewSearch")->isChecked());
     EXPECT_EQ(window->findChild<QStackedWidget*>()->currentWidget()->objectName(),
               QStringLiteral("fraSearch1"));
 
-    window->spdViewButtonClick(window->spdViewTransfers);
-    EXPECT_TRUE(window->spdClearCompleted->isVisible());
+    window->spdViewButtonClick(button("spdViewTransfers"));
+    EXPECT_TRUE(button("spdClearCompleted")->isVisible());
     // The command buttons begin at 345, or further right when the view buttons' captions need
     // more room than the design gave them.
-    EXPECT_GE(window->spdPlayFile->geometry().left(), 345);
-    EXPECT_EQ(window->spdClearCompleted->geometry().left(), window->spdPlayFile->geometry().left() + 2 * 42);
-    EXPECT_TRUE(window->mnuViewDownloads->isChecked());
+    EXPECT_GE(button("spdPlayFile")->geometry().left(), 345);
+    EXPECT_EQ(button("spdClearCompleted")->geometry().left(),
+              button("spdPlayFile")->geometry().left() + 2 * 42);
+    EXPECT_TRUE(menuItem("mnuViewDownloads")->isChecked());
 
     window->mnuViewClick(0);
     for (TSpeedButton* b : music)
         EXPECT_TRUE(b->isVisible());
-    EXPECT_FALSE(window->spdClearCompleted->isVisible());
-    EXPECT_TRUE(window->spdViewMedia->isVisible());
+    EXPECT_FALSE(button("spdClearCompleted")->isVisible());
+    EXPECT_TRUE(button("spdViewMedia")->isVisible());
 }
 
 TEST_F(MainWindowTest, NothingClosesBeforeTheEngineStarts)
 {
     QSignalSpy closed(window.get(), &TfrmMain::Closed);
-    EXPECT_TRUE(window->tmrInitGnucDNA.isActive());
+    EXPECT_TRUE(window->EngineStartPending());
     window->close();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
     window->mnuFileExitClick();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->ExitRequested);
+    EXPECT_TRUE(window->exitSequence().ExitRequested());
     EXPECT_EQ(closed.count(), 0);
 
     // The exit request stays: after the engine start even the close box ends the program.
     window->tmrInitGnucDNATimer();
-    EXPECT_TRUE(window->EngineStarted);
-    EXPECT_FALSE(window->tmrInitGnucDNA.isActive());
+    EXPECT_TRUE(window->exitSequence().EngineStarted());
+    EXPECT_FALSE(window->EngineStartPending());
     window->close();
     EXPECT_EQ(closed.count(), 1);
 }
@@ -133,7 +134,7 @@ TEST_F(MainWindowTest, CloseBoxAfterEngineStartHidesToTheTray)
     EXPECT_EQ(closed.count(), 0);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         EXPECT_TRUE(window->isHidden());
-        EXPECT_TRUE(window->TrayIcon->isVisible());
+        EXPECT_TRUE(window->TrayIconShown());
     } else {
         EXPECT_TRUE(window->isMinimized());
     }
@@ -151,11 +152,10 @@ TEST_F(MainWindowTest, CloseBoxAfterEngineStartHidesToTheTray)
 TEST_F(MainWindowTest, SessionEndBeforeTheEngineStartEndsAtOnceAndWritesTheHistories)
 {
     QSignalSpy closed(window.get(), &TfrmMain::Closed);
-    window->fraSearch1->AddToHistory(window->fraSearch1->cmbKeywords,
-                                     QStringLiteral("typed this session"));
+    window->searchView().AddToHistory(window->searchView().cmbKeywords, QStringLiteral("typed this session"));
     window->EndSession();
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_FALSE(window->tmrInitGnucDNA.isActive()) << "no engine starts after the end";
+    EXPECT_FALSE(window->EngineStartPending()) << "no engine starts after the end";
     window.reset();
     EXPECT_TRUE(TFileUtils::LoadFileText(data(QStringLiteral("keywords.dat")))
                     .contains("typed this session"));
@@ -174,8 +174,8 @@ TEST_F(MainWindowTest, SessionEndWhileConnectedPausesDisconnectsAndWaitsOnlySoLo
     EXPECT_EQ(closed.count(), 0) << "the disconnect is waited for";
     EXPECT_TRUE(engine.calls.contains(QStringLiteral("Download#18(4)")));
     EXPECT_TRUE(engine.calls.contains(QStringLiteral("Core#4")));
-    EXPECT_TRUE(window->tmrSessionEnd.isActive());
-    EXPECT_LE(window->tmrSessionEnd.interval(), 5000);
+    EXPECT_TRUE(window->exitSequence().WaitingForSessionEnd());
+    EXPECT_LE(window->exitSequence().SessionEndWaitLength(), 5000);
 
     // The engine never reports the disconnect: the end of the wait closes all the same.
     window->tmrSessionEndTimer();
@@ -193,15 +193,15 @@ TEST_F(MainWindowTest, SessionEndEndsAsSoonAsTheEngineHasDisconnected)
     engine.connected = false;
     window->tmrDisconnectTimer();
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_FALSE(window->tmrSessionEnd.isActive());
+    EXPECT_FALSE(window->exitSequence().WaitingForSessionEnd());
 }
 
 TEST_F(MainWindowTest, MenusShowTheirShortcuts)
 {
-    const std::pair<QAction*, const char*> cases[] = {{window->mnuViewMedia, "Ctrl+1"},
-                                                      {window->mnuViewSearch, "Ctrl+2"},
-                                                      {window->mnuViewDownloads, "Ctrl+3"},
-                                                      {window->mnuFileExit, "Ctrl+Q"}};
+    const std::pair<QAction*, const char*> cases[] = {{menuItem("mnuViewMedia"), "Ctrl+1"},
+                                                      {menuItem("mnuViewSearch"), "Ctrl+2"},
+                                                      {menuItem("mnuViewDownloads"), "Ctrl+3"},
+                                                      {menuItem("mnuFileExit"), "Ctrl+Q"}};
     for (const auto& [item, keys] : cases)
         EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(keys))) << keys;
 }
@@ -223,16 +223,16 @@ TEST_F(ShortcutTest, ViewsAndSearch)
 {
     QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(currentView(), QStringLiteral("fraSearch1"));
-    EXPECT_TRUE(window->mnuViewSearch->isChecked());
+    EXPECT_TRUE(menuItem("mnuViewSearch")->isChecked());
     QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
     EXPECT_EQ(currentView(), QStringLiteral("fraDownloads1"));
-    EXPECT_TRUE(window->spdClearCompleted->isVisible());
+    EXPECT_TRUE(button("spdClearCompleted")->isVisible());
     QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(currentView(), QStringLiteral("fraMedia1"));
 
     QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(currentView(), QStringLiteral("fraSearch1"));
-    EXPECT_TRUE(window->fraSearch1->cmbKeywords->lineEdit()->hasFocus());
+    EXPECT_TRUE(window->searchView().cmbKeywords->lineEdit()->hasFocus());
     // Inside the entry the keys type, as they always do.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a b"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
@@ -244,13 +244,13 @@ TEST_F(ShortcutTest, ExitKey)
     QSignalSpy closed(window.get(), &TfrmMain::Closed);
     window->tmrInitGnucDNATimer();
     QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_TRUE(window->ExitRequested);
+    EXPECT_TRUE(window->exitSequence().ExitRequested());
     EXPECT_EQ(closed.count(), 1);
 }
 
 TEST_F(ShortcutTest, SpacePlaysAndPausesInTheMusicView)
 {
-    QWidget* list = window->fraMedia1->findChild<QTableView*>();
+    QWidget* list = window->mediaView().findChild<QTableView*>();
     ASSERT_TRUE(list);
     list->setFocus();
     // A file is playing: Space pauses it, and Space again goes on.
@@ -269,7 +269,7 @@ TEST_F(ShortcutTest, EnterAndSpacePlayTheSelectedSongs)
     QDir().mkpath(folder);
     for (const char* name : {"a.mp3", "b.mp3"})
         appFolder.write(QStringLiteral("Songs/") + QLatin1String(name), mp3::stream({}, 16000));
-    TfraMedia* music = window->fraMedia1;
+    TfraMedia* music = &window->mediaView();
     music->SetMusicFolder(folder);
     QTableView* list = music->lvwMedia;
     list->setFocus();
@@ -311,9 +311,9 @@ TEST_F(ShortcutTest, EnterAndSpacePlayTheSelectedSongs)
 TEST_F(ShortcutTest, DeleteAsksTheUsualQuestionsOnTheSelection)
 {
     // The downloads list: the selected download is cancelled after the question.
-    window->fraDownloads1->AddDownload(7, QStringLiteral("Artist - Song.mp3"), 1000, 0);
+    window->downloadsView().AddDownload(7, QStringLiteral("Artist - Song.mp3"), 1000, 0);
     window->mnuViewClick(2);
-    auto* downloads = window->fraDownloads1->findChild<QTableView*>();
+    auto* downloads = window->downloadsView().findChild<QTableView*>();
     downloads->setFocus();
     downloads->selectRow(0);
     dialogs.confirmReplies = {false};
@@ -325,7 +325,7 @@ TEST_F(ShortcutTest, DeleteAsksTheUsualQuestionsOnTheSelection)
     // The Music view asks before deleting; nothing selected asks nothing.
     dialogs.shown.clear();
     window->mnuViewClick(0);
-    auto* music = window->fraMedia1->findChild<QTableView*>();
+    auto* music = window->mediaView().findChild<QTableView*>();
     music->setFocus();
     music->clearSelection();
     QTest::keyClick(music, Qt::Key_Delete);
@@ -357,9 +357,9 @@ TEST_F(MainWindowTest, HelpOpensTheSiteOrTheLocalReadme)
         {"", "/index.htm", QUrl::fromLocalFile(readme).toString()},
         {"", "/tavrin/help.htm", QUrl::fromLocalFile(readme).toString()}};
     for (const Case& c : cases)
-        EXPECT_EQ(TfrmMain::HelpAddress(QString::fromLatin1(c.site), QString::fromLatin1(c.page),
-                                        appFolder.path()),
-                  c.expected)
+        EXPECT_EQ(
+            HelpPages::Address(QString::fromLatin1(c.site), QString::fromLatin1(c.page), appFolder.path()),
+            c.expected)
             << c.site << c.page;
 }
 
@@ -381,7 +381,7 @@ TEST_F(MainWindowTest, HelpOpensTheInstalledReadme)
     TestFolder prefix;
     QDir(prefix.path()).mkpath(QStringLiteral("bin"));
     const QString readme = prefix.write(QStringLiteral("share/doc/tavrin/README.md"), "# Tavrin\n");
-    window->ProgramFolder = prefix.file(QStringLiteral("bin"));
+    window->SetProgramFolder(prefix.file(QStringLiteral("bin")));
     OpenedUrls opened;
     window->mnuHelpHelpClick();
     window->mnuHelpHomeClick();
@@ -395,7 +395,7 @@ TEST_F(MainWindowTest, HelpSaysWhenItCannotOpen)
     TestFolder prefix, empty;
     QDir(prefix.path()).mkpath(QStringLiteral("bin"));
     const QString readme = prefix.write(QStringLiteral("share/doc/tavrin/README.md"), "# Tavrin\n");
-    window->ProgramFolder = prefix.file(QStringLiteral("bin"));
+    window->SetProgramFolder(prefix.file(QStringLiteral("bin")));
     {
         // No opener on the path, and none of the desktop's.
         const ScopedEnvironment path("PATH", empty.path());
@@ -405,7 +405,7 @@ TEST_F(MainWindowTest, HelpSaysWhenItCannotOpen)
               QStringList{QStringLiteral("information|Information|No program was found to open\n") + readme});
 
     dialogs.shown.clear();
-    window->ProgramFolder = empty.path();
+    window->SetProgramFolder(empty.path());
     const ScopedEnvironment dataDirs("XDG_DATA_DIRS", empty.path());
     const ScopedEnvironment dataHome("XDG_DATA_HOME", empty.path());
     window->mnuHelpHelpClick();

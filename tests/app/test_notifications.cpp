@@ -7,6 +7,7 @@
 #include "library/framedia.h"
 #include "platform/mediasession.h"
 #include "settings/frmoptions.h"
+#include "support/childnamed.h"
 #include "support/mainwindowfixture.h"
 #include "support/mp3builder.h"
 #include "support/privatebus.h"
@@ -133,7 +134,7 @@ TEST_F(NotificationTest, ADisconnectTheUserAskedForIsNoLoss)
     window->mnuFileConnectClick();
     reportNodes(3);
     window->mnuFileConnectClick(); // Disconnect
-    ASSERT_TRUE(window->tmrDisconnect.isActive());
+    ASSERT_TRUE(window->Disconnecting());
     reportNodes(0);
     engine.connected = false;
     window->tmrDisconnectTimer();
@@ -166,9 +167,9 @@ TEST_F(NotificationTest, TheControlPanelCheckBoxTurnsThemOff)
     integrate(bus.connect(QStringLiteral("tavrin")));
     dialogs.modalScripts.push_back([](QDialog& dialog) {
         auto& options = static_cast<TfrmOptions&>(dialog);
-        EXPECT_TRUE(options.chkDesktopNotifications->isChecked());
-        options.chkDesktopNotifications->setChecked(false);
-        options.cmdOK->click();
+        EXPECT_TRUE(childNamed<QCheckBox>(&options, QStringLiteral("chkDesktopNotifications"))->isChecked());
+        childNamed<QCheckBox>(&options, QStringLiteral("chkDesktopNotifications"))->setChecked(false);
+        childNamed<QPushButton>(&options, QStringLiteral("cmdOK"))->click();
     });
     window->ShowControlPanel();
     EXPECT_FALSE(options->DesktopNotifications);
@@ -203,7 +204,7 @@ TEST_F(NotificationTest, ASongStartingInTheBackgroundIsShownWithItsCover)
                                {"TALB", mp3::latin1Text("Alb")},
                                {"APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + cover}}) +
                     mp3::stream({}, 16000));
-    window->fraMedia1->SetMusicFolder(music.path());
+    window->mediaView().SetMusicFolder(music.path());
     serve();
     integrate(bus.connect(QStringLiteral("tavrin")));
     struct Case {
@@ -225,8 +226,8 @@ TEST_F(NotificationTest, ASongStartingInTheBackgroundIsShownWithItsCover)
         QCoreApplication::processEvents();
         ASSERT_EQ(window->isActiveWindow(), c.activeWindow);
         options->NowPlayingNotifications = c.nowPlaying;
-        QSignalSpy ready(&window->fraMedia1->Session(), &MediaSession::trackReady);
-        window->fraMedia1->PlayFile(music.file(QStringLiteral("song.mp3")));
+        QSignalSpy ready(&window->mediaView().Session(), &MediaSession::trackReady);
+        window->mediaView().PlayFile(music.file(QStringLiteral("song.mp3")));
         waitUntil([&] { return ready.count() == 1; });
         ASSERT_EQ(ready.count(), 1);
         // Messages keep their order on the bus: a song shown would arrive before this one.

@@ -95,9 +95,9 @@ TEST_F(ThemeTest, SearchPanelFollowsTheTheme)
 {
     const auto paintedAreas = [this] {
         QList<QWidget*> areas;
-        for (QWidget* child : window->fraSearch1->findChildren<QWidget*>())
+        for (QWidget* child : window->searchView().findChildren<QWidget*>())
             if (child->autoFillBackground() && child->parentWidget() &&
-                child->parentWidget()->parentWidget() == window->fraSearch1)
+                child->parentWidget()->parentWidget() == &window->searchView())
                 areas << child;
         return areas;
     };

@@ -76,7 +76,7 @@ struct DownloadFlowTest : ::testing::Test {
     // Searches for every shared song and downloads each result.
     void downloadAll()
     {
-        TfraSearch* search = window->fraSearch1;
+        TfraSearch* search = &window->searchView();
         search->cmbKeywords->setEditText(QStringLiteral("flow band"));
         search->StartSearch();
         waitUntil([&] { return search->results().rowCount() == files.size(); }, 15000);
@@ -86,10 +86,10 @@ struct DownloadFlowTest : ::testing::Test {
         ASSERT_EQ(list().rowCount(), files.size());
     }
 
-    DownloadsModel& list() { return window->fraDownloads1->downloads(); }
+    DownloadsModel& list() { return window->downloadsView().downloads(); }
     int32_t engineReceived(int32_t id)
     {
-        return window->Engine.Download->call(DownloadMember::Received, {id}).toInt();
+        return window->engine().Download->call(DownloadMember::Received, {id}).toInt();
     }
 
     // Runs events for a while; returns the least and the most Received the row showed.
@@ -116,7 +116,7 @@ TEST_F(DownloadFlowTest, APausedDownloadStaysPausedMovesNoBytesAndResumesToTheEn
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_NO_FATAL_FAILURE(downloadAll());
-    TfraDownloads* view = window->fraDownloads1;
+    TfraDownloads* view = &window->downloadsView();
     bool idleReceiving = false;
     waitUntil([&] {
         idleReceiving |= list().at(0).status == QStringLiteral("Receiving") && list().at(0).received == 0;
@@ -138,7 +138,7 @@ TEST_F(DownloadFlowTest, APausedDownloadStaysPausedMovesNoBytesAndResumesToTheEn
     EXPECT_GT(kept, 0) << "the bytes that reached the disk are kept";
     EXPECT_EQ(most, least);
 
-    window->Engine.Prefs->put(PrefsMember::MaxKbpsDownloads, 0.0f); // no limit: the rest comes at once
+    window->engine().Prefs->put(PrefsMember::MaxKbpsDownloads, 0.0f); // no limit: the rest comes at once
     view->ResumeDownloads(true);
     EXPECT_EQ(list().at(0).status, QStringLiteral("Pending"));
     waitUntil([&] { return list().at(0).status == QStringLiteral("Complete"); }, 20000);
@@ -203,8 +203,8 @@ TEST_F(DownloadFlowTest, SixteenDownloadsAtOnceAllCompleteIntoTheMusicView)
     for (int row = 0; row < list().rowCount(); ++row)
         EXPECT_EQ(list().at(row).status, QStringLiteral("Complete")) << list().at(row).fileName.toStdString();
     QStringList inLibrary;
-    for (int row = 0; row < window->fraMedia1->model().rowCount(); ++row)
-        inLibrary << window->fraMedia1->model().at(row).fileName;
+    for (int row = 0; row < window->mediaView().model().rowCount(); ++row)
+        inLibrary << window->mediaView().model().at(row).fileName;
     for (const QString& name : files.keys())
         EXPECT_TRUE(inLibrary.contains(name)) << name.toStdString();
 }
@@ -219,8 +219,8 @@ TEST_F(DownloadFlowTest, ReceivedNeverGoesBackAcrossAPauseAndARestart)
     // Bytes of a chunk still in flight are at stake.
     waitUntil([&] { return list().at(0).received > 20000; }, 15000);
     const int32_t id = list().at(0).downloadId;
-    SelectRows(window->fraDownloads1->lvwDownloads, {0});
-    window->fraDownloads1->PauseDownloads(true);
+    SelectRows(window->downloadsView().lvwDownloads, {0});
+    window->downloadsView().PauseDownloads(true);
     const int32_t shown = list().at(0).received;
     ASSERT_GT(shown, 0);
     watch(0, 700);
@@ -241,7 +241,7 @@ TEST_F(DownloadFlowTest, ReceivedNeverGoesBackAcrossAPauseAndARestart)
     window->PushPreferences();
     ASSERT_NO_FATAL_FAILURE(connect());
     bool fellBack = false;
-    window->fraDownloads1->ResumeDownloads(false);
+    window->downloadsView().ResumeDownloads(false);
     waitUntil([&] {
         fellBack |= list().at(0).received < paused;
         return list().at(0).status == QStringLiteral("Complete");
@@ -277,8 +277,8 @@ TEST_F(DownloadFlowTest, ASecondCopyIsListedAndPreviewedUnderTheNameItLandedAs)
     ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
     EXPECT_EQ(landed.readAll(), files.first());
 
-    SelectRows(window->fraDownloads1->lvwDownloads, {0});
-    window->fraDownloads1->PreviewSelected();
+    SelectRows(window->downloadsView().lvwDownloads, {0});
+    window->downloadsView().PreviewSelected();
     EXPECT_TRUE(player->log.contains(QStringLiteral("open ") + QFileInfo(landed).absoluteFilePath()))
         << player->log.join(QLatin1Char('|')).toStdString();
 }
@@ -301,7 +301,7 @@ TEST_F(DownloadFlowTest, AnUnwritableMusicFolderFailsTheDownloadUntilTheCauseIsG
     EXPECT_EQ(status, QStringLiteral("Can't write")) << "it waits for the user";
 
     QFile::remove(app.file(QStringLiteral("blocked")));
-    window->fraDownloads1->ResumeDownloads(false);
+    window->downloadsView().ResumeDownloads(false);
     waitUntil([&] { return list().at(0).status == QStringLiteral("Complete"); }, 20000);
     ASSERT_EQ(list().at(0).status, QStringLiteral("Complete"));
     QFile landed(options->DownloadsPath + QLatin1Char('/') + list().at(0).fileName);

@@ -22,7 +22,7 @@ struct DownloadListTest : MainWindowFixture {
     {
         MainWindowFixture::SetUp();
         startEngine();
-        view = window->fraDownloads1;
+        view = &window->downloadsView();
     }
     void select(std::initializer_list<int> rows) { SelectRows(view->lvwDownloads, rows); }
     const DownloadRow& row(int i) { return view->downloads().at(i); }
@@ -140,7 +140,7 @@ TEST_F(DownloadListTest, CancelQuestionsAndClearing)
 TEST_F(DownloadListTest, CompletionHandsTheFileToTheLibrary)
 {
     QDir().mkpath(appFolder.file(QStringLiteral("My Music")));
-    window->fraMedia1->SetMusicFolder(appFolder.file(QStringLiteral("My Music")));
+    window->mediaView().SetMusicFolder(appFolder.file(QStringLiteral("My Music")));
     view->AddDownload(5, QStringLiteral("Artist - Song.mp3"), 200000, 0);
     engine.replies[QStringLiteral("Download#2(5)")] = int32_t(DownloadState::Complete);
     engine.replies[QStringLiteral("Download#4(5)")] = QStringLiteral("Artist - Song.mp3");
@@ -149,8 +149,8 @@ TEST_F(DownloadListTest, CompletionHandsTheFileToTheLibrary)
     EXPECT_EQ(row(0).status, QStringLiteral("Complete"));
     EXPECT_EQ(row(0).progress, 100);
     EXPECT_EQ(row(0).received, 200000);
-    EXPECT_EQ(window->fraMedia1->model().rowCount(), 1);
-    EXPECT_EQ(window->fraMedia1->model().at(0).title, QStringLiteral("Artist - Song"));
+    EXPECT_EQ(window->mediaView().model().rowCount(), 1);
+    EXPECT_EQ(window->mediaView().model().at(0).title, QStringLiteral("Artist - Song"));
 }
 
 // Engine states beyond completion: a download waiting for a slot or a source, and one that
@@ -207,7 +207,7 @@ TEST_F(DownloadListTest, DownloadsTheUserPausedStayPausedAfterARestart)
     window = std::make_unique<TfrmMain>(appFolder.path(), *options, ProductKey, engine.factory(),
                                         std::make_unique<RecorderPlayer>());
     window->tmrInitGnucDNATimer();
-    view = window->fraDownloads1;
+    view = &window->downloadsView();
     ASSERT_EQ(view->downloads().rowCount(), 2);
     EXPECT_EQ(row(0).status, QStringLiteral("Paused"));
     EXPECT_EQ(row(1).status, QStringLiteral("Pending"));

@@ -69,7 +69,7 @@ struct MagnetFlowTest : ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(StartEngineAndConnect(*window));
     }
 
-    DownloadsModel& list() { return window->fraDownloads1->downloads(); }
+    DownloadsModel& list() { return window->downloadsView().downloads(); }
     QString downloaded() const { return options->DownloadsPath + QStringLiteral("/") + magnet.name; }
 };
 
@@ -129,7 +129,7 @@ TEST_F(MagnetFlowTest, CopyMagnetLinkOfADownloadGivesItsLink)
     ASSERT_NO_FATAL_FAILURE(startEngine());
     window->OpenMagnetLinks({MagnetLink{magnet.sha1Urn, magnet.name, -1}.text()});
     ASSERT_EQ(list().rowCount(), 1);
-    TfraDownloads* view = window->fraDownloads1;
+    TfraDownloads* view = &window->downloadsView();
     SelectRows(view->lvwDownloads, {0});
     view->CopyMagnetLinks();
     const auto copied = MagnetLink::parse(QGuiApplication::clipboard()->text());

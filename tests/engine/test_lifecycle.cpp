@@ -52,7 +52,7 @@ TEST_F(LifecycleTest, StartHandsOverIdentityPreferencesAndCachesThenConnects)
     EXPECT_EQ(engine.Search->adviseCount(), 1);
     EXPECT_EQ(engine.Download->adviseCount(), 1);
     EXPECT_EQ(window->StatusText(0), QStringLiteral(" Connecting..."));
-    EXPECT_FALSE(window->mnuFileConnect->isEnabled());
+    EXPECT_FALSE(menuItem("mnuFileConnect")->isEnabled());
     EXPECT_TRUE(QFile::exists(appFolder.file(QStringLiteral("Data/webcache.net"))));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
@@ -61,8 +61,8 @@ TEST_F(LifecycleTest, WithoutAutoConnectTheMenuItemBecomesUsable)
 {
     options->AutoConnect = false;
     window->tmrInitGnucDNATimer();
-    EXPECT_TRUE(window->mnuFileConnect->isEnabled());
-    EXPECT_EQ(window->mnuFileConnect->text(), QStringLiteral("Connect"));
+    EXPECT_TRUE(menuItem("mnuFileConnect")->isEnabled());
+    EXPECT_EQ(menuItem("mnuFileConnect")->text(), QStringLiteral("Connect"));
     EXPECT_EQ(window->StatusText(0), QStringLiteral(" Not Connected"));
     EXPECT_FALSE(engine.calls.contains(QStringLiteral("Core#3")));
 
@@ -84,7 +84,7 @@ TEST_F(LifecycleTest, MissingOrOldEngineEndsTheProgramWithTheWarning)
         EXPECT_EQ(recorder.shown,
                   QStringList{QStringLiteral("warning|Warning|Some software components are "
                                              "missing or corrupt. Please reinstall Tavrin.")});
-        EXPECT_TRUE(main.ExitRequested);
+        EXPECT_TRUE(main.exitSequence().ExitRequested());
         EXPECT_EQ(closed.count(), 1);
         EXPECT_FALSE(other.calls.contains(QStringLiteral("Core#9")));
     };
@@ -106,7 +106,7 @@ TEST_F(LifecycleTest, AnEngineWithoutSomeSubObjectsIsStoppedWithoutCallingThem)
         auto main = std::make_unique<TfrmMain>(appFolder.path(), *options, ProductKey, other.factory(),
                                                std::make_unique<RecorderPlayer>());
         main->tmrInitGnucDNATimer();
-        EXPECT_TRUE(main->ExitRequested) << missing;
+        EXPECT_TRUE(main->exitSequence().ExitRequested()) << missing;
         other.calls.clear();
         main.reset();
         EXPECT_TRUE(other.callsStartingWith(QStringLiteral("Cache#")).isEmpty()) << missing;
@@ -123,9 +123,9 @@ TEST_F(LifecycleTest, NodeReportsSetTheConnectionState)
         EXPECT_TRUE(engine.Network->raise(NetworkEvent::OnChange, {42}).succeeded());
         EXPECT_EQ(window->StatusText(0), QString::fromLatin1(text)) << nodes;
     }
-    EXPECT_TRUE(window->NetworkUp);
-    EXPECT_EQ(window->mnuFileConnect->text(), QStringLiteral("Disconnect"));
-    EXPECT_TRUE(window->mnuFileConnect->isEnabled());
+    EXPECT_TRUE(window->NetworkUp());
+    EXPECT_EQ(menuItem("mnuFileConnect")->text(), QStringLiteral("Disconnect"));
+    EXPECT_TRUE(menuItem("mnuFileConnect")->isEnabled());
 }
 
 TEST_F(LifecycleTest, TheConnectionPanelTellsWhetherHostsOutsideCanConnect)
@@ -169,17 +169,17 @@ TEST_F(LifecycleTest, DisconnectWaitsForTheEngine)
     window->mnuFileConnectClick();
     EXPECT_TRUE(engine.calls.contains(QStringLiteral("Core#4")));
     EXPECT_EQ(window->StatusText(0), QStringLiteral(" Disconnecting..."));
-    EXPECT_TRUE(window->tmrDisconnect.isActive());
+    EXPECT_TRUE(window->Disconnecting());
     window->tmrDisconnectTimer();
     EXPECT_EQ(window->StatusText(0), QStringLiteral(" Disconnecting..."));
 
     engine.connected = false;
     window->tmrDisconnectTimer();
-    EXPECT_FALSE(window->tmrDisconnect.isActive());
-    EXPECT_FALSE(window->NetworkUp);
+    EXPECT_FALSE(window->Disconnecting());
+    EXPECT_FALSE(window->NetworkUp());
     EXPECT_EQ(window->StatusText(0), QStringLiteral(" Not Connected"));
-    EXPECT_EQ(window->mnuFileConnect->text(), QStringLiteral("Connect"));
-    EXPECT_TRUE(window->mnuFileConnect->isEnabled());
+    EXPECT_EQ(menuItem("mnuFileConnect")->text(), QStringLiteral("Connect"));
+    EXPECT_TRUE(menuItem("mnuFileConnect")->isEnabled());
 }
 
 TEST_F(LifecycleTest, ExitWhileConnectedPausesDisconnectsThenCloses)
@@ -191,7 +191,7 @@ TEST_F(LifecycleTest, ExitWhileConnectedPausesDisconnectsThenCloses)
     engine.calls.clear();
     window->mnuFileExitClick();
     EXPECT_EQ(closed.count(), 0);
-    EXPECT_TRUE(window->ExitAfterDisconnect);
+    EXPECT_TRUE(window->exitSequence().ExitAfterDisconnect());
     expectInOrder({"Core#8", "Download#1", "Download#18(3)", "Download#18(4)", "Core#4"});
     EXPECT_EQ(window->StatusText(0), QStringLiteral(" Disconnecting..."));
 

@@ -60,7 +60,7 @@ struct Choosing : ::testing::Test {
                                             std::make_unique<MpvPlayer>(QStringLiteral("null")));
         window->show();
         ASSERT_NO_FATAL_FAILURE(StartEngineAndConnect(*window));
-        search = window->fraSearch1;
+        search = &window->searchView();
         // Let the network settle before the first query.
         waitUntil([] { return false; }, 300);
     }

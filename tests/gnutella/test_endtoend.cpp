@@ -2,6 +2,7 @@
 #include "app/frmmain.h"
 #include "downloads/fradownloads.h"
 #include "engine/engineloader.h"
+#include "engine/gnucdna.h"
 #include "gnutella/protocol/base32.h"
 #include "library/framedia.h"
 #include "library/mpvplayer.h"
@@ -46,7 +47,7 @@ TEST(EndToEnd, SearchDownloadLibraryAndPlay)
     ASSERT_NO_FATAL_FAILURE(StartEngineAndConnect(window));
     EXPECT_EQ(window.StatusText(0), QStringLiteral(" Connected"));
 
-    TfraSearch* search = window.fraSearch1;
+    TfraSearch* search = &window.searchView();
     search->cmbKeywords->setEditText(QStringLiteral("road"));
     search->StartSearch();
     waitUntil([&] { return search->results().rowCount() == 1 && search->results().at(0).hosts == 2; });
@@ -64,12 +65,12 @@ TEST(EndToEnd, SearchDownloadLibraryAndPlay)
 
     SelectRows(search->lvwResults, {0});
     search->DownloadSelected();
-    TfraDownloads* downloads = window.fraDownloads1;
+    TfraDownloads* downloads = &window.downloadsView();
     ASSERT_EQ(downloads->downloads().rowCount(), 1);
     waitUntil([&] { return downloads->downloads().at(0).status == QStringLiteral("Complete"); }, 20000);
     ASSERT_EQ(downloads->downloads().at(0).status, QStringLiteral("Complete"));
 
-    TfraMedia* media = window.fraMedia1;
+    TfraMedia* media = &window.mediaView();
     const QString music = app.file(QStringLiteral("My Music"));
     QFile landed(music + QStringLiteral("/Road Band - Long Road.mp3"));
     ASSERT_TRUE(landed.open(QIODevice::ReadOnly));

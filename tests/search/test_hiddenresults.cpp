@@ -34,7 +34,7 @@ struct HiddenResultsTest : MainWindowFixture {
     {
         MainWindowFixture::SetUp();
         startEngine();
-        view = window->fraSearch1;
+        view = &window->searchView();
         view->NetworkConnected();
     }
 

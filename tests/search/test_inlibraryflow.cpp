@@ -11,6 +11,7 @@
 #include "search/frasearch.h"
 #include "settings/frmoptions.h"
 #include "settings/options.h"
+#include "support/childnamed.h"
 #include "support/engineonnetwork.h"
 #include "support/localnetwork.h"
 #include "support/recorderplayer.h"
@@ -64,16 +65,16 @@ struct InLibraryFlowTest : ::testing::Test {
                                             LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY)),
                                             std::make_unique<RecorderPlayer>());
         window->show();
-        waitUntil([&] { return window->fraMedia1->hasher().Idle(); }, 20000);
-        ASSERT_EQ(window->fraMedia1->model().rowCount(), 2);
+        waitUntil([&] { return window->mediaView().hasher().Idle(); }, 20000);
+        ASSERT_EQ(window->mediaView().model().rowCount(), 2);
         ASSERT_NO_FATAL_FAILURE(StartEngineAndConnect(*window));
     }
 
-    ResultsModel& results() { return window->fraSearch1->results(); }
+    ResultsModel& results() { return window->searchView().results(); }
 
     void search(int expected)
     {
-        TfraSearch* view = window->fraSearch1;
+        TfraSearch* view = &window->searchView();
         if (view->cmdSearch->text() == QStringLiteral("Stop Search"))
             view->StopSearch();
         view->NewSearch();
@@ -100,8 +101,8 @@ struct InLibraryFlowTest : ::testing::Test {
     {
         dialogs.modalScripts.push_back([hide](QDialog& dialog) {
             auto& options = static_cast<TfrmOptions&>(dialog);
-            options.chkHideInLibrary->setChecked(hide);
-            options.cmdOK->click();
+            childNamed<QCheckBox>(&options, QStringLiteral("chkHideInLibrary"))->setChecked(hide);
+            childNamed<QPushButton>(&options, QStringLiteral("cmdOK"))->click();
         });
         window->ShowControlPanel();
     }
@@ -116,7 +117,7 @@ TEST_F(InLibraryFlowTest, ResultsInTheLibraryBySha1OrByArtistAndTitleSayInLibrar
     EXPECT_EQ(statuses(), expected);
 
     // Downloading one says so instead.
-    TfraSearch* view = window->fraSearch1;
+    TfraSearch* view = &window->searchView();
     for (int row = 0; row < results().rowCount(); ++row)
         if (results().at(row).title == QStringLiteral("Twice"))
             SelectRows(view->lvwResults, {row});
@@ -146,7 +147,7 @@ TEST_F(InLibraryFlowTest, AHostsListStartsWithoutTheResultsTheSearchBeforeHid)
 {
     ASSERT_NO_FATAL_FAILURE(search(3));
     hideInLibrary(true);
-    TfraSearch* view = window->fraSearch1;
+    TfraSearch* view = &window->searchView();
     ASSERT_EQ(results().rowCount(), 1);
     SelectRows(view->lvwResults, {0});
     view->BrowseHost();
@@ -163,7 +164,7 @@ TEST_F(InLibraryFlowTest, CopyMagnetLinkOfAResultAndOfALibraryFile)
 {
     ASSERT_NO_FATAL_FAILURE(search(3));
     const QString urn = Sha1Urn::FromDigest(QCryptographicHash::hash(newSong, QCryptographicHash::Sha1));
-    TfraSearch* view = window->fraSearch1;
+    TfraSearch* view = &window->searchView();
     for (int row = 0; row < results().rowCount(); ++row)
         if (results().at(row).title == QStringLiteral("Fresh"))
             SelectRows(view->lvwResults, {row});
@@ -171,7 +172,7 @@ TEST_F(InLibraryFlowTest, CopyMagnetLinkOfAResultAndOfALibraryFile)
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               MagnetLink({urn, QStringLiteral("Shelf Band - Fresh.mp3"), newSong.size()}).text());
 
-    TfraMedia* music = window->fraMedia1;
+    TfraMedia* music = &window->mediaView();
     for (int row = 0; row < music->model().rowCount(); ++row)
         if (music->model().at(row).fileName == QStringLiteral("kept.mp3"))
             SelectRows(music->lvwMedia, {music->filter().shownRow(row)});

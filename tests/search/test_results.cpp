@@ -24,7 +24,7 @@ struct ResultsTest : MainWindowFixture {
     {
         MainWindowFixture::SetUp();
         startEngine();
-        view = window->fraSearch1;
+        view = &window->searchView();
         engine.replies[QStringLiteral("Search#1")] = int32_t(3);
         view->NetworkConnected();
     }
@@ -148,8 +148,8 @@ TEST_F(ResultsTest, DownloadSelectedStartsEachAndStopsAtAFailure)
     EXPECT_EQ(view->results().at(1).status, QStringLiteral("Downloading"));
     EXPECT_TRUE(view->results().at(2).status.isEmpty());
     EXPECT_EQ(view->lvwResults->selectionModel()->selectedRows().size(), 3);
-    ASSERT_EQ(window->fraDownloads1->downloads().rowCount(), 1);
-    EXPECT_EQ(window->fraDownloads1->downloads().at(0).status, QStringLiteral("Pending"));
+    ASSERT_EQ(window->downloadsView().downloads().rowCount(), 1);
+    EXPECT_EQ(window->downloadsView().downloads().at(0).status, QStringLiteral("Pending"));
     EXPECT_EQ(window->StatusText(2), QStringLiteral(" Downloads: 1"));
 }
 
@@ -174,7 +174,7 @@ TEST_F(ResultsTest, EnterOnAResultDownloadsIt)
     EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Search#16")), QStringList{"Search#16(3,2)"});
     EXPECT_EQ(view->results().at(1).status, QStringLiteral("Downloading"));
     EXPECT_TRUE(view->results().at(0).status.isEmpty());
-    ASSERT_EQ(window->fraDownloads1->downloads().rowCount(), 1);
+    ASSERT_EQ(window->downloadsView().downloads().rowCount(), 1);
 }
 
 TEST_F(ResultsTest, BitRateAndLengthColumnsShowWhatIsKnownAndSortByNumber)

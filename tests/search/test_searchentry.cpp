@@ -21,7 +21,7 @@ struct SearchEntryTest : MainWindowFixture {
     {
         MainWindowFixture::SetUp();
         startEngine();
-        view = window->fraSearch1;
+        view = &window->searchView();
         engine.replies[QStringLiteral("Search#1")] = int32_t(11);
     }
     QStringList historyOf(QComboBox* box)

@@ -3,6 +3,7 @@
 
 #include "app/frmmain.h"
 #include "automation/enginecontract.h"
+#include "engine/gnucdna.h"
 #include "settings/options.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
@@ -37,8 +38,8 @@ inline std::unique_ptr<TOptions> OptionsOnLocalNetwork(const TestFolder& setting
 inline void StartRealEngine(TfrmMain& window)
 {
     window.tmrInitGnucDNATimer();
-    ASSERT_TRUE(window.Engine.ready());
-    window.Engine.Prefs->put(PrefsMember::Bootstrap, false);
+    ASSERT_TRUE(window.engine().ready());
+    window.engine().Prefs->put(PrefsMember::Bootstrap, false);
 }
 
 // Connects the started engine to the hosts of its host cache (a local network). Call it inside
@@ -46,8 +47,8 @@ inline void StartRealEngine(TfrmMain& window)
 inline void ConnectToLocalNetwork(TfrmMain& window)
 {
     window.ConnectNetwork();
-    waitUntil([&] { return window.NetworkUp; }, 10000);
-    ASSERT_TRUE(window.NetworkUp);
+    waitUntil([&] { return window.NetworkUp(); }, 10000);
+    ASSERT_TRUE(window.NetworkUp());
 }
 
 // Both of the above. Call it inside ASSERT_NO_FATAL_FAILURE.

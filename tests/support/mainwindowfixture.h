@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/exitsequence.h"
 #include "app/frmmain.h"
+#include "app/speedbutton.h"
+#include "engine/gnucdna.h"
 #include "settings/options.h"
+#include "support/childnamed.h"
 #include "support/recorderplayer.h"
 #include "support/recordingdialogs.h"
 #include "support/scriptedengine.h"
 #include "support/testfolder.h"
 
+#include <QAction>
 #include <QDir>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -44,6 +49,16 @@ struct MainWindowFixture : ::testing::Test {
     {
         window->tmrInitGnucDNATimer();
         engine.calls.clear();
+    }
+
+    // The window's tool buttons and menu items, by the names users know them by.
+    TSpeedButton* button(const char* name) const
+    {
+        return childNamed<TSpeedButton>(window.get(), QString::fromLatin1(name));
+    }
+    QAction* menuItem(const char* name) const
+    {
+        return childNamed<QAction>(window.get(), QString::fromLatin1(name));
     }
 
     QString data(const QString& name) const { return appFolder.file(QStringLiteral("Data/") + name); }
