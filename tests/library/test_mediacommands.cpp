@@ -3,6 +3,7 @@
 #include "fakehost.h"
 #include "library/framedia.h"
 #include "library/frmmediadetails.h"
+#include "support/childnamed.h"
 #include "support/mp3builder.h"
 #include "support/recorderplayer.h"
 #include "support/recordingdialogs.h"
@@ -165,14 +166,16 @@ TEST_F(CommandsTest, DeletedFilesGoToTheTrash)
 TEST_F(CommandsTest, EditDetailsTrimsAndUpdatesRowAndRecord)
 {
     select({2});
-    dialogs.modalScripts.push_back([](QDialog& dialog) {
-        auto& details = static_cast<TfrmMediaDetails&>(dialog);
+    dialogs.modalScripts.push_back([](QDialog& details) {
+        ASSERT_TRUE(qobject_cast<TfrmMediaDetails*>(&details));
         EXPECT_EQ(details.windowTitle(), QStringLiteral("File Details"));
-        EXPECT_EQ(details.txtTitle->text(), QStringLiteral("c song"));
-        EXPECT_EQ(details.txtYear->maxLength(), 4);
-        details.cmbArtists->setEditText(QStringLiteral("  Queen "));
-        details.txtTitle->setText(QStringLiteral("\tBohemian \"Rhapsody\" "));
-        details.cmdOK->click();
+        auto* title = childNamed<QLineEdit>(&details, QStringLiteral("txtTitle"));
+        EXPECT_EQ(title->text(), QStringLiteral("c song"));
+        EXPECT_EQ(childNamed<QLineEdit>(&details, QStringLiteral("txtYear"))->maxLength(), 4);
+        childNamed<QComboBox>(&details, QStringLiteral("cmbArtists"))
+            ->setEditText(QStringLiteral("  Queen "));
+        title->setText(QStringLiteral("\tBohemian \"Rhapsody\" "));
+        childNamed<QPushButton>(&details, QStringLiteral("cmdOK"))->click();
     });
     view->ToolCommand(commandNumber(MediaCommand::EditDetails));
     EXPECT_EQ(view->model().at(2).artist, QStringLiteral("Queen"));
@@ -180,11 +183,11 @@ TEST_F(CommandsTest, EditDetailsTrimsAndUpdatesRowAndRecord)
     const MediaRecord stored = view->database().FindMedia(music.path(), QStringLiteral("c song.mp3")).front();
     EXPECT_EQ(stored.fArtist, QStringLiteral("Queen"));
 
-    dialogs.modalScripts.push_back([](QDialog& dialog) {
-        auto& details = static_cast<TfrmMediaDetails&>(dialog);
-        EXPECT_EQ(details.cmbArtists->findText(QStringLiteral("Queen")), 0) << "lists every artist";
-        details.cmbArtists->setEditText(QStringLiteral("Nobody"));
-        details.cmdCancel->click();
+    dialogs.modalScripts.push_back([](QDialog& details) {
+        auto* artists = childNamed<QComboBox>(&details, QStringLiteral("cmbArtists"));
+        EXPECT_EQ(artists->findText(QStringLiteral("Queen")), 0) << "lists every artist";
+        artists->setEditText(QStringLiteral("Nobody"));
+        childNamed<QPushButton>(&details, QStringLiteral("cmdCancel"))->click();
     });
     view->ToolCommand(commandNumber(MediaCommand::EditDetails));
     EXPECT_EQ(view->model().at(2).artist, QStringLiteral("Queen"));
