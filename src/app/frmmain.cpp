@@ -165,7 +165,7 @@ void TfrmMain::restoreLayout()
     // The lists fit their columns to what they show until the user sizes them; the window and
     // the columns come back as they were left.
     const LayoutMemory memory(m_productKey);
-    for (QTableView* list : {fraMedia1->lvwMedia, fraSearch1->lvwResults, fraDownloads1->lvwDownloads}) {
+    for (QTableView* list : {fraMedia1->listView(), fraSearch1->lvwResults, fraDownloads1->lvwDownloads}) {
         auto* columns = new ColumnLayout(list);
         memory.RestoreColumns(*columns);
         m_columnLayouts << columns;
@@ -332,15 +332,6 @@ void TfrmMain::createKeys()
         mnuViewClick(1);
         fraSearch1->FocusEntry();
     });
-    // Text boxes inside the view keep their keys: a shortcut never takes a typed blank. Space
-    // pauses what plays, goes on with what is paused, and with nothing playing plays the
-    // selected songs; Enter plays the selected songs at once.
-    actPlayPauseKey = key(fraMedia1, {QKeySequence(Qt::Key_Space)}, Qt::WidgetWithChildrenShortcut,
-                          [this] { fraMedia1->wmpPlayer->TogglePlayPause(); });
-    actPlaySelectedKey = key(fraMedia1->lvwMedia, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
-                             Qt::WidgetShortcut, [this] { fraMedia1->PlaySelection(); });
-    actDeleteMusicKey = key(fraMedia1->lvwMedia, {QKeySequence(Qt::Key_Delete)}, Qt::WidgetShortcut,
-                            [this] { fraMedia1->ToolCommand(commandNumber(MediaCommand::Delete)); });
     actCancelDownloadsKey = key(fraDownloads1->lvwDownloads, {QKeySequence(Qt::Key_Delete)},
                                 Qt::WidgetShortcut, [this] { fraDownloads1->CancelDownloads(true); });
 }

@@ -186,12 +186,9 @@ public:
     QMenu* popMain;
     QAction* mnuPopMainShow;
     QAction* mnuPopMainExit;
-    // Keys without a menu item: Ctrl+F to search, Space to play or pause and Enter to play the
-    // selection in the Music view, Delete on the selection of the Music and Downloads lists.
+    // Keys without a menu item: Ctrl+F to search, Delete on the selection of the Downloads list.
+    // The Music view has keys of its own.
     QAction* actFindKey;
-    QAction* actPlayPauseKey;
-    QAction* actPlaySelectedKey;
-    QAction* actDeleteMusicKey;
     QAction* actCancelDownloadsKey;
     QTimer tmrInitGnucDNA;
     QTimer tmrDisconnect;

@@ -5,6 +5,7 @@
 #include "library/medialistmodel.h"
 #include "platform/columnlayout.h"
 #include "search/frasearch.h"
+#include "support/childnamed.h"
 #include "support/mainwindowfixture.h"
 #include "support/mp3builder.h"
 
@@ -35,10 +36,13 @@ private:
 struct LayoutTest : MainWindowFixture {
     LargeFont font;
 
+    QTableView* musicList() const
+    {
+        return childNamed<QTableView>(window->fraMedia1, QStringLiteral("lvwMedia"));
+    }
     QList<QTableView*> lists() const
     {
-        return {window->fraMedia1->lvwMedia, window->fraSearch1->lvwResults,
-                window->fraDownloads1->lvwDownloads};
+        return {musicList(), window->fraSearch1->lvwResults, window->fraDownloads1->lvwDownloads};
     }
     // Songs with a long title in a music folder of their own.
     void addSongs()
@@ -72,7 +76,7 @@ TEST_F(LayoutTest, HeadingsFitAtFirst)
 TEST_F(LayoutTest, ColumnsFitTheirContentsUntilSizedByHand)
 {
     addSongs();
-    QTableView* list = window->fraMedia1->lvwMedia;
+    QTableView* list = musicList();
     ColumnLayout* columns = window->Columns(list);
     ASSERT_TRUE(columns);
     columns->Fit();
@@ -94,7 +98,7 @@ TEST_F(LayoutTest, ColumnsFitTheirContentsUntilSizedByHand)
 TEST_F(LayoutTest, HeadingMenuShowsTheHiddenFileNameColumn)
 {
     addSongs();
-    QTableView* list = window->fraMedia1->lvwMedia;
+    QTableView* list = musicList();
     const int fileName = MediaListModel::FileNameColumn;
     EXPECT_TRUE(list->isColumnHidden(fileName));
     QMenu* menu = window->Columns(list)->HeaderMenu();
@@ -120,7 +124,7 @@ TEST_F(LayoutTest, WindowAndColumnsAreRememberedAcrossStarts)
     window->setGeometry(40, 60, 900, 720);
     QTableView* list = window->fraDownloads1->lvwDownloads;
     list->horizontalHeader()->resizeSection(0, 333);
-    window->fraMedia1->lvwMedia->setColumnHidden(MediaListModel::FileNameColumn, false);
+    musicList()->setColumnHidden(MediaListModel::FileNameColumn, false);
     window.reset();
 
     window = std::make_unique<TfrmMain>(appFolder.path(), *options, ProductKey, engine.factory(),
@@ -131,7 +135,7 @@ TEST_F(LayoutTest, WindowAndColumnsAreRememberedAcrossStarts)
     EXPECT_TRUE(window->Columns(window->fraDownloads1->lvwDownloads)->SizedByUser(0));
     EXPECT_FALSE(window->Columns(window->fraDownloads1->lvwDownloads)->SizedByUser(1))
         << "the others still fit";
-    EXPECT_FALSE(window->fraMedia1->lvwMedia->isColumnHidden(MediaListModel::FileNameColumn));
+    EXPECT_FALSE(musicList()->isColumnHidden(MediaListModel::FileNameColumn));
 }
 
 // A larger font widens the view buttons instead of cutting their captions; nothing overlaps.

@@ -42,7 +42,10 @@ struct CommandsTest : ::testing::Test {
         view->SetMusicFolder(music.path());
     }
 
-    void select(std::initializer_list<int> rows) { SelectRows(view->lvwMedia, rows); }
+    void select(std::initializer_list<int> rows)
+    {
+        SelectRows(childNamed<QTableView>(view.get(), QStringLiteral("lvwMedia")), rows);
+    }
 
     QStringList files() const { return QDir(music.path()).entryList(QDir::Files); }
 };
