@@ -10,12 +10,14 @@
 #include "support/scopedenvironment.h"
 #include "support/selectrows.h"
 #include "support/testfolder.h"
+#include "support/waituntil.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -199,6 +201,47 @@ TEST_F(CommandsTest, EditDetailsTrimsAndUpdatesRowAndRecord)
     const qsizetype shown = dialogs.shown.size();
     view->ToolCommand(commandNumber(MediaCommand::EditDetails));
     EXPECT_EQ(dialogs.shown.size(), shown) << "two rows: nothing happens";
+}
+
+// The list's context menu offers what fits the selection, and its items run the view's commands.
+TEST_F(CommandsTest, ContextMenuFollowsTheSelection)
+{
+    waitUntil([this] { return view->hasher().Idle(); }, 20000);
+    auto* list = childNamed<QTableView>(view.get(), QStringLiteral("lvwMedia"));
+    auto* menu = childNamed<QMenu>(view.get(), QStringLiteral("popMedia"));
+    const auto offered = [&] {
+        QStringList enabled;
+        for (const QAction* item : menu->actions())
+            if (!item->isSeparator() && item->isEnabled())
+                enabled << item->text();
+        return enabled;
+    };
+    const struct {
+        int selected; // the first rows
+        QStringList enabled;
+    } cases[] = {
+        {0, {"Locate...", "Refresh"}},
+        {1, {"Play", "Rename...", "Edit Details...", "Delete", "Locate...", "Refresh", "Copy Magnet Link"}},
+        {2, {"Play", "Delete", "Locate...", "Refresh", "Copy Magnet Link"}},
+    };
+    for (const auto& c : cases) {
+        list->clearSelection();
+        for (int row = 0; row < c.selected; ++row)
+            list->selectionModel()->select(list->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        emit list->customContextMenuRequested(QPoint(4, 4));
+        EXPECT_EQ(offered(), c.enabled) << c.selected << " selected";
+        menu->hide();
+    }
+
+    select({1});
+    emit list->customContextMenuRequested(QPoint(4, 4));
+    for (QAction* item : menu->actions())
+        if (item->text() == QStringLiteral("Rename..."))
+            item->trigger();
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    EXPECT_EQ(dialogs.shown.last(),
+              QStringLiteral("ask|Rename File|Please enter the new name for the file.|b song.mp3"));
 }
 
 } // namespace
