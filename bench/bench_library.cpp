@@ -15,6 +15,7 @@
 #include "library/medialibrary.h"
 #include "library/medialistmodel.h"
 #include "musicviewhost.h"
+#include "support/childnamed.h"
 #include "support/mp3builder.h"
 
 #include <QAbstractButton>
@@ -178,16 +179,18 @@ struct CoverTiming {
 CoverTiming showCover(TfraMedia& view, int listRow)
 {
     CoverTiming timing;
+    auto* list = childNamed<QTableView>(&view, QStringLiteral("lvwMedia"));
+    const auto* cover = childNamed<QLabel>(&view, QStringLiteral("imgCover"));
     QElapsedTimer clock;
     clock.start();
     QElapsedTimer hold;
     hold.start();
-    view.lvwMedia->selectionModel()->select(view.filter().index(view.filter().shownRow(listRow), 0),
-                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->selectionModel()->select(view.filter().index(view.filter().shownRow(listRow), 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     timing.clickMs = hold.nsecsElapsed() / 1e6;
     timing.longestHoldMs = timing.clickMs;
-    const qint64 clicked = view.imgCover->pixmap().cacheKey();
-    while (view.imgCover->pixmap().cacheKey() == clicked && clock.elapsed() < 5000) {
+    const qint64 clicked = cover->pixmap().cacheKey();
+    while (cover->pixmap().cacheKey() == clicked && clock.elapsed() < 5000) {
         hold.restart();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         timing.longestHoldMs = std::max(timing.longestHoldMs, hold.nsecsElapsed() / 1e6);
@@ -324,13 +327,14 @@ int main(int argc, char** argv)
     const QString typed = QStringLiteral("artist 4 song 41");
     double slowestKey = 0;
     double allKeys = 0;
+    auto* filterBox = childNamed<QLineEdit>(&view, QStringLiteral("txtFilter"));
     QStringList keys;
     int shown = 0;
     for (qsizetype length = 1; length <= typed.size() + 1; ++length) {
         const QString text = length <= typed.size() ? typed.left(length) : QString();
         QElapsedTimer key;
         key.start();
-        view.txtFilter->setText(text);
+        filterBox->setText(text);
         const double ms = key.nsecsElapsed() / 1e6;
         slowestKey = std::max(slowestKey, ms);
         keys << QString::number(ms, 'f', 1);
@@ -358,8 +362,10 @@ int main(int argc, char** argv)
     const int coveredRow = view.model().rowCount() - 1;
     CoverTiming slowest;
     for (int round = 0; round < 5; ++round) {
-        view.lvwMedia->selectionModel()->select(view.filter().index(0, 0), QItemSelectionModel::ClearAndSelect |
-                                                                               QItemSelectionModel::Rows);
+        childNamed<QTableView>(&view, QStringLiteral("lvwMedia"))
+            ->selectionModel()
+            ->select(view.filter().index(0, 0),
+                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
         const CoverTiming timing = showCover(view, coveredRow);
         slowest.shownMs = std::max(slowest.shownMs, timing.shownMs);

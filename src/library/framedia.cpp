@@ -1,144 +1,73 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/framedia.h"
 
-#include "common/fileutils.h"
-#include "common/formatting.h"
-#include "common/freeelsewhere.h"
-#include "common/localnames.h"
-#include "common/magnetlink.h"
-#include "common/stringutils.h"
 #include "library/audioplayer.h"
-#include "library/embeddedtagreader.h"
-#include "library/hashedrows.h"
-#include "library/listedmedia.h"
+#include "library/detailspanel.h"
+#include "library/mediacommands.h"
 #include "library/mediafiltermodel.h"
-#include "library/medialibrary.h"
+#include "library/medialistpanel.h"
+#include "library/mediapopupmenu.h"
+#include "library/musicfolderwatch.h"
+#include "library/musiclistloader.h"
+#include "library/musicplayback.h"
 #include "library/musicsession.h"
+#include "library/musicstatus.h"
 #include "library/playerbar.h"
-#include "platform/artwork.h"
-#include "platform/jpegimage.h"
-#include "platform/reportlist.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+#include "platform/shortcutkey.h"
 #include "platform/systemicons.h"
 #include "platform/viewhost.h"
 
-#include <QAbstractButton>
-#include <QClipboard>
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-QString noLyric()
-{
-    return QStringLiteral("\nNo Lyric Available");
-}
-
-// How often a long scan shows its count and lets the window repaint.
-constexpr int kProgressMilliseconds = 50;
-// How long a notice stays in the status panel, and how quiet the folder must be before a change
-// made outside the program is taken up.
-constexpr int kNoticeMilliseconds = 5000;
-constexpr int kWatchMilliseconds = 1000;
-// A file written a moment ago may still be growing (a copy in progress), and a scan reads its
-// tags and length once only: the scan waits until the folder is still, but not for ever.
-constexpr int kMostWatchWaits = 30;
-
-bool writtenLately(const QString& folder)
-{
-    const QDateTime since = QDateTime::currentDateTime().addMSecs(-kWatchMilliseconds);
-    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
-    while (entries.hasNext()) {
-        entries.next();
-        if (entries.fileInfo().lastModified() > since)
-            return true;
-    }
-    return false;
-}
-
-// A tag text as part of a cover or lyric file name: '/' becomes '_', so the name stays one file
-// of its folder whatever the tag says. A text with a ".." path element is refused outright.
-bool coverNamePart(const QString& text, QString& part)
-{
-    for (QStringView element : QStringView(text).split(QLatin1Char('/')))
-        if (element == QLatin1String(".."))
-            return false;
-    part = text;
-    part.replace(QLatin1Char('/'), QLatin1Char('_'));
-    part.remove(QChar(0));
-    return true;
-}
-
-} // namespace
-
 TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidget* parent)
-    : ViewFrame(parent), m_host(host), m_player(std::move(player))
+    : ViewFrame(parent), m_host(host), m_player(std::move(player)), m_artFiles(host)
 {
-    m_model = new MediaListModel(
-        [](int index) { return QVariant(SystemIcons::shared().icon(index)); }, this);
-
+    m_model = new MediaListModel([](int index) { return QVariant(SystemIcons::shared().icon(index)); }, this);
     m_filter = new MediaFilterModel(*m_model, this);
+    m_status = new MusicStatus(
+        host, [this] { return m_model->rowCount(); }, this);
+    m_watch = new MusicFolderWatch(this);
+    m_playback = new MusicPlayback(host, *m_player, *m_status, this);
+    m_loader = std::make_unique<MusicListLoader>(m_db, *m_model, *m_filter, *m_status);
+    buildLayout();
+    m_commands = new MediaCommands(*this, *m_model, m_db, *m_status);
+    m_session = new MusicSession(*this, *m_player, this);
 
-    auto* pnlMedia = new QWidget(this);
-    txtFilter = new QLineEdit(pnlMedia);
-    txtFilter->setObjectName(QStringLiteral("txtFilter"));
-    txtFilter->setPlaceholderText(QStringLiteral("Filter by title, artist or album"));
-    txtFilter->setClearButtonEnabled(true);
-    connect(txtFilter, &QLineEdit::textChanged, m_filter, &MediaFilterModel::setFilterText);
-    lvwMedia = new QTableView(pnlMedia);
-    lvwMedia->setObjectName(QStringLiteral("lvwMedia"));
-    lvwMedia->setModel(m_filter);
-    auto* mediaLayout = new QVBoxLayout(pnlMedia);
-    mediaLayout->setContentsMargins(0, 0, 0, 0);
-    mediaLayout->setSpacing(2);
-    mediaLayout->addWidget(txtFilter);
-    mediaLayout->addWidget(lvwMedia, 1);
-    ConfigureReportList(lvwMedia, {20, 200, 100, 150, 75, 50, 75, 75, 75, 150});
-    // The file's name is there for telling apart files with the same tags; the heading's menu
-    // shows it.
-    lvwMedia->setColumnHidden(MediaListModel::FileNameColumn, true);
     connect(lvwMedia->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TfraMedia::lvwMediaColumnClick);
-    connect(lvwMedia, &QTableView::doubleClicked, this, [this] { ToolCommand(commandNumber(MediaCommand::PlayOrStop)); });
+    connect(lvwMedia, &QTableView::doubleClicked, this,
+            [this] { ToolCommand(commandNumber(MediaCommand::PlayOrStop)); });
     connect(lvwMedia->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfraMedia::UpdateDetails);
+    connect(lvwMedia, &QWidget::customContextMenuRequested, this, &TfraMedia::popMediaPopup);
+    connect(popMedia, &MediaPopupMenu::Command, this,
+            [this](MediaCommand command) { ToolCommand(commandNumber(command)); });
+    connect(popMedia, &MediaPopupMenu::CopyMagnetLinks, this, &TfraMedia::CopyMagnetLinks);
+    connect(m_player.get(), &AudioPlayer::ended, this, &TfraMedia::wmpPlayerEnded);
+    connect(m_player.get(), &AudioPlayer::failed, this, &TfraMedia::wmpPlayerFailed);
+    connect(m_playback, &MusicPlayback::CurrentFileChanged, this, &TfraMedia::CurrentFileChanged);
+    wmpPlayer->SetStarter([this] { m_session->play(); });
+    connect(m_watch, &MusicFolderWatch::Changed, this, &TfraMedia::tmrWatchTimer);
+    installKeys();
+}
 
-    pnlMediaDetails = new QWidget(this);
-    imgCover = new QLabel(pnlMediaDetails);
-    imgCover->setFixedSize(200, 200);
-    imgCover->setScaledContents(true);
-    ShowDefaultCover();
-    memLyric = new QTextEdit(pnlMediaDetails);
-    memLyric->setReadOnly(true);
-    memLyric->setAlignment(Qt::AlignCenter);
-    QFont bold = memLyric->font();
-    bold.setBold(true);
-    memLyric->setFont(bold);
-    memLyric->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ShowNoLyric();
-    auto* details = new QHBoxLayout(pnlMediaDetails);
-    details->setContentsMargins(0, 0, 0, 0);
-    details->setSpacing(3);
-    details->addWidget(imgCover, 0, Qt::AlignTop);
-    details->addWidget(memLyric, 1);
+TfraMedia::~TfraMedia() = default;
+
+void TfraMedia::buildLayout()
+{
+    pnlMedia = new MediaListPanel(*m_filter, this);
+    lvwMedia = pnlMedia->list();
+    pnlMediaDetails = new DetailsPanel(m_artFiles, this);
 
     splMedia = new QSplitter(Qt::Vertical, this);
+    splMedia->setObjectName(QStringLiteral("splMedia"));
     splMedia->setChildrenCollapsible(false);
     splMedia->setHandleWidth(3);
     splMedia->addWidget(pnlMedia);
@@ -150,6 +79,7 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     splMedia->setSizes({400, 203});
 
     wmpPlayer = new TPlayerBar(*m_player, this);
+    wmpPlayer->setObjectName(QStringLiteral("wmpPlayer"));
     wmpPlayer->setFixedHeight(45);
 
     auto* layout = new QVBoxLayout(this);
@@ -158,56 +88,28 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     layout->addWidget(splMedia, 1);
     layout->addWidget(wmpPlayer);
 
-    popMedia = new QMenu(this);
-    const char* const captions[] = {"Play", "Rename...", "Edit Details...", "Delete", "Locate...",
-                                    "Refresh"};
-    for (int command = 0; command < 6; ++command) {
-        if (command == 1 || command == 3 || command == 4)
-            popMedia->addSeparator();
-        m_popItems[command] = popMedia->addAction(QString::fromLatin1(captions[command]));
-        connect(m_popItems[command], &QAction::triggered, this,
-                [this, command] { ToolCommand(command); });
-    }
-    popMedia->addSeparator();
-    mnuPopMediaCopyMagnet = popMedia->addAction(QStringLiteral("Copy Magnet Link"));
-    connect(mnuPopMediaCopyMagnet, &QAction::triggered, this, &TfraMedia::CopyMagnetLinks);
-    connect(lvwMedia, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        popMediaPopup();
-        popMedia->popup(lvwMedia->viewport()->mapToGlobal(at));
-    });
-
-    m_playStates[0] = Artwork::glyph(Artwork::Glyph::Play);
-    m_playStates[1] = Artwork::glyph(Artwork::Glyph::Stop);
-    tmrPlay.setInterval(1000);
-    tmrPlay.setSingleShot(true);
-    connect(&tmrPlay, &QTimer::timeout, this, &TfraMedia::tmrPlayTimer);
-    connect(m_player.get(), &AudioPlayer::ended, this, &TfraMedia::wmpPlayerEnded);
-    m_session = new MusicSession(*this, *m_player, this);
-    wmpPlayer->SetStarter([this] { m_session->play(); });
-    connect(m_player.get(), &AudioPlayer::failed, this, &TfraMedia::wmpPlayerFailed);
-
-    tmrNotice.setInterval(kNoticeMilliseconds);
-    tmrNotice.setSingleShot(true);
-    connect(&tmrNotice, &QTimer::timeout, this, &TfraMedia::setStatusText);
-    tmrWatch.setInterval(kWatchMilliseconds);
-    tmrWatch.setSingleShot(true);
-    connect(&tmrWatch, &QTimer::timeout, this, &TfraMedia::tmrWatchTimer);
-    // Each change restarts the wait, so a burst of changes leads to one scan.
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &tmrWatch, qOverload<>(&QTimer::start));
-    connect(&m_hasher, &LibraryHasher::Hashed, this, &TfraMedia::ShowHashes);
-    m_tagReader = new EmbeddedTagReader(EmbeddedTagReader::DefaultCacheFolder(), this);
-    connect(m_tagReader, &EmbeddedTagReader::Read, this, &TfraMedia::ShowEmbedded);
+    popMedia = new MediaPopupMenu(this);
 }
 
-TfraMedia::~TfraMedia() = default;
+void TfraMedia::installKeys()
+{
+    // Text boxes inside the view keep their keys: a shortcut never takes a typed blank. Space
+    // pauses what plays, goes on with what is paused, and with nothing playing plays the
+    // selected songs; Enter plays the selected songs at once.
+    AddShortcutKey(this, {QKeySequence(Qt::Key_Space)}, Qt::WidgetWithChildrenShortcut, this,
+                   [this] { TogglePlayPause(); });
+    AddShortcutKey(lvwMedia, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, Qt::WidgetShortcut,
+                   this, [this] { PlaySelection(); });
+    AddShortcutKey(lvwMedia, {QKeySequence(Qt::Key_Delete)}, Qt::WidgetShortcut, this,
+                   [this] { ToolCommand(commandNumber(MediaCommand::Delete)); });
+}
 
 void TfraMedia::Initialize()
 {
-    PlayList.Clear();
-    PlayList.Rewind();
+    m_playback->Reset();
     try {
         m_db.OpenDatabase(m_host.AppPath() + QStringLiteral("/Data/MyMedia.edb"));
-        m_hasher.SetLibrary(m_db.fileName());
+        m_loader->hasher().SetLibrary(m_db.fileName());
     } catch (const MediaDBError& error) {
         // Without its database the view still shows and plays; library changes fail.
         qWarning("Tavrin: the music library cannot be opened: %s", error.what());
@@ -219,6 +121,106 @@ void TfraMedia::Finalize()
     m_player->stop();
 }
 
+void TfraMedia::ToolCommand(int number)
+{
+    const MusicFolderWatch::Hold busy = m_watch->HoldOff();
+    switch (MediaCommand(number)) {
+    case MediaCommand::PlayOrStop:
+        PlayOrStop();
+        break;
+    case MediaCommand::Rename:
+        m_commands->Rename(selectedRows());
+        break;
+    case MediaCommand::EditDetails:
+        if (m_commands->EditDetails(selectedRows()))
+            UpdateDetails();
+        break;
+    case MediaCommand::Delete:
+        m_commands->Delete(selectedRows());
+        break;
+    case MediaCommand::Locate:
+        ShellOpen(m_musicFolder);
+        break;
+    case MediaCommand::Refresh:
+        ScanFolder(m_musicFolder);
+        break;
+    }
+}
+
+void TfraMedia::PlayOrStop()
+{
+    if (m_playback->IsPlaying()) {
+        m_playback->Stop();
+        return;
+    }
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty()) {
+        Dialogs::instance().information(this, tr("Information"),
+                                        tr("Please select one or more files to play."));
+        return;
+    }
+    QStringList paths;
+    for (int row : rows)
+        paths << m_model->at(row).path();
+    if (rows.size() > 1)
+        lvwMedia->clearSelection();
+    m_playback->PlayList(paths);
+}
+
+void TfraMedia::PlaySelection()
+{
+    if (selectedRows().isEmpty())
+        return;
+    if (IsPlaying())
+        ToolCommand(commandNumber(MediaCommand::PlayOrStop));
+    ToolCommand(commandNumber(MediaCommand::PlayOrStop));
+}
+
+void TfraMedia::TogglePlayPause()
+{
+    wmpPlayer->TogglePlayPause();
+}
+
+bool TfraMedia::IsPlaying() const
+{
+    return m_playback->IsPlaying();
+}
+
+void TfraMedia::PlayFile(const QString& path)
+{
+    m_playback->PlayFile(path);
+}
+
+void TfraMedia::SkipToNext()
+{
+    m_playback->SkipToNext();
+}
+
+void TfraMedia::SkipToPrevious()
+{
+    m_playback->SkipToPrevious();
+}
+
+const QString& TfraMedia::CurrentFile() const
+{
+    return m_playback->CurrentFile();
+}
+
+void TfraMedia::tmrPlayTimer()
+{
+    m_playback->StartOpenedFile();
+}
+
+void TfraMedia::wmpPlayerEnded()
+{
+    m_playback->FileEnded();
+}
+
+void TfraMedia::wmpPlayerFailed()
+{
+    m_playback->FileFailed();
+}
+
 void TfraMedia::SetMusicFolder(const QString& folder)
 {
     if (folder != m_musicFolder)
@@ -228,50 +230,33 @@ void TfraMedia::SetMusicFolder(const QString& folder)
 void TfraMedia::ScanFolder(const QString& folder)
 {
     m_musicFolder = folder;
-    WatchFolder(folder);
+    m_watch->Watch(folder);
     ScanMusicFolder();
 }
 
 void TfraMedia::ScanMusicFolder()
 {
-    const BusyScope busy(m_busy);
-    // Hashing waits while the scan reads the folder, so as not to slow it down.
-    m_hasher.SetPaused(true);
-    const auto resume = qScopeGuard([this] { m_hasher.SetPaused(false); });
-    QElapsedTimer sinceShown;
-    MediaLibrary(m_db).ScanFolder(m_musicFolder, [&](int filesRead) {
-        if (sinceShown.isValid() && sinceShown.elapsed() < kProgressMilliseconds)
-            return;
-        sinceShown.start();
-        m_host.SetStatusText(3, QStringLiteral(" Reading music files: %1").arg(filesRead));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    LoadList();
+    const MusicFolderWatch::Hold busy = m_watch->HoldOff();
+    m_loader->Scan(m_musicFolder);
+    // The reload dropped the selection without a change signal.
+    UpdateDetails();
 }
 
-void TfraMedia::WatchFolder(const QString& folder)
+void TfraMedia::LoadList()
 {
-    if (!m_watcher.directories().isEmpty())
-        m_watcher.removePaths(m_watcher.directories());
-    if (!folder.isEmpty() && QDir(folder).exists())
-        m_watcher.addPath(folder);
+    m_loader->Load(m_musicFolder);
+    // The reload dropped the selection without a change signal.
+    UpdateDetails();
 }
 
 void TfraMedia::tmrWatchTimer()
 {
-    // A change seen during a scan or a command is taken up once it is over.
-    if (m_busy) {
-        tmrWatch.start();
-        return;
-    }
-    if (m_watchWaits < kMostWatchWaits && writtenLately(m_musicFolder)) {
-        ++m_watchWaits;
-        tmrWatch.start();
-        return;
-    }
-    m_watchWaits = 0;
-    // A folder that was removed and made again is watched anew.
-    WatchFolder(m_musicFolder);
+    if (m_watch->Settled())
+        RescanKeepingSelection();
+}
+
+void TfraMedia::RescanKeepingSelection()
+{
     QStringList selected;
     for (int row : selectedRows())
         selected << m_model->rows().path(size_t(row));
@@ -287,57 +272,19 @@ void TfraMedia::tmrWatchTimer()
     lvwMedia->verticalScrollBar()->setValue(scrolled);
 }
 
-void TfraMedia::LoadList()
+void TfraMedia::AddDownloadedFile(const QString& fileName, int32_t fileSize)
 {
-    // Only the music folder's files: records of a former folder stay in the table, unlisted.
-    // Rows, keys and files are made as the records are read, then only the rows are put in
-    // order: each key and file knows the list row it is given. Hashing waits meanwhile, as it
-    // does while a scan reads the folder: the load reads on two threads and wants both cores.
-    const bool paused = m_hasher.Paused();
-    m_hasher.SetPaused(true);
-    const auto resume = qScopeGuard([this, paused] { m_hasher.SetPaused(paused); });
-    ListedMedia media;
-    media.OrderRows(m_db.ReadFolderMedia(m_musicFolder, media));
-    m_filter->setNextKeys(std::move(media.keys));
-    // A reload of a long list replaces as many rows as it brings.
-    FreeElsewhere(m_model->setRows(std::move(media.rows)));
-    m_hasher.Hash(std::move(media.hashing));
-    setStatusText();
-    // The reload dropped the selection without a change signal.
-    UpdateDetails();
-}
-
-void TfraMedia::AddListItem(const MediaRecord& r)
-{
-    m_model->append({r.fTitle, r.fArtist, r.fAlbum, r.fGenre, r.fYear, r.fQuality, r.fSeconds, r.fFileSize,
-                     r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName), r.fSha1});
+    m_loader->AddDownloadedFile(m_musicFolder, fileName, fileSize);
 }
 
 void TfraMedia::ShowHashes(const std::vector<HashedFile>& files)
 {
-    for (const auto& [row, file] : FindHashedRows(m_model->rows(), files))
-        m_model->setSha1(row, file->sha1);
+    m_loader->ShowHashes(files);
 }
 
-void TfraMedia::setStatusText()
+LibraryHasher& TfraMedia::hasher()
 {
-    m_host.SetStatusText(3, QStringLiteral(" Music Files: %1").arg(m_model->rowCount()));
-}
-
-void TfraMedia::AddDownloadedFile(const QString& fileName, int32_t fileSize)
-{
-    // The name comes from another peer: only a plain name inside the music folder is taken.
-    static const QRegularExpression unsafe(QStringLiteral("[/\\\\\\x00-\\x1f\\x7f]"));
-    if (fileName.isEmpty() || fileName.startsWith(QLatin1Char('.')) || fileName.contains(unsafe)) {
-        qWarning("Tavrin: a download with an unsafe file name was not added to the library");
-        return;
-    }
-    MediaRecord record = MediaLibrary::ReadRecord(m_musicFolder, fileName, fileSize);
-    m_db.DeleteMedia(m_musicFolder, fileName);
-    m_db.AddMedia(record);
-    AddListItem(record);
-    setStatusText();
-    m_hasher.Add({m_musicFolder, fileName, QString(), 0, 0, m_model->rowCount() - 1});
+    return m_loader->hasher();
 }
 
 void TfraMedia::lvwMediaColumnClick(int column)
@@ -354,6 +301,11 @@ QList<int> TfraMedia::selectedRows() const
     return rows;
 }
 
+QTableView* TfraMedia::listView() const
+{
+    return lvwMedia;
+}
+
 MediaSession& TfraMedia::Session()
 {
     return *m_session;
@@ -361,142 +313,31 @@ MediaSession& TfraMedia::Session()
 
 QString TfraMedia::OwnCoverFile(const QString& artist, const QString& album) const
 {
-    QString artistPart, albumPart;
-    if (coverNamePart(artist, artistPart) && coverNamePart(album, albumPart)) {
-        const QString file = m_host.AppPath() + QStringLiteral("/Covers/") + artistPart + QStringLiteral(" - ") +
-                             albumPart + QStringLiteral(".jpg");
-        if (QFile::exists(file))
-            return file;
-    }
-    return QString();
+    return m_artFiles.OwnCoverFile(artist, album);
 }
 
 QString TfraMedia::CoverFile(const QString& artist, const QString& album) const
 {
-    const QString own = OwnCoverFile(artist, album);
-    if (!own.isEmpty())
-        return own;
-    const QString fallback = m_host.AppPath() + QStringLiteral("/Covers/defaultcover.jpg");
-    return QFile::exists(fallback) ? fallback : QString();
+    return m_artFiles.CoverFile(artist, album);
 }
 
 void TfraMedia::UpdateDetails()
 {
-    m_detailsRequest = 0;
     const QList<int> rows = selectedRows();
-    if (rows.size() != 1) {
-        ShowDefaultCover();
-        ShowNoLyric();
-        return;
-    }
-    const MediaRow row = m_model->at(rows.front());
-    const QString cover = OwnCoverFile(row.artist, row.album);
-    if (cover.isEmpty())
-        ShowDefaultCover();
+    if (rows.size() == 1)
+        pnlMediaDetails->ShowSong(m_model->at(rows.front()));
     else
-        ShowCover(cover);
-    QString artist, title, lyric;
-    if (coverNamePart(row.artist, artist) && coverNamePart(row.title, title))
-        lyric = m_host.AppPath() + QStringLiteral("/Lyrics/") + artist + QStringLiteral(" - ") + title +
-                QStringLiteral(".txt");
-    const bool needLyric = lyric.isEmpty() || !QFile::exists(lyric);
-    if (needLyric)
-        ShowNoLyric();
-    else
-        ShowLyric(lyric);
-    // Files of their own win; what is missing may be in the file's tag, read away from the
-    // window's thread. Until it comes the panel shows the default cover and no lyric.
-    const bool needCover = cover.isEmpty();
-    if (!needCover && !needLyric)
-        return;
-    m_lyricHeading = needLyric ? row.artist + QStringLiteral(" - ") + row.title : QString();
-    m_detailsRequest = m_tagReader->Ask({row.path(), needCover ? imgCover->size() : QSize(), false});
+        pnlMediaDetails->ShowNoSong();
 }
 
-void TfraMedia::ShowEmbedded(const EmbeddedTags& tags)
+void TfraMedia::popMediaPopup(const QPoint& at)
 {
-    if (tags.request != m_detailsRequest)
-        return;
-    if (!tags.cover.isNull())
-        imgCover->setPixmap(QPixmap::fromImage(tags.cover));
-    if (!m_lyricHeading.isEmpty() && !tags.lyrics.isEmpty())
-        ShowLyricText(m_lyricHeading, tags.lyrics);
-}
-
-void TfraMedia::ShowCover(const QString& path)
-{
-    const QImage picture = QFile::exists(path) ? LoadJpegFile(path, imgCover->size()) : QImage();
-    if (picture.isNull())
-        ShowDefaultCover();
-    else
-        imgCover->setPixmap(QPixmap::fromImage(picture));
-}
-
-void TfraMedia::ShowDefaultCover()
-{
-    // The default cover file, or the program's own picture when that file is missing or damaged.
-    const QString path = m_host.AppPath() + QStringLiteral("/Covers/defaultcover.jpg");
-    const QImage picture = QFile::exists(path) ? LoadJpegFile(path, imgCover->size()) : QImage();
-    imgCover->setPixmap(picture.isNull() ? Artwork::defaultCover(200) : QPixmap::fromImage(picture));
-}
-
-void TfraMedia::ShowNotice(const QString& text)
-{
-    m_host.SetStatusText(3, text);
-    tmrNotice.start();
-}
-
-void TfraMedia::ShowNoLyric()
-{
-    memLyric->setPlainText(noLyric());
-    memLyric->selectAll();
-    memLyric->setAlignment(Qt::AlignCenter);
-    memLyric->moveCursor(QTextCursor::Start);
-}
-
-void TfraMedia::ShowLyric(const QString& path)
-{
-    if (!QFile::exists(path)) {
-        ShowNoLyric();
-        return;
-    }
-    ShowLyricText(LocalFileTitle(path), QString::fromUtf8(TFileUtils::LoadFileText(path)));
-}
-
-void TfraMedia::ShowLyricText(const QString& heading, const QString& lyric)
-{
-    QStringList lines = lyric.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    for (QString& line : lines)
-        line = TStringUtils::TrimControls(line);
-    const QString text = TStringUtils::TrimControls(lines.join(QLatin1Char('\n')));
-    memLyric->setPlainText(QLatin1Char('\n') + heading + QStringLiteral("\n\n") + text);
-    memLyric->selectAll();
-    memLyric->setAlignment(Qt::AlignCenter);
-    memLyric->moveCursor(QTextCursor::Start);
-}
-
-void TfraMedia::popMediaPopup()
-{
-    const qsizetype selected = selectedRows().size();
-    m_popItems[0]->setEnabled(selected >= 1);
-    m_popItems[3]->setEnabled(selected >= 1);
-    m_popItems[1]->setEnabled(selected == 1);
-    m_popItems[2]->setEnabled(selected == 1);
-    // A link names the file by its SHA-1: a file not hashed yet has none to give.
-    bool hashed = selected >= 1;
-    for (int row : selectedRows())
-        hashed = hashed && m_model->rows().hashed(size_t(row));
-    mnuPopMediaCopyMagnet->setEnabled(hashed);
+    const QList<int> rows = selectedRows();
+    popMedia->Enable(rows.size(), m_commands->CanCopyMagnetLinks(rows));
+    popMedia->popup(lvwMedia->viewport()->mapToGlobal(at));
 }
 
 void TfraMedia::CopyMagnetLinks()
 {
-    QStringList links;
-    for (int row : selectedRows()) {
-        const MediaRow file = m_model->at(row);
-        if (!file.sha1.isEmpty())
-            links << MagnetLink{file.sha1, ShownFileName(file.fileName), file.size}.text();
-    }
-    if (!links.isEmpty())
-        QGuiApplication::clipboard()->setText(links.join(QLatin1Char('\n')));
+    m_commands->CopyMagnetLinks(selectedRows());
 }

@@ -1,31 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "library/albumartfiles.h"
 #include "library/libraryhasher.h"
 #include "library/medialistmodel.h"
 #include "library/mymediadb.h"
-#include "library/playlist.h"
 #include "platform/viewcommands.h"
 #include "platform/viewframe.h"
 
-#include <QFileSystemWatcher>
-#include <QIcon>
-#include <QTimer>
 #include <cstdint>
 #include <memory>
 
 class AudioPlayer;
-class EmbeddedTagReader;
-struct EmbeddedTags;
-class MediaSession;
-class MusicSession;
+class DetailsPanel;
+class MediaCommands;
 class MediaFilterModel;
-class QLabel;
-class QLineEdit;
-class QMenu;
+class MediaListPanel;
+class MediaPopupMenu;
+class MediaSession;
+class MusicFolderWatch;
+class MusicListLoader;
+class MusicPlayback;
+class MusicSession;
+class MusicStatus;
 class QSplitter;
 class QTableView;
-class QTextEdit;
 class TPlayerBar;
 class ViewHost;
 
@@ -39,7 +38,7 @@ public:
 
     void Initialize() override;
     void Finalize() override;
-    // 0 play or stop, 1 rename, 2 edit details, 3 delete, 4 locate, 5 refresh.
+    // A MediaCommand's number.
     void ToolCommand(int number) override;
 
     void SetMusicFolder(const QString& folder);
@@ -51,11 +50,15 @@ public:
     // Plays the selected rows from the first, ending a running play list first; nothing
     // without a selection.
     void PlaySelection();
+    // What the player bar's play/pause button does.
+    void TogglePlayPause();
+    // A play list is running (the play button offers to stop it).
+    bool IsPlaying() const;
     // The desktop's media controls: the next or the previous file of the running play list.
     void SkipToNext();
     void SkipToPrevious();
     // The file opened last in the player, from the play list or by PlayFile.
-    const QString& CurrentFile() const { return m_currentFile; }
+    const QString& CurrentFile() const;
     MediaSession& Session();
     // The picture the view shows for an album: its cover file, else the default cover, else
     // nothing.
@@ -69,7 +72,7 @@ public:
     void LoadList();
     // Shows in the list the SHA-1s the hasher found and kept in the library.
     void ShowHashes(const std::vector<HashedFile>& files);
-    LibraryHasher& hasher() { return m_hasher; }
+    LibraryHasher& hasher();
 
     // The player's notification that the current file played to its end.
     void wmpPlayerEnded();
@@ -83,79 +86,45 @@ public:
     // The magnet links of the selected files, one a line, to the clipboard.
     void CopyMagnetLinks();
 
-    QLineEdit* txtFilter;
-    QTableView* lvwMedia;
-    QLabel* imgCover;
-    QTextEdit* memLyric;
-    QSplitter* splMedia;
-    QWidget* pnlMediaDetails;
-    TPlayerBar* wmpPlayer;
-    QMenu* popMedia;
-    QAction* mnuPopMediaCopyMagnet;
-    QTimer tmrPlay;
-    QTimer tmrNotice;
-    QTimer tmrWatch;
-    TPlayList PlayList;
-    bool Playing = false;
-
     MediaListModel& model() { return *m_model; }
     MediaFilterModel& filter() { return *m_filter; }
     TMyMediaDB& database() { return m_db; }
     QList<int> selectedRows() const;
+    // The list, for the window's memory of its columns.
+    QTableView* listView() const;
 
 signals:
     // Another file was opened, or the same one again.
     void CurrentFileChanged();
 
 private:
-    // Counts a running scan or command for as long as it lasts, errors included.
-    struct BusyScope {
-        explicit BusyScope(int& count) : m_count(count) { ++m_count; }
-        ~BusyScope() { --m_count; }
-        int& m_count;
-    };
-
-    void PlaySelected();
-    void PlayNext();
-    void StopPlaying();
-    void SetPlayButton(int glyph, const QString& hint);
-    void RenameSelected();
-    void EditSelected();
-    void DeleteSelected();
-    bool ConfirmDelete(const QList<int>& rows);
-    void LocateMedia();
-    void ShowCover(const QString& path);
-    void ShowLyric(const QString& path);
-    void ShowLyricText(const QString& heading, const QString& text);
-    void ShowNoLyric();
-    // The selected file's own picture and lyrics, read from its tag after the selection.
-    void ShowEmbedded(const EmbeddedTags& tags);
-    void ShowDefaultCover();
-    void ShowNotice(const QString& text);
-    void WatchFolder(const QString& folder);
+    void buildLayout();
+    // Space plays or pauses anywhere in the view but in its text boxes; Enter plays and
+    // Delete deletes the selected songs of the list.
+    void installKeys();
+    void PlayOrStop();
     void ScanMusicFolder();
-    void popMediaPopup();
-    void AddListItem(const MediaRecord& record);
-    void setStatusText();
-    void openFile(const QString& path);
+    void RescanKeepingSelection();
+    void popMediaPopup(const QPoint& at);
 
     ViewHost& m_host;
     std::unique_ptr<AudioPlayer> m_player;
     TMyMediaDB m_db;
+    // Its hasher's thread is stopped before the library it writes to is closed.
+    std::unique_ptr<MusicListLoader> m_loader;
+    AlbumArtFiles m_artFiles;
     MediaListModel* m_model;
     MediaFilterModel* m_filter;
     QString m_musicFolder;
-    QString m_currentFile;
-    QFileSystemWatcher m_watcher;
-    // A scan or a command is running: a change of the folder is taken up after it.
-    int m_busy = 0;
-    int m_watchWaits = 0;
-    QIcon m_playStates[2];
-    QAction* m_popItems[6] = {};
+    MediaListPanel* pnlMedia;
+    QTableView* lvwMedia;
+    DetailsPanel* pnlMediaDetails;
+    QSplitter* splMedia;
+    TPlayerBar* wmpPlayer;
+    MediaPopupMenu* popMedia;
+    MusicStatus* m_status;
+    MusicFolderWatch* m_watch;
+    MusicPlayback* m_playback;
+    MediaCommands* m_commands;
     MusicSession* m_session;
-    LibraryHasher m_hasher;
-    EmbeddedTagReader* m_tagReader;
-    // The tag read asked for the selected file; 0 when its answer is not wanted.
-    int m_detailsRequest = 0;
-    QString m_lyricHeading;
 };

@@ -28,26 +28,34 @@ QComboBox* editableCombo(QWidget* parent)
 TfrmMediaDetails::TfrmMediaDetails(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setWindowTitle(QStringLiteral("File Details"));
+    setWindowTitle(tr("File Details"));
     gbxHeader = new QGroupBox(this);
+    gbxHeader->setObjectName(QStringLiteral("gbxHeader"));
     txtTitle = new QLineEdit(gbxHeader);
+    txtTitle->setObjectName(QStringLiteral("txtTitle"));
     txtTitle->setMinimumWidth(317);
     cmbArtists = editableCombo(gbxHeader);
+    cmbArtists->setObjectName(QStringLiteral("cmbArtists"));
     cmbAlbums = editableCombo(gbxHeader);
+    cmbAlbums->setObjectName(QStringLiteral("cmbAlbums"));
     cmbGenres = editableCombo(gbxHeader);
+    cmbGenres->setObjectName(QStringLiteral("cmbGenres"));
     txtYear = new QLineEdit(gbxHeader);
+    txtYear->setObjectName(QStringLiteral("txtYear"));
     txtYear->setMaxLength(4);
     auto* form = new QFormLayout(gbxHeader);
     form->setVerticalSpacing(8);
-    form->addRow(QStringLiteral("Title"), txtTitle);
-    form->addRow(QStringLiteral("Artist"), cmbArtists);
-    form->addRow(QStringLiteral("Album"), cmbAlbums);
-    form->addRow(QStringLiteral("Genre"), cmbGenres);
-    form->addRow(QStringLiteral("Year"), txtYear);
+    form->addRow(tr("Title"), txtTitle);
+    form->addRow(tr("Artist"), cmbArtists);
+    form->addRow(tr("Album"), cmbAlbums);
+    form->addRow(tr("Genre"), cmbGenres);
+    form->addRow(tr("Year"), txtYear);
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK = new QPushButton(tr("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel = new QPushButton(tr("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     for (QPushButton* button : {cmdOK, cmdCancel})
         button->setMinimumSize(75, 25);
     connect(cmdOK, &QPushButton::clicked, this, &TfrmMediaDetails::cmdOKClick);

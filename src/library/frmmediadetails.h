@@ -20,6 +20,7 @@ public:
     void cmdOKClick();
     void cmdCancelClick();
 
+private:
     QGroupBox* gbxHeader;
     QLineEdit* txtTitle;
     QComboBox* cmbArtists;
@@ -29,7 +30,6 @@ public:
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 
-private:
     void FillList(QComboBox* box, const QStringList& values);
 
     TMyMediaDB* m_db = nullptr;

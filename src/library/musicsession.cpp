@@ -93,12 +93,12 @@ qint64 MusicSession::positionMicroseconds() const
 
 bool MusicSession::canGoNext() const
 {
-    return m_view.Playing;
+    return m_view.IsPlaying();
 }
 
 bool MusicSession::canGoPrevious() const
 {
-    return m_view.Playing;
+    return m_view.IsPlaying();
 }
 
 bool MusicSession::canSeek() const
@@ -140,7 +140,7 @@ void MusicSession::playPause()
 
 void MusicSession::stop()
 {
-    if (m_view.Playing)
+    if (m_view.IsPlaying())
         m_view.ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     else
         m_player.stop();

@@ -5,6 +5,7 @@
 #include "library/medialistmodel.h"
 #include "platform/columnlayout.h"
 #include "search/frasearch.h"
+#include "support/childnamed.h"
 #include "support/mainwindowfixture.h"
 #include "support/mp3builder.h"
 
@@ -36,10 +37,13 @@ private:
 struct LayoutTest : MainWindowFixture {
     LargeFont font;
 
+    QTableView* musicList() const
+    {
+        return childNamed<QTableView>(&window->mediaView(), QStringLiteral("lvwMedia"));
+    }
     QList<QTableView*> lists() const
     {
-        return {window->mediaView().lvwMedia, window->searchView().lvwResults,
-                window->downloadsView().lvwDownloads};
+        return {musicList(), window->searchView().lvwResults, window->downloadsView().lvwDownloads};
     }
     // Songs with a long title in a music folder of their own.
     void addSongs()
@@ -73,7 +77,7 @@ TEST_F(LayoutTest, HeadingsFitAtFirst)
 TEST_F(LayoutTest, ColumnsFitTheirContentsUntilSizedByHand)
 {
     addSongs();
-    QTableView* list = window->mediaView().lvwMedia;
+    QTableView* list = musicList();
     ColumnLayout* columns = window->Columns(list);
     ASSERT_TRUE(columns);
     columns->Fit();
@@ -95,7 +99,7 @@ TEST_F(LayoutTest, ColumnsFitTheirContentsUntilSizedByHand)
 TEST_F(LayoutTest, HeadingMenuShowsTheHiddenFileNameColumn)
 {
     addSongs();
-    QTableView* list = window->mediaView().lvwMedia;
+    QTableView* list = musicList();
     const int fileName = MediaListModel::FileNameColumn;
     EXPECT_TRUE(list->isColumnHidden(fileName));
     QMenu* menu = window->Columns(list)->HeaderMenu();
@@ -121,7 +125,7 @@ TEST_F(LayoutTest, WindowAndColumnsAreRememberedAcrossStarts)
     window->setGeometry(40, 60, 900, 720);
     QTableView* list = window->downloadsView().lvwDownloads;
     list->horizontalHeader()->resizeSection(0, 333);
-    window->mediaView().lvwMedia->setColumnHidden(MediaListModel::FileNameColumn, false);
+    musicList()->setColumnHidden(MediaListModel::FileNameColumn, false);
     window.reset();
 
     window = std::make_unique<TfrmMain>(appFolder.path(), *options, ProductKey, engine.factory(),
@@ -132,7 +136,7 @@ TEST_F(LayoutTest, WindowAndColumnsAreRememberedAcrossStarts)
     EXPECT_TRUE(window->Columns(window->downloadsView().lvwDownloads)->SizedByUser(0));
     EXPECT_FALSE(window->Columns(window->downloadsView().lvwDownloads)->SizedByUser(1))
         << "the others still fit";
-    EXPECT_FALSE(window->mediaView().lvwMedia->isColumnHidden(MediaListModel::FileNameColumn));
+    EXPECT_FALSE(musicList()->isColumnHidden(MediaListModel::FileNameColumn));
 }
 
 // A larger font widens the view buttons instead of cutting their captions; nothing overlaps.

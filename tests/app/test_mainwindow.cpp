@@ -3,6 +3,7 @@
 #include "app/speedbutton.h"
 #include "common/fileutils.h"
 #include "search/frasearch.h"
+#include "support/childnamed.h"
 #include "support/mainwindowfixture.h"
 
 #include "downloads/fradownloads.h"
@@ -271,7 +272,7 @@ TEST_F(ShortcutTest, EnterAndSpacePlayTheSelectedSongs)
         appFolder.write(QStringLiteral("Songs/") + QLatin1String(name), mp3::stream({}, 16000));
     TfraMedia* music = &window->mediaView();
     music->SetMusicFolder(folder);
-    QTableView* list = music->lvwMedia;
+    QTableView* list = childNamed<QTableView>(music, QStringLiteral("lvwMedia"));
     list->setFocus();
     const QString a = QStringLiteral("open ") + folder + QStringLiteral("/a.mp3");
     const QString b = QStringLiteral("open ") + folder + QStringLiteral("/b.mp3");
@@ -291,7 +292,7 @@ TEST_F(ShortcutTest, EnterAndSpacePlayTheSelectedSongs)
         {"Enter without a selection", false, -1, Qt::Key_Return, {}},
     };
     for (const Case& c : cases) {
-        if (music->Playing)
+        if (music->IsPlaying())
             music->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
         player->stop();
         if (c.playingFirst) {

@@ -4,6 +4,7 @@
 #include "library/fakehost.h"
 #include "library/framedia.h"
 #include "platform/jpegimage.h"
+#include "support/childnamed.h"
 #include "support/mp3builder.h"
 #include "support/recorderplayer.h"
 #include "support/recordingdialogs.h"
@@ -135,11 +136,13 @@ TEST_F(StartupTest, TheDefaultCoverIsShippedAndShownForASongWithoutCover)
     view.Initialize();
     view.SetMusicFolder(music.path());
     ASSERT_EQ(view.model().rowCount(), 2);
-    SelectRows(view.lvwMedia, {0});
-    ASSERT_EQ(view.imgCover->pixmap().size(), QSize(16, 12));
-    SelectRows(view.lvwMedia, {1});
-    const QImage forTheBox = LoadJpegFile(built, view.imgCover->size());
-    EXPECT_EQ(view.imgCover->pixmap().toImage(), QPixmap::fromImage(forTheBox).toImage());
+    auto* list = childNamed<QTableView>(&view, QStringLiteral("lvwMedia"));
+    const auto* cover = childNamed<QLabel>(&view, QStringLiteral("imgCover"));
+    SelectRows(list, {0});
+    ASSERT_EQ(cover->pixmap().size(), QSize(16, 12));
+    SelectRows(list, {1});
+    const QImage forTheBox = LoadJpegFile(built, cover->size());
+    EXPECT_EQ(cover->pixmap().toImage(), QPixmap::fromImage(forTheBox).toImage());
     context.EndApplication();
 }
 

@@ -8,6 +8,7 @@
 #include "library/mpvplayer.h"
 #include "search/frasearch.h"
 #include "settings/options.h"
+#include "support/childnamed.h"
 #include "support/engineonnetwork.h"
 #include "support/localnetwork.h"
 #include "support/recordingdialogs.h"
@@ -83,12 +84,12 @@ TEST(EndToEnd, SearchDownloadLibraryAndPlay)
     EXPECT_EQ(media->model().at(row).title, QStringLiteral("Long Road"));
     EXPECT_EQ(media->model().at(row).artist, QStringLiteral("Road Band"));
 
-    SelectRows(media->lvwMedia, {row});
+    SelectRows(childNamed<QTableView>(media, QStringLiteral("lvwMedia")), {row});
     media->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tavrin - Road Band - Long Road"));
     waitUntil([&] { return window.windowTitle() == QStringLiteral("Tavrin"); }, 20000);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tavrin")) << "played to its end";
-    EXPECT_FALSE(media->Playing);
+    EXPECT_FALSE(media->IsPlaying());
 }
 
 } // namespace

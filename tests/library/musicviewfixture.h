@@ -3,12 +3,18 @@
 
 #include "fakehost.h"
 #include "library/framedia.h"
+#include "support/childnamed.h"
 #include "support/mp3builder.h"
 #include "support/recorderplayer.h"
 #include "support/recordingdialogs.h"
 #include "support/testfolder.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTimer>
 #include <memory>
 
 // A short MP3 under an ID3v2 tag with these texts.
@@ -43,4 +49,11 @@ struct MusicViewFixture {
         view->Initialize();
         view->SetMusicFolder(music.path());
     }
+
+    // The view's controls and timers, found by name as a user finds them by their place.
+    QTableView* list() const { return childNamed<QTableView>(view.get(), QStringLiteral("lvwMedia")); }
+    QLabel* cover() const { return childNamed<QLabel>(view.get(), QStringLiteral("imgCover")); }
+    QTextEdit* lyric() const { return childNamed<QTextEdit>(view.get(), QStringLiteral("memLyric")); }
+    QLineEdit* filterBox() const { return childNamed<QLineEdit>(view.get(), QStringLiteral("txtFilter")); }
+    QTimer* timer(const char* name) const { return childNamed<QTimer>(view.get(), QLatin1String(name)); }
 };

@@ -67,15 +67,15 @@ struct EmbeddedTagsTest : ::testing::Test, MusicViewFixture {
     {
         for (int row = 0; row < view->model().rowCount(); ++row)
             if (view->model().at(row).title == QLatin1String(title))
-                SelectRows(view->lvwMedia, {row});
+                SelectRows(list(), {row});
     }
     // Waits for the tag's lyric, which comes with the tag's picture.
     bool lyricShown(const QString& text)
     {
-        waitUntil([&] { return view->memLyric->toPlainText().endsWith(text); });
-        return view->memLyric->toPlainText().endsWith(text);
+        waitUntil([&] { return lyric()->toPlainText().endsWith(text); });
+        return lyric()->toPlainText().endsWith(text);
     }
-    QRgb shownColour() { return view->imgCover->pixmap().toImage().pixel(100, 100); }
+    QRgb shownColour() { return cover()->pixmap().toImage().pixel(100, 100); }
 };
 
 TEST_F(EmbeddedTagsTest, TheTagsPictureAndLyricShowWithoutFilesOfTheirOwn)
@@ -89,11 +89,10 @@ TEST_F(EmbeddedTagsTest, TheTagsPictureAndLyricShowWithoutFilesOfTheirOwn)
                         {"USLT", uslt("  first line \r\n\tsecond line\n")}}),
                   format);
         ASSERT_TRUE(lyricShown(QStringLiteral("first line\nsecond line")));
-        EXPECT_EQ(view->memLyric->toPlainText(),
+        EXPECT_EQ(lyric()->toPlainText(),
                   QStringLiteral("\nArt - %1\n\nfirst line\nsecond line").arg(QLatin1String(format)));
-        waitUntil([&] { return view->imgCover->pixmap().size() == QSize(200, 200); });
-        EXPECT_EQ(view->imgCover->pixmap().size(), QSize(200, 200))
-            << "scaled to the box off the window's thread";
+        waitUntil([&] { return cover()->pixmap().size() == QSize(200, 200); });
+        EXPECT_EQ(cover()->pixmap().size(), QSize(200, 200)) << "scaled to the box off the window's thread";
         EXPECT_TRUE(near(shownColour(), qRgb(255, 0, 0)));
     }
 }
@@ -107,12 +106,12 @@ TEST_F(EmbeddedTagsTest, FilesOfTheirOwnWinOverTheTag)
                     {"USLT", uslt("tag lyric")}}),
               "Own");
     ASSERT_TRUE(lyricShown(QStringLiteral("tag lyric")));
-    EXPECT_EQ(view->imgCover->pixmap().size(), QSize(16, 12)) << "the cover file, not the tag's picture";
+    EXPECT_EQ(cover()->pixmap().size(), QSize(16, 12)) << "the cover file, not the tag's picture";
 
     app.write(QStringLiteral("Lyrics/Art - Own.txt"), "file lyric");
     select("Own");
     waitUntil([] { return false; }, 200);
-    EXPECT_EQ(view->memLyric->toPlainText(), QStringLiteral("\nArt - Own\n\nfile lyric"));
+    EXPECT_EQ(lyric()->toPlainText(), QStringLiteral("\nArt - Own\n\nfile lyric"));
 }
 
 TEST_F(EmbeddedTagsTest, BadPicturesShowTheDefaultCover)
@@ -134,7 +133,7 @@ TEST_F(EmbeddedTagsTest, BadPicturesShowTheDefaultCover)
         selectNew(QStringLiteral("%1.mp3").arg(QLatin1String(c.title)),
                   song(c.title, "Bad", c.frames + QList<mp3::Frame>{{"USLT", uslt(c.title)}}), c.title);
         ASSERT_TRUE(lyricShown(QLatin1String(c.title)));
-        EXPECT_EQ(view->imgCover->pixmap().size(), QSize(8, 8));
+        EXPECT_EQ(cover()->pixmap().size(), QSize(8, 8));
     }
 }
 
@@ -150,7 +149,7 @@ TEST_F(EmbeddedTagsTest, OnlyTheLatestSelectionIsAnswered)
     select("Plain");
     ASSERT_TRUE(lyricShown(QStringLiteral("plain words")));
     waitUntil([] { return false; }, 200);
-    EXPECT_EQ(view->imgCover->pixmap().size(), QSize(8, 8)) << "the earlier file's picture came too late";
+    EXPECT_EQ(cover()->pixmap().size(), QSize(8, 8)) << "the earlier file's picture came too late";
 }
 
 TEST_F(EmbeddedTagsTest, MediaControlsGetThePictureAsOneCachedFile)

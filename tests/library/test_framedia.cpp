@@ -30,7 +30,7 @@ namespace {
 struct MusicViewTest : ::testing::Test, MusicViewFixture {
     void SetUp() override { OpenView(); }
 
-    void select(std::initializer_list<int> rows) { SelectRows(view->lvwMedia, rows); }
+    void select(std::initializer_list<int> rows) { SelectRows(list(), rows); }
 
     QString pathOf(int row) { return view->model().at(row).path(); }
 };
@@ -58,15 +58,15 @@ TEST_F(MusicViewTest, DetailsPanelShowsCoverAndLyricOfOneRow)
     app.write(QStringLiteral("Lyrics/Art - Alpha.txt"), "  line one \r\n\tline two  \n\n");
 
     select({0});
-    EXPECT_EQ(view->imgCover->pixmap().size(), QSize(16, 12));
-    EXPECT_EQ(view->memLyric->toPlainText(), QStringLiteral("\nArt - Alpha\n\nline one\nline two"));
+    EXPECT_EQ(cover()->pixmap().size(), QSize(16, 12));
+    EXPECT_EQ(lyric()->toPlainText(), QStringLiteral("\nArt - Alpha\n\nline one\nline two"));
 
     select({1});
-    EXPECT_EQ(view->imgCover->pixmap().size(), QSize(8, 8)) << "no cover: the default one";
-    EXPECT_EQ(view->memLyric->toPlainText(), QStringLiteral("\nNo Lyric Available"));
+    EXPECT_EQ(cover()->pixmap().size(), QSize(8, 8)) << "no cover: the default one";
+    EXPECT_EQ(lyric()->toPlainText(), QStringLiteral("\nNo Lyric Available"));
 
     select({0, 2});
-    EXPECT_EQ(view->imgCover->pixmap().size(), QSize(8, 8));
+    EXPECT_EQ(cover()->pixmap().size(), QSize(8, 8));
 }
 
 TEST_F(MusicViewTest, PlaySelectedRowsInDisplayOrder)
@@ -76,11 +76,11 @@ TEST_F(MusicViewTest, PlaySelectedRowsInDisplayOrder)
     const QString first = pathOf(0), second = pathOf(1), third = pathOf(2);
     select({0, 1, 2});
     view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
-    EXPECT_TRUE(view->Playing);
+    EXPECT_TRUE(view->IsPlaying());
     EXPECT_EQ(host.caption, QStringLiteral("Tavrin - 3"));
     EXPECT_EQ(host.playButton.toolTip(), QStringLiteral("Stop Playing"));
-    EXPECT_TRUE(view->lvwMedia->selectionModel()->selectedRows().isEmpty());
-    EXPECT_TRUE(view->tmrPlay.isActive());
+    EXPECT_TRUE(list()->selectionModel()->selectedRows().isEmpty());
+    EXPECT_TRUE(timer("tmrPlay")->isActive());
     view->tmrPlayTimer();
     view->lvwMediaColumnClick(MediaListModel::TitleColumn); // resorting changes nothing
     player->finishFile();
@@ -89,7 +89,7 @@ TEST_F(MusicViewTest, PlaySelectedRowsInDisplayOrder)
     player->finishFile();
     EXPECT_EQ(host.caption, QStringLiteral("Tavrin"));
     EXPECT_EQ(host.playButton.toolTip(), QStringLiteral("Play Selected Files"));
-    EXPECT_FALSE(view->Playing);
+    EXPECT_FALSE(view->IsPlaying());
     EXPECT_EQ(player->log.last(), QStringLiteral("stop"));
 }
 
@@ -98,12 +98,12 @@ TEST_F(MusicViewTest, PlayNeedsASelectionAndStopsOnASecondPress)
     view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     EXPECT_EQ(dialogs.shown,
               QStringList{QStringLiteral("information|Information|Please select one or more files to play.")});
-    EXPECT_FALSE(view->Playing);
+    EXPECT_FALSE(view->IsPlaying());
     select({1});
     view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
-    EXPECT_EQ(view->lvwMedia->selectionModel()->selectedRows().size(), 1) << "one row stays selected";
+    EXPECT_EQ(list()->selectionModel()->selectedRows().size(), 1) << "one row stays selected";
     view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
-    EXPECT_FALSE(view->Playing);
+    EXPECT_FALSE(view->IsPlaying());
     EXPECT_EQ(player->log.last(), QStringLiteral("stop"));
     EXPECT_EQ(host.caption, QStringLiteral("Tavrin - 2")) << "the caption still names the file";
 }
@@ -114,12 +114,12 @@ TEST_F(MusicViewTest, PreviewAfterTheListRanOutRestartsTheOldList)
     view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     view->tmrPlayTimer();
     player->finishFile();
-    EXPECT_FALSE(view->Playing);
+    EXPECT_FALSE(view->IsPlaying());
     player->log.clear();
     view->PlayFile(QStringLiteral("/partials/preview.mp3"));
     EXPECT_EQ(host.caption, QStringLiteral("Tavrin - preview"));
     EXPECT_EQ(host.playButton.toolTip(), QStringLiteral("Play Selected Files"));
-    EXPECT_FALSE(view->tmrPlay.isActive());
+    EXPECT_FALSE(timer("tmrPlay")->isActive());
     player->finishFile();
     EXPECT_EQ(player->log, (QStringList{"stop", "open /partials/preview.mp3", "open " + pathOf(0)}));
 }
@@ -147,11 +147,11 @@ TEST_F(MusicViewTest, ReloadingTheListShowsTheFallbackDetails)
     QImage(8, 8, QImage::Format_RGB32).save(app.file(QStringLiteral("Covers/defaultcover.jpg")), "JPG");
     app.write(QStringLiteral("Lyrics/Art - Alpha.txt"), "words");
     select({0});
-    ASSERT_EQ(view->imgCover->pixmap().size(), QSize(16, 12));
+    ASSERT_EQ(cover()->pixmap().size(), QSize(16, 12));
     view->ToolCommand(commandNumber(MediaCommand::Refresh));
-    EXPECT_TRUE(view->lvwMedia->selectionModel()->selectedRows().isEmpty());
-    EXPECT_EQ(view->imgCover->pixmap().size(), QSize(8, 8));
-    EXPECT_EQ(view->memLyric->toPlainText(), QStringLiteral("\nNo Lyric Available"));
+    EXPECT_TRUE(list()->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(cover()->pixmap().size(), QSize(8, 8));
+    EXPECT_EQ(lyric()->toPlainText(), QStringLiteral("\nNo Lyric Available"));
 }
 
 TEST_F(MusicViewTest, EveryFallbackShowsTheDefaultCover)
@@ -160,15 +160,15 @@ TEST_F(MusicViewTest, EveryFallbackShowsTheDefaultCover)
     app.write(QStringLiteral("Covers/Art - Other.jpg"), "not a picture");
     QImage(8, 8, QImage::Format_RGB32).save(app.file(QStringLiteral("Covers/defaultcover.jpg")), "JPG");
     select({0});
-    ASSERT_EQ(view->imgCover->pixmap().size(), QSize(16, 12));
+    ASSERT_EQ(cover()->pixmap().size(), QSize(16, 12));
     select({1});
-    EXPECT_EQ(view->imgCover->pixmap().size(), QSize(8, 8)) << "a cover that cannot be decoded";
+    EXPECT_EQ(cover()->pixmap().size(), QSize(8, 8)) << "a cover that cannot be decoded";
 
     // Without a default cover file the program's own picture stands in.
     QFile::remove(app.file(QStringLiteral("Covers/defaultcover.jpg")));
     select({0});
     select({0, 1});
-    EXPECT_EQ(view->imgCover->pixmap().toImage(), Artwork::defaultCover(200).toImage());
+    EXPECT_EQ(cover()->pixmap().toImage(), Artwork::defaultCover(200).toImage());
 }
 
 // A cover file is decoded no larger than the box it is shown in, and not at all when it is too
@@ -185,7 +185,7 @@ TEST_F(MusicViewTest, CoverFilesAreDecodedForTheirBoxWithinTheLimit)
         app.write(QStringLiteral("Covers/Art - Alb.jpg"), bytes);
         select({1});
         select({0});
-        EXPECT_EQ(view->imgCover->pixmap().size(), shown);
+        EXPECT_EQ(cover()->pixmap().size(), shown);
     }
 }
 
@@ -206,12 +206,12 @@ TEST_F(MusicViewTest, TagTextsCannotSteerCoverAndLyricPaths)
                 return row;
         return -1;
     };
-    SelectRows(view->lvwMedia, {rowOf(QStringLiteral("Thunder"))});
-    EXPECT_EQ(view->imgCover->pixmap().size(), QSize(16, 12)) << "'/' becomes '_'";
-    EXPECT_EQ(view->memLyric->toPlainText(), QStringLiteral("\nAC_DC - Thunder\n\nlyric"));
-    SelectRows(view->lvwMedia, {rowOf(QStringLiteral("Song"))});
-    EXPECT_EQ(view->imgCover->pixmap().size(), QSize(8, 8));
-    EXPECT_EQ(view->memLyric->toPlainText(), QStringLiteral("\nNo Lyric Available"));
+    SelectRows(list(), {rowOf(QStringLiteral("Thunder"))});
+    EXPECT_EQ(cover()->pixmap().size(), QSize(16, 12)) << "'/' becomes '_'";
+    EXPECT_EQ(lyric()->toPlainText(), QStringLiteral("\nAC_DC - Thunder\n\nlyric"));
+    SelectRows(list(), {rowOf(QStringLiteral("Song"))});
+    EXPECT_EQ(cover()->pixmap().size(), QSize(8, 8));
+    EXPECT_EQ(lyric()->toPlainText(), QStringLiteral("\nNo Lyric Available"));
 }
 
 TEST_F(MusicViewTest, AFileThatCannotBePlayedIsSkippedWithANotice)
@@ -221,15 +221,15 @@ TEST_F(MusicViewTest, AFileThatCannotBePlayedIsSkippedWithANotice)
     player->failFile();
     EXPECT_EQ(player->log.last(), QStringLiteral("open ") + pathOf(1)) << "the list moves on";
     EXPECT_EQ(host.panels[3], QStringLiteral(" Could not play 1.mp3"));
-    EXPECT_TRUE(view->Playing);
+    EXPECT_TRUE(view->IsPlaying());
     player->finishFile();
     player->failFile();
-    EXPECT_FALSE(view->Playing);
+    EXPECT_FALSE(view->IsPlaying());
     EXPECT_EQ(host.caption, QStringLiteral("Tavrin"));
     EXPECT_EQ(host.playButton.toolTip(), QStringLiteral("Play Selected Files"));
     EXPECT_EQ(host.panels[3], QStringLiteral(" Could not play 3.mp3"));
     // The notice gives way to the count again.
-    view->tmrNotice.setInterval(0);
+    timer("tmrNotice")->setInterval(0);
     waitUntil([&] { return host.panels[3] == QStringLiteral(" Music Files: 3"); }, 2000);
     EXPECT_EQ(host.panels[3], QStringLiteral(" Music Files: 3"));
 }
@@ -287,8 +287,8 @@ TEST_F(MusicViewTest, FirstScanShowsItsProgress)
 
 TEST_F(MusicViewTest, FilterBoxNarrowsTheShownRowsOnly)
 {
-    QAbstractItemModel* shown = view->lvwMedia->model();
-    QTest::keyClicks(view->txtFilter, QStringLiteral("ALB"));
+    QAbstractItemModel* shown = list()->model();
+    QTest::keyClicks(filterBox(), QStringLiteral("ALB"));
     ASSERT_EQ(shown->rowCount(), 2) << "album Alb: Alpha and Gamma";
     EXPECT_EQ(shown->index(1, MediaListModel::TitleColumn).data().toString(), QStringLiteral("Gamma"));
     EXPECT_EQ(view->model().rowCount(), 3) << "the list keeps every row";
@@ -302,12 +302,12 @@ TEST_F(MusicViewTest, FilterBoxNarrowsTheShownRowsOnly)
     view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
 
     // Every word must match one of title, artist and album.
-    view->txtFilter->setText(QStringLiteral("art alb"));
+    filterBox()->setText(QStringLiteral("art alb"));
     ASSERT_EQ(shown->rowCount(), 1);
     EXPECT_EQ(shown->index(0, MediaListModel::TitleColumn).data().toString(), QStringLiteral("Alpha"));
-    view->txtFilter->setText(QStringLiteral("nothing like it"));
+    filterBox()->setText(QStringLiteral("nothing like it"));
     EXPECT_EQ(shown->rowCount(), 0);
-    view->txtFilter->clear();
+    filterBox()->clear();
     EXPECT_EQ(shown->rowCount(), 3);
     EXPECT_EQ(view->database().SelectAllMedia().size(), 3u);
 }
@@ -318,7 +318,7 @@ TEST_F(MusicViewTest, OutsideChangesToTheFolderAppearWithoutRefresh)
     music.write(QStringLiteral("4.mp3"), tagged("Delta", "D", "D"));
     waitUntil([&] { return view->model().rowCount() == 4; });
     ASSERT_EQ(view->model().rowCount(), 4);
-    const QList<QModelIndex> selected = view->lvwMedia->selectionModel()->selectedRows();
+    const QList<QModelIndex> selected = list()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1) << "the selection stays";
     EXPECT_EQ(selected.front().data().toString(), QString()) << "the icon column";
     EXPECT_EQ(view->model().at(view->filter().listRow(selected.front().row())).title, QStringLiteral("Beta"));
@@ -343,7 +343,7 @@ TEST_F(MusicViewTest, AFileStillBeingWrittenIsReadOnceTheFolderIsStill)
     music.write(QStringLiteral("4.mp3"), tagged("Delta", "D", "D"));
     view->tmrWatchTimer();
     EXPECT_EQ(view->model().rowCount(), 3) << "written a moment ago";
-    EXPECT_TRUE(view->tmrWatch.isActive()) << "looked at again later";
+    EXPECT_TRUE(timer("tmrWatch")->isActive()) << "looked at again later";
     for (const QString& name : QDir(music.path()).entryList(QDir::Files)) {
         QFile file(music.file(name));
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));

@@ -3,18 +3,21 @@
 #include "fakehost.h"
 #include "library/framedia.h"
 #include "library/frmmediadetails.h"
+#include "support/childnamed.h"
 #include "support/mp3builder.h"
 #include "support/recorderplayer.h"
 #include "support/recordingdialogs.h"
 #include "support/scopedenvironment.h"
 #include "support/selectrows.h"
 #include "support/testfolder.h"
+#include "support/waituntil.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -41,7 +44,10 @@ struct CommandsTest : ::testing::Test {
         view->SetMusicFolder(music.path());
     }
 
-    void select(std::initializer_list<int> rows) { SelectRows(view->lvwMedia, rows); }
+    void select(std::initializer_list<int> rows)
+    {
+        SelectRows(childNamed<QTableView>(view.get(), QStringLiteral("lvwMedia")), rows);
+    }
 
     QStringList files() const { return QDir(music.path()).entryList(QDir::Files); }
 };
@@ -165,14 +171,16 @@ TEST_F(CommandsTest, DeletedFilesGoToTheTrash)
 TEST_F(CommandsTest, EditDetailsTrimsAndUpdatesRowAndRecord)
 {
     select({2});
-    dialogs.modalScripts.push_back([](QDialog& dialog) {
-        auto& details = static_cast<TfrmMediaDetails&>(dialog);
+    dialogs.modalScripts.push_back([](QDialog& details) {
+        ASSERT_TRUE(qobject_cast<TfrmMediaDetails*>(&details));
         EXPECT_EQ(details.windowTitle(), QStringLiteral("File Details"));
-        EXPECT_EQ(details.txtTitle->text(), QStringLiteral("c song"));
-        EXPECT_EQ(details.txtYear->maxLength(), 4);
-        details.cmbArtists->setEditText(QStringLiteral("  Queen "));
-        details.txtTitle->setText(QStringLiteral("\tBohemian \"Rhapsody\" "));
-        details.cmdOK->click();
+        auto* title = childNamed<QLineEdit>(&details, QStringLiteral("txtTitle"));
+        EXPECT_EQ(title->text(), QStringLiteral("c song"));
+        EXPECT_EQ(childNamed<QLineEdit>(&details, QStringLiteral("txtYear"))->maxLength(), 4);
+        childNamed<QComboBox>(&details, QStringLiteral("cmbArtists"))
+            ->setEditText(QStringLiteral("  Queen "));
+        title->setText(QStringLiteral("\tBohemian \"Rhapsody\" "));
+        childNamed<QPushButton>(&details, QStringLiteral("cmdOK"))->click();
     });
     view->ToolCommand(commandNumber(MediaCommand::EditDetails));
     EXPECT_EQ(view->model().at(2).artist, QStringLiteral("Queen"));
@@ -180,11 +188,11 @@ TEST_F(CommandsTest, EditDetailsTrimsAndUpdatesRowAndRecord)
     const MediaRecord stored = view->database().FindMedia(music.path(), QStringLiteral("c song.mp3")).front();
     EXPECT_EQ(stored.fArtist, QStringLiteral("Queen"));
 
-    dialogs.modalScripts.push_back([](QDialog& dialog) {
-        auto& details = static_cast<TfrmMediaDetails&>(dialog);
-        EXPECT_EQ(details.cmbArtists->findText(QStringLiteral("Queen")), 0) << "lists every artist";
-        details.cmbArtists->setEditText(QStringLiteral("Nobody"));
-        details.cmdCancel->click();
+    dialogs.modalScripts.push_back([](QDialog& details) {
+        auto* artists = childNamed<QComboBox>(&details, QStringLiteral("cmbArtists"));
+        EXPECT_EQ(artists->findText(QStringLiteral("Queen")), 0) << "lists every artist";
+        artists->setEditText(QStringLiteral("Nobody"));
+        childNamed<QPushButton>(&details, QStringLiteral("cmdCancel"))->click();
     });
     view->ToolCommand(commandNumber(MediaCommand::EditDetails));
     EXPECT_EQ(view->model().at(2).artist, QStringLiteral("Queen"));
@@ -193,6 +201,47 @@ TEST_F(CommandsTest, EditDetailsTrimsAndUpdatesRowAndRecord)
     const qsizetype shown = dialogs.shown.size();
     view->ToolCommand(commandNumber(MediaCommand::EditDetails));
     EXPECT_EQ(dialogs.shown.size(), shown) << "two rows: nothing happens";
+}
+
+// The list's context menu offers what fits the selection, and its items run the view's commands.
+TEST_F(CommandsTest, ContextMenuFollowsTheSelection)
+{
+    waitUntil([this] { return view->hasher().Idle(); }, 20000);
+    auto* list = childNamed<QTableView>(view.get(), QStringLiteral("lvwMedia"));
+    auto* menu = childNamed<QMenu>(view.get(), QStringLiteral("popMedia"));
+    const auto offered = [&] {
+        QStringList enabled;
+        for (const QAction* item : menu->actions())
+            if (!item->isSeparator() && item->isEnabled())
+                enabled << item->text();
+        return enabled;
+    };
+    const struct {
+        int selected; // the first rows
+        QStringList enabled;
+    } cases[] = {
+        {0, {"Locate...", "Refresh"}},
+        {1, {"Play", "Rename...", "Edit Details...", "Delete", "Locate...", "Refresh", "Copy Magnet Link"}},
+        {2, {"Play", "Delete", "Locate...", "Refresh", "Copy Magnet Link"}},
+    };
+    for (const auto& c : cases) {
+        list->clearSelection();
+        for (int row = 0; row < c.selected; ++row)
+            list->selectionModel()->select(list->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        emit list->customContextMenuRequested(QPoint(4, 4));
+        EXPECT_EQ(offered(), c.enabled) << c.selected << " selected";
+        menu->hide();
+    }
+
+    select({1});
+    emit list->customContextMenuRequested(QPoint(4, 4));
+    for (QAction* item : menu->actions())
+        if (item->text() == QStringLiteral("Rename..."))
+            item->trigger();
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    EXPECT_EQ(dialogs.shown.last(),
+              QStringLiteral("ask|Rename File|Please enter the new name for the file.|b song.mp3"));
 }
 
 } // namespace

@@ -58,14 +58,14 @@ struct MediaFilterTest : ::testing::Test, MusicViewFixture {
             "ban sec", "zz", "o b", "alb  b",  "e"};
         for (const char* typed : texts) {
             const QString text = QString::fromUtf8(typed);
-            view->txtFilter->clear();
+            filterBox()->clear();
             for (qsizetype length = 1; length <= text.size(); ++length) {
-                view->txtFilter->setText(text.left(length));
+                filterBox()->setText(text.left(length));
                 ASSERT_EQ(shown(view->filter()), holding(view->model(), text.left(length)))
                     << when << ": \"" << qPrintable(text.left(length)) << "\"";
             }
         }
-        view->txtFilter->clear();
+        filterBox()->clear();
         EXPECT_EQ(view->filter().rowCount(), view->model().rowCount()) << when;
     }
 };
@@ -89,7 +89,7 @@ TEST_F(MediaFilterTest, FindsTheRowsOfEveryWordAfterLoadSortAndAdd)
     expectPlainRows("a row added");
 
     // A filter typed before a sort keeps showing the right rows through it.
-    view->txtFilter->setText(QStringLiteral("alb"));
+    filterBox()->setText(QStringLiteral("alb"));
     view->lvwMediaColumnClick(MediaListModel::TitleColumn);
     EXPECT_EQ(shown(view->filter()), holding(view->model(), QStringLiteral("alb")));
 

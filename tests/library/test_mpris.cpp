@@ -107,7 +107,7 @@ struct MprisTest : ::testing::Test, MusicViewFixture {
     // next command.
     void playTimerRunsOut()
     {
-        if (view->tmrPlay.isActive())
+        if (timer("tmrPlay")->isActive())
             view->tmrPlayTimer();
     }
 };
@@ -119,9 +119,9 @@ TEST_F(MprisTest, PlayPauseNextAndMetadataFromAClient)
     EXPECT_EQ(metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
               QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
 
-    SelectRows(view->lvwMedia, {0, 1, 2}); // Alpha, Beta, Gamma
+    SelectRows(list(), {0, 1, 2}); // Alpha, Beta, Gamma
     call(kPlayer, QStringLiteral("Play"));
-    EXPECT_TRUE(view->Playing) << "Play with selected rows is the Play command";
+    EXPECT_TRUE(view->IsPlaying()) << "Play with selected rows is the Play command";
     playTimerRunsOut();
     EXPECT_EQ(player->log, (QStringList{"open " + pathOf(0), "play"}));
     EXPECT_EQ(host.playButton.toolTip(), QStringLiteral("Stop Playing"));
@@ -158,7 +158,7 @@ TEST_F(MprisTest, PlayPauseNextAndMetadataFromAClient)
         call(kPlayer, QStringLiteral("Next"));
         playTimerRunsOut();
     }
-    EXPECT_FALSE(view->Playing) << "next after the last file ends the play list";
+    EXPECT_FALSE(view->IsPlaying()) << "next after the last file ends the play list";
     EXPECT_EQ(status(), QStringLiteral("Stopped"));
     EXPECT_EQ(host.caption, QStringLiteral("Tavrin"));
     EXPECT_FALSE(property(kPlayer, QStringLiteral("CanGoNext")).toBool());
@@ -166,20 +166,20 @@ TEST_F(MprisTest, PlayPauseNextAndMetadataFromAClient)
 
 TEST_F(MprisTest, StopEndsTheListAsThePlayCommandDoes)
 {
-    SelectRows(view->lvwMedia, {1});
+    SelectRows(list(), {1});
     call(kPlayer, QStringLiteral("PlayPause"));
-    EXPECT_TRUE(view->Playing);
+    EXPECT_TRUE(view->IsPlaying());
     playTimerRunsOut();
     call(kPlayer, QStringLiteral("Stop"));
-    EXPECT_FALSE(view->Playing);
+    EXPECT_FALSE(view->IsPlaying());
     EXPECT_EQ(player->log.last(), QStringLiteral("stop"));
     EXPECT_EQ(host.playButton.toolTip(), QStringLiteral("Play Selected Files"));
     EXPECT_EQ(status(), QStringLiteral("Stopped"));
 
-    view->lvwMedia->clearSelection();
+    list()->clearSelection();
     call(kPlayer, QStringLiteral("Play"));
     EXPECT_EQ(player->log.last(), "open " + pathOf(1)) << "nothing selected: the file played last";
-    EXPECT_FALSE(view->Playing);
+    EXPECT_FALSE(view->IsPlaying());
     EXPECT_TRUE(dialogs.shown.isEmpty()) << "a media key never opens a message box";
 }
 
@@ -194,7 +194,7 @@ TEST_F(MprisTest, ChangesAreAnnouncedToListeners)
                                 QStringLiteral("Seeked"), &recorder, SLOT(seeked(qlonglong))));
     call(QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")); // the match rules are in place
 
-    SelectRows(view->lvwMedia, {0});
+    SelectRows(list(), {0});
     view->ToolCommand(commandNumber(MediaCommand::PlayOrStop)); // the Play command in the window, not over the bus
     playTimerRunsOut();
     waitUntil([&] {
@@ -255,7 +255,7 @@ TEST_F(MprisTest, MediaKeyFromDbusSend)
     const QString dbusSend = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
     if (dbusSend.isEmpty())
         GTEST_SKIP() << "dbus-send is not installed (package dbus-bin)";
-    SelectRows(view->lvwMedia, {2});
+    SelectRows(list(), {2});
     // What a desktop's play/pause key sends.
     const auto press = [&] {
         QProcess send;

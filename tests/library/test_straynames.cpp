@@ -102,7 +102,7 @@ struct StrayNamesTest : ::testing::Test, MusicViewFixture {
                 return row;
         return -1;
     }
-    void select(int row) { SelectRows(view->lvwMedia, {view->filter().shownRow(row)}); }
+    void select(int row) { SelectRows(list(), {view->filter().shownRow(row)}); }
 };
 
 TEST_F(StrayNamesTest, EachNameIsARowOfItsOwnTaggedFromItsOwnFile)

@@ -175,7 +175,8 @@ TEST_F(InLibraryFlowTest, CopyMagnetLinkOfAResultAndOfALibraryFile)
     TfraMedia* music = &window->mediaView();
     for (int row = 0; row < music->model().rowCount(); ++row)
         if (music->model().at(row).fileName == QStringLiteral("kept.mp3"))
-            SelectRows(music->lvwMedia, {music->filter().shownRow(row)});
+            SelectRows(childNamed<QTableView>(music, QStringLiteral("lvwMedia")),
+                       {music->filter().shownRow(row)});
     music->CopyMagnetLinks();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               MagnetLink({Sha1Urn::FromDigest(QCryptographicHash::hash(sameBytes, QCryptographicHash::Sha1)),

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "library/libraryhasher.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class MediaFilterModel;
+class MediaListModel;
+class MusicStatus;
+class TMyMediaDB;
+
+// Fills the Music list from the library: scans the music folder into the library, loads the
+// folder's records into the list, takes in downloaded files, and has the files whose SHA-1 is
+// missing or out of date hashed in the background.
+class MusicListLoader final : public QObject {
+    Q_OBJECT
+public:
+    MusicListLoader(TMyMediaDB& db, MediaListModel& model, MediaFilterModel& filter, MusicStatus& status,
+                    QObject* parent = nullptr);
+
+    // Reads the folder's new and changed files into the library, showing the progress.
+    void Scan(const QString& folder);
+    // Lists the folder's records of the library, then hashes what needs it.
+    void Load(const QString& folder);
+    // A completed download in the music folder joins the library.
+    void AddDownloadedFile(const QString& folder, const QString& fileName, int32_t fileSize);
+    // Shows in the list the SHA-1s the hasher found and kept in the library.
+    void ShowHashes(const std::vector<HashedFile>& files);
+    LibraryHasher& hasher() { return m_hasher; }
+
+private:
+    TMyMediaDB& m_db;
+    MediaListModel& m_model;
+    MediaFilterModel& m_filter;
+    MusicStatus& m_status;
+    LibraryHasher m_hasher;
+};
