@@ -165,7 +165,7 @@ void TfrmMain::restoreLayout()
     // The lists fit their columns to what they show until the user sizes them; the window and
     // the columns come back as they were left.
     const LayoutMemory memory(m_productKey);
-    for (QTableView* list : {fraMedia1->lvwMedia, fraSearch1->lvwResults, fraDownloads1->lvwDownloads}) {
+    for (QTableView* list : {fraMedia1->lvwMedia, fraSearch1->lvwResults, fraDownloads1->listView()}) {
         auto* columns = new ColumnLayout(list);
         memory.RestoreColumns(*columns);
         m_columnLayouts << columns;
@@ -341,8 +341,6 @@ void TfrmMain::createKeys()
                              Qt::WidgetShortcut, [this] { fraMedia1->PlaySelection(); });
     actDeleteMusicKey = key(fraMedia1->lvwMedia, {QKeySequence(Qt::Key_Delete)}, Qt::WidgetShortcut,
                             [this] { fraMedia1->ToolCommand(commandNumber(MediaCommand::Delete)); });
-    actCancelDownloadsKey = key(fraDownloads1->lvwDownloads, {QKeySequence(Qt::Key_Delete)},
-                                Qt::WidgetShortcut, [this] { fraDownloads1->CancelDownloads(true); });
 }
 
 void TfrmMain::createStatusBar()

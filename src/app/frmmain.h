@@ -192,7 +192,6 @@ public:
     QAction* actPlayPauseKey;
     QAction* actPlaySelectedKey;
     QAction* actDeleteMusicKey;
-    QAction* actCancelDownloadsKey;
     QTimer tmrInitGnucDNA;
     QTimer tmrDisconnect;
     QTimer tmrSessionEnd;

@@ -53,7 +53,7 @@ void TfrmMain::StartMagnetDownload(const MagnetLink& magnet)
     try {
         const int32_t id =
             Engine.Download->call(DownloadMember::StartByUrn, {magnet.sha1Urn, magnet.name, size}).toInt();
-        if (fraDownloads1->downloads().find(id) < 0)
+        if (!fraDownloads1->IsListed(id))
             listDownload(id);
         // Asked for again once connected: a query sent before then reaches no one.
         if (!NetworkUp)

@@ -5,6 +5,7 @@
 #include "library/medialistmodel.h"
 #include "platform/columnlayout.h"
 #include "search/frasearch.h"
+#include "support/childnamed.h"
 #include "support/mainwindowfixture.h"
 #include "support/mp3builder.h"
 
@@ -37,8 +38,9 @@ struct LayoutTest : MainWindowFixture {
 
     QList<QTableView*> lists() const
     {
-        return {window->fraMedia1->lvwMedia, window->fraSearch1->lvwResults,
-                window->fraDownloads1->lvwDownloads};
+        return {window->fraMedia1->lvwMedia,
+                window->fraSearch1->lvwResults,
+                childNamed<QTableView>(window->fraDownloads1, QStringLiteral("lvwDownloads"))};
     }
     // Songs with a long title in a music folder of their own.
     void addSongs()
@@ -118,7 +120,7 @@ TEST_F(LayoutTest, WindowAndColumnsAreRememberedAcrossStarts)
 {
     window->show();
     window->setGeometry(40, 60, 900, 720);
-    QTableView* list = window->fraDownloads1->lvwDownloads;
+    QTableView* list = childNamed<QTableView>(window->fraDownloads1, QStringLiteral("lvwDownloads"));
     list->horizontalHeader()->resizeSection(0, 333);
     window->fraMedia1->lvwMedia->setColumnHidden(MediaListModel::FileNameColumn, false);
     window.reset();
@@ -127,10 +129,10 @@ TEST_F(LayoutTest, WindowAndColumnsAreRememberedAcrossStarts)
                                         std::make_unique<RecorderPlayer>());
     window->show();
     EXPECT_EQ(window->size(), QSize(900, 720));
-    EXPECT_EQ(window->fraDownloads1->lvwDownloads->columnWidth(0), 333);
-    EXPECT_TRUE(window->Columns(window->fraDownloads1->lvwDownloads)->SizedByUser(0));
-    EXPECT_FALSE(window->Columns(window->fraDownloads1->lvwDownloads)->SizedByUser(1))
-        << "the others still fit";
+    QTableView* restored = childNamed<QTableView>(window->fraDownloads1, QStringLiteral("lvwDownloads"));
+    EXPECT_EQ(restored->columnWidth(0), 333);
+    EXPECT_TRUE(window->Columns(restored)->SizedByUser(0));
+    EXPECT_FALSE(window->Columns(restored)->SizedByUser(1)) << "the others still fit";
     EXPECT_FALSE(window->fraMedia1->lvwMedia->isColumnHidden(MediaListModel::FileNameColumn));
 }
 

@@ -66,8 +66,8 @@ TEST(EndToEnd, SearchDownloadLibraryAndPlay)
     search->DownloadSelected();
     TfraDownloads* downloads = window.fraDownloads1;
     ASSERT_EQ(downloads->downloads().rowCount(), 1);
-    waitUntil([&] { return downloads->downloads().at(0).status == QStringLiteral("Complete"); }, 20000);
-    ASSERT_EQ(downloads->downloads().at(0).status, QStringLiteral("Complete"));
+    waitUntil([&] { return downloads->downloads().at(0).status == DownloadStatus::Complete; }, 20000);
+    ASSERT_EQ(downloads->downloads().at(0).status, DownloadStatus::Complete);
 
     TfraMedia* media = window.fraMedia1;
     const QString music = app.file(QStringLiteral("My Music"));

@@ -149,7 +149,7 @@ TEST_F(ResultsTest, DownloadSelectedStartsEachAndStopsAtAFailure)
     EXPECT_TRUE(view->results().at(2).status.isEmpty());
     EXPECT_EQ(view->lvwResults->selectionModel()->selectedRows().size(), 3);
     ASSERT_EQ(window->fraDownloads1->downloads().rowCount(), 1);
-    EXPECT_EQ(window->fraDownloads1->downloads().at(0).status, QStringLiteral("Pending"));
+    EXPECT_EQ(window->fraDownloads1->downloads().at(0).status, DownloadStatus::Pending);
     EXPECT_EQ(window->StatusText(2), QStringLiteral(" Downloads: 1"));
 }
 
