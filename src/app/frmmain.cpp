@@ -165,7 +165,7 @@ void TfrmMain::restoreLayout()
     // The lists fit their columns to what they show until the user sizes them; the window and
     // the columns come back as they were left.
     const LayoutMemory memory(m_productKey);
-    for (QTableView* list : {fraMedia1->lvwMedia, fraSearch1->lvwResults, fraDownloads1->listView()}) {
+    for (QTableView* list : {fraMedia1->lvwMedia, fraSearch1->listView(), fraDownloads1->listView()}) {
         auto* columns = new ColumnLayout(list);
         memory.RestoreColumns(*columns);
         m_columnLayouts << columns;

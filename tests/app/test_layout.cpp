@@ -39,7 +39,7 @@ struct LayoutTest : MainWindowFixture {
     QList<QTableView*> lists() const
     {
         return {window->fraMedia1->lvwMedia,
-                window->fraSearch1->lvwResults,
+                childNamed<QTableView>(window->fraSearch1, QStringLiteral("lvwResults")),
                 childNamed<QTableView>(window->fraDownloads1, QStringLiteral("lvwDownloads"))};
     }
     // Songs with a long title in a music folder of their own.

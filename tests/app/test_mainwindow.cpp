@@ -2,6 +2,7 @@
 #include "app/speedbutton.h"
 #include "common/fileutils.h"
 #include "search/frasearch.h"
+#include "support/childnamed.h"
 #include "support/mainwindowfixture.h"
 
 #include "downloads/fradownloads.h"
@@ -151,7 +152,7 @@ TEST_F(MainWindowTest, CloseBoxAfterEngineStartHidesToTheTray)
 TEST_F(MainWindowTest, SessionEndBeforeTheEngineStartEndsAtOnceAndWritesTheHistories)
 {
     QSignalSpy closed(window.get(), &TfrmMain::Closed);
-    window->fraSearch1->AddToHistory(window->fraSearch1->cmbKeywords,
+    window->fraSearch1->AddToHistory(childNamed<QComboBox>(window->fraSearch1, QStringLiteral("cmbKeywords")),
                                      QStringLiteral("typed this session"));
     window->EndSession();
     EXPECT_EQ(closed.count(), 1);
@@ -232,7 +233,8 @@ TEST_F(ShortcutTest, ViewsAndSearch)
 
     QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(currentView(), QStringLiteral("fraSearch1"));
-    EXPECT_TRUE(window->fraSearch1->cmbKeywords->lineEdit()->hasFocus());
+    EXPECT_TRUE(
+        childNamed<QComboBox>(window->fraSearch1, QStringLiteral("cmbKeywords"))->lineEdit()->hasFocus());
     // Inside the entry the keys type, as they always do.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a b"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);

@@ -78,11 +78,12 @@ struct DownloadFlowTest : ::testing::Test {
     void downloadAll()
     {
         TfraSearch* search = window->fraSearch1;
-        search->cmbKeywords->setEditText(QStringLiteral("flow band"));
+        childNamed<QComboBox>(search, QStringLiteral("cmbKeywords"))
+            ->setEditText(QStringLiteral("flow band"));
         search->StartSearch();
         waitUntil([&] { return search->results().rowCount() == files.size(); }, 15000);
         ASSERT_EQ(search->results().rowCount(), files.size());
-        search->lvwResults->selectAll();
+        childNamed<QTableView>(search, QStringLiteral("lvwResults"))->selectAll();
         search->DownloadSelected();
         ASSERT_EQ(list().rowCount(), files.size());
     }

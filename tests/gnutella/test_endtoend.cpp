@@ -7,6 +7,7 @@
 #include "library/mpvplayer.h"
 #include "search/frasearch.h"
 #include "settings/options.h"
+#include "support/childnamed.h"
 #include "support/engineonnetwork.h"
 #include "support/localnetwork.h"
 #include "support/recordingdialogs.h"
@@ -47,7 +48,7 @@ TEST(EndToEnd, SearchDownloadLibraryAndPlay)
     EXPECT_EQ(window.StatusText(0), QStringLiteral(" Connected"));
 
     TfraSearch* search = window.fraSearch1;
-    search->cmbKeywords->setEditText(QStringLiteral("road"));
+    childNamed<QComboBox>(search, QStringLiteral("cmbKeywords"))->setEditText(QStringLiteral("road"));
     search->StartSearch();
     waitUntil([&] { return search->results().rowCount() == 1 && search->results().at(0).hosts == 2; });
     ASSERT_EQ(search->results().rowCount(), 1);
@@ -62,7 +63,7 @@ TEST(EndToEnd, SearchDownloadLibraryAndPlay)
     expected.sort();
     EXPECT_EQ(hosts, expected);
 
-    SelectRows(search->lvwResults, {0});
+    SelectRows(childNamed<QTableView>(search, QStringLiteral("lvwResults")), {0});
     search->DownloadSelected();
     TfraDownloads* downloads = window.fraDownloads1;
     ASSERT_EQ(downloads->downloads().rowCount(), 1);
