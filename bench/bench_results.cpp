@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     view.resize(900, 600);
     view.show();
     view.NetworkConnected();
-    view.cmbKeywords->setEditText(QStringLiteral("music"));
+    view.findChild<QComboBox*>(QStringLiteral("cmbKeywords"))->setEditText(QStringLiteral("music"));
     view.StartSearch();
     for (int i = 0; i < 1000; ++i)
         view.ResultReceived(1, i, QStringLiteral("Warm Up %1 - Song.mp3").arg(i), 4000000, i % 60);

@@ -58,8 +58,7 @@ void EngineEvents::RouteDownloadUpdate(int32_t downloadId)
 {
     const DownloadState state = m_engine.ReadDownloadState(downloadId);
     // A download by SHA-1 alone learns its size from the hosts that offer it.
-    const int row = fraDownloads1->downloads().find(downloadId);
-    if (row >= 0 && fraDownloads1->downloads().at(row).size == 0)
+    if (fraDownloads1->SizeUnknown(downloadId))
         fraDownloads1->SetSize(downloadId, m_engine.ReadDownloadSize(downloadId));
     switch (state) {
     case DownloadState::Complete: {

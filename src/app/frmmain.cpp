@@ -70,13 +70,13 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey, Engin
     fraMedia1->Initialize();
     fraSearch1->Initialize();
     fraDownloads1->Initialize();
-    new ShortcutKeys(*this, fraDownloads1, [this] {
+    new ShortcutKeys(*this, [this] {
         spdViewButtonClick(&pnlToolButtons->ViewButton(MainView::Search));
         fraSearch1->FocusEntry();
     });
     m_layout = std::make_unique<WindowLayout>(
         *this, m_productKey,
-        QList<QTableView*>{fraMedia1->listView(), fraSearch1->lvwResults, fraDownloads1->lvwDownloads});
+        QList<QTableView*>{fraMedia1->listView(), fraSearch1->listView(), fraDownloads1->listView()});
 
     m_tray = new TrayIcon(m_productKey, m_menus->TrayMenu(), this);
     connect(m_tray, &TrayIcon::RestoreRequested, this, &TfrmMain::RestoreFromTray);

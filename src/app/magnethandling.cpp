@@ -59,7 +59,7 @@ void MagnetHandling::start(const MagnetLink& magnet)
     try {
         const int32_t id =
             m_engine.Download->call(DownloadMember::StartByUrn, {magnet.sha1Urn, magnet.name, size}).toInt();
-        if (fraDownloads1->downloads().find(id) < 0)
+        if (!fraDownloads1->IsListed(id))
             m_services.ListDownload(id);
         // Asked for again once connected: a query sent before then reaches no one.
         if (!m_network.Up())

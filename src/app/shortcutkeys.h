@@ -4,13 +4,12 @@
 #include <QObject>
 #include <functional>
 
-class TfraDownloads;
 class QWidget;
 
-// The window's keys without a menu item: Ctrl+F to search, Delete on the selection of the
-// Downloads list. The Music view keeps its own keys.
+// The window's own key without a menu item: Ctrl+F to search. The views keep their own keys
+// (the Music view's Space, Enter and Delete, the Downloads list's Delete).
 class ShortcutKeys final : public QObject {
     Q_OBJECT
 public:
-    ShortcutKeys(QWidget& window, TfraDownloads* fraDownloads1, const std::function<void()>& find);
+    ShortcutKeys(QWidget& window, const std::function<void()>& find);
 };

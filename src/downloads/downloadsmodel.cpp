@@ -2,7 +2,6 @@
 #include "downloads/downloadsmodel.h"
 
 #include "common/formatting.h"
-#include "common/stringutils.h"
 #include "common/textcompare.h"
 #include "platform/artwork.h"
 #include "platform/themecolours.h"
@@ -17,16 +16,33 @@ namespace {
 const QString kBytes = QStringLiteral("B/s");
 const QString kKilobytes = QStringLiteral("KB/s");
 
-// The number before the first blank, times 1024 for "KB/s"; 0 for an empty cell.
-int64_t speedValue(const QString& text)
+bool receiving(const DownloadRow& row)
 {
-    const int64_t number = TStringUtils::GetToken(text, QStringLiteral(" "), 1).toLongLong();
-    return TStringUtils::GetToken(text, QStringLiteral(" "), 2) == kKilobytes ? number * 1024 : number;
+    return row.status == DownloadStatus::Receiving;
 }
 
-int64_t leadingNumber(const QString& text)
+QString etaText(const DownloadRow& row)
 {
-    return TStringUtils::GetToken(text, QStringLiteral(" "), 1).toLongLong();
+    return receiving(row) ? FormatDuration(row.secondsLeft) : QString();
+}
+
+QString speedText(const DownloadRow& row)
+{
+    return receiving(row) ? DownloadsModel::SpeedText(row.rate) : QString();
+}
+
+QString hostsText(const DownloadRow& row)
+{
+    return receiving(row) ? DownloadsModel::tr("%1 of %2").arg(row.hostsActive).arg(row.hostsKnown)
+                          : QString();
+}
+
+// The speed as the list shows it: bytes a second below 1 KB/s, whole KB/s above; 0 when not shown.
+int64_t shownSpeed(const DownloadRow& row)
+{
+    if (!receiving(row))
+        return 0;
+    return row.rate < 1024 ? row.rate : int64_t(std::nearbyint(row.rate / 1024.0)) * 1024;
 }
 
 } // namespace
@@ -46,6 +62,40 @@ int32_t DownloadsModel::ProgressOf(int32_t received, int32_t size)
     if (size <= 0)
         return 0;
     return int32_t(std::trunc(received / (size / 100.0)));
+}
+
+bool DownloadsModel::isLive(DownloadStatus status)
+{
+    return status == DownloadStatus::Pending || status == DownloadStatus::Receiving ||
+           status == DownloadStatus::Queued;
+}
+
+bool DownloadsModel::isFailed(DownloadStatus status)
+{
+    return status == DownloadStatus::DiskFull || status == DownloadStatus::NotWritable;
+}
+
+QString DownloadsModel::StatusText(DownloadStatus status)
+{
+    switch (status) {
+    case DownloadStatus::Pending:
+        return tr("Pending");
+    case DownloadStatus::Receiving:
+        return tr("Receiving");
+    case DownloadStatus::Paused:
+        return tr("Paused");
+    case DownloadStatus::Complete:
+        return tr("Complete");
+    case DownloadStatus::Cancelled:
+        return tr("Cancelled");
+    case DownloadStatus::Queued:
+        return tr("Queued");
+    case DownloadStatus::DiskFull:
+        return tr("Disk full");
+    case DownloadStatus::NotWritable:
+        return tr("Can't write");
+    }
+    return {};
 }
 
 QString DownloadsModel::SpeedText(int32_t rate)
@@ -75,10 +125,14 @@ QVariant DownloadsModel::data(const QModelIndex& index, int role) const
     case NameColumn: return row.fileName;
     case SizeColumn: return FormatSize(row.size);
     case ReceivedColumn: return FormatSize(row.received);
-    case StatusColumn: return row.status;
-    case EtaColumn: return row.eta;
-    case SpeedColumn: return row.speed;
-    case HostsColumn: return row.hosts;
+    case StatusColumn:
+        return StatusText(row.status);
+    case EtaColumn:
+        return etaText(row);
+    case SpeedColumn:
+        return speedText(row);
+    case HostsColumn:
+        return hostsText(row);
     default: return {};
     }
 }
@@ -107,10 +161,18 @@ int DownloadsModel::compare(const DownloadRow& a, const DownloadRow& b, int stat
     case 1: result = CompareLowered(a.fileName, b.fileName); break;
     case 2: result = CompareNumbers(a.size, b.size); break;
     case 3: result = CompareNumbers(a.received, b.received); break;
-    case 4: result = CompareLowered(a.status, b.status); break;
-    case 5: result = CompareLowered(a.eta, b.eta); break;
-    case 6: result = CompareNumbers(speedValue(a.speed), speedValue(b.speed)); break;
-    case 7: result = CompareNumbers(leadingNumber(a.hosts), leadingNumber(b.hosts)); break;
+    case 4:
+        result = CompareLowered(StatusText(a.status), StatusText(b.status));
+        break;
+    case 5:
+        result = CompareLowered(etaText(a), etaText(b));
+        break;
+    case 6:
+        result = CompareNumbers(shownSpeed(a), shownSpeed(b));
+        break;
+    case 7:
+        result = CompareNumbers(receiving(a) ? a.hostsActive : 0, receiving(b) ? b.hostsActive : 0);
+        break;
     case 8: result = CompareNumbers(a.progress, b.progress); break;
     default: break;
     }

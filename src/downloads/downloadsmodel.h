@@ -7,15 +7,21 @@
 #include <QString>
 #include <cstdint>
 
-// One download as the list shows it; ETA, Speed and Hosts are texts that may be empty.
+// Where a download stands. Pending, Receiving and Queued are live: the engine works on them or
+// waits to; DiskFull and NotWritable failed to write and may be resumed.
+enum class DownloadStatus { Pending, Receiving, Paused, Complete, Cancelled, Queued, DiskFull, NotWritable };
+
+// One download. Its ETA, speed and hosts are what the engine last said while receiving; the
+// list shows them only then.
 struct DownloadRow {
     QString fileName;
     int32_t size = 0;
     int32_t received = 0;
-    QString status;
-    QString eta;
-    QString speed;
-    QString hosts;
+    DownloadStatus status = DownloadStatus::Pending;
+    int32_t secondsLeft = 0;
+    int32_t rate = 0; // bytes a second
+    int32_t hostsKnown = 0;
+    int32_t hostsActive = 0;
     int32_t progress = 0;
     int32_t downloadId = 0;
     QString details; // the row's tooltip: where a queued download waits, when a source said
@@ -39,6 +45,10 @@ public:
     int find(int32_t downloadId) const;
     // Received / (size / 100), truncated; 0 while the size is not known.
     static int32_t ProgressOf(int32_t received, int32_t size);
+    static bool isLive(DownloadStatus status);
+    static bool isFailed(DownloadStatus status);
+    // What the Status column says.
+    static QString StatusText(DownloadStatus status);
     // The rate in bytes a second: "1023 B/s", or KB/s rounded with halves to even: "2 KB/s"
     // for 2560.
     static QString SpeedText(int32_t rate);

@@ -2,7 +2,6 @@
 #include "downloads/fradownloads.h"
 
 #include "common/fileutils.h"
-#include "common/formatting.h"
 #include "common/magnetlink.h"
 #include "common/mediatypes.h"
 #include "downloads/progressdelegate.h"
@@ -11,6 +10,7 @@
 #include "platform/reportlist.h"
 #include "settings/options.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
@@ -23,24 +23,10 @@
 
 namespace {
 
-const QString kPending = QStringLiteral("Pending");
-const QString kReceiving = QStringLiteral("Receiving");
-const QString kPaused = QStringLiteral("Paused");
-const QString kComplete = QStringLiteral("Complete");
-const QString kCancelled = QStringLiteral("Cancelled");
-const QString kQueued = QStringLiteral("Queued");
-const QString kDiskFull = QStringLiteral("Disk full");
-const QString kNotWritable = QStringLiteral("Can't write");
-
-// A row whose transfer the engine is working on or waiting to work on.
-bool isLive(const QString& status)
+// Done with: cleared from the list on request, never cancelled again.
+bool finished(DownloadStatus status)
 {
-    return status == kPending || status == kReceiving || status == kQueued;
-}
-
-bool isFailed(const QString& status)
-{
-    return status == kDiskFull || status == kNotWritable;
+    return status == DownloadStatus::Complete || status == DownloadStatus::Cancelled;
 }
 
 } // namespace
@@ -60,36 +46,54 @@ TfraDownloads::TfraDownloads(DownloadsHost& host, TOptions& options, QWidget* pa
             &DownloadsModel::columnClicked);
     connect(lvwDownloads, &QTableView::doubleClicked, this, &TfraDownloads::PreviewSelected);
 
-    popDownloads = new QMenu(this);
-    const auto item = [this](const char* caption, auto action) {
-        QAction* added = popDownloads->addAction(QString::fromLatin1(caption));
-        connect(added, &QAction::triggered, this, action);
-        return added;
-    };
-    mnuPopDownloadsPreview = item("Preview...", [this] { PreviewSelected(); });
-    popDownloads->addSeparator();
-    mnuPopDownloadsPause = item("Pause", [this] { PauseDownloads(true); });
-    mnuPopDownloadsResume = item("Resume", [this] { ResumeDownloads(true); });
-    mnuPopDownloadsCancel = item("Cancel", [this] { CancelDownloads(true); });
-    popDownloads->addSeparator();
-    mnuPopDownloadsFindMoreSources = item("Find More Hosts", [this] { FindMoreHosts(); });
-    popDownloads->addSeparator();
-    mnuPopDownloadsPauseAll = item("Pause All", [this] { PauseDownloads(false); });
-    mnuPopDownloadsResumeAll = item("Resume All", [this] { ResumeDownloads(false); });
-    mnuPopDownloadsCancelAll = item("Cancel All", [this] { CancelDownloads(false); });
-    popDownloads->addSeparator();
-    mnuPopDownloadsClearCompleted =
-        item("Clear Completed and Cancelled", [this] { ClearCompletedAndCancelled(); });
-    popDownloads->addSeparator();
-    mnuPopDownloadsCopyMagnet = item("Copy Magnet Link", [this] { CopyMagnetLinks(); });
-    connect(lvwDownloads, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        popDownloadsPopup();
-        popDownloads->popup(lvwDownloads->viewport()->mapToGlobal(at));
-    });
+    createMenu();
+    // Delete cancels the selected downloads while the list has the keyboard.
+    auto* cancelKey = new QAction(lvwDownloads);
+    cancelKey->setShortcuts({QKeySequence(Qt::Key_Delete)});
+    cancelKey->setShortcutContext(Qt::WidgetShortcut);
+    lvwDownloads->addAction(cancelKey);
+    connect(cancelKey, &QAction::triggered, this, [this] { CancelDownloads(true); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lvwDownloads);
+}
+
+void TfraDownloads::createMenu()
+{
+    popDownloads = new QMenu(this);
+    popDownloads->setObjectName(QStringLiteral("popDownloads"));
+    const auto item = [this](const QString& caption, const char* name, auto action) {
+        QAction* added = popDownloads->addAction(caption);
+        added->setObjectName(QString::fromLatin1(name));
+        connect(added, &QAction::triggered, this, action);
+        return added;
+    };
+    mnuPopDownloadsPreview = item(tr("Preview..."), "mnuPopDownloadsPreview", [this] { PreviewSelected(); });
+    popDownloads->addSeparator();
+    mnuPopDownloadsPause = item(tr("Pause"), "mnuPopDownloadsPause", [this] { PauseDownloads(true); });
+    mnuPopDownloadsResume = item(tr("Resume"), "mnuPopDownloadsResume", [this] { ResumeDownloads(true); });
+    mnuPopDownloadsCancel = item(tr("Cancel"), "mnuPopDownloadsCancel", [this] { CancelDownloads(true); });
+    popDownloads->addSeparator();
+    mnuPopDownloadsFindMoreSources =
+        item(tr("Find More Hosts"), "mnuPopDownloadsFindMoreSources", [this] { FindMoreHosts(); });
+    popDownloads->addSeparator();
+    mnuPopDownloadsPauseAll =
+        item(tr("Pause All"), "mnuPopDownloadsPauseAll", [this] { PauseDownloads(false); });
+    mnuPopDownloadsResumeAll =
+        item(tr("Resume All"), "mnuPopDownloadsResumeAll", [this] { ResumeDownloads(false); });
+    mnuPopDownloadsCancelAll =
+        item(tr("Cancel All"), "mnuPopDownloadsCancelAll", [this] { CancelDownloads(false); });
+    popDownloads->addSeparator();
+    mnuPopDownloadsClearCompleted = item(tr("Clear Completed and Cancelled"), "mnuPopDownloadsClearCompleted",
+                                         [this] { ClearCompletedAndCancelled(); });
+    popDownloads->addSeparator();
+    mnuPopDownloadsCopyMagnet =
+        item(tr("Copy Magnet Link"), "mnuPopDownloadsCopyMagnet", [this] { CopyMagnetLinks(); });
+    connect(lvwDownloads, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        popDownloadsPopup();
+        popDownloads->popup(lvwDownloads->viewport()->mapToGlobal(at));
+    });
 }
 
 void TfraDownloads::Initialize() {}
@@ -100,7 +104,7 @@ void TfraDownloads::Finalize()
         return;
     QByteArray text;
     for (int row = 0; row < m_model->rowCount(); ++row)
-        if (m_model->at(row).status == kPaused)
+        if (m_model->at(row).status == DownloadStatus::Paused)
             text += QByteArray::number(m_model->at(row).downloadId) + "\r\n";
     TFileUtils::SaveFileText(pausedPath(), text);
 }
@@ -125,7 +129,7 @@ QSet<int32_t> TfraDownloads::PausedLastTime()
 
 void TfraDownloads::KeepPaused(int32_t downloadId)
 {
-    setIdle(downloadId, kPaused);
+    setIdle(downloadId, DownloadStatus::Paused);
 }
 
 void TfraDownloads::ToolCommand(int number)
@@ -162,8 +166,13 @@ void TfraDownloads::setRow(int row, const std::function<void(DownloadRow&)>& cha
 void TfraDownloads::AddDownload(int32_t downloadId, const QString& fileName, int32_t fileSize,
                                 int32_t received)
 {
-    m_model->append({fileName, fileSize, received, kPending, QString(), QString(), QString(),
-                     DownloadsModel::ProgressOf(received, fileSize), downloadId, QString()});
+    DownloadRow row;
+    row.fileName = fileName;
+    row.size = fileSize;
+    row.received = received;
+    row.progress = DownloadsModel::ProgressOf(received, fileSize);
+    row.downloadId = downloadId;
+    m_model->append(std::move(row));
     setStatusText();
 }
 
@@ -185,11 +194,12 @@ void TfraDownloads::UpdateDownload(int32_t downloadId, int32_t received, int32_t
         return;
     setRow(row, [&](DownloadRow& r) {
         r.received = received;
-        r.status = kReceiving;
+        r.status = DownloadStatus::Receiving;
         r.details.clear();
-        r.eta = FormatDuration(secondsLeft);
-        r.speed = DownloadsModel::SpeedText(rate);
-        r.hosts = QStringLiteral("%1 of %2").arg(hostsActive).arg(hostsKnown);
+        r.secondsLeft = secondsLeft;
+        r.rate = rate;
+        r.hostsKnown = hostsKnown;
+        r.hostsActive = hostsActive;
         r.progress = DownloadsModel::ProgressOf(received, r.size);
     });
 }
@@ -200,10 +210,7 @@ void TfraDownloads::DownloadComplete(int32_t downloadId)
     if (row >= 0)
         setRow(row, [](DownloadRow& r) {
             r.received = r.size;
-            r.status = kComplete;
-            r.eta.clear();
-            r.speed.clear();
-            r.hosts.clear();
+            r.status = DownloadStatus::Complete;
             r.details.clear();
             r.progress = 100;
         });
@@ -218,21 +225,30 @@ void TfraDownloads::SetLandedName(int32_t downloadId, const QString& fileName)
         setRow(row, [&](DownloadRow& r) { r.fileName = fileName; });
 }
 
+bool TfraDownloads::IsListed(int32_t downloadId) const
+{
+    return m_model->find(downloadId) >= 0;
+}
+
+bool TfraDownloads::SizeUnknown(int32_t downloadId) const
+{
+    const int row = m_model->find(downloadId);
+    return row >= 0 && m_model->at(row).size == 0;
+}
+
 QString TfraDownloads::LandedName(int32_t downloadId) const
 {
     const int row = m_model->find(downloadId);
-    return row >= 0 && m_model->at(row).status == kComplete ? m_model->at(row).fileName : QString();
+    return row >= 0 && m_model->at(row).status == DownloadStatus::Complete ? m_model->at(row).fileName
+                                                                           : QString();
 }
 
-void TfraDownloads::setIdle(int32_t downloadId, const QString& status)
+void TfraDownloads::setIdle(int32_t downloadId, DownloadStatus status)
 {
     const int row = m_model->find(downloadId);
     if (row >= 0)
         setRow(row, [&](DownloadRow& r) {
             r.status = status;
-            r.eta.clear();
-            r.speed.clear();
-            r.hosts.clear();
             r.details.clear();
         });
 }
@@ -240,7 +256,7 @@ void TfraDownloads::setIdle(int32_t downloadId, const QString& status)
 void TfraDownloads::DownloadQueued(int32_t downloadId, int32_t position, const QString& host,
                                    const QDateTime& nextTry)
 {
-    setIdle(downloadId, kQueued);
+    setIdle(downloadId, DownloadStatus::Queued);
     const int row = m_model->find(downloadId);
     if (row < 0 || host.isEmpty())
         return;
@@ -254,14 +270,15 @@ void TfraDownloads::DownloadQueued(int32_t downloadId, int32_t position, const Q
 
 void TfraDownloads::DownloadFailed(int32_t downloadId, Failure failure)
 {
-    setIdle(downloadId, failure == Failure::DiskFull ? kDiskFull : kNotWritable);
+    setIdle(downloadId,
+            failure == Failure::DiskFull ? DownloadStatus::DiskFull : DownloadStatus::NotWritable);
 }
 
 void TfraDownloads::ClearCompletedAndCancelled()
 {
     std::vector<DownloadRow> kept;
     for (int row = 0; row < m_model->rowCount(); ++row)
-        if (m_model->at(row).status != kComplete && m_model->at(row).status != kCancelled)
+        if (!finished(m_model->at(row).status))
             kept.push_back(m_model->at(row));
     // One reset: the list is redrawn once, however many rows go.
     if (int(kept.size()) != m_model->rowCount())
@@ -296,14 +313,9 @@ void TfraDownloads::PreviewSelected()
 void TfraDownloads::PauseDownloads(bool selectedOnly)
 {
     for (int row : rowsFor(selectedOnly)) {
-        if (!isLive(m_model->at(row).status))
+        if (!DownloadsModel::isLive(m_model->at(row).status))
             continue;
-        setRow(row, [](DownloadRow& r) {
-            r.status = kPaused;
-            r.eta.clear();
-            r.speed.clear();
-            r.hosts.clear();
-        });
+        setRow(row, [](DownloadRow& r) { r.status = DownloadStatus::Paused; });
         m_host.DownloadPause(m_model->at(row).downloadId);
     }
 }
@@ -311,10 +323,10 @@ void TfraDownloads::PauseDownloads(bool selectedOnly)
 void TfraDownloads::ResumeDownloads(bool selectedOnly)
 {
     for (int row : rowsFor(selectedOnly)) {
-        const QString status = m_model->at(row).status;
-        if (status != kPaused && !isFailed(status))
+        const DownloadStatus status = m_model->at(row).status;
+        if (status != DownloadStatus::Paused && !DownloadsModel::isFailed(status))
             continue;
-        setRow(row, [](DownloadRow& r) { r.status = kPending; });
+        setRow(row, [](DownloadRow& r) { r.status = DownloadStatus::Pending; });
         m_host.DownloadResume(m_model->at(row).downloadId);
     }
 }
@@ -340,15 +352,9 @@ void TfraDownloads::CancelDownloads(bool selectedOnly)
     if (!ConfirmCancel(selectedOnly))
         return;
     for (int row : rowsFor(selectedOnly)) {
-        const QString status = m_model->at(row).status;
-        if (status == kComplete || status == kCancelled)
+        if (finished(m_model->at(row).status))
             continue;
-        setRow(row, [](DownloadRow& r) {
-            r.status = kCancelled;
-            r.eta.clear();
-            r.speed.clear();
-            r.hosts.clear();
-        });
+        setRow(row, [](DownloadRow& r) { r.status = DownloadStatus::Cancelled; });
         const int32_t id = m_model->at(row).downloadId;
         m_host.DownloadPause(id);
         m_host.DownloadRemove(id);
@@ -360,7 +366,7 @@ void TfraDownloads::CancelDownloads(bool selectedOnly)
 void TfraDownloads::FindMoreHosts()
 {
     for (int row : rowsFor(true)) {
-        if (isLive(m_model->at(row).status))
+        if (DownloadsModel::isLive(m_model->at(row).status))
             m_host.DownloadFindMoreHosts(m_model->at(row).downloadId);
     }
 }

@@ -65,6 +65,31 @@ public:
     // clipboard.
     void CopyMagnetLinks();
 
+    // Whether the list holds the download; and whether its size is still unknown (0).
+    bool IsListed(int32_t downloadId) const;
+    bool SizeUnknown(int32_t downloadId) const;
+    // The list, for the memory of its columns.
+    QTableView* listView() const { return lvwDownloads; }
+    // Whether the list has the keyboard, as its progress bars are drawn.
+    bool listHasFocus() const { return ListHasFocus; }
+    DownloadsModel& downloads() { return *m_model; }
+    // Enables the menu's commands for the selection.
+    void popDownloadsPopup();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createMenu();
+    bool ConfirmCancel(bool selectedOnly);
+    // The rows a command walks, first to last: all, or the selected ones.
+    QList<int> rowsFor(bool selectedOnly) const;
+    void setRow(int row, const std::function<void(DownloadRow&)>& change);
+    // Sets the status of the download's row and forgets where it waits.
+    void setIdle(int32_t downloadId, DownloadStatus status);
+    void setStatusText();
+    QString pausedPath() const;
+
     QTableView* lvwDownloads;
     QMenu* popDownloads;
     QAction* mnuPopDownloadsPreview;
@@ -78,23 +103,6 @@ public:
     QAction* mnuPopDownloadsClearCompleted;
     QAction* mnuPopDownloadsCopyMagnet;
     bool ListHasFocus = false;
-
-    DownloadsModel& downloads() { return *m_model; }
-    void popDownloadsPopup();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    bool ConfirmCancel(bool selectedOnly);
-    // The rows a command walks, first to last: all, or the selected ones.
-    QList<int> rowsFor(bool selectedOnly) const;
-    void setRow(int row, const std::function<void(DownloadRow&)>& change);
-    // Sets the status of the download's row and empties its ETA, Speed and Hosts.
-    void setIdle(int32_t downloadId, const QString& status);
-    void setStatusText();
-    QString pausedPath() const;
-
     DownloadsHost& m_host;
     TOptions& m_options;
     DownloadsModel* m_model;

@@ -1,58 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/frasearch.h"
 
-#include "common/fileutils.h"
+#include "common/formatting.h"
+#include "common/mediatypes.h"
 #include "common/stringutils.h"
 #include "platform/dialogs.h"
-#include "platform/reportlist.h"
 #include "platform/searchhost.h"
 #include "platform/systemicons.h"
 #include "platform/themecolours.h"
-#include "search/stardelegate.h"
+#include "search/resultslist.h"
+#include "search/searchentrypanel.h"
+#include "search/searchhistory.h"
 #include "settings/options.h"
 
-#include <QAbstractItemView>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QCompleter>
-#include <QFile>
+#include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
-#include <QTableView>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 
-const QString kKeywordsPrompt = QStringLiteral("Enter keywords");
-const QString kArtistPrompt = QStringLiteral("Enter artist name");
-const QString kTitlePrompt = QStringLiteral("Enter song title");
-constexpr int kHistoryLimit = 20;
-
-// An entry box whose history drops down, and is offered as a list below the box while typing:
-// never completed into the box, so that Enter searches what was typed.
-QComboBox* historyBox(QWidget* parent)
-{
-    auto* box = new QComboBox(parent);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setMaxVisibleItems(kHistoryLimit);
-    auto* completer = new QCompleter(box->model(), box);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setMaxVisibleItems(kHistoryLimit);
-    box->setCompleter(completer);
-    return box;
-}
+constexpr int kMaxNameLength = 128;
+constexpr int32_t kMinSize = 102400;
+constexpr int kEventsEveryMilliseconds = 15;
 
 void paint(QWidget* widget, const QColor& colour)
 {
@@ -65,170 +34,63 @@ void paint(QWidget* widget, const QColor& colour)
 } // namespace
 
 TfraSearch::TfraSearch(SearchHost& host, TOptions& options, QWidget* parent)
-    : ViewFrame(parent), m_host(host), m_options(options)
+    : ViewFrame(parent), m_host(host), m_options(options), m_session(host)
 {
-    auto* strip = new QWidget(this);
-    m_strip = strip;
-    strip->setFixedWidth(177);
-    auto* stripLayout = new QVBoxLayout(strip);
+    m_strip = new QWidget(this);
+    m_strip->setFixedWidth(177);
+    auto* stripLayout = new QVBoxLayout(m_strip);
     stripLayout->setContentsMargins(4, 4, 4, 4);
-    m_panel = createEntryPanel();
-    stripLayout->addWidget(m_panel);
+    m_entry = new SearchEntryPanel(m_strip);
+    stripLayout->addWidget(m_entry);
     stripLayout->addStretch();
     paintPanels();
 
-    createResultsList();
+    m_list = new ResultsList([this] { return m_session.id() >= 0; }, this);
+    m_gate = std::make_unique<ResultGate>(m_list->model(), host, options);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(strip);
-    auto* results = new QVBoxLayout;
-    results->setContentsMargins(0, 0, 0, 0);
-    results->setSpacing(0);
-    results->addWidget(lvwResults, 1);
-    // Under the list, above the count of results in the status bar.
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(4, 2, 4, 2);
-    footer->addWidget(chkShowHidden);
-    footer->addStretch();
-    results->addLayout(footer);
-    layout->addLayout(results, 1);
-    SetSearchMode(0);
+    layout->addWidget(m_strip);
+    layout->addWidget(m_list, 1);
+    connectCommands();
+    SetSearchMode(SearchEntryPanel::Keywords);
 }
 
-QWidget* TfraSearch::createEntryPanel()
+TfraSearch::~TfraSearch() = default;
+
+void TfraSearch::connectCommands()
 {
-    auto* panel = new QWidget(this);
-    panel->setFixedWidth(169);
-    panel->setMinimumHeight(303);
-
-    radSearchKeywords = new QRadioButton(QStringLiteral("Keyword search"), panel);
-    cmbKeywords = historyBox(panel);
-    radSearchArtist = new QRadioButton(QStringLiteral("Artist search"), panel);
-    cmbArtists = historyBox(panel);
-    chkMatchArtist = new QCheckBox(QStringLiteral("Exact match"), panel);
-    radSearchSong = new QRadioButton(QStringLiteral("Song search"), panel);
-    cmbSongArtists = historyBox(panel);
-    txtSongTitle = new QLineEdit(panel);
-    chkMatchSong = new QCheckBox(QStringLiteral("Exact match"), panel);
-    cmdSearch = new QPushButton(QStringLiteral("Search"), panel);
-    cmdSearchMore = new QPushButton(QStringLiteral("Search More"), panel);
-    cmdSearch->setEnabled(false);
-    cmdSearchMore->setEnabled(false);
-    radSearchKeywords->setChecked(true);
-
-    auto* modes = new QButtonGroup(panel);
-    modes->addButton(radSearchKeywords, 0);
-    modes->addButton(radSearchArtist, 1);
-    modes->addButton(radSearchSong, 2);
-    connect(modes, &QButtonGroup::idClicked, this, &TfraSearch::SetSearchMode);
-    connect(cmdSearch, &QPushButton::clicked, this, &TfraSearch::cmdSearchClick);
-    connect(cmdSearchMore, &QPushButton::clicked, this, &TfraSearch::SearchMore);
-    // An editable combo box takes the focus and the keys for its line edit, so both are watched,
-    // and so is the list of its history while it is offered (it takes the keys then).
-    for (QComboBox* box : {cmbKeywords, cmbArtists, cmbSongArtists}) {
-        box->installEventFilter(this);
-        box->lineEdit()->installEventFilter(this);
-        box->completer()->popup()->installEventFilter(this);
-    }
-    txtSongTitle->installEventFilter(this);
-
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(4);
-    layout->addWidget(radSearchKeywords);
-    layout->addWidget(cmbKeywords);
-    layout->addSpacing(8);
-    layout->addWidget(radSearchArtist);
-    layout->addWidget(cmbArtists);
-    layout->addWidget(chkMatchArtist);
-    layout->addSpacing(8);
-    layout->addWidget(radSearchSong);
-    layout->addWidget(cmbSongArtists);
-    layout->addWidget(txtSongTitle);
-    layout->addWidget(chkMatchSong);
-    layout->addStretch();
-    layout->addWidget(cmdSearch);
-    layout->addWidget(cmdSearchMore);
-    return panel;
-}
-
-void TfraSearch::createResultsList()
-{
-    m_results = new ResultsModel(
-        [](int index) { return QVariant(SystemIcons::shared().icon(index)); }, this);
-    lvwResults = new QTableView(this);
-    lvwResults->setObjectName(QStringLiteral("lvwResults"));
-    lvwResults->setModel(m_results);
-    lvwResults->setItemDelegateForColumn(ResultsModel::AvailabilityColumn, new StarDelegate(lvwResults));
-    ConfigureReportList(lvwResults, {20, 150, 100, 65, 50, 75, 75, 70, 60});
-    connect(lvwResults->horizontalHeader(), &QHeaderView::sectionClicked, m_results,
-            &ResultsModel::columnClicked);
-    connect(lvwResults, &QTableView::doubleClicked, this, &TfraSearch::DownloadSelected);
-    // Enter downloads the selected results, as a double click does.
-    lvwResults->installEventFilter(this);
-    chkShowHidden = new QCheckBox(QStringLiteral("Show hidden results"), this);
-    chkShowHidden->setToolTip(QStringLiteral("Lists the results hidden as spam too, greyed"));
-    connect(chkShowHidden, &QCheckBox::toggled, this, &TfraSearch::SetShowHidden);
-
-    popResults = new QMenu(this);
-    mnuPopResultsDownload = popResults->addAction(QStringLiteral("Download"));
-    connect(mnuPopResultsDownload, &QAction::triggered, this, &TfraSearch::DownloadSelected);
-    mnuPopResultsCopyMagnet = popResults->addAction(QStringLiteral("Copy Magnet Link"));
-    connect(mnuPopResultsCopyMagnet, &QAction::triggered, this, &TfraSearch::CopyMagnetLinks);
-    mnuPopResultsBrowse = popResults->addAction(QStringLiteral("Browse Host"));
-    connect(mnuPopResultsBrowse, &QAction::triggered, this, &TfraSearch::BrowseHost);
-    popResults->addSeparator();
-    mnuPopResultsSpam = popResults->addAction(QStringLiteral("Mark as Spam"));
-    connect(mnuPopResultsSpam, &QAction::triggered, this, &TfraSearch::MarkAsSpam);
-    mnuPopResultsSpamHost = popResults->addAction(QStringLiteral("Mark File and Host as Spam"));
-    connect(mnuPopResultsSpamHost, &QAction::triggered, this, &TfraSearch::MarkHostsAsSpam);
-    mnuPopResultsNotSpam = popResults->addAction(QStringLiteral("Not Spam"));
-    connect(mnuPopResultsNotSpam, &QAction::triggered, this, &TfraSearch::NotSpam);
-    connect(lvwResults, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        mnuPopResultsDownload->setEnabled(CurrentSearchID >= 0 &&
-                                          lvwResults->selectionModel()->hasSelection());
-        bool anyUrn = false;
-        for (const QModelIndex& row : lvwResults->selectionModel()->selectedRows())
-            anyUrn = anyUrn || !m_results->at(row.row()).sha1Urn.isEmpty();
-        mnuPopResultsCopyMagnet->setEnabled(anyUrn);
-        // A firewalled host cannot be asked directly.
-        mnuPopResultsBrowse->setEnabled(!browsableHost().isEmpty());
-        bool anyHidden = false;
-        bool anyListed = false;
-        for (int row : selectedRows()) {
-            const bool hidden = !m_results->at(row).hiddenAs.isEmpty();
-            anyHidden = anyHidden || hidden;
-            anyListed = anyListed || !hidden;
-        }
-        mnuPopResultsSpam->setEnabled(anyListed);
-        mnuPopResultsSpamHost->setEnabled(anyListed);
-        mnuPopResultsNotSpam->setEnabled(anyHidden);
-        popResults->popup(lvwResults->viewport()->mapToGlobal(at));
-    });
+    connect(m_entry, &SearchEntryPanel::searchClicked, this, &TfraSearch::cmdSearchClick);
+    connect(m_entry, &SearchEntryPanel::searchRequested, this, &TfraSearch::StartSearch);
+    connect(m_entry, &SearchEntryPanel::searchMoreClicked, this, &TfraSearch::SearchMore);
+    connect(m_list, &ResultsList::downloadRequested, this, &TfraSearch::DownloadSelected);
+    connect(m_list, &ResultsList::copyMagnetRequested, this, &TfraSearch::CopyMagnetLinks);
+    connect(m_list, &ResultsList::browseRequested, this, &TfraSearch::BrowseHost);
+    connect(m_list, &ResultsList::spamRequested, this, &TfraSearch::MarkAsSpam);
+    connect(m_list, &ResultsList::spamHostRequested, this, &TfraSearch::MarkHostsAsSpam);
+    connect(m_list, &ResultsList::notSpamRequested, this, &TfraSearch::NotSpam);
+    connect(m_list, &ResultsList::showHiddenToggled, this, &TfraSearch::SetShowHidden);
 }
 
 void TfraSearch::Initialize()
 {
-    CurrentSearchID = -1;
-    m_spamList = SpamList(historyPath(QStringLiteral("spam.dat")));
-    m_spamList.load();
+    m_session.forget();
+    m_gate->loadSpamList(dataFolder() + QStringLiteral("/spam.dat"));
     ReloadHistory();
 }
 
 void TfraSearch::paintPanels()
 {
     paint(m_strip, ThemeColours::SearchStrip(palette()));
-    paint(m_panel, ThemeColours::SearchPanel(palette()));
+    paint(m_entry, ThemeColours::SearchPanel(palette()));
 }
 
 void TfraSearch::changeEvent(QEvent* event)
 {
     ViewFrame::changeEvent(event);
     // The desktop's theme changed while the program runs.
-    if ((event->type() == QEvent::PaletteChange ||
-         event->type() == QEvent::ApplicationPaletteChange) &&
-        m_strip)
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) &&
+        m_gate)
         paintPanels();
 }
 
@@ -245,269 +107,247 @@ void TfraSearch::ToolCommand(int number)
     }
 }
 
-QString TfraSearch::historyPath(const QString& file) const
+QString TfraSearch::dataFolder() const
 {
-    return m_host.AppPath() + QStringLiteral("/Data/") + file;
+    return m_host.AppPath() + QStringLiteral("/Data");
 }
 
 void TfraSearch::ReloadHistory()
 {
-    LoadHistory(cmbKeywords, QStringLiteral("keywords.dat"), kKeywordsPrompt);
-    LoadHistory(cmbArtists, QStringLiteral("artists.dat"), kArtistPrompt);
-    LoadHistory(cmbSongArtists, QStringLiteral("artists.dat"), kArtistPrompt);
-    txtSongTitle->setText(kTitlePrompt);
-}
-
-void TfraSearch::LoadHistory(QComboBox* box, const QString& file, const QString& prompt)
-{
-    box->clear();
-    const QString path = historyPath(file);
-    if (QFile::exists(path)) {
-        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-        QStringList lines = QString::fromUtf8(TFileUtils::LoadFileText(path)).split(lineBreak);
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        box->addItems(lines);
-    }
-    box->setEditText(prompt);
+    m_entry->reloadHistory(dataFolder());
 }
 
 void TfraSearch::SaveHistory()
 {
-    const auto write = [this](QComboBox* box, const QString& file) {
-        QByteArray text;
-        for (int i = 0; i < box->count(); ++i)
-            text += box->itemText(i).toUtf8() + "\r\n";
-        TFileUtils::SaveFileText(historyPath(file), text);
-    };
-    write(cmbKeywords, QStringLiteral("keywords.dat"));
-    write(cmbArtists, QStringLiteral("artists.dat"));
+    m_entry->saveHistory(dataFolder());
 }
 
 void TfraSearch::AddToHistory(QComboBox* box, const QString& text)
 {
-    for (int i = 0; i < box->count(); ++i)
-        if (box->itemText(i).compare(text, Qt::CaseInsensitive) == 0)
-            return;
-    const QString shown = box->currentText();
-    box->insertItem(0, text);
-    if (box->count() > kHistoryLimit)
-        box->removeItem(box->count() - 1);
-    box->setEditText(shown);
+    SearchHistory::add(box, text);
 }
 
 void TfraSearch::SetSearchMode(int mode)
 {
-    SearchMode = mode;
-    for (QWidget* control : {static_cast<QWidget*>(cmbKeywords), static_cast<QWidget*>(cmbArtists),
-                             static_cast<QWidget*>(chkMatchArtist),
-                             static_cast<QWidget*>(cmbSongArtists),
-                             static_cast<QWidget*>(txtSongTitle), static_cast<QWidget*>(chkMatchSong)})
-        control->setEnabled(false);
-    if (mode == 0) {
-        cmbKeywords->setEnabled(true);
-    } else if (mode == 1) {
-        cmbArtists->setEnabled(true);
-        chkMatchArtist->setEnabled(true);
-    } else {
-        cmbSongArtists->setEnabled(true);
-        txtSongTitle->setEnabled(true);
-        chkMatchSong->setEnabled(true);
-    }
+    m_entry->setMode(mode);
+}
+
+int TfraSearch::searchMode() const
+{
+    return m_entry->mode();
+}
+
+QString TfraSearch::artistFilter() const
+{
+    return m_entry->artistFilter();
+}
+
+QString TfraSearch::titleFilter() const
+{
+    return m_entry->titleFilter();
+}
+
+QTableView* TfraSearch::listView() const
+{
+    return m_list->listView();
+}
+
+ResultsModel& TfraSearch::results()
+{
+    return m_list->model();
 }
 
 void TfraSearch::FocusEntry()
 {
-    QComboBox* boxes[] = {cmbKeywords, cmbArtists, cmbSongArtists};
-    QComboBox* box = boxes[std::clamp(SearchMode, 0, 2)];
-    box->setFocus(Qt::ShortcutFocusReason);
-    box->lineEdit()->selectAll();
-}
-
-bool TfraSearch::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool enter =
-        event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
-                                              static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
-    if (enter && watched == lvwResults) {
-        DownloadSelected();
-        return true;
-    }
-    // Enter while the history is offered searches what the box shows: what was typed, or the
-    // entry the user moved to in the list.
-    for (QComboBox* box : {cmbKeywords, cmbArtists, cmbSongArtists}) {
-        QAbstractItemView* offered = enter ? box->completer()->popup() : nullptr;
-        if (watched != offered || !offered)
-            continue;
-        const QModelIndex chosen = offered->currentIndex();
-        if (chosen.isValid() && offered->selectionModel()->isSelected(chosen))
-            box->setEditText(chosen.data(box->completer()->completionRole()).toString());
-        offered->hide();
-        if (cmdSearch->isEnabled())
-            StartSearch();
-        return true;
-    }
-    QLineEdit* entry = qobject_cast<QLineEdit*>(watched);
-    if (auto* box = qobject_cast<QComboBox*>(watched))
-        entry = box->lineEdit();
-    if (entry && event->type() == QEvent::FocusIn) {
-        const QString text = entry->text();
-        if (text == kKeywordsPrompt || text == kArtistPrompt || text == kTitlePrompt)
-            entry->clear();
-    } else if (entry && enter) {
-        if (cmdSearch->isEnabled())
-            StartSearch();
-        return true;
-    }
-    return ViewFrame::eventFilter(watched, event);
+    m_entry->focusEntry();
 }
 
 void TfraSearch::cmdSearchClick()
 {
-    if (cmdSearch->text() == QStringLiteral("Search"))
-        StartSearch();
-    else
+    if (m_session.running())
         StopSearch();
+    else
+        StartSearch();
 }
 
 void TfraSearch::StartSearch()
 {
-    ArtistFilter.clear();
-    TitleFilter.clear();
-    QString query;
-    if (SearchMode == 0) {
-        query = TStringUtils::TrimControls(cmbKeywords->currentText());
-        if (query == kKeywordsPrompt)
-            query.clear();
-    } else {
-        QComboBox* box = SearchMode == 1 ? cmbArtists : cmbSongArtists;
-        query = TStringUtils::TrimControls(box->currentText());
-        if (query == kArtistPrompt)
-            query.clear();
-        ArtistFilter = query;
-        if (SearchMode == 2) {
-            TitleFilter = TStringUtils::TrimControls(txtSongTitle->text());
-            if (TitleFilter.isEmpty() || TitleFilter == kTitlePrompt)
-                query.clear();
-        }
-    }
+    const QString query = m_entry->takeQuery();
     if (query.isEmpty()) {
-        Dialogs::instance().information(this, QStringLiteral("Information"),
-                              QStringLiteral("Please enter your search keys."));
+        Dialogs::instance().information(this, tr("Information"), tr("Please enter your search keys."));
         return;
     }
-    if (m_options.UseSearchHistory) {
-        if (SearchMode == 0) {
-            AddToHistory(cmbKeywords, query);
-        } else {
-            AddToHistory(cmbArtists, query);
-            AddToHistory(cmbSongArtists, query);
-        }
-    }
-    m_results->setSortState(0);
+    if (m_options.UseSearchHistory)
+        m_entry->rememberQuery(query);
+    results().setSortState(0);
     RunSearch(query);
 }
 
 void TfraSearch::RunSearch(const QString& query)
 {
     EndSearch();
-    emptyResults();
-    CurrentSearchID = m_host.SearchStart(query);
-    m_spamRules.searchStarted(CurrentSearchID, query);
-    cmdSearch->setText(QStringLiteral("Stop Search"));
-    cmdSearchMore->setEnabled(true);
-}
-
-QString TfraSearch::browsableHost() const
-{
-    static const QRegularExpression address(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}:\\d{1,5}$"));
-    for (int row : selectedRows())
-        for (const QString& host : m_results->at(row).sources)
-            if (address.match(host).hasMatch())
-                return host;
-    return {};
+    m_gate->clear();
+    m_session.start(query);
+    m_gate->searchStarted(m_session.id(), query);
+    m_entry->setRunning(true);
+    m_entry->setSearchMoreEnabled(true);
 }
 
 void TfraSearch::BrowseHost()
 {
-    const QString host = browsableHost();
+    const QString host = m_list->browsableHost();
     if (host.isEmpty())
         return;
     EndSearch();
-    emptyResults();
-    m_results->setSortState(0);
-    CurrentSearchID = m_host.SearchBrowse(host);
-    m_spamRules.searchStarted(CurrentSearchID, QString());
-    cmdSearch->setText(QStringLiteral("Stop Search"));
+    m_gate->clear();
+    results().setSortState(0);
+    m_session.browse(host);
+    m_gate->searchStarted(m_session.id(), QString());
+    m_entry->setRunning(true);
     // A host's list comes whole: there is no more to ask for.
-    cmdSearchMore->setEnabled(false);
+    m_entry->setSearchMoreEnabled(false);
 }
 
 void TfraSearch::StopSearch()
 {
-    if (CurrentSearchID >= 0)
-        m_host.SearchStop(CurrentSearchID);
-    cmdSearch->setText(QStringLiteral("Search"));
-    cmdSearchMore->setEnabled(false);
+    m_session.stop();
+    m_entry->setRunning(false);
+    m_entry->setSearchMoreEnabled(false);
 }
 
 void TfraSearch::EndSearch()
 {
-    if (CurrentSearchID < 0)
-        return;
-    m_host.SearchEnd(CurrentSearchID);
-    CurrentSearchID = -1;
+    m_session.end();
 }
 
 void TfraSearch::SearchMore()
 {
-    if (CurrentSearchID < 0)
-        return;
-    m_host.SearchStop(CurrentSearchID);
-    m_host.SearchContinue(CurrentSearchID);
+    m_session.more();
 }
 
 void TfraSearch::NewSearch()
 {
     StopSearch();
-    emptyResults();
-    QWidget* focus = nullptr;
-    if (SearchMode == 0) {
-        cmbKeywords->setEditText(QString());
-        focus = cmbKeywords;
-    } else if (SearchMode == 1) {
-        cmbArtists->setEditText(QString());
-        focus = cmbArtists;
-    } else {
-        cmbSongArtists->setEditText(QString());
-        txtSongTitle->clear();
-        focus = cmbSongArtists;
-    }
-    focus->setFocus();
-}
-
-void TfraSearch::emptyResults()
-{
-    m_results->clear();
-    m_hidden.clear();
-    m_hiddenInLibrary.clear();
-    m_host.SetStatusText(1, QStringLiteral(" Search Results: 0"));
+    m_gate->clear();
+    m_entry->clearEntry();
 }
 
 void TfraSearch::NetworkConnected()
 {
-    cmdSearch->setEnabled(true);
-    if (CurrentSearchID >= 0)
-        cmdSearchMore->setEnabled(true);
+    m_entry->setSearchEnabled(true);
+    if (m_session.id() >= 0)
+        m_entry->setSearchMoreEnabled(true);
 }
 
 void TfraSearch::NetworkDisconnected()
 {
-    cmdSearch->setEnabled(false);
-    cmdSearchMore->setEnabled(false);
+    m_entry->setSearchEnabled(false);
+    m_entry->setSearchMoreEnabled(false);
 }
 
 void TfraSearch::SearchPaused()
 {
     SearchMore();
+}
+
+std::pair<QString, QString> TfraSearch::SplitArtistTitle(const QString& name)
+{
+    const QString base = FileTitle(name);
+    if (base.count(QLatin1Char('-')) != 1)
+        return {QString(), base};
+    const QString dash = QStringLiteral("-");
+    return {TStringUtils::TrimControls(TStringUtils::GetToken(base, dash, 1)),
+            TStringUtils::TrimControls(TStringUtils::GetToken(base, dash, 2))};
+}
+
+void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QString& fileName, int32_t fileSize,
+                                int32_t hosts, const ResultExtras& extras)
+{
+    if (!m_session.running())
+        return;
+    if (fileName.size() > kMaxNameLength || fileSize < kMinSize ||
+        MediaTypeOf(fileName) != QStringLiteral("Audio"))
+        return;
+    QString name = fileName;
+    name.replace(QLatin1Char('_'), QLatin1Char(' '));
+    const auto [artist, title] = SplitArtistTitle(name);
+    if (m_entry->accepts(artist, title))
+        m_gate->admit({name, title, artist, hosts, fileSize, QString(), searchId, resultId,
+                       SystemIcons::shared().IconIndexForName(name), extras.sha1Urn, extras.sources,
+                       extras.bitRate, extras.seconds, QString()});
+    // A flood of results must not freeze the window, nor repaint it for every single result:
+    // pending events run at most every few milliseconds.
+    if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= kEventsEveryMilliseconds) {
+        QCoreApplication::processEvents();
+        m_sinceEvents.start();
+    }
+}
+
+void TfraSearch::ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts, const QStringList& sources)
+{
+    if (m_session.running())
+        m_gate->update(searchId, resultId, hosts, sources);
+}
+
+void TfraSearch::DownloadSelected()
+{
+    const std::vector<int> rows = m_list->selectedRows();
+    if (!rows.empty() && m_options.ShowLegalNotice)
+        m_host.ShowLegalNoticeDialog();
+    for (int row : rows) {
+        results().setStatus(row, QStringLiteral("Downloading"));
+        const ResultRow& result = results().at(row);
+        m_host.StartDownload(result.searchId, result.resultId);
+    }
+    m_list->clearSelection();
+}
+
+void TfraSearch::CopyMagnetLinks()
+{
+    m_list->copyMagnetLinks();
+}
+
+void TfraSearch::markSelected(bool hosts)
+{
+    const std::vector<int> rows = m_list->selectedRows();
+    m_list->clearSelection();
+    m_gate->mark(rows, hosts);
+}
+
+void TfraSearch::MarkAsSpam()
+{
+    markSelected(false);
+}
+
+void TfraSearch::MarkHostsAsSpam()
+{
+    markSelected(true);
+}
+
+void TfraSearch::NotSpam()
+{
+    const std::vector<int> rows = m_list->selectedRows();
+    m_list->clearSelection();
+    m_gate->notSpam(rows);
+}
+
+void TfraSearch::SetShowHidden(bool show)
+{
+    m_list->setShowHidden(show);
+    m_gate->setShowHidden(show);
+}
+
+int TfraSearch::HiddenCount() const
+{
+    return m_gate->hiddenCount();
+}
+
+void TfraSearch::SetLibraryLookup(LibraryLookup lookup)
+{
+    m_gate->setLibraryLookup(std::move(lookup));
+}
+
+void TfraSearch::ApplyHideInLibrary()
+{
+    m_gate->applyHideInLibrary();
 }

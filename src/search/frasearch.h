@@ -3,23 +3,19 @@
 
 #include "platform/viewcommands.h"
 #include "platform/viewframe.h"
+#include "search/resultgate.h"
 #include "search/resultsmodel.h"
-#include "search/spamlist.h"
-#include "search/spamrules.h"
+#include "search/searchsession.h"
 
 #include <QElapsedTimer>
-#include <QSet>
 #include <cstdint>
-#include <functional>
-#include <vector>
+#include <memory>
+#include <utility>
 
-class QCheckBox;
 class QComboBox;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QRadioButton;
 class QTableView;
+class ResultsList;
+class SearchEntryPanel;
 class SearchHost;
 class TOptions;
 
@@ -28,10 +24,10 @@ class TfraSearch final : public ViewFrame {
     Q_OBJECT
 public:
     TfraSearch(SearchHost& host, TOptions& options, QWidget* parent = nullptr);
+    ~TfraSearch() override;
 
     void Initialize() override;
     void Finalize() override;
-    // 0 new search, 1 download the selected results.
     void ToolCommand(int number) override;
 
     // Calls of the main window, as the connection and the engine's search events change.
@@ -72,13 +68,9 @@ public:
     void SaveHistory();
     void AddToHistory(QComboBox* box, const QString& text);
 
-    // Whether a file is in the music library already, by its SHA-1 urn (may be empty) or its
-    // artist and title; given by the main window.
-    using LibraryLookup =
-        std::function<bool(const QString& sha1Urn, const QString& artist, const QString& title)>;
-    void SetLibraryLookup(LibraryLookup lookup) { m_inLibrary = std::move(lookup); }
-    // The status of a result already in the library.
-    static inline const QString InLibraryStatus = QStringLiteral("In Library");
+    // Whether a file is in the music library already; given by the main window.
+    using LibraryLookup = ResultGate::LibraryLookup;
+    void SetLibraryLookup(LibraryLookup lookup);
     // Takes the results already in the library out of the list, or puts them back, as the
     // option to hide them now says.
     void ApplyHideInLibrary();
@@ -89,87 +81,34 @@ public:
     // the title holds no dash or more than one.
     static std::pair<QString, QString> SplitArtistTitle(const QString& name);
 
-    int32_t CurrentSearchID = -1;
-    int32_t SearchMode = 0;
-    QString ArtistFilter;
-    QString TitleFilter;
-
-    QRadioButton* radSearchKeywords;
-    QComboBox* cmbKeywords;
-    QRadioButton* radSearchArtist;
-    QComboBox* cmbArtists;
-    QCheckBox* chkMatchArtist;
-    QRadioButton* radSearchSong;
-    QComboBox* cmbSongArtists;
-    QLineEdit* txtSongTitle;
-    QCheckBox* chkMatchSong;
-    QPushButton* cmdSearch;
-    QPushButton* cmdSearchMore;
-    QTableView* lvwResults = nullptr;
-    QMenu* popResults;
-    QAction* mnuPopResultsDownload;
-    QAction* mnuPopResultsCopyMagnet;
-    QAction* mnuPopResultsBrowse;
-    QAction* mnuPopResultsSpam;
-    QAction* mnuPopResultsSpamHost;
-    QAction* mnuPopResultsNotSpam;
-    // Beside the count of results: lists the hidden ones too.
-    QCheckBox* chkShowHidden = nullptr;
-
-    ResultsModel& results() { return *m_results; }
+    // The engine's id of the current search (-1 when none), the search mode, and the artist and
+    // title the results of the current search must fit.
+    int32_t currentSearchId() const { return m_session.id(); }
+    int searchMode() const;
+    QString artistFilter() const;
+    QString titleFilter() const;
+    // The results list, for the memory of its columns.
+    QTableView* listView() const;
+    ResultsModel& results();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     // Colours the strip and the entry panel for the current theme.
     void paintPanels();
-    QWidget* createEntryPanel();
-    void createResultsList();
-    void LoadHistory(QComboBox* box, const QString& file, const QString& prompt);
+    void connectCommands();
     void RunSearch(const QString& query);
-    // Empties the list and forgets the results kept out of it (spam, already in the library).
-    void emptyResults();
-    bool acceptResult(const QString& artist, const QString& title) const;
-    QString historyPath(const QString& file) const;
-    // Lists an accepted result, or keeps it out of the list when it is spam.
-    void admitResult(ResultRow row);
-    // Why a result is hidden as spam; empty when it is not.
-    QString spamReason(const ResultRow& row) const;
-    // Judges every result of the search again, after a rule caught a host or a mark changed: a
-    // result now spam leaves the list (or is greyed while hidden ones are shown), one no longer
-    // spam comes back.
-    void rejudge();
     // Marks the selected results' files, and their hosts too when asked.
     void markSelected(bool hosts);
-    // The selected rows of the list.
-    std::vector<int> selectedRows() const;
-    // A hidden result that more hosts now offer may be listed after all.
-    void updateHidden(int32_t searchId, int32_t resultId, int32_t hosts, const QStringList& sources);
-    // Brings the hosts and sources of a result kept out of the list up to date; nullptr when
-    // rows do not hold it.
-    static ResultRow* updateKeptOut(std::vector<ResultRow>& rows, int32_t searchId, int32_t resultId,
-                                    int32_t hosts, const QStringList& sources);
-    void showResultCount();
-    // The "ip:port" of a host offering the selected result, or empty (firewalled hosts).
-    QString browsableHost() const;
+    QString dataFolder() const;
 
     SearchHost& m_host;
     TOptions& m_options;
-    ResultsModel* m_results;
-    SpamList m_spamList{QString()};
-    SpamRules m_spamRules;
-    std::vector<ResultRow> m_hidden; // results of the current search hidden as spam, not listed
-    bool m_showHidden = false;
-    // Files marked as spam in this session that name no SHA-1 (so are not kept in spam.dat), and
-    // files the user said are not spam; by SHA-1, or by name and size.
-    QSet<QString> m_markedHere;
-    QSet<QString> m_notSpam;
-    QElapsedTimer m_sinceEvents;
+    SearchSession m_session;
     QWidget* m_strip = nullptr;
-    QWidget* m_panel = nullptr;
-    LibraryLookup m_inLibrary;
-    // Results already in the library, kept out of the list while the option hides them.
-    std::vector<ResultRow> m_hiddenInLibrary;
+    SearchEntryPanel* m_entry = nullptr;
+    ResultsList* m_list = nullptr;
+    std::unique_ptr<ResultGate> m_gate;
+    QElapsedTimer m_sinceEvents;
 };

@@ -47,7 +47,8 @@ struct ControlPanelTest : MainWindowFixture {
 
 TEST_F(ControlPanelTest, CancelChangesNothingButReloadsTheHistories)
 {
-    window->searchView().AddToHistory(window->searchView().cmbKeywords, QStringLiteral("typed this session"));
+    QComboBox* keywords = childNamed<QComboBox>(&window->searchView(), QStringLiteral("cmbKeywords"));
+    window->searchView().AddToHistory(keywords, QStringLiteral("typed this session"));
     controlPanel([](TfrmOptions& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Control Panel"));
         childNamed<QCheckBox>(&dialog, QStringLiteral("chkAutoConnect"))->setChecked(true);
@@ -57,9 +58,9 @@ TEST_F(ControlPanelTest, CancelChangesNothingButReloadsTheHistories)
     EXPECT_FALSE(QSettings(settingsFolder.file(QStringLiteral("TavrinTest/TavrinTest.ini")),
                            QSettings::IniFormat).contains(QStringLiteral("Options/AutoConnect")));
     // The searches of this session are written before the lists are read back, so none is lost.
-    EXPECT_EQ(window->searchView().cmbKeywords->count(), 2);
-    EXPECT_EQ(window->searchView().cmbKeywords->itemText(0), QStringLiteral("typed this session"));
-    EXPECT_EQ(window->searchView().cmbKeywords->itemText(1), QStringLiteral("saved words"));
+    EXPECT_EQ(keywords->count(), 2);
+    EXPECT_EQ(keywords->itemText(0), QStringLiteral("typed this session"));
+    EXPECT_EQ(keywords->itemText(1), QStringLiteral("saved words"));
 }
 
 TEST_F(ControlPanelTest, ClearLastSearchesActsAtOnceEvenOnCancel)
@@ -70,7 +71,7 @@ TEST_F(ControlPanelTest, ClearLastSearchesActsAtOnceEvenOnCancel)
     });
     EXPECT_FALSE(QFile::exists(data(QStringLiteral("keywords.dat"))));
     EXPECT_FALSE(QFile::exists(data(QStringLiteral("artists.dat"))));
-    EXPECT_EQ(window->searchView().cmbKeywords->count(), 0);
+    EXPECT_EQ(childNamed<QComboBox>(&window->searchView(), QStringLiteral("cmbKeywords"))->count(), 0);
 }
 
 TEST_F(ControlPanelTest, OkWithoutHistoryDeletesTheFilesAndSavesEverything)

@@ -43,7 +43,9 @@ struct LayoutTest : MainWindowFixture {
     }
     QList<QTableView*> lists() const
     {
-        return {musicList(), window->searchView().lvwResults, window->downloadsView().lvwDownloads};
+        return {musicList(),
+                childNamed<QTableView>(&window->searchView(), QStringLiteral("lvwResults")),
+                childNamed<QTableView>(&window->downloadsView(), QStringLiteral("lvwDownloads"))};
     }
     // Songs with a long title in a music folder of their own.
     void addSongs()
@@ -123,7 +125,7 @@ TEST_F(LayoutTest, WindowAndColumnsAreRememberedAcrossStarts)
 {
     window->show();
     window->setGeometry(40, 60, 900, 720);
-    QTableView* list = window->downloadsView().lvwDownloads;
+    QTableView* list = childNamed<QTableView>(&window->downloadsView(), QStringLiteral("lvwDownloads"));
     list->horizontalHeader()->resizeSection(0, 333);
     musicList()->setColumnHidden(MediaListModel::FileNameColumn, false);
     window.reset();
@@ -132,10 +134,10 @@ TEST_F(LayoutTest, WindowAndColumnsAreRememberedAcrossStarts)
                                         std::make_unique<RecorderPlayer>());
     window->show();
     EXPECT_EQ(window->size(), QSize(900, 720));
-    EXPECT_EQ(window->downloadsView().lvwDownloads->columnWidth(0), 333);
-    EXPECT_TRUE(window->Columns(window->downloadsView().lvwDownloads)->SizedByUser(0));
-    EXPECT_FALSE(window->Columns(window->downloadsView().lvwDownloads)->SizedByUser(1))
-        << "the others still fit";
+    QTableView* restored = childNamed<QTableView>(&window->downloadsView(), QStringLiteral("lvwDownloads"));
+    EXPECT_EQ(restored->columnWidth(0), 333);
+    EXPECT_TRUE(window->Columns(restored)->SizedByUser(0));
+    EXPECT_FALSE(window->Columns(restored)->SizedByUser(1)) << "the others still fit";
     EXPECT_FALSE(musicList()->isColumnHidden(MediaListModel::FileNameColumn));
 }
 

@@ -153,7 +153,8 @@ TEST_F(MainWindowTest, CloseBoxAfterEngineStartHidesToTheTray)
 TEST_F(MainWindowTest, SessionEndBeforeTheEngineStartEndsAtOnceAndWritesTheHistories)
 {
     QSignalSpy closed(window.get(), &TfrmMain::Closed);
-    window->searchView().AddToHistory(window->searchView().cmbKeywords, QStringLiteral("typed this session"));
+    window->searchView().AddToHistory(childNamed<QComboBox>(&window->searchView(), QStringLiteral("cmbKeywords")),
+                                     QStringLiteral("typed this session"));
     window->EndSession();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(window->EngineStartPending()) << "no engine starts after the end";
@@ -233,7 +234,8 @@ TEST_F(ShortcutTest, ViewsAndSearch)
 
     QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(currentView(), QStringLiteral("fraSearch1"));
-    EXPECT_TRUE(window->searchView().cmbKeywords->lineEdit()->hasFocus());
+    EXPECT_TRUE(
+        childNamed<QComboBox>(&window->searchView(), QStringLiteral("cmbKeywords"))->lineEdit()->hasFocus());
     // Inside the entry the keys type, as they always do.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a b"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);

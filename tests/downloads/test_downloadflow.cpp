@@ -9,6 +9,7 @@
 #include "library/framedia.h"
 #include "search/frasearch.h"
 #include "settings/options.h"
+#include "support/childnamed.h"
 #include "support/engineonnetwork.h"
 #include "support/localnetwork.h"
 #include "support/recorderplayer.h"
@@ -77,11 +78,12 @@ struct DownloadFlowTest : ::testing::Test {
     void downloadAll()
     {
         TfraSearch* search = &window->searchView();
-        search->cmbKeywords->setEditText(QStringLiteral("flow band"));
+        childNamed<QComboBox>(search, QStringLiteral("cmbKeywords"))
+            ->setEditText(QStringLiteral("flow band"));
         search->StartSearch();
         waitUntil([&] { return search->results().rowCount() == files.size(); }, 15000);
         ASSERT_EQ(search->results().rowCount(), files.size());
-        search->lvwResults->selectAll();
+        childNamed<QTableView>(search, QStringLiteral("lvwResults"))->selectAll();
         search->DownloadSelected();
         ASSERT_EQ(list().rowCount(), files.size());
     }
@@ -93,7 +95,7 @@ struct DownloadFlowTest : ::testing::Test {
     }
 
     // Runs events for a while; returns the least and the most Received the row showed.
-    std::pair<int32_t, int32_t> watch(int row, int milliseconds, QString* status = nullptr)
+    std::pair<int32_t, int32_t> watch(int row, int milliseconds, DownloadStatus* status = nullptr)
     {
         int32_t least = list().at(row).received, most = least;
         QElapsedTimer clock;
@@ -118,31 +120,33 @@ TEST_F(DownloadFlowTest, APausedDownloadStaysPausedMovesNoBytesAndResumesToTheEn
     ASSERT_NO_FATAL_FAILURE(downloadAll());
     TfraDownloads* view = &window->downloadsView();
     bool idleReceiving = false;
-    waitUntil([&] {
-        idleReceiving |= list().at(0).status == QStringLiteral("Receiving") && list().at(0).received == 0;
-        return list().at(0).received > 0;
-    }, 15000);
+    waitUntil(
+        [&] {
+            idleReceiving |= list().at(0).status == DownloadStatus::Receiving && list().at(0).received == 0;
+            return list().at(0).received > 0;
+        },
+        15000);
     EXPECT_FALSE(idleReceiving) << "the row stays Pending until bytes arrive";
-    ASSERT_EQ(list().at(0).status, QStringLiteral("Receiving"));
+    ASSERT_EQ(list().at(0).status, DownloadStatus::Receiving);
 
-    SelectRows(view->lvwDownloads, {0});
+    SelectRows(childNamed<QTableView>(view, QStringLiteral("lvwDownloads")), {0});
     view->PauseDownloads(true);
     const int32_t id = list().at(0).downloadId;
-    QString status = QStringLiteral("Paused");
+    DownloadStatus status = DownloadStatus::Paused;
     watch(0, 700); // the bytes already in flight settle
     const int32_t kept = engineReceived(id);
     const auto [least, most] = watch(0, 2500, &status);
-    EXPECT_EQ(status, QStringLiteral("Paused")) << "the engine's events leave a paused row alone";
-    EXPECT_EQ(list().at(0).status, QStringLiteral("Paused"));
+    EXPECT_EQ(status, DownloadStatus::Paused) << "the engine's events leave a paused row alone";
+    EXPECT_EQ(list().at(0).status, DownloadStatus::Paused);
     EXPECT_EQ(engineReceived(id), kept) << "no bytes move while paused";
     EXPECT_GT(kept, 0) << "the bytes that reached the disk are kept";
     EXPECT_EQ(most, least);
 
     window->engine().Prefs->put(PrefsMember::MaxKbpsDownloads, 0.0f); // no limit: the rest comes at once
     view->ResumeDownloads(true);
-    EXPECT_EQ(list().at(0).status, QStringLiteral("Pending"));
-    waitUntil([&] { return list().at(0).status == QStringLiteral("Complete"); }, 20000);
-    ASSERT_EQ(list().at(0).status, QStringLiteral("Complete"));
+    EXPECT_EQ(list().at(0).status, DownloadStatus::Pending);
+    waitUntil([&] { return list().at(0).status == DownloadStatus::Complete; }, 20000);
+    ASSERT_EQ(list().at(0).status, DownloadStatus::Complete);
     QFile landed(app.file(QStringLiteral("My Music/") + list().at(0).fileName));
     ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
     EXPECT_EQ(landed.readAll(), files.first()) << "verified whole";
@@ -169,7 +173,7 @@ TEST_F(DownloadFlowTest, AQueuedRowTellsItsPlaceTheHostAndTheNextTry)
     waitUntil(
         [&] {
             for (int row = 0; row < list().rowCount(); ++row)
-                if (list().at(row).status == QStringLiteral("Queued") && !tooltip(row).isEmpty())
+                if (list().at(row).status == DownloadStatus::Queued && !tooltip(row).isEmpty())
                     queued = row;
             return queued >= 0;
         },
@@ -195,13 +199,13 @@ TEST_F(DownloadFlowTest, SixteenDownloadsAtOnceAllCompleteIntoTheMusicView)
     ASSERT_NO_FATAL_FAILURE(downloadAll());
     const auto allComplete = [&] {
         for (int row = 0; row < list().rowCount(); ++row)
-            if (list().at(row).status != QStringLiteral("Complete"))
+            if (list().at(row).status != DownloadStatus::Complete)
                 return false;
         return true;
     };
     waitUntil(allComplete, 60000);
     for (int row = 0; row < list().rowCount(); ++row)
-        EXPECT_EQ(list().at(row).status, QStringLiteral("Complete")) << list().at(row).fileName.toStdString();
+        EXPECT_EQ(list().at(row).status, DownloadStatus::Complete) << list().at(row).fileName.toStdString();
     QStringList inLibrary;
     for (int row = 0; row < window->mediaView().model().rowCount(); ++row)
         inLibrary << window->mediaView().model().at(row).fileName;
@@ -219,7 +223,7 @@ TEST_F(DownloadFlowTest, ReceivedNeverGoesBackAcrossAPauseAndARestart)
     // Bytes of a chunk still in flight are at stake.
     waitUntil([&] { return list().at(0).received > 20000; }, 15000);
     const int32_t id = list().at(0).downloadId;
-    SelectRows(window->downloadsView().lvwDownloads, {0});
+    SelectRows(childNamed<QTableView>(&window->downloadsView(), QStringLiteral("lvwDownloads")), {0});
     window->downloadsView().PauseDownloads(true);
     const int32_t shown = list().at(0).received;
     ASSERT_GT(shown, 0);
@@ -232,9 +236,9 @@ TEST_F(DownloadFlowTest, ReceivedNeverGoesBackAcrossAPauseAndARestart)
     ASSERT_EQ(list().rowCount(), 1);
     EXPECT_EQ(list().at(0).downloadId, id);
     EXPECT_GE(list().at(0).received, paused) << "a restart keeps what reached the disk";
-    QString status = list().at(0).status;
+    DownloadStatus status = list().at(0).status;
     watch(0, 1500, &status);
-    EXPECT_EQ(status, QStringLiteral("Paused")) << "paused by the user, it stays paused";
+    EXPECT_EQ(status, DownloadStatus::Paused) << "paused by the user, it stays paused";
     EXPECT_EQ(engineReceived(id), paused);
 
     options->MaxKbpsDownloads = 0;
@@ -244,9 +248,9 @@ TEST_F(DownloadFlowTest, ReceivedNeverGoesBackAcrossAPauseAndARestart)
     window->downloadsView().ResumeDownloads(false);
     waitUntil([&] {
         fellBack |= list().at(0).received < paused;
-        return list().at(0).status == QStringLiteral("Complete");
+        return list().at(0).status == DownloadStatus::Complete;
     }, 20000);
-    EXPECT_EQ(list().at(0).status, QStringLiteral("Complete"));
+    EXPECT_EQ(list().at(0).status, DownloadStatus::Complete);
     EXPECT_FALSE(fellBack);
 }
 
@@ -268,8 +272,8 @@ TEST_F(DownloadFlowTest, ASecondCopyIsListedAndPreviewedUnderTheNameItLandedAs)
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_NO_FATAL_FAILURE(downloadAll());
-    waitUntil([&] { return list().at(0).status == QStringLiteral("Complete"); }, 20000);
-    ASSERT_EQ(list().at(0).status, QStringLiteral("Complete"));
+    waitUntil([&] { return list().at(0).status == DownloadStatus::Complete; }, 20000);
+    ASSERT_EQ(list().at(0).status, DownloadStatus::Complete);
 
     const QString copy = QFileInfo(name).completeBaseName() + QStringLiteral(" (2).mp3");
     EXPECT_EQ(list().at(0).fileName.toStdString(), copy.toStdString());
@@ -277,7 +281,7 @@ TEST_F(DownloadFlowTest, ASecondCopyIsListedAndPreviewedUnderTheNameItLandedAs)
     ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
     EXPECT_EQ(landed.readAll(), files.first());
 
-    SelectRows(window->downloadsView().lvwDownloads, {0});
+    SelectRows(childNamed<QTableView>(&window->downloadsView(), QStringLiteral("lvwDownloads")), {0});
     window->downloadsView().PreviewSelected();
     EXPECT_TRUE(player->log.contains(QStringLiteral("open ") + QFileInfo(landed).absoluteFilePath()))
         << player->log.join(QLatin1Char('|')).toStdString();
@@ -291,19 +295,19 @@ TEST_F(DownloadFlowTest, AnUnwritableMusicFolderFailsTheDownloadUntilTheCauseIsG
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_NO_FATAL_FAILURE(downloadAll());
-    waitUntil([&] { return list().at(0).status == QStringLiteral("Can't write"); }, 20000);
-    EXPECT_EQ(list().at(0).status, QStringLiteral("Can't write"));
+    waitUntil([&] { return list().at(0).status == DownloadStatus::NotWritable; }, 20000);
+    EXPECT_EQ(list().at(0).status, DownloadStatus::NotWritable);
     const QStringList partials = QDir(options->PartialsPath).entryList({QStringLiteral("*.mp3")}, QDir::Files);
     ASSERT_EQ(partials.size(), 1) << "the partial is kept";
     EXPECT_EQ(QFileInfo(options->PartialsPath + QLatin1Char('/') + partials.first()).size(), files.first().size());
-    QString status = list().at(0).status;
+    DownloadStatus status = list().at(0).status;
     watch(0, 1500, &status);
-    EXPECT_EQ(status, QStringLiteral("Can't write")) << "it waits for the user";
+    EXPECT_EQ(status, DownloadStatus::NotWritable) << "it waits for the user";
 
     QFile::remove(app.file(QStringLiteral("blocked")));
     window->downloadsView().ResumeDownloads(false);
-    waitUntil([&] { return list().at(0).status == QStringLiteral("Complete"); }, 20000);
-    ASSERT_EQ(list().at(0).status, QStringLiteral("Complete"));
+    waitUntil([&] { return list().at(0).status == DownloadStatus::Complete; }, 20000);
+    ASSERT_EQ(list().at(0).status, DownloadStatus::Complete);
     QFile landed(options->DownloadsPath + QLatin1Char('/') + list().at(0).fileName);
     ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
     EXPECT_EQ(landed.readAll(), files.first());

@@ -3,6 +3,7 @@
 #include "downloads/fradownloads.h"
 #include "downloads/progressdelegate.h"
 #include "library/framedia.h"
+#include "support/childnamed.h"
 #include "support/mainwindowfixture.h"
 #include "support/selectrows.h"
 
@@ -24,8 +25,13 @@ struct DownloadListTest : MainWindowFixture {
         startEngine();
         view = &window->downloadsView();
     }
-    void select(std::initializer_list<int> rows) { SelectRows(view->lvwDownloads, rows); }
+    void select(std::initializer_list<int> rows)
+    {
+        SelectRows(childNamed<QTableView>(view, QStringLiteral("lvwDownloads")), rows);
+    }
     const DownloadRow& row(int i) { return view->downloads().at(i); }
+    // What the list shows in a cell.
+    QString shown(int i, int column) { return view->downloads().index(i, column).data().toString(); }
     void addFour()
     {
         view->AddDownload(1, QStringLiteral("a.mp3"), 4000000, 0);
@@ -45,7 +51,8 @@ TEST_F(DownloadListTest, ProgressSpeedTimeAndHosts)
     QAbstractItemModelTester tester(&view->downloads(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     view->AddDownload(7, QStringLiteral("song.mp3"), 4000000, 1000000);
     EXPECT_EQ(row(0).progress, 25);
-    EXPECT_EQ(row(0).status, QStringLiteral("Pending"));
+    EXPECT_EQ(row(0).status, DownloadStatus::Pending);
+    EXPECT_EQ(shown(0, DownloadsModel::StatusColumn), QStringLiteral("Pending"));
     EXPECT_EQ(window->StatusText(2), QStringLiteral(" Downloads: 1"));
     view->AddDownload(8, QStringLiteral("unknown size.mp3"), 0, 500);
     EXPECT_EQ(row(1).progress, 0) << "no division by a size of 0";
@@ -53,11 +60,12 @@ TEST_F(DownloadListTest, ProgressSpeedTimeAndHosts)
     EXPECT_EQ(row(1).progress, 0);
 
     view->UpdateDownload(7, 2000000, 90061, 2560, 7, 2);
-    EXPECT_EQ(row(0).eta, QStringLiteral("25:01:01"));
-    EXPECT_EQ(row(0).speed, QStringLiteral("2 KB/s"));
-    EXPECT_EQ(row(0).hosts, QStringLiteral("2 of 7"));
+    EXPECT_EQ(shown(0, DownloadsModel::EtaColumn), QStringLiteral("25:01:01"));
+    EXPECT_EQ(shown(0, DownloadsModel::SpeedColumn), QStringLiteral("2 KB/s"));
+    EXPECT_EQ(shown(0, DownloadsModel::HostsColumn), QStringLiteral("2 of 7"));
     EXPECT_EQ(row(0).progress, 50);
-    EXPECT_EQ(row(0).status, QStringLiteral("Receiving"));
+    EXPECT_EQ(row(0).status, DownloadStatus::Receiving);
+    EXPECT_EQ(shown(0, DownloadsModel::StatusColumn), QStringLiteral("Receiving"));
     // The rate is in bytes a second, and says so.
     const std::pair<int, const char*> speeds[] = {{1023, "1023 B/s"}, {1024, "1 KB/s"}, {2560, "2 KB/s"},
                                                    {2048, "2 KB/s"}, {3584, "4 KB/s"}, {0, "0 B/s"},
@@ -76,10 +84,10 @@ TEST_F(DownloadListTest, PausedRowTurnsReceivingAndSpeedSortsEmptyFirst)
     view->UpdateDownload(2, 10, 5, 900, 1, 1);  // 900 B/s
     select({0});
     view->PauseDownloads(true);
-    EXPECT_EQ(row(0).status, QStringLiteral("Paused"));
-    EXPECT_TRUE(row(0).speed.isEmpty());
+    EXPECT_EQ(row(0).status, DownloadStatus::Paused);
+    EXPECT_TRUE(shown(0, DownloadsModel::SpeedColumn).isEmpty());
     view->UpdateDownload(1, 20, 5, 1024, 1, 1);
-    EXPECT_EQ(row(0).status, QStringLiteral("Receiving"));
+    EXPECT_EQ(row(0).status, DownloadStatus::Receiving);
 
     view->downloads().columnClicked(DownloadsModel::SpeedColumn);
     EXPECT_EQ(row(0).fileName, QStringLiteral("c.mp3"));
@@ -92,14 +100,14 @@ TEST_F(DownloadListTest, PauseAllResumeAndFindMoreHostsByState)
     addFour(); // Pending, Receiving, Paused, Complete
     view->PauseDownloads(false);
     EXPECT_EQ(engine.calls, (QStringList{"Download#18(1)", "Download#18(2)"}));
-    EXPECT_EQ(row(2).status, QStringLiteral("Paused"));
-    EXPECT_EQ(row(3).status, QStringLiteral("Complete"));
+    EXPECT_EQ(row(2).status, DownloadStatus::Paused);
+    EXPECT_EQ(row(3).status, DownloadStatus::Complete);
 
     engine.calls.clear();
     select({1, 3});
     view->ResumeDownloads(true);
     EXPECT_EQ(engine.calls, QStringList{QStringLiteral("Download#17(2)")});
-    EXPECT_EQ(row(1).status, QStringLiteral("Pending"));
+    EXPECT_EQ(row(1).status, DownloadStatus::Pending);
     view->UpdateDownload(2, 10, 1, 1, 1, 1);
     engine.calls.clear();
     view->ResumeDownloads(true);
@@ -117,7 +125,7 @@ TEST_F(DownloadListTest, CancelQuestionsAndClearing)
     view->CancelDownloads(true);
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("confirm|Confirm Action|Do you really want to cancel\r\nb.mp3 ?"));
     EXPECT_TRUE(engine.calls.isEmpty());
-    EXPECT_EQ(row(1).status, QStringLiteral("Receiving"));
+    EXPECT_EQ(row(1).status, DownloadStatus::Receiving);
 
     select({0, 1});
     dialogs.confirmReplies = {true};
@@ -125,7 +133,7 @@ TEST_F(DownloadListTest, CancelQuestionsAndClearing)
     EXPECT_EQ(dialogs.shown.last(),
               QStringLiteral("confirm|Confirm Action|Do you really want to cancel the selected downloads ?"));
     EXPECT_EQ(engine.calls, (QStringList{"Download#18(1)", "Download#19(1)", "Download#18(2)", "Download#19(2)"}));
-    EXPECT_TRUE(view->ListHasFocus);
+    EXPECT_TRUE(view->listHasFocus());
 
     options->ClearCompleted = true;
     engine.calls.clear();
@@ -146,7 +154,7 @@ TEST_F(DownloadListTest, CompletionHandsTheFileToTheLibrary)
     engine.replies[QStringLiteral("Download#4(5)")] = QStringLiteral("Artist - Song.mp3");
     engine.replies[QStringLiteral("Download#6(5)")] = int32_t(200000);
     engine.Download->raise(DownloadEvent::OnUpdate, {5});
-    EXPECT_EQ(row(0).status, QStringLiteral("Complete"));
+    EXPECT_EQ(row(0).status, DownloadStatus::Complete);
     EXPECT_EQ(row(0).progress, 100);
     EXPECT_EQ(row(0).received, 200000);
     EXPECT_EQ(window->mediaView().model().rowCount(), 1);
@@ -171,21 +179,23 @@ TEST_F(DownloadListTest, QueuedAndFailedDownloadsSaySoAndFailedOnesResume)
     for (const auto& c : cases) {
         engine.replies[QStringLiteral("Download#2(%1)").arg(c.id)] = int32_t(c.state);
         engine.Download->raise(DownloadEvent::OnUpdate, {c.id});
-        EXPECT_EQ(row(c.id - 1).status, QString::fromLatin1(c.status));
-        EXPECT_TRUE(row(c.id - 1).speed.isEmpty() && row(c.id - 1).eta.isEmpty() && row(c.id - 1).hosts.isEmpty());
+        EXPECT_EQ(shown(c.id - 1, DownloadsModel::StatusColumn), QString::fromLatin1(c.status));
+        for (int column :
+             {DownloadsModel::EtaColumn, DownloadsModel::SpeedColumn, DownloadsModel::HostsColumn})
+            EXPECT_TRUE(shown(c.id - 1, column).isEmpty()) << column;
     }
     EXPECT_EQ(row(0).received, 500) << "what arrived stays shown";
 
     engine.calls.clear();
     view->ResumeDownloads(false);
     EXPECT_EQ(engine.calls, (QStringList{"Download#17(2)", "Download#17(3)"})) << "failed rows are tried again";
-    EXPECT_EQ(row(1).status, QStringLiteral("Pending"));
+    EXPECT_EQ(row(1).status, DownloadStatus::Pending);
     engine.calls.clear();
     select({0});
     view->FindMoreHosts();
     view->PauseDownloads(true);
     EXPECT_EQ(engine.calls, (QStringList{"Download#21(1)", "Download#18(1)"})) << "a queued row is a live one";
-    EXPECT_EQ(row(0).status, QStringLiteral("Paused"));
+    EXPECT_EQ(row(0).status, DownloadStatus::Paused);
 }
 
 // The engine pauses every download at exit; only those the user paused come back paused.
@@ -209,8 +219,8 @@ TEST_F(DownloadListTest, DownloadsTheUserPausedStayPausedAfterARestart)
     window->tmrInitGnucDNATimer();
     view = &window->downloadsView();
     ASSERT_EQ(view->downloads().rowCount(), 2);
-    EXPECT_EQ(row(0).status, QStringLiteral("Paused"));
-    EXPECT_EQ(row(1).status, QStringLiteral("Pending"));
+    EXPECT_EQ(row(0).status, DownloadStatus::Paused);
+    EXPECT_EQ(row(1).status, DownloadStatus::Pending);
     EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Download#17")), QStringList{QStringLiteral("Download#17(8)")})
         << "the others are restarted as ever";
     engine.calls.clear();
@@ -234,12 +244,12 @@ TEST_F(DownloadListTest, PreviewRules)
     EXPECT_EQ(player->log.last(), QStringLiteral("open /partials/a.mp3"));
 
     view->popDownloadsPopup();
-    EXPECT_TRUE(view->mnuPopDownloadsPreview->isEnabled());
+    EXPECT_TRUE(childNamed<QAction>(view, QStringLiteral("mnuPopDownloadsPreview"))->isEnabled());
     select({0, 1});
     view->popDownloadsPopup();
-    EXPECT_FALSE(view->mnuPopDownloadsPreview->isEnabled());
-    EXPECT_TRUE(view->mnuPopDownloadsCancel->isEnabled());
-    EXPECT_TRUE(view->mnuPopDownloadsClearCompleted->isEnabled());
+    EXPECT_FALSE(childNamed<QAction>(view, QStringLiteral("mnuPopDownloadsPreview"))->isEnabled());
+    EXPECT_TRUE(childNamed<QAction>(view, QStringLiteral("mnuPopDownloadsCancel"))->isEnabled());
+    EXPECT_TRUE(childNamed<QAction>(view, QStringLiteral("mnuPopDownloadsClearCompleted"))->isEnabled());
 }
 
 // Size and Received read as the other lists' sizes do, and still sort by their bytes.

@@ -10,6 +10,7 @@
 #include "downloads/fradownloads.h"
 #include "engine/engineloader.h"
 #include "settings/options.h"
+#include "support/childnamed.h"
 #include "support/engineonnetwork.h"
 #include "support/localnetwork.h"
 #include "support/recorderplayer.h"
@@ -85,8 +86,8 @@ TEST_F(MagnetFlowTest, ALinkGivenAtStartIsFetchedFromBothHostsFoundBySha1)
     EXPECT_EQ(list().at(0).fileName, magnet.name);
     EXPECT_EQ(list().at(0).size, song.size());
 
-    waitUntil([&] { return list().at(0).status == QStringLiteral("Complete"); }, 60000);
-    ASSERT_EQ(list().at(0).status, QStringLiteral("Complete"));
+    waitUntil([&] { return list().at(0).status == DownloadStatus::Complete; }, 60000);
+    ASSERT_EQ(list().at(0).status, DownloadStatus::Complete);
     QFile file(downloaded());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(downloaded());
     EXPECT_TRUE(file.readAll() == song);
@@ -118,8 +119,8 @@ TEST_F(MagnetFlowTest, ALinkHandedOverByASecondStartStartsItsDownloadOnce)
     QCoreApplication::processEvents();
     ASSERT_EQ(list().rowCount(), 1) << "the same file twice is one download";
     EXPECT_EQ(list().at(0).fileName, magnet.name);
-    waitUntil([&] { return list().at(0).status == QStringLiteral("Complete"); }, 60000);
-    EXPECT_EQ(list().at(0).status, QStringLiteral("Complete"));
+    waitUntil([&] { return list().at(0).status == DownloadStatus::Complete; }, 60000);
+    EXPECT_EQ(list().at(0).status, DownloadStatus::Complete);
     EXPECT_TRUE(dialogs.shown.isEmpty());
     running.EndApplication();
 }
@@ -130,7 +131,7 @@ TEST_F(MagnetFlowTest, CopyMagnetLinkOfADownloadGivesItsLink)
     window->OpenMagnetLinks({MagnetLink{magnet.sha1Urn, magnet.name, -1}.text()});
     ASSERT_EQ(list().rowCount(), 1);
     TfraDownloads* view = &window->downloadsView();
-    SelectRows(view->lvwDownloads, {0});
+    SelectRows(childNamed<QTableView>(view, QStringLiteral("lvwDownloads")), {0});
     view->CopyMagnetLinks();
     const auto copied = MagnetLink::parse(QGuiApplication::clipboard()->text());
     ASSERT_TRUE(copied);
@@ -139,8 +140,8 @@ TEST_F(MagnetFlowTest, CopyMagnetLinkOfADownloadGivesItsLink)
     // Its size, unknown in the link, was learned from the hosts once they answered.
     waitUntil([&] { return list().at(0).size == song.size(); }, 15000);
     EXPECT_EQ(list().at(0).size, song.size());
-    waitUntil([&] { return list().at(0).status == QStringLiteral("Complete"); }, 60000);
-    EXPECT_EQ(list().at(0).status, QStringLiteral("Complete"));
+    waitUntil([&] { return list().at(0).status == DownloadStatus::Complete; }, 60000);
+    EXPECT_EQ(list().at(0).status, DownloadStatus::Complete);
     EXPECT_TRUE(QFile(downloaded()).size() == song.size());
 }
 

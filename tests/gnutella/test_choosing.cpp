@@ -7,6 +7,7 @@
 #include "library/mpvplayer.h"
 #include "search/frasearch.h"
 #include "settings/options.h"
+#include "support/childnamed.h"
 #include "support/engineonnetwork.h"
 #include "support/localnetwork.h"
 #include "support/recordingdialogs.h"
@@ -67,7 +68,7 @@ struct Choosing : ::testing::Test {
 
     void find(const QString& text)
     {
-        search->cmbKeywords->setEditText(text);
+        childNamed<QComboBox>(search, QStringLiteral("cmbKeywords"))->setEditText(text);
         search->StartSearch();
     }
 
@@ -109,7 +110,7 @@ TEST_F(Choosing, SpamIsHiddenAndCountedAndBitRatesShown)
               QStringLiteral("Length"));
 
     // Marked by hand, the song goes too, and stays hidden in the next search.
-    SelectRows(search->lvwResults, {rowOf(kSong)});
+    SelectRows(childNamed<QTableView>(search, QStringLiteral("lvwResults")), {rowOf(kSong)});
     search->MarkAsSpam();
     EXPECT_EQ(search->results().rowCount(), 3);
     EXPECT_EQ(window->StatusText(1), QStringLiteral(" Search Results: 3 (2 hidden)"));
@@ -130,7 +131,7 @@ TEST_F(Choosing, BrowseHostListsTheFilesOfAResultsHost)
     find(QStringLiteral("Road Band - Long Road"));
     waitUntil([&] { return rowOf(kSong) >= 0 && search->results().at(rowOf(kSong)).hosts == 2; });
     ASSERT_GE(rowOf(kSong), 0);
-    SelectRows(search->lvwResults, {rowOf(kSong)});
+    SelectRows(childNamed<QTableView>(search, QStringLiteral("lvwResults")), {rowOf(kSong)});
     search->BrowseHost();
     waitUntil([&] { return search->results().rowCount() == 2; });
     QStringList names;

@@ -49,7 +49,7 @@ TEST(EndToEnd, SearchDownloadLibraryAndPlay)
     EXPECT_EQ(window.StatusText(0), QStringLiteral(" Connected"));
 
     TfraSearch* search = &window.searchView();
-    search->cmbKeywords->setEditText(QStringLiteral("road"));
+    childNamed<QComboBox>(search, QStringLiteral("cmbKeywords"))->setEditText(QStringLiteral("road"));
     search->StartSearch();
     waitUntil([&] { return search->results().rowCount() == 1 && search->results().at(0).hosts == 2; });
     ASSERT_EQ(search->results().rowCount(), 1);
@@ -64,12 +64,12 @@ TEST(EndToEnd, SearchDownloadLibraryAndPlay)
     expected.sort();
     EXPECT_EQ(hosts, expected);
 
-    SelectRows(search->lvwResults, {0});
+    SelectRows(childNamed<QTableView>(search, QStringLiteral("lvwResults")), {0});
     search->DownloadSelected();
     TfraDownloads* downloads = &window.downloadsView();
     ASSERT_EQ(downloads->downloads().rowCount(), 1);
-    waitUntil([&] { return downloads->downloads().at(0).status == QStringLiteral("Complete"); }, 20000);
-    ASSERT_EQ(downloads->downloads().at(0).status, QStringLiteral("Complete"));
+    waitUntil([&] { return downloads->downloads().at(0).status == DownloadStatus::Complete; }, 20000);
+    ASSERT_EQ(downloads->downloads().at(0).status, DownloadStatus::Complete);
 
     TfraMedia* media = &window.mediaView();
     const QString music = app.file(QStringLiteral("My Music"));

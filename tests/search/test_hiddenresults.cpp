@@ -2,6 +2,7 @@
 // Results hidden as spam in the Search view, on a scripted engine: ordinary hosts are never
 // hidden, marks are the user's, and hidden results can be shown and taken back.
 #include "search/frasearch.h"
+#include "support/childnamed.h"
 #include "support/mainwindowfixture.h"
 
 #include <QCheckBox>
@@ -27,6 +28,13 @@ QString urn(int n)
 
 struct HiddenResultsTest : MainWindowFixture {
     TfraSearch* view = nullptr;
+    QComboBox* cmbKeywords = nullptr;
+    QTableView* lvwResults = nullptr;
+    QCheckBox* chkShowHidden = nullptr;
+    QMenu* popResults = nullptr;
+    QAction* mnuPopResultsSpam = nullptr;
+    QAction* mnuPopResultsSpamHost = nullptr;
+    QAction* mnuPopResultsNotSpam = nullptr;
     int32_t searchId = 0;
     int32_t nextResult = 1;
 
@@ -35,6 +43,13 @@ struct HiddenResultsTest : MainWindowFixture {
         MainWindowFixture::SetUp();
         startEngine();
         view = &window->searchView();
+        cmbKeywords = childNamed<QComboBox>(view, QStringLiteral("cmbKeywords"));
+        lvwResults = childNamed<QTableView>(view, QStringLiteral("lvwResults"));
+        chkShowHidden = childNamed<QCheckBox>(view, QStringLiteral("chkShowHidden"));
+        popResults = childNamed<QMenu>(view, QStringLiteral("popResults"));
+        mnuPopResultsSpam = childNamed<QAction>(view, QStringLiteral("mnuPopResultsSpam"));
+        mnuPopResultsSpamHost = childNamed<QAction>(view, QStringLiteral("mnuPopResultsSpamHost"));
+        mnuPopResultsNotSpam = childNamed<QAction>(view, QStringLiteral("mnuPopResultsNotSpam"));
         view->NetworkConnected();
     }
 
@@ -42,7 +57,7 @@ struct HiddenResultsTest : MainWindowFixture {
     void ask(const QString& query)
     {
         engine.replies[QStringLiteral("Search#1")] = ++searchId;
-        view->cmbKeywords->setEditText(query);
+        cmbKeywords->setEditText(query);
         view->StartSearch();
     }
 
@@ -66,9 +81,9 @@ struct HiddenResultsTest : MainWindowFixture {
 
     void select(const QString& name)
     {
-        view->lvwResults->clearSelection();
-        view->lvwResults->selectionModel()->select(view->results().index(rowOf(name), 0),
-                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        lvwResults->clearSelection();
+        lvwResults->selectionModel()->select(view->results().index(rowOf(name), 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
     QByteArray spamFile() const
@@ -150,8 +165,8 @@ TEST_F(HiddenResultsTest, HiddenResultsAreShownOnRequestAndNotSpamTakesTheMarkBa
     EXPECT_EQ(view->results().rowCount(), 1);
 
     // Shown, the hidden results are greyed and say why; the count stays.
-    view->chkShowHidden->click();
-    EXPECT_TRUE(view->chkShowHidden->isChecked());
+    chkShowHidden->click();
+    EXPECT_TRUE(chkShowHidden->isChecked());
     ASSERT_EQ(view->results().rowCount(), 3);
     EXPECT_EQ(count(), QStringLiteral(" Search Results: 1 (2 hidden)"));
     const int echo = rowOf(QStringLiteral("band - song.mp3"));
@@ -182,7 +197,7 @@ TEST_F(HiddenResultsTest, HiddenResultsAreShownOnRequestAndNotSpamTakesTheMarkBa
     // Turned off, hidden results leave the list again.
     select(QStringLiteral("Band - Song (live).mp3"));
     view->MarkAsSpam();
-    view->chkShowHidden->click();
+    chkShowHidden->click();
     EXPECT_EQ(view->results().rowCount(), 3);
     EXPECT_EQ(count(), QStringLiteral(" Search Results: 3 (1 hidden)"));
     EXPECT_EQ(rowOf(QStringLiteral("Band - Song (live).mp3")), -1);
@@ -196,11 +211,10 @@ TEST_F(HiddenResultsTest, TheMenuOffersWhatFitsTheSelection)
     view->SetShowHidden(true);
     const auto menuFor = [&](const QString& name) {
         select(name);
-        emit view->lvwResults->customContextMenuRequested({1, 1});
-        view->popResults->hide();
-        return std::array<bool, 3>{view->mnuPopResultsSpam->isEnabled(),
-                                   view->mnuPopResultsSpamHost->isEnabled(),
-                                   view->mnuPopResultsNotSpam->isEnabled()};
+        emit lvwResults->customContextMenuRequested({1, 1});
+        popResults->hide();
+        return std::array<bool, 3>{mnuPopResultsSpam->isEnabled(), mnuPopResultsSpamHost->isEnabled(),
+                                   mnuPopResultsNotSpam->isEnabled()};
     };
     EXPECT_EQ(menuFor(QStringLiteral("band - song.mp3")), (std::array<bool, 3>{false, false, true}));
     EXPECT_EQ(menuFor(QStringLiteral("Band - Song (live).mp3")), (std::array<bool, 3>{true, true, false}));

@@ -75,10 +75,11 @@ struct InLibraryFlowTest : ::testing::Test {
     void search(int expected)
     {
         TfraSearch* view = &window->searchView();
-        if (view->cmdSearch->text() == QStringLiteral("Stop Search"))
+        if (childNamed<QPushButton>(view, QStringLiteral("cmdSearch"))->text() ==
+            QStringLiteral("Stop Search"))
             view->StopSearch();
         view->NewSearch();
-        view->cmbKeywords->setEditText(QStringLiteral("shelf band"));
+        childNamed<QComboBox>(view, QStringLiteral("cmbKeywords"))->setEditText(QStringLiteral("shelf band"));
         view->StartSearch();
         waitUntil([&] { return results().rowCount() == expected; }, 15000);
         // Nothing more arrives.
@@ -120,7 +121,7 @@ TEST_F(InLibraryFlowTest, ResultsInTheLibraryBySha1OrByArtistAndTitleSayInLibrar
     TfraSearch* view = &window->searchView();
     for (int row = 0; row < results().rowCount(); ++row)
         if (results().at(row).title == QStringLiteral("Twice"))
-            SelectRows(view->lvwResults, {row});
+            SelectRows(childNamed<QTableView>(view, QStringLiteral("lvwResults")), {row});
     view->DownloadSelected();
     EXPECT_EQ(statuses().value(QStringLiteral("Twice")), QStringLiteral("Downloading"));
 }
@@ -149,7 +150,7 @@ TEST_F(InLibraryFlowTest, AHostsListStartsWithoutTheResultsTheSearchBeforeHid)
     hideInLibrary(true);
     TfraSearch* view = &window->searchView();
     ASSERT_EQ(results().rowCount(), 1);
-    SelectRows(view->lvwResults, {0});
+    SelectRows(childNamed<QTableView>(view, QStringLiteral("lvwResults")), {0});
     view->BrowseHost();
     // The host's three files: the one not in the library is shown, the other two are hidden.
     waitUntil([&] { return results().rowCount() == 1; }, 15000);
@@ -167,7 +168,7 @@ TEST_F(InLibraryFlowTest, CopyMagnetLinkOfAResultAndOfALibraryFile)
     TfraSearch* view = &window->searchView();
     for (int row = 0; row < results().rowCount(); ++row)
         if (results().at(row).title == QStringLiteral("Fresh"))
-            SelectRows(view->lvwResults, {row});
+            SelectRows(childNamed<QTableView>(view, QStringLiteral("lvwResults")), {row});
     view->CopyMagnetLinks();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               MagnetLink({urn, QStringLiteral("Shelf Band - Fresh.mp3"), newSong.size()}).text());

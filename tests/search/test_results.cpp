@@ -2,6 +2,7 @@
 #include "common/formatting.h"
 #include "downloads/fradownloads.h"
 #include "search/frasearch.h"
+#include "support/childnamed.h"
 #include "support/mainwindowfixture.h"
 
 #include <QAbstractItemModelTester>
@@ -18,6 +19,17 @@ namespace {
 
 struct ResultsTest : MainWindowFixture {
     TfraSearch* view = nullptr;
+    QRadioButton* radSearchKeywords = nullptr;
+    QRadioButton* radSearchArtist = nullptr;
+    QRadioButton* radSearchSong = nullptr;
+    QComboBox* cmbKeywords = nullptr;
+    QComboBox* cmbArtists = nullptr;
+    QComboBox* cmbSongArtists = nullptr;
+    QLineEdit* txtSongTitle = nullptr;
+    QCheckBox* chkMatchArtist = nullptr;
+    QCheckBox* chkMatchSong = nullptr;
+    QPushButton* cmdSearch = nullptr;
+    QTableView* lvwResults = nullptr;
     int32_t nextResult = 1;
 
     void SetUp() override
@@ -25,18 +37,29 @@ struct ResultsTest : MainWindowFixture {
         MainWindowFixture::SetUp();
         startEngine();
         view = &window->searchView();
+        radSearchKeywords = childNamed<QRadioButton>(view, QStringLiteral("radSearchKeywords"));
+        radSearchArtist = childNamed<QRadioButton>(view, QStringLiteral("radSearchArtist"));
+        radSearchSong = childNamed<QRadioButton>(view, QStringLiteral("radSearchSong"));
+        cmbKeywords = childNamed<QComboBox>(view, QStringLiteral("cmbKeywords"));
+        cmbArtists = childNamed<QComboBox>(view, QStringLiteral("cmbArtists"));
+        cmbSongArtists = childNamed<QComboBox>(view, QStringLiteral("cmbSongArtists"));
+        txtSongTitle = childNamed<QLineEdit>(view, QStringLiteral("txtSongTitle"));
+        chkMatchArtist = childNamed<QCheckBox>(view, QStringLiteral("chkMatchArtist"));
+        chkMatchSong = childNamed<QCheckBox>(view, QStringLiteral("chkMatchSong"));
+        cmdSearch = childNamed<QPushButton>(view, QStringLiteral("cmdSearch"));
+        lvwResults = childNamed<QTableView>(view, QStringLiteral("lvwResults"));
         engine.replies[QStringLiteral("Search#1")] = int32_t(3);
         view->NetworkConnected();
     }
 
     void search(int mode, const QString& artist = {}, const QString& title = {})
     {
-        QRadioButton* buttons[] = {view->radSearchKeywords, view->radSearchArtist, view->radSearchSong};
+        QRadioButton* buttons[] = {radSearchKeywords, radSearchArtist, radSearchSong};
         buttons[mode]->click();
-        view->cmbKeywords->setEditText(QStringLiteral("anything"));
-        view->cmbArtists->setEditText(artist);
-        view->cmbSongArtists->setEditText(artist);
-        view->txtSongTitle->setText(title);
+        cmbKeywords->setEditText(QStringLiteral("anything"));
+        cmbArtists->setEditText(artist);
+        cmbSongArtists->setEditText(artist);
+        txtSongTitle->setText(title);
         view->StartSearch();
     }
 
@@ -77,20 +100,20 @@ TEST_F(ResultsTest, ArtistAndSongModes)
 {
     search(1, QStringLiteral("beat"));
     EXPECT_TRUE(feed(QStringLiteral("The Beatles - Help.mp3")));
-    view->chkMatchArtist->setChecked(true);
+    chkMatchArtist->setChecked(true);
     EXPECT_FALSE(feed(QStringLiteral("The Beatles - Help.mp3")));
     search(1, QStringLiteral("the beatles"));
     EXPECT_TRUE(feed(QStringLiteral("The Beatles - Help.mp3")));
 
     search(2, QStringLiteral("Nobody"), QStringLiteral("help"));
     EXPECT_TRUE(feed(QStringLiteral("Anyone - Help Me.mp3"))) << "the artist is not compared";
-    view->chkMatchSong->setChecked(true);
+    chkMatchSong->setChecked(true);
     EXPECT_FALSE(feed(QStringLiteral("Anyone - Help Me.mp3")));
     EXPECT_TRUE(feed(QStringLiteral("NOBODY - HELP.mp3")));
 
     // Switching to the artist mode during a keyword search drops later results.
     search(0);
-    view->radSearchArtist->click();
+    radSearchArtist->click();
     EXPECT_FALSE(feed(QStringLiteral("The Beatles - Help.mp3")));
 }
 
@@ -120,7 +143,7 @@ TEST_F(ResultsTest, UpdatesStarsSortingAndStoppedSearches)
     feed(QStringLiteral("0 - 0.mp3"));
     EXPECT_EQ(view->results().at(3).title, QStringLiteral("0")) << "appended, not sorted in";
 
-    view->cmdSearch->click(); // Stop Search
+    cmdSearch->click(); // Stop Search
     EXPECT_FALSE(feed(QStringLiteral("D - d.mp3")));
     view->ResultUpdated(3, first, 99);
     EXPECT_NE(view->results().at(view->results().find(3, first)).hosts, 99);
@@ -137,8 +160,8 @@ TEST_F(ResultsTest, DownloadSelectedStartsEachAndStopsAtAFailure)
     engine.failing.insert(QStringLiteral("Search#16(3,2)"));
     options->ShowLegalNotice = true;
     for (int row : {0, 1, 2})
-        view->lvwResults->selectionModel()->select(view->results().index(row, 0),
-                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        lvwResults->selectionModel()->select(view->results().index(row, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     engine.calls.clear();
     EXPECT_THROW(view->DownloadSelected(), AutomationError);
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("modal|Legal Notice"));
@@ -147,9 +170,9 @@ TEST_F(ResultsTest, DownloadSelectedStartsEachAndStopsAtAFailure)
     EXPECT_EQ(view->results().at(0).status, QStringLiteral("Downloading"));
     EXPECT_EQ(view->results().at(1).status, QStringLiteral("Downloading"));
     EXPECT_TRUE(view->results().at(2).status.isEmpty());
-    EXPECT_EQ(view->lvwResults->selectionModel()->selectedRows().size(), 3);
+    EXPECT_EQ(lvwResults->selectionModel()->selectedRows().size(), 3);
     ASSERT_EQ(window->downloadsView().downloads().rowCount(), 1);
-    EXPECT_EQ(window->downloadsView().downloads().at(0).status, QStringLiteral("Pending"));
+    EXPECT_EQ(window->downloadsView().downloads().at(0).status, DownloadStatus::Pending);
     EXPECT_EQ(window->StatusText(2), QStringLiteral(" Downloads: 1"));
 }
 
@@ -166,11 +189,11 @@ TEST_F(ResultsTest, EnterOnAResultDownloadsIt)
     engine.replies[QStringLiteral("Search#16(3,2)")] = int32_t(71);
     engine.replies[QStringLiteral("Download#4(71)")] = QStringLiteral("A - 2.mp3");
     engine.replies[QStringLiteral("Download#6(71)")] = int32_t(500000);
-    view->lvwResults->selectionModel()->setCurrentIndex(view->results().index(1, ResultsModel::TitleColumn),
-                                                        QItemSelectionModel::ClearAndSelect |
-                                                            QItemSelectionModel::Rows);
+    lvwResults->selectionModel()->setCurrentIndex(view->results().index(1, ResultsModel::TitleColumn),
+                                                  QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
     engine.calls.clear();
-    QTest::keyClick(view->lvwResults, Qt::Key_Return);
+    QTest::keyClick(lvwResults, Qt::Key_Return);
     EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Search#16")), QStringList{"Search#16(3,2)"});
     EXPECT_EQ(view->results().at(1).status, QStringLiteral("Downloading"));
     EXPECT_TRUE(view->results().at(0).status.isEmpty());

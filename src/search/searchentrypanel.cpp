@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "search/searchentrypanel.h"
+
+#include "common/stringutils.h"
+#include "common/textcompare.h"
+#include "search/searchhistory.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QString kKeywordsPrompt = QStringLiteral("Enter keywords");
+const QString kArtistPrompt = QStringLiteral("Enter artist name");
+const QString kTitlePrompt = QStringLiteral("Enter song title");
+
+bool contains(const QString& text, const QString& part)
+{
+    return !part.isEmpty() && LowerAscii(text).contains(LowerAscii(part));
+}
+
+bool isEnter(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+SearchEntryPanel::SearchEntryPanel(QWidget* parent) : QWidget(parent)
+{
+    setFixedWidth(169);
+    setMinimumHeight(303);
+
+    const auto named = [](auto* widget, const char* name) {
+        widget->setObjectName(QString::fromLatin1(name));
+        return widget;
+    };
+    radSearchKeywords = named(new QRadioButton(tr("Keyword search"), this), "radSearchKeywords");
+    cmbKeywords = historyBox(QStringLiteral("cmbKeywords"));
+    radSearchArtist = named(new QRadioButton(tr("Artist search"), this), "radSearchArtist");
+    cmbArtists = historyBox(QStringLiteral("cmbArtists"));
+    chkMatchArtist = named(new QCheckBox(tr("Exact match"), this), "chkMatchArtist");
+    radSearchSong = named(new QRadioButton(tr("Song search"), this), "radSearchSong");
+    cmbSongArtists = historyBox(QStringLiteral("cmbSongArtists"));
+    txtSongTitle = named(new QLineEdit(this), "txtSongTitle");
+    chkMatchSong = named(new QCheckBox(tr("Exact match"), this), "chkMatchSong");
+    cmdSearch = named(new QPushButton(tr("Search"), this), "cmdSearch");
+    cmdSearchMore = named(new QPushButton(tr("Search More"), this), "cmdSearchMore");
+    cmdSearch->setEnabled(false);
+    cmdSearchMore->setEnabled(false);
+    radSearchKeywords->setChecked(true);
+    m_history = std::make_unique<SearchHistory>(cmbKeywords, cmbArtists, cmbSongArtists);
+
+    auto* modes = new QButtonGroup(this);
+    modes->addButton(radSearchKeywords, Keywords);
+    modes->addButton(radSearchArtist, Artist);
+    modes->addButton(radSearchSong, Song);
+    connect(modes, &QButtonGroup::idClicked, this, &SearchEntryPanel::setMode);
+    connect(cmdSearch, &QPushButton::clicked, this, &SearchEntryPanel::searchClicked);
+    connect(cmdSearchMore, &QPushButton::clicked, this, &SearchEntryPanel::searchMoreClicked);
+    // An editable combo box takes the focus and the keys for its line edit, so both are watched,
+    // and so is the list of its history while it is offered (it takes the keys then).
+    for (QComboBox* box : {cmbKeywords, cmbArtists, cmbSongArtists}) {
+        box->installEventFilter(this);
+        box->lineEdit()->installEventFilter(this);
+        box->completer()->popup()->installEventFilter(this);
+    }
+    txtSongTitle->installEventFilter(this);
+    layOut();
+    setMode(Keywords);
+}
+
+SearchEntryPanel::~SearchEntryPanel() = default;
+
+// An entry box whose history drops down, and is offered as a list below the box while typing:
+// never completed into the box, so that Enter searches what was typed.
+QComboBox* SearchEntryPanel::historyBox(const QString& name)
+{
+    auto* box = new QComboBox(this);
+    box->setObjectName(name);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMaxVisibleItems(SearchHistory::Limit);
+    auto* completer = new QCompleter(box->model(), box);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setMaxVisibleItems(SearchHistory::Limit);
+    box->setCompleter(completer);
+    return box;
+}
+
+void SearchEntryPanel::layOut()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(4);
+    layout->addWidget(radSearchKeywords);
+    layout->addWidget(cmbKeywords);
+    layout->addSpacing(8);
+    layout->addWidget(radSearchArtist);
+    layout->addWidget(cmbArtists);
+    layout->addWidget(chkMatchArtist);
+    layout->addSpacing(8);
+    layout->addWidget(radSearchSong);
+    layout->addWidget(cmbSongArtists);
+    layout->addWidget(txtSongTitle);
+    layout->addWidget(chkMatchSong);
+    layout->addStretch();
+    layout->addWidget(cmdSearch);
+    layout->addWidget(cmdSearchMore);
+}
+
+void SearchEntryPanel::setMode(int mode)
+{
+    m_mode = mode;
+    cmbKeywords->setEnabled(mode == Keywords);
+    cmbArtists->setEnabled(mode == Artist);
+    chkMatchArtist->setEnabled(mode == Artist);
+    const bool song = mode != Keywords && mode != Artist;
+    cmbSongArtists->setEnabled(song);
+    txtSongTitle->setEnabled(song);
+    chkMatchSong->setEnabled(song);
+}
+
+QString SearchEntryPanel::takeQuery()
+{
+    m_artistFilter.clear();
+    m_titleFilter.clear();
+    if (m_mode == Keywords) {
+        const QString query = TStringUtils::TrimControls(cmbKeywords->currentText());
+        return query == kKeywordsPrompt ? QString() : query;
+    }
+    const QComboBox* box = m_mode == Artist ? cmbArtists : cmbSongArtists;
+    QString query = TStringUtils::TrimControls(box->currentText());
+    if (query == kArtistPrompt)
+        query.clear();
+    m_artistFilter = query;
+    if (m_mode != Artist) {
+        m_titleFilter = TStringUtils::TrimControls(txtSongTitle->text());
+        if (m_titleFilter.isEmpty() || m_titleFilter == kTitlePrompt)
+            query.clear();
+    }
+    return query;
+}
+
+bool SearchEntryPanel::accepts(const QString& artist, const QString& title) const
+{
+    if (artist.isEmpty())
+        return false;
+    switch (m_mode) {
+    case Artist:
+        return chkMatchArtist->isChecked() ? LowerAscii(artist) == LowerAscii(m_artistFilter)
+                                           : contains(artist, m_artistFilter);
+    case Song:
+        return chkMatchSong->isChecked() ? LowerAscii(artist) == LowerAscii(m_artistFilter) &&
+                                               LowerAscii(title) == LowerAscii(m_titleFilter)
+                                         : contains(title, m_titleFilter);
+    default:
+        return true;
+    }
+}
+
+void SearchEntryPanel::setRunning(bool running)
+{
+    cmdSearch->setText(running ? tr("Stop Search") : tr("Search"));
+}
+
+void SearchEntryPanel::setSearchEnabled(bool enabled)
+{
+    cmdSearch->setEnabled(enabled);
+}
+
+void SearchEntryPanel::setSearchMoreEnabled(bool enabled)
+{
+    cmdSearchMore->setEnabled(enabled);
+}
+
+void SearchEntryPanel::reloadHistory(const QString& dataFolder)
+{
+    m_history->load(dataFolder);
+    cmbKeywords->setEditText(kKeywordsPrompt);
+    cmbArtists->setEditText(kArtistPrompt);
+    cmbSongArtists->setEditText(kArtistPrompt);
+    txtSongTitle->setText(kTitlePrompt);
+}
+
+void SearchEntryPanel::saveHistory(const QString& dataFolder) const
+{
+    m_history->save(dataFolder);
+}
+
+void SearchEntryPanel::rememberQuery(const QString& query)
+{
+    m_history->remember(m_mode == Keywords, query);
+}
+
+void SearchEntryPanel::clearEntry()
+{
+    QComboBox* boxes[] = {cmbKeywords, cmbArtists, cmbSongArtists};
+    QComboBox* box = boxes[std::clamp(m_mode, 0, 2)];
+    box->setEditText(QString());
+    if (box == cmbSongArtists)
+        txtSongTitle->clear();
+    box->setFocus();
+}
+
+void SearchEntryPanel::focusEntry()
+{
+    QComboBox* boxes[] = {cmbKeywords, cmbArtists, cmbSongArtists};
+    QComboBox* box = boxes[std::clamp(m_mode, 0, 2)];
+    box->setFocus(Qt::ShortcutFocusReason);
+    box->lineEdit()->selectAll();
+}
+
+bool SearchEntryPanel::takeOfferedEntry(QObject* watched)
+{
+    for (QComboBox* box : {cmbKeywords, cmbArtists, cmbSongArtists}) {
+        QAbstractItemView* offered = box->completer()->popup();
+        if (watched != offered)
+            continue;
+        const QModelIndex chosen = offered->currentIndex();
+        if (chosen.isValid() && offered->selectionModel()->isSelected(chosen))
+            box->setEditText(chosen.data(box->completer()->completionRole()).toString());
+        offered->hide();
+        return true;
+    }
+    return false;
+}
+
+bool SearchEntryPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool enter = isEnter(event);
+    // Enter while the history is offered searches what the box shows: what was typed, or the
+    // entry the user moved to in the list.
+    if (enter && takeOfferedEntry(watched)) {
+        if (cmdSearch->isEnabled())
+            emit searchRequested();
+        return true;
+    }
+    QLineEdit* entry = qobject_cast<QLineEdit*>(watched);
+    if (auto* box = qobject_cast<QComboBox*>(watched))
+        entry = box->lineEdit();
+    if (entry && event->type() == QEvent::FocusIn) {
+        const QString text = entry->text();
+        if (text == kKeywordsPrompt || text == kArtistPrompt || text == kTitlePrompt)
+            entry->clear();
+    } else if (entry && enter) {
+        if (cmdSearch->isEnabled())
+            emit searchRequested();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
