@@ -95,6 +95,44 @@ TEST(ConnectionPoint, EventReachesEverySinkAndAnswersTheFirstFailure)
         EXPECT_EQ(sink.calls.size(), 1u);
 }
 
+// While an event is delivered a sink may unadvise itself or another sink, or advise a new one:
+// a sink that is no longer advised hears nothing more (its owner may be gone), and one advised
+// meanwhile hears the events that follow.
+TEST(ConnectionPoint, AdvisesChangedDuringDeliveryTakeEffectAtOnce)
+{
+    ConnectionPoint point(searchEvents);
+    RecordingSink leaving, closing, closed, late;
+    auto gone = std::make_unique<RecordingSink>();
+    uint32_t leavingCookie = 0, closingCookie = 0, closedCookie = 0, goneCookie = 0, lateCookie = 0;
+    ASSERT_TRUE(point.advise(&leaving, &leavingCookie).succeeded());
+    ASSERT_TRUE(point.advise(&closing, &closingCookie).succeeded());
+    ASSERT_TRUE(point.advise(&closed, &closedCookie).succeeded());
+    ASSERT_TRUE(point.advise(gone.get(), &goneCookie).succeeded());
+
+    leaving.during = [&] { EXPECT_TRUE(point.unadvise(leavingCookie).succeeded()); };
+    closing.during = [&] {
+        if (closing.calls.size() > 1)
+            return;
+        EXPECT_TRUE(point.unadvise(closedCookie).succeeded());
+        // As a sink's owner does when it is destroyed: it unadvises, then is gone.
+        EXPECT_TRUE(point.unadvise(goneCookie).succeeded());
+        gone.reset();
+        EXPECT_TRUE(point.advise(&late, &lateCookie).succeeded());
+    };
+    EXPECT_TRUE(point.fire(SearchEvent::OnProgress, {1, 50}).succeeded());
+    EXPECT_EQ(leaving.calls.size(), 1u);
+    EXPECT_EQ(closing.calls.size(), 1u);
+    EXPECT_EQ(closed.calls.size(), 0u) << "unadvised before its turn";
+    EXPECT_EQ(late.calls.size(), 0u) << "advised after the event began";
+    EXPECT_EQ(point.adviseCount(), 2);
+
+    EXPECT_TRUE(point.fire(SearchEvent::OnProgress, {1, 60}).succeeded());
+    EXPECT_EQ(leaving.calls.size(), 1u);
+    EXPECT_EQ(closing.calls.size(), 2u);
+    EXPECT_EQ(closed.calls.size(), 0u);
+    EXPECT_EQ(late.calls.size(), 1u);
+}
+
 TEST(ConnectionPointContainer, FindsThePointsItWasGivenOnly)
 {
     const QUuid networkEvents(NetworkEvent::Iid);
