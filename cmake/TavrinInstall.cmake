@@ -14,8 +14,10 @@ foreach(size IN LISTS TAVRIN_ICON_SIZES)
   install(FILES ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps/tavrin.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-# Help opens the README when no product web site is configured.
+# Help opens the README when no product web site is configured; the pages it links to lie in
+# docs/ beside it, as in the sources.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavrin)
+install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavrin FILES_MATCHING PATTERN "*.md")
 
 # Who answers for the package; a distributor sets its own.
 set(TAVRIN_MAINTAINER "Tavrin maintainers <maintainers@users.noreply.c-seed-db0cd7e5.example>"

@@ -38,6 +38,10 @@ for file in "$program" "$engine" \
     "$root/usr/share/man/man1/tavrin.1.gz"; do
   [[ -n "$file" && -f "$file" ]] || fail "missing from the package: ${file#$root}"
 done
+# Every page the README links to is installed beside it.
+for page in $(grep -o '(docs/[a-z-]*\.md' "$root/usr/share/doc/tavrin/README.md" | cut -c2- | sort -u); do
+  [[ -f "$root/usr/share/doc/tavrin/$page" ]] || fail "the README links to $page, which is not installed"
+done
 grep -qx "MimeType=x-scheme-handler/magnet;" "$root/usr/share/applications/tavrin.desktop" ||
   fail "the desktop entry does not take magnet links"
 # Debian's own check of the package: no error and no warning (informational notes pass).

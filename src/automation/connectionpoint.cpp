@@ -25,12 +25,17 @@ HResult ConnectionPoint::fire(int32_t dispId, std::initializer_list<Variant> arg
 HResult ConnectionPoint::fire(int32_t dispId, const DispParams& params)
 {
     HResult first;
-    // A sink may unadvise while it handles the event, so the sinks are taken first.
-    std::vector<Dispatch*> sinks;
+    // A sink may advise or unadvise sinks while it handles the event, its own or another's
+    // (whose owner may then be gone): the event goes to the sinks advised when it began that
+    // are still advised at their turn.
+    std::vector<uint32_t> cookies;
     for (const auto& [cookie, sink] : m_sinks)
-        sinks.push_back(sink);
-    for (Dispatch* sink : sinks) {
-        const HResult outcome = sink->invoke(dispId, DispatchMethod, params, nullptr);
+        cookies.push_back(cookie);
+    for (uint32_t cookie : cookies) {
+        const auto advised = m_sinks.find(cookie);
+        if (advised == m_sinks.end())
+            continue;
+        const HResult outcome = advised->second->invoke(dispId, DispatchMethod, params, nullptr);
         if (outcome.failed() && first.succeeded())
             first = outcome;
     }

@@ -18,8 +18,9 @@ public:
     HResult unadvise(uint32_t cookie);
     int adviseCount() const { return int(m_sinks.size()); }
 
-    // Calls every sink with the event's arguments in their natural order. Returns the first
-    // failure a sink reported, or success.
+    // Calls every sink with the event's arguments in their natural order; a sink unadvised
+    // during the event is not called after. Returns the first failure a sink reported, or
+    // success.
     HResult fire(int32_t dispId, std::initializer_list<Variant> args);
     HResult fire(int32_t dispId, const DispParams& params);
 

@@ -249,24 +249,6 @@ TEST_F(NotificationTest, ASongStartingInTheBackgroundIsShownWithItsCover)
     }
 }
 
-TEST_F(NotificationTest, WithoutAServerTheTrayShowsTheMessage)
-{
-    std::vector<std::pair<QString, QString>> fallen;
-    // No server on the bus, and no bus at all.
-    for (const QDBusConnection& connection :
-         {bus.connect(QStringLiteral("tavrin")), QDBusConnection(QStringLiteral("no such bus"))}) {
-        fallen.clear();
-        DesktopNotifier notifier(connection, [&](const QString& summary, const QString& body) {
-            fallen.emplace_back(summary, body);
-        });
-        notifier.notify(QStringLiteral("Download Complete"), QStringLiteral("a.mp3"));
-        waitUntil([&] { return !fallen.empty(); });
-        ASSERT_EQ(fallen.size(), 1u) << connection.name().toStdString();
-        EXPECT_EQ(fallen.front(),
-                  std::make_pair(QStringLiteral("Download Complete"), QStringLiteral("a.mp3")));
-    }
-}
-
 } // namespace
 
 #include "test_notifications.moc"

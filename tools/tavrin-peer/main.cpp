@@ -2,7 +2,7 @@
 // tavrin-peer: a headless Gnutella node on the engine library, driven through the same
 // automation contract as the program. It shares a folder, listens, acts as ultrapeer or leaf,
 // connects to given peers and, as a leaf, runs one search and prints each result as a JSON
-// line. See the README for its options.
+// line. Its options are listed in docs/development.md.
 
 #include "automation/enginecontract.h"
 #include "engine/engineloader.h"
