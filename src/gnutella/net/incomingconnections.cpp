@@ -31,6 +31,7 @@ IncomingConnections::IncomingConnections(NetworkContext& context, QObject* paren
     connect(&m_listener, &Listener::pending, this, &IncomingConnections::acceptPending);
     // Out of descriptors, most likely: try again a little later rather than spin.
     connect(&m_listener, &Listener::acceptFailed, this, &IncomingConnections::pauseAccepting);
+    context.offer<Listening>(*this);
 }
 
 IncomingConnections::~IncomingConnections() = default;
@@ -38,7 +39,8 @@ IncomingConnections::~IncomingConnections() = default;
 void IncomingConnections::add(Recogniser recogniser)
 {
     m_peekBytes = std::max(m_peekBytes, std::max(recogniser.leastBytes, recogniser.mostBytes));
-    m_recognisers.push_back(std::move(recogniser));
+    const auto later = std::ranges::upper_bound(m_recognisers, recogniser.turn, {}, &Recogniser::turn);
+    m_recognisers.insert(later, std::move(recogniser));
 }
 
 bool IncomingConnections::isHttpRequest(const QByteArray& firstBytes)
@@ -67,7 +69,7 @@ quint16 IncomingConnections::listenPort() const
     return m_listener.port();
 }
 
-QHostAddress IncomingConnections::serverAddress() const
+QHostAddress IncomingConnections::listenAddress() const
 {
     return m_listener.address();
 }

@@ -3,6 +3,7 @@
 
 #include "gnutella/net/addresswindow.h"
 #include "gnutella/net/listener.h"
+#include "gnutella/net/listening.h"
 #include "gnutella/net/peerfeature.h"
 
 #include <QHash>
@@ -18,13 +19,12 @@ namespace gnutella {
 class NetworkContext;
 
 // The listening port and what comes in on it. One port serves the network, file transfers and
-// more: the first bytes a connection sends tell which, and each kind is one recogniser,
-// registered in the order they are asked. Connections that have said nothing yet are bounded
-// in number and time, in all and from each address (handshakes not yet finished count too);
-// an address opening them too often is turned away before anything is made for it. At the cap
-// a newcomer takes the place of the oldest one stalled, and accepting pauses while there is
-// none or no descriptor to spare.
-class IncomingConnections final : public PeerFeature {
+// more: the first bytes a connection sends tell which, and each kind is one recogniser, which
+// the feature it is for registers, asked in the turn it names. Connections that have said nothing yet are
+// bounded in number and time, in all and from each address (handshakes not yet finished count too); an
+// address opening them too often is turned away before anything is made for it. At the cap a newcomer takes
+// the place of the oldest one stalled, and accepting pauses while there is none or no descriptor to spare.
+class IncomingConnections final : public PeerFeature, public Listening {
     Q_OBJECT
 public:
     enum class Verdict { NotMine, NeedMore, Mine };
@@ -35,6 +35,8 @@ public:
         qsizetype bytes = 0;
     };
     struct Recogniser {
+        // Recognisers are asked in ascending turns, those of one turn in the order added.
+        int turn = 0;
         int leastBytes = 4; // fewer than this arrived: it cannot tell yet
         int mostBytes = 4;  // what it looks at
         std::function<Verdict(const QByteArray& firstBytes)> recognise;
@@ -46,23 +48,22 @@ public:
     IncomingConnections(NetworkContext& context, QObject* parent);
     ~IncomingConnections() override;
 
-    // Asked after those registered before it; what none takes is closed.
+    // Asked after those of earlier turns; what none takes is closed.
     void add(Recogniser recogniser);
     // Makes the socket a connection to the listening port becomes (a plain one unless set).
     void setSocketMaker(std::function<QTcpSocket*()> make) { m_listener.setSocketMaker(std::move(make)); }
     // A connection whose first bytes are yet to come anew, as once its TLS handshake is under
     // way: awaited and recognised as a new one is, within the same bounds.
-    void recogniseLater(QTcpSocket* socket);
+    void recogniseLater(QTcpSocket* socket) override;
     // Whether first bytes start an HTTP request, as uploads and push-proxy requests do.
     static bool isHttpRequest(const QByteArray& firstBytes);
     // Mine when firstBytes begin with text, NeedMore while they could still, else NotMine.
     static Verdict begins(const QByteArray& firstBytes, const QByteArray& text);
 
-    // False when the address cannot be bound.
-    bool listen(const QHostAddress& address, quint16 port);
-    bool listening() const { return m_listener.listening(); }
-    quint16 listenPort() const;
-    QHostAddress serverAddress() const;
+    bool listen(const QHostAddress& address, quint16 port) override;
+    bool listening() const override { return m_listener.listening(); }
+    quint16 listenPort() const override;
+    QHostAddress listenAddress() const override;
 
 signals:
     // Listening began.

@@ -6,25 +6,26 @@
 #include "gnutella/net/networksettings.h"
 #include "gnutella/net/peer.h"
 #include "gnutella/net/sharedindex.h"
+#include "gnutella/protocol/push.h"
 
-#include <QHostAddress>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QTcpSocket;
 
 namespace gnutella {
 
-class NetworkEngine;
-class UploadSession;
-
 // What the network engine's features share: the settings, the peers, what we share, the host
-// cache and our servent GUID, and the few calls by which one feature serves the others (our
-// own address, listening, push proxies, uploads, taking a new peer). Features hold no pointer
-// to each other; what one needs of another goes through here.
+// cache and our servent GUID, and the services by which one feature serves the others. A
+// feature offers each service it gives (a small interface: Listening, OwnAddress, ...) when it
+// is built, and uses those of others through here, never holding a pointer to another feature.
 class NetworkContext final {
 public:
-    NetworkContext(NetworkSettings& settings, HostCache& cache, NetworkEngine& engine);
+    using GivHandler = std::function<void(const GivLine& giv, QTcpSocket* socket)>;
+
+    NetworkContext(NetworkSettings& settings, HostCache& cache, const GivHandler& givHandler);
 
     // The TTL our own floods start with; messages that claim more than a few hops beyond it are
     // neither passed on nor answered.
@@ -35,44 +36,31 @@ public:
     const QByteArray serventGuid;
     SharedIndex shares; // kept by the sharing feature, read by the others
     std::vector<std::unique_ptr<Peer>> peers;
+    // Takes each connection a pushed host opened to us; without one such connections are closed.
+    const GivHandler& givHandler;
 
     Peer* peerOf(const Connection* connection) const;
-
-    // Listening for peers and downloaders (not listening: port 0).
-    bool listen(const QHostAddress& address, quint16 port);
-    bool listening() const;
-    QHostAddress listenAddress() const;
-    // Binds a socket about to connect out to the address we listen on, when that is one
-    // address of several, so that peers see us come from where we listen.
-    void bindToListenAddress(QTcpSocket& socket) const;
-    quint16 listenPort() const;
-    bool firewalled() const;
-    // How we name ourselves on a link (hits, push-proxy acknowledgements), and whether only a
-    // push reaches us at that address.
-    HostAddress ownNodeOn(const QTcpSocket& link) const;
-    bool needsPush(const HostAddress& named) const;
-    // Whether an address is one this node listens on: it never dials, offers or keeps it.
-    bool isOwnAddress(const HostAddress& host) const;
-    QList<HostAddress> ownAddresses() const;
     // Adds a host to the cache unless it is our own.
     void learnHost(HostCache::List list, const HostAddress& host);
-    // As a firewalled leaf, the ultrapeers that agreed to be our push proxies.
-    QList<HostAddress> pushProxies() const;
-    // Serves our shared files to whoever opened socket, within the upload limits.
-    UploadSession* serveUploads(QTcpSocket* socket);
-    // What our side of a new peer connection says, and taking one into the peer list.
-    Connection::Settings connectionSettings() const;
-    void adopt(Connection* connection, const HostAddress& address, bool outgoing);
-    // Connects to a peer, and the socket that does it (over TLS where the host takes it).
-    void connectTo(const HostAddress& host);
-    QTcpSocket* dial(const HostAddress& host);
-    // Whether our listening port takes TLS.
-    bool acceptsTls() const;
-    // A connection on the listening port whose first bytes are yet to come anew.
-    void recogniseLater(QTcpSocket* socket);
+
+    // Makes service what the engine's features reach by use<Service>().
+    template <class Service> void offer(Service& service)
+    {
+        m_services.emplace_back(key<Service>(), &service);
+    }
+    // The service one feature offered; each used is offered once the features are built.
+    template <class Service> Service& use() const { return *static_cast<Service*>(find(key<Service>())); }
 
 private:
-    NetworkEngine& m_engine;
+    // One address for each kind of service, unique in the program.
+    template <class Service> static const void* key()
+    {
+        static const char unique = 0;
+        return &unique;
+    }
+    void* find(const void* key) const;
+
+    std::vector<std::pair<const void*, void*>> m_services;
 };
 
 } // namespace gnutella

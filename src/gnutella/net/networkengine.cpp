@@ -1,139 +1,115 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnutella/net/networkengine.h"
 
+#include "gnutella/net/hostbrowsing.h"
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerlist.h"
 #include "gnutella/net/pushservice.h"
 #include "gnutella/net/queryrouting.h"
 #include "gnutella/net/reachability.h"
 #include "gnutella/net/sharing.h"
-#include "gnutella/net/tlslinks.h"
-#include "gnutella/transfer/browseclient.h"
 
 #include <algorithm>
 
 namespace gnutella {
 
 NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
-    : QObject(parent), m_context(settings, cache, *this),
-      m_incoming(new IncomingConnections(m_context, this)), m_reachability(new Reachability(m_context, this)),
-      m_tls(new TlsLinks(m_context, this)), m_peerList(new PeerList(m_context, this)),
-      m_pushes(new PushService(m_context, givHandler, this)), m_sharing(new Sharing(m_context, this)),
-      m_queries(new QueryRouting(m_context, this))
+    : QObject(parent), m_context(settings, cache, givHandler), m_features(m_context, this)
 {
-    m_features = {m_incoming, m_reachability, m_tls, m_peerList, m_pushes, m_sharing, m_queries};
-    // What comes in on the listening port, asked in this order; TLS first, as what a TLS link
-    // says inside is asked again.
-    m_incoming->setSocketMaker([this] { return m_tls->acceptedSocket(); });
-    m_incoming->add(m_tls->hellos());
-    m_incoming->add(m_reachability->connectBacks());
-    m_incoming->add(m_pushes->proxyRequests());
-    m_incoming->add(m_pushes->givLines());
-    m_incoming->add(m_sharing->requests());
-    m_incoming->add(m_peerList->handshakes());
-
-    connect(m_incoming, &IncomingConnections::listeningOn, m_tls, &TlsLinks::listeningOn);
-    connect(m_incoming, &IncomingConnections::listeningOn, m_reachability, &Reachability::listeningOn);
-    connect(m_incoming, &IncomingConnections::listeningOn, m_peerList, &PeerList::keepUp);
-    connect(m_incoming, &IncomingConnections::reachedFrom, m_reachability, &Reachability::reachedFrom);
-    connect(m_reachability, &Reachability::changed, this, &NetworkEngine::reachabilityChanged);
-    connect(m_pushes, &PushService::proxiesChanged, this, &NetworkEngine::reachabilityChanged);
-    connect(m_peerList, &PeerList::disconnected, this, &NetworkEngine::disconnected);
-    // The proxies a hit names are kept before anyone hears of the hit, who may push at once.
-    connect(m_queries, &QueryRouting::hitArrived, this,
-            [this](const QByteArray& guid, const QueryHitPayload& hit, uint32_t ownAddress) {
-                m_pushes->learnProxies(hit, ownAddress);
-                emit hitReceived(guid, hit);
-            });
+    m_context.offer<PeerIntake>(*this);
+    connect(&m_features.get<Reachability>(), &Reachability::changed, this,
+            &NetworkEngine::reachabilityChanged);
+    connect(&m_features.get<PushService>(), &PushService::proxiesChanged, this,
+            &NetworkEngine::reachabilityChanged);
+    connect(&m_features.get<PeerList>(), &PeerList::disconnected, this, &NetworkEngine::disconnected);
+    connect(&m_features.get<QueryRouting>(), &QueryRouting::hitArrived, this, &NetworkEngine::hitReceived);
+    connect(&m_features.get<HostBrowsing>(), &HostBrowsing::hitArrived, this, &NetworkEngine::hitReceived);
 }
 
 NetworkEngine::~NetworkEngine()
 {
     for (auto& peer : m_context.peers)
         peer->connection->disconnect(this);
-    // The features go, the last registered first, while the context they share still exists.
-    for (auto feature = m_features.rbegin(); feature != m_features.rend(); ++feature)
-        delete *feature;
 }
 
 bool NetworkEngine::listen(const QHostAddress& address, quint16 port)
 {
-    return m_incoming->listen(address, port);
+    return m_features.get<IncomingConnections>().listen(address, port);
 }
 
 quint16 NetworkEngine::listenPort() const
 {
-    return m_incoming->listenPort();
+    return m_features.get<IncomingConnections>().listenPort();
 }
 
 void NetworkEngine::rescanShares()
 {
-    m_sharing->rescan();
+    m_features.get<Sharing>().rescan();
 }
 
 void NetworkEngine::rescanSharesInBackground()
 {
-    m_sharing->rescanInBackground();
+    m_features.get<Sharing>().rescanInBackground();
 }
 
 bool NetworkEngine::scanningShares() const
 {
-    return m_sharing->scanning();
+    return m_features.get<Sharing>().scanning();
 }
 
 void NetworkEngine::fileLanded(const QString& path)
 {
-    m_sharing->fileLanded(path);
+    m_features.get<Sharing>().fileLanded(path);
 }
 
 void NetworkEngine::setUploadLimit(qint64 bytesPerSecond)
 {
-    m_sharing->setUploadLimit(bytesPerSecond);
+    m_features.get<Sharing>().setUploadLimit(bytesPerSecond);
 }
 
 void NetworkEngine::setListenWhenConnected(bool on)
 {
-    m_reachability->setListenWhenConnected(on);
+    m_features.get<Reachability>().setListenWhenConnected(on);
 }
 
 bool NetworkEngine::firewalled() const
 {
-    return m_reachability->firewalled();
+    return m_features.get<Reachability>().firewalled();
 }
 
 uint32_t NetworkEngine::externalIp() const
 {
-    return m_reachability->externalIp();
+    return m_features.get<Reachability>().externalIp();
 }
 
 quint16 NetworkEngine::externalPort() const
 {
-    return m_reachability->ownPort();
+    return m_features.get<Reachability>().ownPort();
 }
 
 bool NetworkEngine::confirmedReachable() const
 {
-    return m_reachability->confirmedReachable();
+    return m_features.get<Reachability>().confirmedReachable();
 }
 
 void NetworkEngine::connectNetwork()
 {
-    m_peerList->connectNetwork();
+    m_features.get<PeerList>().connectNetwork();
 }
 
 void NetworkEngine::connectTo(const HostAddress& host)
 {
-    m_peerList->connectTo(host);
+    m_features.get<PeerList>().connectTo(host);
 }
 
 void NetworkEngine::disconnectNetwork()
 {
-    m_peerList->disconnectNetwork();
+    m_features.get<PeerList>().disconnectNetwork();
 }
 
 bool NetworkEngine::running() const
 {
-    return m_peerList->running();
+    return m_features.get<PeerList>().running();
 }
 
 int NetworkEngine::nodeCount() const
@@ -144,58 +120,47 @@ int NetworkEngine::nodeCount() const
 
 QByteArray NetworkEngine::query(const QString& text, const QList<QByteArray>& urns, QByteArray guid)
 {
-    return m_queries->query(text, urns, std::move(guid));
+    return m_features.get<QueryRouting>().query(text, urns, std::move(guid));
 }
 
 void NetworkEngine::forgetQuery(const QByteArray& guid)
 {
-    m_queries->forgetQuery(guid);
+    m_features.get<QueryRouting>().forgetQuery(guid);
 }
 
 bool NetworkEngine::browse(const QByteArray& guid, const HostAddress& host)
 {
-    if (m_browses >= MaxBrowses || m_context.isOwnAddress(host))
-        return false;
-    ++m_browses;
-    auto* client = new BrowseClient(host, settings.userAgent, this);
-    connect(client, &BrowseClient::hitReceived, this,
-            [this, guid](const QueryHitPayload& hit) { emit hitReceived(guid, hit); });
-    connect(client, &BrowseClient::finished, this, [this, client] {
-        --m_browses;
-        client->deleteLater();
-    });
-    client->start();
-    return true;
+    return m_features.get<HostBrowsing>().browse(guid, host);
 }
 
 void NetworkEngine::setResultsKept(const QByteArray& guid, int kept)
 {
-    m_queries->setResultsKept(guid, kept);
+    m_features.get<QueryRouting>().setResultsKept(guid, kept);
 }
 
 quint64 NetworkEngine::queriesReceived() const
 {
-    return m_queries->queriesReceived();
+    return m_features.get<QueryRouting>().queriesReceived();
 }
 
 quint64 NetworkEngine::queriesSent() const
 {
-    return m_queries->queriesSent();
+    return m_features.get<QueryRouting>().queriesSent();
 }
 
 bool NetworkEngine::sendPush(const QByteArray& serventGuid, uint32_t index)
 {
-    return m_pushes->sendPush(serventGuid, index);
+    return m_features.get<PushService>().sendPush(serventGuid, index);
 }
 
 QList<HostAddress> NetworkEngine::pushProxies() const
 {
-    return m_pushes->pushProxies();
+    return m_features.get<PushService>().pushProxies();
 }
 
 quint64 NetworkEngine::proxiedPushes() const
 {
-    return m_pushes->proxiedPushes();
+    return m_features.get<PushService>().proxiedPushes();
 }
 
 void NetworkEngine::adopt(Connection* connection, const HostAddress& address, bool outgoing)
@@ -230,8 +195,7 @@ Connection::Settings NetworkEngine::connectionSettings() const
     s.ultrapeer = settings.ultrapeer;
     s.userAgent = settings.userAgent;
     s.degree = settings.maxUltrapeers;
-    for (const PeerFeature* feature : m_features)
-        feature->addHeaders(s);
+    m_features.addHeaders(s);
     return s;
 }
 
@@ -241,10 +205,7 @@ void NetworkEngine::onEstablished(Connection* connection)
     if (!peer)
         return;
     peer->ultrapeer = connection->peerIsUltrapeer();
-    for (PeerFeature* feature : m_features)
-        feature->readHeaders(*peer, connection->peerHeaders());
-    for (PeerFeature* feature : m_features)
-        feature->established(*peer);
+    m_features.established(*peer);
     emit nodesChanged(nodeCount());
 }
 
@@ -261,8 +222,7 @@ void NetworkEngine::onClosed(Connection* connection)
     connection->deleteLater();
     emit nodesChanged(nodeCount());
     if (closed)
-        for (PeerFeature* feature : m_features)
-            feature->closed(*closed);
+        m_features.closed(*closed);
 }
 
 void NetworkEngine::onMessage(Connection* connection, const Message& message)
@@ -280,9 +240,7 @@ void NetworkEngine::onMessage(Connection* connection, const Message& message)
         return;
     }
     // Unknown types are skipped.
-    for (PeerFeature* feature : m_features)
-        if (feature->message(*peer, message))
-            return;
+    m_features.message(*peer, message);
 }
 
 } // namespace gnutella

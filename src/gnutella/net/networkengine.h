@@ -1,29 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "gnutella/net/featurelist.h"
 #include "gnutella/net/hostcache.h"
 #include "gnutella/net/networkcontext.h"
 #include "gnutella/net/networksettings.h"
+#include "gnutella/net/peerintake.h"
 #include "gnutella/protocol/push.h"
 #include "gnutella/protocol/queryhit.h"
 
 #include <QHostAddress>
 #include <QObject>
-#include <functional>
-#include <vector>
 
 class QTcpSocket;
 
 namespace gnutella {
-
-class IncomingConnections;
-class PeerFeature;
-class PeerList;
-class PushService;
-class QueryRouting;
-class Reachability;
-class Sharing;
-class TlsLinks;
 
 // The Gnutella side of the engine: as a leaf it keeps connections to ultrapeers from its host
 // cache, sends its queries through them and hands back the hits; as an ultrapeer (node mode) it
@@ -32,9 +23,9 @@ class TlsLinks;
 // of their target came; a host that is pushed connects out and serves the file there.
 //
 // The work is done by features, each told of every peer connection's life in a fixed order
-// (PeerFeature) and sharing one NetworkContext; the engine takes the peers in, hands their
-// events to the features and keeps the calls and signals its users know.
-class NetworkEngine final : public QObject {
+// (PeerFeature, FeatureList) and sharing one NetworkContext; the engine takes the peers in, hands
+// their events to the features and keeps the calls and signals its users know.
+class NetworkEngine final : public QObject, private PeerIntake {
     Q_OBJECT
 public:
     using Settings = NetworkSettings;
@@ -83,7 +74,6 @@ public:
     // Asks a host for all its shared files; their hits come back as hits of guid. False when
     // too many browses are under way.
     bool browse(const QByteArray& guid, const HostAddress& host);
-    static constexpr int MaxBrowses = 4;
     // How many results of one of our queries the client has kept, which an ultrapeer querying
     // for us may ask (VendorMessage::StopQuery: no more wanted). Until told, the engine counts
     // the results that arrived.
@@ -104,7 +94,7 @@ public:
     quint64 proxiedPushes() const;
     // Takes each connection a pushed host opened to us, after its GIV line; the socket is then
     // the handler's. Without a handler such connections are closed.
-    std::function<void(const gnutella::GivLine& giv, QTcpSocket* socket)> givHandler;
+    NetworkContext::GivHandler givHandler;
 
 signals:
     void nodesChanged(int count);
@@ -114,26 +104,14 @@ signals:
     void reachabilityChanged();
 
 private:
-    friend class NetworkContext;
-
-    // Takes a connection to a peer into the peer list; its features hear of it from then on.
-    void adopt(Connection* connection, const HostAddress& address, bool outgoing);
-    Connection::Settings connectionSettings() const;
+    void adopt(Connection* connection, const HostAddress& address, bool outgoing) override;
+    Connection::Settings connectionSettings() const override;
     void onEstablished(Connection* connection);
     void onClosed(Connection* connection);
     void onMessage(Connection* connection, const Message& message);
 
     NetworkContext m_context;
-    IncomingConnections* m_incoming;
-    Reachability* m_reachability;
-    TlsLinks* m_tls;
-    PeerList* m_peerList;
-    PushService* m_pushes;
-    Sharing* m_sharing;
-    QueryRouting* m_queries;
-    // Told of each connection's handshake, messages and end in this order.
-    std::vector<PeerFeature*> m_features;
-    int m_browses = 0; // browse requests of ours under way
+    FeatureList m_features;
 };
 
 } // namespace gnutella

@@ -3,7 +3,10 @@
 
 #include "gnutella/net/bootstrap.h"
 #include "gnutella/net/clock.h"
+#include "gnutella/net/dialling.h"
 #include "gnutella/net/networkcontext.h"
+#include "gnutella/net/ownaddress.h"
+#include "gnutella/net/peerintake.h"
 #include "gnutella/protocol/pong.h"
 #include "gnutella/protocol/vendormessage.h"
 
@@ -26,24 +29,34 @@ PeerList::PeerList(NetworkContext& context, QObject* parent)
 {
     m_maintenance.setInterval(kMaintenanceMs);
     connect(&m_maintenance, &QTimer::timeout, this, &PeerList::maintain);
+    context.offer<Connecting>(*this);
 }
 
 PeerList::~PeerList() = default;
 
+void PeerList::attach(IncomingConnections& incoming)
+{
+    incoming.add(handshakes());
+    connect(&incoming, &IncomingConnections::listeningOn, this, &PeerList::keepUp);
+}
+
 IncomingConnections::Recogniser PeerList::handshakes()
 {
     IncomingConnections::Recogniser recogniser;
+    // Last of all.
+    recogniser.turn = 60;
     // Anything else (a TLS hello while TLS is off) is closed at once rather than awaited as a head.
     recogniser.mostBytes = 8;
     recogniser.recognise = [](const QByteArray& start) {
         return IncomingConnections::begins(start, "GNUTELLA");
     };
     recogniser.take = [this](QTcpSocket* socket, const IncomingConnections::Head&) {
-        Connection::Settings s = m_context.connectionSettings();
+        Connection::Settings s = m_context.use<PeerIntake>().connectionSettings();
         HostAddress address{socket->peerAddress().toIPv4Address(), socket->peerPort()};
         s.accept = [this, ip = address.ip](const HandshakeBlock& peer) { return acceptPeer(peer, ip); };
         s.tryHosts = [this] { return connectedAddresses(); };
-        m_context.adopt(new Connection(socket, Connection::Role::Acceptor, s, this), address, false);
+        m_context.use<PeerIntake>().adopt(new Connection(socket, Connection::Role::Acceptor, s, this),
+                                          address, false);
     };
     return recogniser;
 }
@@ -54,7 +67,7 @@ bool PeerList::acceptPeer(const HandshakeBlock& peer, uint32_t socketIp)
         return false;
     // Our own address dialled back (through a host list that named it): not a peer.
     if (const auto listening = ListenAddressOf(peer, socketIp);
-        listening && m_context.isOwnAddress(*listening))
+        listening && m_context.use<OwnAddress>().isOwnAddress(*listening))
         return false;
     const bool leaf = peer.header("X-Ultrapeer").trimmed().toLower() != "true";
     const NetworkSettings& settings = m_context.settings;
@@ -81,7 +94,7 @@ QList<HostAddress> PeerList::connectedAddresses() const
     QList<HostAddress> hosts;
     for (const auto& peer : m_context.peers)
         if (peer->connection->isEstablished() && peer->ultrapeer && peer->listenAddress.ip != 0 &&
-            peer->listenAddress.port != 0 && !m_context.isOwnAddress(peer->listenAddress))
+            peer->listenAddress.port != 0 && !m_context.use<OwnAddress>().isOwnAddress(peer->listenAddress))
             hosts << peer->listenAddress;
     return hosts;
 }
@@ -97,13 +110,14 @@ void PeerList::connectNetwork()
 void PeerList::connectTo(const HostAddress& host)
 {
     // None while saying goodbye, such as a plain retry of a TLS dial the goodbye ended.
-    if (m_context.isOwnAddress(host) || m_disconnecting)
+    if (m_context.use<OwnAddress>().isOwnAddress(host) || m_disconnecting)
         return;
     m_maintenance.start();
     m_context.cache.add(HostCache::Ultrapeers, host);
-    m_context.adopt(new Connection(m_context.dial(host), Connection::Role::Initiator,
-                                   m_context.connectionSettings(), this),
-                    host, true);
+    m_context.use<PeerIntake>().adopt(new Connection(m_context.use<Dialling>().dial(host),
+                                                     Connection::Role::Initiator,
+                                                     m_context.use<PeerIntake>().connectionSettings(), this),
+                                      host, true);
 }
 
 void PeerList::disconnectNetwork()
@@ -163,7 +177,7 @@ void PeerList::maintain()
     }
     const NetworkSettings& settings = m_context.settings;
     while (ultrapeers + attempts < settings.targetUltrapeers && attempts < settings.concurrentAttempts) {
-        QList<HostAddress> exclude = m_context.ownAddresses();
+        QList<HostAddress> exclude = m_context.use<OwnAddress>().ownAddresses();
         for (const auto& peer : m_context.peers)
             exclude << peer->address << peer->listenAddress;
         const auto host = m_context.cache.next(now(), exclude);
@@ -234,10 +248,10 @@ void PeerList::answerPing(Peer& peer, const Message& message)
 {
     // The address the world sees on this link, never 0.0.0.0; a pong cannot ask for a push, so
     // where only a push reaches us it names no port, which no host cache keeps.
-    const HostAddress own = m_context.ownNodeOn(*peer.connection->socket());
+    const HostAddress own = m_context.use<OwnAddress>().ownNodeOn(*peer.connection->socket());
     PongPayload pong;
     pong.ip = own.ip;
-    pong.port = m_context.needsPush(own) ? 0 : own.port;
+    pong.port = m_context.use<OwnAddress>().needsPush(own) ? 0 : own.port;
     pong.files = uint32_t(m_context.shares.files().size());
     uint64_t bytes = 0;
     for (const SharedIndex::File& file : m_context.shares.files())
@@ -245,7 +259,7 @@ void PeerList::answerPing(Peer& peer, const Message& message)
     pong.kilobytes = uint32_t(bytes / 1024);
     if (m_context.settings.ultrapeer)
         pong.ggep = {{"UP", QByteArray("\x01\x00\x00", 3)}};
-    if (m_context.acceptsTls())
+    if (m_context.use<Dialling>().acceptsTls())
         pong.ggep.push_back({"TLS", {}});
     peer.connection->send(
         Message{{message.header.guid, Pong, uint8_t(message.header.hops + 1), 0, 0}, pong.encode()});

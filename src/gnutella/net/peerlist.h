@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gnutella/net/addresswindow.h"
+#include "gnutella/net/connecting.h"
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerfeature.h"
 
@@ -17,23 +18,19 @@ class NetworkContext;
 // caches when it runs dry), peers that connect to us within the limits of our mode and of each
 // address (a few of each role, a few taken in a minute), keep-alive
 // pings and silent peers dropped, and the hosts that handshakes and pongs tell of.
-class PeerList final : public PeerFeature {
+class PeerList final : public PeerFeature, public Connecting {
     Q_OBJECT
 public:
     PeerList(NetworkContext& context, QObject* parent);
     ~PeerList() override;
 
-    // A Gnutella handshake: whatever the recognisers before it left.
-    IncomingConnections::Recogniser handshakes();
-
     void connectNetwork();
-    void connectTo(const HostAddress& host);
+    void connectTo(const HostAddress& host) override;
     // Says goodbye to every peer; disconnected() follows once all are closed.
     void disconnectNetwork();
     bool running() const { return m_running; }
-    // Peers are looked after (pinged, dropped when silent) from now on.
-    void keepUp() { m_maintenance.start(); }
 
+    void attach(IncomingConnections& incoming) override;
     void readHeaders(Peer& peer, const HandshakeBlock& theirs) override;
     void established(Peer& peer) override;
     void closed(Peer& peer) override;
@@ -43,6 +40,10 @@ signals:
     void disconnected();
 
 private:
+    // A Gnutella handshake: whatever the recognisers before it left.
+    IncomingConnections::Recogniser handshakes();
+    // Peers are looked after (pinged, dropped when silent) from now on.
+    void keepUp() { m_maintenance.start(); }
     void maintain();
     void keepAlive();
     bool acceptPeer(const HandshakeBlock& peer, uint32_t socketIp);

@@ -4,8 +4,11 @@
 #include "gnutella/net/addresspolicy.h"
 #include "gnutella/net/clock.h"
 #include "gnutella/net/externaladdress.h"
+#include "gnutella/net/listening.h"
 #include "gnutella/net/networkcontext.h"
+#include "gnutella/net/ownaddress.h"
 #include "gnutella/net/pushproxyclient.h"
+#include "gnutella/net/uploads.h"
 #include "gnutella/protocol/proxiedpush.h"
 #include "gnutella/protocol/pushproxymessages.h"
 #include "gnutella/transfer/httphead.h"
@@ -24,14 +27,23 @@ constexpr int kMostProxyClients = 16;      // push-proxy requests of ours under 
 constexpr int kProxiedPushAnswerMs = 5000; // for the requester to take our answer
 } // namespace
 
-PushService::PushService(NetworkContext& context, const GivHandler& givHandler, QObject* parent)
-    : PeerFeature(parent), m_context(context), m_givHandler(givHandler), m_pushRoutes(kMostPushEntries)
+PushService::PushService(NetworkContext& context, QObject* parent)
+    : PeerFeature(parent), m_context(context), m_pushRoutes(kMostPushEntries)
 {
+    context.offer<PushProxies>(*this);
+}
+
+void PushService::attach(IncomingConnections& incoming)
+{
+    incoming.add(proxyRequests());
+    incoming.add(givLines());
 }
 
 IncomingConnections::Recogniser PushService::proxyRequests()
 {
     IncomingConnections::Recogniser recogniser;
+    // Before the downloads' requests, which are HTTP too.
+    recogniser.turn = 30;
     // A request to a push proxy shows itself within its first line.
     recogniser.mostBytes = int(ProxiedPush::RecogniseBytes);
     recogniser.recognise = [](const QByteArray& start) {
@@ -56,6 +68,7 @@ IncomingConnections::Recogniser PushService::proxyRequests()
 IncomingConnections::Recogniser PushService::givLines()
 {
     IncomingConnections::Recogniser recogniser;
+    recogniser.turn = 40;
     recogniser.recognise = [](const QByteArray& start) {
         return start.startsWith("GIV ") ? IncomingConnections::Verdict::Mine
                                         : IncomingConnections::Verdict::NotMine;
@@ -65,12 +78,12 @@ IncomingConnections::Recogniser PushService::givLines()
         socket->read(head.bytes);
         // From here on the socket is the handler's.
         const auto giv = GivLine::parse(head.text.split('\n').front().trimmed());
-        if (!giv || !m_givHandler) {
+        if (!giv || !m_context.givHandler) {
             socket->deleteLater();
             return;
         }
         socket->setParent(nullptr);
-        m_givHandler(*giv, socket);
+        m_context.givHandler(*giv, socket);
     };
     return recogniser;
 }
@@ -89,10 +102,11 @@ bool PushService::sendPush(const QByteArray& serventGuid, uint32_t index)
     if (routes.empty())
         return false;
     // The pushed host connects to the address that faces our ultrapeer.
-    if (!m_context.listening() && !m_context.listen(routes.front()->socket()->localAddress(), 0))
+    if (!m_context.use<Listening>().listening() &&
+        !m_context.use<Listening>().listen(routes.front()->socket()->localAddress(), 0))
         return false;
     // Named as on a hit, never 0.0.0.0 when we listen on every address.
-    const HostAddress own = m_context.ownNodeOn(*routes.front()->socket());
+    const HostAddress own = m_context.use<OwnAddress>().ownNodeOn(*routes.front()->socket());
     PushPayload push;
     push.serventGuid = serventGuid;
     push.index = index;
@@ -111,9 +125,10 @@ bool PushService::pushThroughProxies(const QByteArray& serventGuid, uint32_t ind
     ++m_proxyClients;
     const auto ownNode = [this](const QTcpSocket& link) -> std::optional<HostAddress> {
         // The pushed host connects to the address that faces the proxy.
-        if (!m_context.listening() && !m_context.listen(link.localAddress(), 0))
+        if (!m_context.use<Listening>().listening() &&
+            !m_context.use<Listening>().listen(link.localAddress(), 0))
             return std::nullopt;
-        return m_context.ownNodeOn(link);
+        return m_context.use<OwnAddress>().ownNodeOn(link);
     };
     auto* client = new PushProxyClient(serventGuid, index, m_hitProxies.value(serventGuid), ownNode, this);
     connect(client, &PushProxyClient::finished, this, [this, client](bool accepted) {
@@ -170,7 +185,7 @@ void PushService::learnProxies(const QueryHitPayload& hit, uint32_t ownAddress)
 
 void PushService::addHeaders(Connection::Settings& ours) const
 {
-    if (!m_context.settings.ultrapeer && m_context.firewalled())
+    if (!m_context.settings.ultrapeer && m_context.use<OwnAddress>().firewalled())
         ours.pushProxies = pushProxies();
 }
 
@@ -182,7 +197,7 @@ void PushService::established(Peer& peer)
 void PushService::askToProxy(Peer& peer, uint16_t version)
 {
     // A firewalled leaf asks each of its ultrapeers to take pushes for it, under its servent GUID.
-    if (!m_context.settings.ultrapeer && peer.ultrapeer && m_context.firewalled())
+    if (!m_context.settings.ultrapeer && peer.ultrapeer && m_context.use<OwnAddress>().firewalled())
         peer.connection->send(
             Message{{m_context.serventGuid, Vendor, 1, 0, 0}, PushProxyRequest::encode(version)});
 }
@@ -226,13 +241,13 @@ void PushService::handleProxyVendor(Peer& from, const Message& message)
     const NetworkSettings& settings = m_context.settings;
     if (PushProxyRequest::matches(message.payload)) {
         // Only an ultrapeer serves, and only its leaves.
-        if (!settings.ultrapeer || from.ultrapeer || !m_context.listening())
+        if (!settings.ultrapeer || from.ultrapeer || !m_context.use<Listening>().listening())
             return;
         m_pushProxyServer.adopt(message.header.guid, from.connection);
         // Answered in the version asked, for leaves that read no other.
         const uint16_t version = std::clamp<uint16_t>(PushProxyRequest::versionOf(message.payload), 1,
                                                       PushProxyRequest::HighestVersion);
-        const HostAddress own = m_context.ownNodeOn(*from.connection->socket());
+        const HostAddress own = m_context.use<OwnAddress>().ownNodeOn(*from.connection->socket());
         from.connection->send(Message{{message.header.guid, Vendor, 1, 0, 0},
                                       PushProxyAcknowledgement{own.ip, own.port}.encode(version)});
         return;
@@ -299,14 +314,14 @@ void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
                 timeout->deleteLater();
                 socket->disconnect();
                 socket->write(line);
-                UploadSession* upload = m_context.serveUploads(socket);
+                UploadSession* upload = m_context.use<Uploads>().serveUploads(socket);
                 connect(upload, &UploadSession::served, this,
                         [this, counted] { m_pushLimits.served(counted, now()); });
                 connect(upload, &UploadSession::finished, this,
                         [this, counted] { m_pushLimits.closed(counted); });
             });
     timeout->start(kConnectTimeoutMs);
-    m_context.bindToListenAddress(*socket);
+    m_context.use<Listening>().bindToListenAddress(*socket);
     socket->connectToHost(QHostAddress(push.ip), push.port);
 }
 

@@ -5,13 +5,13 @@
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerfeature.h"
 #include "gnutella/net/pushlimits.h"
+#include "gnutella/net/pushproxies.h"
 #include "gnutella/net/pushproxyserver.h"
 #include "gnutella/protocol/push.h"
 #include "gnutella/protocol/queryhit.h"
 
 #include <QHash>
 #include <atomic>
-#include <functional>
 
 namespace gnutella {
 
@@ -22,25 +22,17 @@ class NetworkContext;
 // pushes to us are answered by connecting out and serving the file, within limits that a flood
 // of pushes cannot pass. As a firewalled leaf we ask our ultrapeers to be our push proxies; as
 // an ultrapeer we are our leaves' push proxy.
-class PushService final : public PeerFeature {
+class PushService final : public PeerFeature, public PushProxies {
     Q_OBJECT
 public:
-    using GivHandler = std::function<void(const GivLine& giv, QTcpSocket* socket)>;
-    // givHandler takes each connection a pushed host opened to us; without one they are closed.
-    PushService(NetworkContext& context, const GivHandler& givHandler, QObject* parent);
-
-    // A downloader asking us, as a push proxy, to push one of our leaves.
-    IncomingConnections::Recogniser proxyRequests();
-    // A pushed host connecting to us, its GIV line first.
-    IncomingConnections::Recogniser givLines();
+    PushService(NetworkContext& context, QObject* parent);
 
     bool sendPush(const QByteArray& serventGuid, uint32_t index);
-    QList<HostAddress> pushProxies() const;
+    QList<HostAddress> pushProxies() const override;
     quint64 proxiedPushes() const { return m_proxiedPushes.load(); }
-    // A hit of one of our queries came in on a connection whose own end is ownAddress: should
-    // the way back to its firewalled host close, the proxies it names still push it.
-    void learnProxies(const QueryHitPayload& hit, uint32_t ownAddress);
+    void learnProxies(const QueryHitPayload& hit, uint32_t ownAddress) override;
 
+    void attach(IncomingConnections& incoming) override;
     void addHeaders(Connection::Settings& ours) const override;
     void established(Peer& peer) override;
     void closed(Peer& peer) override;
@@ -51,6 +43,11 @@ signals:
     void proxiesChanged();
 
 private:
+    // A downloader asking us, as a push proxy, to push one of our leaves.
+    IncomingConnections::Recogniser proxyRequests();
+    // A pushed host connecting to us, its GIV line first; the socket goes to the context's
+    // GIV handler, or is closed without one.
+    IncomingConnections::Recogniser givLines();
     void handlePush(Connection* from, const Message& message);
     // Connects to the push's requester and offers the file, within the limits.
     void answerPush(const PushPayload& push, uint32_t ownAddress);
@@ -60,7 +57,6 @@ private:
     void askToProxy(Peer& peer, uint16_t version);
 
     NetworkContext& m_context;
-    const GivHandler& m_givHandler;
     // Where the hits of each servent came from, so pushes to it can follow.
     GuidRoutes m_pushRoutes;
     PushLimits m_pushLimits;

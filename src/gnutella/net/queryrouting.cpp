@@ -2,6 +2,8 @@
 #include "gnutella/net/queryrouting.h"
 
 #include "gnutella/net/networkcontext.h"
+#include "gnutella/net/ownaddress.h"
+#include "gnutella/net/pushproxies.h"
 #include "gnutella/protocol/vendormessage.h"
 
 #include <QTcpSocket>
@@ -29,7 +31,8 @@ QByteArray QueryRouting::query(const QString& text, const QList<QByteArray>& urn
 {
     QueryPayload payload;
     // A leaf's ultrapeer may ask how many results we have kept, and stop early.
-    payload.flags = QueryUsesFlags | QueryGgepH | (m_context.firewalled() ? QueryFirewalled : 0) |
+    payload.flags = QueryUsesFlags | QueryGgepH |
+                    (m_context.use<OwnAddress>().firewalled() ? QueryFirewalled : 0) |
                     (m_context.settings.ultrapeer ? 0 : QueryLeafGuided);
     payload.text = text;
     payload.urns = urns;
@@ -174,12 +177,12 @@ void QueryRouting::answerQuery(Peer& from, const Message& message,
 {
     QueryHitPayload hit;
     hit.binaryHashesOnly = binaryHashes;
-    const HostAddress own = m_context.ownNodeOn(*from.connection->socket());
+    const HostAddress own = m_context.use<OwnAddress>().ownNodeOn(*from.connection->socket());
     hit.ip = own.ip;
     hit.port = own.port;
-    hit.needsPush = m_context.needsPush(own);
+    hit.needsPush = m_context.use<OwnAddress>().needsPush(own);
     if (hit.needsPush) {
-        const QList<HostAddress> proxies = m_context.pushProxies();
+        const QList<HostAddress> proxies = m_context.use<PushProxies>().pushProxies();
         hit.pushProxies.assign(proxies.begin(), proxies.end());
     }
     hit.speed = 1000;
@@ -203,7 +206,9 @@ void QueryRouting::handleHit(Connection* from, const Message& message)
     if (const auto own = m_ownQueries.find(guid); own != m_ownQueries.end()) {
         if (const auto hit = QueryHitPayload::decode(message.payload)) {
             own->arrived += int(hit->results.size());
-            emit hitArrived(guid, *hit, from->socket()->localAddress().toIPv4Address());
+            // The proxies a hit names are kept before anyone hears of the hit, who may push at once.
+            m_context.use<PushProxies>().learnProxies(*hit, from->socket()->localAddress().toIPv4Address());
+            emit hitArrived(guid, *hit);
         }
         return;
     }

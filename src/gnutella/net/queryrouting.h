@@ -36,8 +36,8 @@ public:
     bool message(Peer& peer, const Message& message) override;
 
 signals:
-    // A hit of one of our queries, which came in on a connection whose own end is ownAddress.
-    void hitArrived(const QByteArray& queryGuid, const gnutella::QueryHitPayload& hit, uint32_t ownAddress);
+    // A hit of one of our queries.
+    void hitArrived(const QByteArray& queryGuid, const gnutella::QueryHitPayload& hit);
 
 private:
     void handleQuery(Peer& from, const Message& message);

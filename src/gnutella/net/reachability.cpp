@@ -24,12 +24,21 @@ Reachability::Reachability(NetworkContext& context, QObject* parent)
     : PeerFeature(parent), m_context(context), m_connectedBack(kConnectBackRestMs)
 {
     connect(&m_portMapper, &PortMapper::mapped, this, &Reachability::onMapped);
+    context.offer<OwnAddress>(*this);
+}
+
+void Reachability::attach(IncomingConnections& incoming)
+{
+    incoming.add(connectBacks());
+    connect(&incoming, &IncomingConnections::listeningOn, this, &Reachability::listeningOn);
+    connect(&incoming, &IncomingConnections::reachedFrom, this, &Reachability::reachedFrom);
 }
 
 IncomingConnections::Recogniser Reachability::connectBacks()
 {
     IncomingConnections::Recogniser recogniser;
     // A connect-back's two bytes are all its host sends.
+    recogniser.turn = 20;
     recogniser.leastBytes = 2;
     recogniser.mostBytes = 2;
     recogniser.recognise = [](const QByteArray& start) {
@@ -55,7 +64,7 @@ void Reachability::listeningOn(const QHostAddress& address)
             if (own.protocol() == QAbstractSocket::IPv4Protocol && m_ownIps.size() < kMostOwnIps)
                 m_ownIps.insert(own.toIPv4Address());
     if (m_context.settings.mapPort && !address.isLoopback())
-        m_portMapper.start(m_context.listenPort());
+        m_portMapper.start(port().listenPort());
     report();
 }
 
@@ -72,11 +81,11 @@ void Reachability::reachedFrom(const QHostAddress& address)
 void Reachability::setListenWhenConnected(bool on)
 {
     m_context.settings.listenWhenConnected = on;
-    if (!on || m_context.listening())
+    if (!on || port().listening())
         return;
     for (const auto& peer : m_context.peers)
         if (peer->connection->isEstablished() && peer->ultrapeer) {
-            if (m_context.listen(peer->connection->socket()->localAddress(), 0))
+            if (port().listen(peer->connection->socket()->localAddress(), 0))
                 requestConnectBack(peer->connection);
             return;
         }
@@ -86,50 +95,50 @@ uint32_t Reachability::ownIp() const
 {
     if (const uint32_t external = m_external.address())
         return external;
-    return m_context.listenAddress().toIPv4Address();
+    return port().listenAddress().toIPv4Address();
 }
 
 quint16 Reachability::ownPort() const
 {
     // The router may forward another public port to ours.
-    return m_external.mappedPort() ? m_external.mappedPort() : m_context.listenPort();
+    return m_external.mappedPort() ? m_external.mappedPort() : port().listenPort();
 }
 
 bool Reachability::firewalled() const
 {
-    return m_external.firewalled(m_context.listenAddress().toIPv4Address(), m_context.listenPort());
+    return m_external.firewalled(port().listenAddress().toIPv4Address(), port().listenPort());
 }
 
 HostAddress Reachability::ownNodeOn(const QTcpSocket& link) const
 {
     const uint32_t ip =
-        m_external.addressFor(m_context.listenAddress().toIPv4Address(), link.localAddress().toIPv4Address());
+        m_external.addressFor(port().listenAddress().toIPv4Address(), link.localAddress().toIPv4Address());
     // Not listening, the link's own port stands in: hosts are told to push anyway.
-    return HostAddress{ip, m_context.listening() ? ownPort() : link.localPort()};
+    return HostAddress{ip, port().listening() ? ownPort() : link.localPort()};
 }
 
 bool Reachability::needsPush(const HostAddress& named) const
 {
-    return m_external.needsPush(named.ip, m_context.listenAddress().toIPv4Address(), m_context.listenPort());
+    return m_external.needsPush(named.ip, port().listenAddress().toIPv4Address(), port().listenPort());
 }
 
 bool Reachability::isOwnAddress(const HostAddress& host) const
 {
-    return m_context.listening() && host.port == m_context.listenPort() && m_ownIps.contains(host.ip);
+    return port().listening() && host.port == port().listenPort() && m_ownIps.contains(host.ip);
 }
 
 QList<HostAddress> Reachability::ownAddresses() const
 {
     QList<HostAddress> own;
-    if (m_context.listening())
+    if (port().listening())
         for (const uint32_t ip : m_ownIps)
-            own << HostAddress{ip, m_context.listenPort()};
+            own << HostAddress{ip, port().listenPort()};
     return own;
 }
 
 void Reachability::addHeaders(Connection::Settings& ours) const
 {
-    ours.listenAddress = HostAddress{ownIp(), m_context.listenPort()};
+    ours.listenAddress = HostAddress{ownIp(), port().listenPort()};
 }
 
 void Reachability::established(Peer& peer)
@@ -140,8 +149,8 @@ void Reachability::established(Peer& peer)
         seen && m_ownIps.size() < kMostOwnIps)
         m_ownIps.insert(seen->ip);
     // Listening where the first ultrapeer reached us, before asking it to connect back.
-    if (m_context.settings.listenWhenConnected && !m_context.listening() && peer.ultrapeer)
-        m_context.listen(connection->socket()->localAddress(), 0);
+    if (m_context.settings.listenWhenConnected && !port().listening() && peer.ultrapeer)
+        port().listen(connection->socket()->localAddress(), 0);
     learnOwnAddress(connection);
     if (peer.ultrapeer)
         requestConnectBack(connection);
@@ -183,10 +192,9 @@ void Reachability::learnOwnAddress(Connection* connection)
 void Reachability::requestConnectBack(Connection* connection)
 {
     // Until one has come through; peers that do not know the message skip it.
-    if (!m_context.listening() || m_external.confirmedReachable())
+    if (!port().listening() || m_external.confirmedReachable())
         return;
-    connection->send(
-        Message{{NewGuid(), Vendor, 1, 0, 0}, ConnectBackRequest{m_context.listenPort()}.encode()});
+    connection->send(Message{{NewGuid(), Vendor, 1, 0, 0}, ConnectBackRequest{port().listenPort()}.encode()});
 }
 
 void Reachability::answerConnectBack(Peer& peer, const ConnectBackRequest& request)
@@ -212,7 +220,7 @@ void Reachability::answerConnectBack(Peer& peer, const ConnectBackRequest& reque
     connect(socket, &QTcpSocket::disconnected, socket, &QTcpSocket::deleteLater);
     connect(socket, &QTcpSocket::errorOccurred, socket, &QTcpSocket::deleteLater);
     timeout->start(kConnectBackMs);
-    m_context.bindToListenAddress(*socket);
+    port().bindToListenAddress(*socket);
     socket->connectToHost(peer.connection->socket()->peerAddress(), request.port);
 }
 

@@ -4,6 +4,8 @@
 #include "gnutella/net/addresswindow.h"
 #include "gnutella/net/externaladdress.h"
 #include "gnutella/net/incomingconnections.h"
+#include "gnutella/net/networkcontext.h"
+#include "gnutella/net/ownaddress.h"
 #include "gnutella/net/peerfeature.h"
 #include "gnutella/net/portmapper.h"
 
@@ -12,40 +14,33 @@
 
 namespace gnutella {
 
-class NetworkContext;
 struct ConnectBackRequest;
 
 // Our own address and whether hosts outside can reach it: the addresses we listen on and those
 // peers saw us at, the outside address that peers and the home router tell, the port mapping,
 // and connect-backs, asked of our ultrapeers and answered for our peers.
-class Reachability final : public PeerFeature {
+class Reachability final : public PeerFeature, public OwnAddress {
     Q_OBJECT
 public:
     Reachability(NetworkContext& context, QObject* parent);
 
-    // The two bytes by which a host that connected back tells us that our port is reachable.
-    IncomingConnections::Recogniser connectBacks();
-    // Listening began on address: it is ours, and the router is asked to forward its port.
-    void listeningOn(const QHostAddress& address);
-    // A host connected to our listening port from address: one outside every local network
-    // shows that the outside reaches us.
-    void reachedFrom(const QHostAddress& address);
     // Turned on while connected, listens at once where our first ultrapeer reached us.
     void setListenWhenConnected(bool on);
 
     uint32_t ownIp() const;
     quint16 ownPort() const;
-    bool firewalled() const;
+    bool firewalled() const override;
     // How we name ourselves to the host at the other end of link, in hits and push-proxy
     // acknowledgements: an address and a port even when not listening (servents drop hits
     // naming 0.0.0.0 or port 0), and whether only a push reaches us there.
-    HostAddress ownNodeOn(const QTcpSocket& link) const;
-    bool needsPush(const HostAddress& named) const;
+    HostAddress ownNodeOn(const QTcpSocket& link) const override;
+    bool needsPush(const HostAddress& named) const override;
     uint32_t externalIp() const { return m_external.address(); }
     bool confirmedReachable() const { return m_external.confirmedReachable(); }
-    bool isOwnAddress(const HostAddress& host) const;
-    QList<HostAddress> ownAddresses() const;
+    bool isOwnAddress(const HostAddress& host) const override;
+    QList<HostAddress> ownAddresses() const override;
 
+    void attach(IncomingConnections& incoming) override;
     void addHeaders(Connection::Settings& ours) const override;
     void established(Peer& peer) override;
     bool message(Peer& peer, const Message& message) override;
@@ -55,6 +50,14 @@ signals:
     void changed();
 
 private:
+    // The two bytes by which a host that connected back tells us that our port is reachable.
+    IncomingConnections::Recogniser connectBacks();
+    // Listening began on address: it is ours, and the router is asked to forward its port.
+    void listeningOn(const QHostAddress& address);
+    // A host connected to our listening port from address: one outside every local network
+    // shows that the outside reaches us.
+    void reachedFrom(const QHostAddress& address);
+    Listening& port() const { return m_context.use<Listening>(); }
     void report();
     void onMapped(const QHostAddress& address, quint16 port);
     void learnOwnAddress(Connection* connection);

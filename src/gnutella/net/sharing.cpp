@@ -2,6 +2,7 @@
 #include "gnutella/net/sharing.h"
 
 #include "gnutella/net/networkcontext.h"
+#include "gnutella/net/ownaddress.h"
 #include "gnutella/protocol/qrp.h"
 #include "gnutella/protocol/queryhit.h"
 #include "gnutella/transfer/uploadsession.h"
@@ -25,6 +26,7 @@ Sharing::Sharing(NetworkContext& context, QObject* parent)
 {
     m_tableUpdate.setSingleShot(true);
     connect(&m_tableUpdate, &QTimer::timeout, this, &Sharing::updateRouteTables);
+    context.offer<Uploads>(*this);
 }
 
 Sharing::~Sharing()
@@ -36,9 +38,16 @@ Sharing::~Sharing()
     qDeleteAll(findChildren<UploadSession*>(Qt::FindDirectChildrenOnly));
 }
 
+void Sharing::attach(IncomingConnections& incoming)
+{
+    incoming.add(requests());
+}
+
 IncomingConnections::Recogniser Sharing::requests()
 {
     IncomingConnections::Recogniser recogniser;
+    // After the requests to a push proxy, which are HTTP too.
+    recogniser.turn = 50;
     recogniser.recognise = [](const QByteArray& start) {
         return IncomingConnections::isHttpRequest(start) ? IncomingConnections::Verdict::Mine
                                                          : IncomingConnections::Verdict::NotMine;
@@ -68,10 +77,10 @@ UploadSession* Sharing::serveUploads(QTcpSocket* socket)
     s.rateWindowMilliseconds = settings.uploadRateWindowMilliseconds;
     s.browse = [this, socket](uint32_t ip, bool deflate) {
         QueryHitPayload self;
-        const HostAddress own = m_context.ownNodeOn(*socket);
+        const HostAddress own = m_context.use<OwnAddress>().ownNodeOn(*socket);
         self.ip = own.ip;
         self.port = own.port;
-        self.needsPush = m_context.needsPush(own);
+        self.needsPush = m_context.use<OwnAddress>().needsPush(own);
         self.speed = 1000;
         self.vendor = m_context.settings.vendor;
         self.serventGuid = m_context.serventGuid;

@@ -5,6 +5,7 @@
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerfeature.h"
 #include "gnutella/net/sharedindex.h"
+#include "gnutella/net/uploads.h"
 #include "gnutella/protocol/qrp.h"
 #include "gnutella/transfer/ratelimiter.h"
 #include "gnutella/transfer/uploadslots.h"
@@ -25,15 +26,13 @@ class UploadSession;
 // table that tells our ultrapeers which queries may reach us (as an ultrapeer, us and our
 // leaves: for the neighbours that exchange tables), sent again as the files or the leaves
 // change; and the uploads and browse answers, within the slots and the bandwidth limit.
-class Sharing final : public PeerFeature {
+class Sharing final : public PeerFeature, public Uploads {
     Q_OBJECT
 public:
     Sharing(NetworkContext& context, QObject* parent);
     ~Sharing() override;
 
-    // A downloader's HTTP request.
-    IncomingConnections::Recogniser requests();
-    UploadSession* serveUploads(QTcpSocket* socket);
+    UploadSession* serveUploads(QTcpSocket* socket) override;
 
     void rescan();
     void rescanInBackground();
@@ -41,11 +40,14 @@ public:
     void fileLanded(const QString& path);
     void setUploadLimit(qint64 bytesPerSecond);
 
+    void attach(IncomingConnections& incoming) override;
     void established(Peer& peer) override;
     void closed(Peer& peer) override;
     bool message(Peer& peer, const Message& message) override;
 
 private:
+    // A downloader's HTTP request.
+    IncomingConnections::Recogniser requests();
     // Shares what a scan found, unless the folder changed meanwhile.
     void adoptShares(SharedIndex found, const QString& folder, bool complete);
     void sharesChanged(const std::vector<std::pair<QString, QByteArray>>& before);

@@ -2,6 +2,7 @@
 #include "gnutella/net/tlslinks.h"
 
 #include "gnutella/net/clock.h"
+#include "gnutella/net/connecting.h"
 #include "gnutella/net/networkcontext.h"
 #include "gnutella/net/tlsidentity.h"
 #include "gnutella/protocol/pong.h"
@@ -21,6 +22,7 @@ TlsLinks::TlsLinks(NetworkContext& context, QObject* parent)
     : PeerFeature(parent), m_context(context), m_answeredFrom(kAnsweredWindowMs),
       m_answered(kAnsweredWindowMs)
 {
+    context.offer<Dialling>(*this);
 }
 
 TlsLinks::~TlsLinks() = default;
@@ -36,9 +38,18 @@ IncomingConnections::Verdict TlsLinks::hello(const QByteArray& firstBytes)
     return firstBytes.size() < 3 ? Verdict::NeedMore : Verdict::Mine;
 }
 
+void TlsLinks::attach(IncomingConnections& incoming)
+{
+    incoming.setSocketMaker([this] { return acceptedSocket(); });
+    incoming.add(hellos());
+    connect(&incoming, &IncomingConnections::listeningOn, this, &TlsLinks::listeningOn);
+}
+
 IncomingConnections::Recogniser TlsLinks::hellos()
 {
     IncomingConnections::Recogniser recogniser;
+    // First of all: what a TLS link says inside is asked again.
+    recogniser.turn = 10;
     recogniser.leastBytes = 1;
     recogniser.mostBytes = 3;
     recogniser.recognise = [this](const QByteArray& start) {
@@ -84,7 +95,7 @@ void TlsLinks::startServerHandshake(QTcpSocket* socket)
     tls->setSslConfiguration(*m_configuration);
     // Until the peer says what it wants inside, the connection counts as one yet to say it, with
     // the same time to do so; a broken handshake ends it at once.
-    m_context.recogniseLater(tls);
+    m_context.use<Listening>().recogniseLater(tls);
     connect(tls, &QSslSocket::errorOccurred, tls, &QObject::deleteLater);
     tls->startServerEncryption();
 }
@@ -102,13 +113,13 @@ QTcpSocket* TlsLinks::dial(const HostAddress& host)
     const QHostAddress address(host.ip);
     if (!usable() || !m_context.cache.takesTls(host)) {
         auto* socket = new QTcpSocket;
-        m_context.bindToListenAddress(*socket);
+        m_context.use<Listening>().bindToListenAddress(*socket);
         socket->connectToHost(address, host.port);
         return socket;
     }
     auto* socket = new QSslSocket;
     socket->setSslConfiguration(*m_configuration);
-    m_context.bindToListenAddress(*socket);
+    m_context.use<Listening>().bindToListenAddress(*socket);
     // The connection writes its handshake once connected; the socket holds it until encrypted.
     connect(socket, &QSslSocket::connected, this, [this, socket] { m_handshaking.insert(socket); });
     connect(socket, &QSslSocket::encrypted, this, [this, socket, host] {
@@ -145,7 +156,7 @@ void TlsLinks::closed(Peer& peer)
         return;
     // The host answered but not in TLS: it does not take it; dialled again, plainly.
     m_context.cache.failedTls(peer.address);
-    m_context.connectTo(peer.address);
+    m_context.use<Connecting>().connectTo(peer.address);
 }
 
 bool TlsLinks::message(Peer&, const Message& message)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gnutella/net/addresswindow.h"
+#include "gnutella/net/dialling.h"
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerfeature.h"
 #include "gnutella/net/timewindow.h"
@@ -21,7 +22,7 @@ class NetworkContext;
 // again in plain. No certificate is checked, ours is self-signed (TlsIdentity). A hello is
 // answered a few times a minute for one address and for all, since each answer costs a key
 // exchange; past that the connection is closed.
-class TlsLinks final : public PeerFeature {
+class TlsLinks final : public PeerFeature, public Dialling {
     Q_OBJECT
 public:
     TlsLinks(NetworkContext& context, QObject* parent);
@@ -29,6 +30,18 @@ public:
 
     // Mine for a TLS record's first bytes: a handshake (22) of version 3.x, x at most 4.
     static IncomingConnections::Verdict hello(const QByteArray& firstBytes);
+    // Whether our listening port takes TLS.
+    bool acceptsTls() const override { return m_accepting; }
+    // A socket connecting to host: over TLS when the host is known to take it.
+    QTcpSocket* dial(const HostAddress& host) override;
+
+    void attach(IncomingConnections& incoming) override;
+    void addHeaders(Connection::Settings& ours) const override;
+    void readHeaders(Peer& peer, const HandshakeBlock& theirs) override;
+    void closed(Peer& peer) override;
+    bool message(Peer& peer, const Message& message) override;
+
+private:
     IncomingConnections::Recogniser hellos();
     // Listening began: TLS is taken on the port from now on, while it is on and can be spoken.
     void listeningOn();
@@ -36,17 +49,6 @@ public:
     // plain mode, which reads and peeks as a plain one until told to start a server handshake,
     // and then finds the hello it peeked still unread.
     QTcpSocket* acceptedSocket() const;
-    // Whether our listening port takes TLS.
-    bool accepting() const { return m_accepting; }
-    // A socket connecting to host: over TLS when the host is known to take it.
-    QTcpSocket* dial(const HostAddress& host);
-
-    void addHeaders(Connection::Settings& ours) const override;
-    void readHeaders(Peer& peer, const HandshakeBlock& theirs) override;
-    void closed(Peer& peer) override;
-    bool message(Peer& peer, const Message& message) override;
-
-private:
     // TLS is on and can be spoken; false (and TLS not spoken) when the library is missing.
     bool usable();
     void startServerHandshake(QTcpSocket* socket);

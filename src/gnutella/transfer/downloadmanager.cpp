@@ -2,8 +2,6 @@
 #include "gnutella/transfer/downloadmanager.h"
 
 #include "gnutella/net/clock.h"
-#include "gnutella/transfer/downloadstatecodec.h"
-#include "gnutella/transfer/downloadstatefile.h"
 #include "gnutella/transfer/hostconnections.h"
 #include "gnutella/transfer/safename.h"
 #include "gnutella/transfer/sourcepolicy.h"
@@ -33,7 +31,7 @@ DownloadManager::DownloadManager(QObject* parent)
     m_scheduler.setInterval(kScheduleMs);
     connect(&m_scheduler, &QTimer::timeout, this, [this] {
         schedule();
-        if (m_stateDirty)
+        if (m_state.dirty())
             saveState();
     });
     m_scheduler.start();
@@ -82,7 +80,7 @@ void DownloadManager::add(const Transfer& transfer)
     added.queued = added.waiting(m_finalCheck.checking(added.transfer.id));
     report(added);
     // Written with the next round of the scheduler, so a burst of new downloads costs one write.
-    m_stateDirty = true;
+    m_state.changed();
 }
 
 void DownloadManager::addSources(const QByteArray& urn, const std::vector<TransferSource>& sources,
@@ -98,7 +96,7 @@ void DownloadManager::addSources(const QByteArray& urn, const std::vector<Transf
                 continue;
             t.size = size;
             d->ledger.clear();
-            m_stateDirty = true;
+            m_state.changed();
         }
         for (const TransferSource& source : sources)
             t.addSource(source);
@@ -163,7 +161,7 @@ void DownloadManager::remove(int32_t id)
         QFile::remove(d.transfer.partialPath);
     m_finalCheck.forget(id);
     m_downloads.erase(found);
-    m_stateDirty = true;
+    m_state.changed();
 }
 
 const Transfer* DownloadManager::find(int32_t id) const
@@ -236,7 +234,7 @@ void DownloadManager::runIfSlot(KeptDownload& d)
     if (d.measureRate()) {
         // Bytes of chunks not yet whole are noted too, so a crash loses at most a second's.
         if (t.received() != d.savedReceived)
-            m_stateDirty = true;
+            m_state.changed();
         report(d);
     }
     if (!d.ledger.anyMissing()) {
@@ -331,7 +329,7 @@ void DownloadManager::hold(KeptDownload& d, int chunk)
     if (t.state == Transfer::Pending)
         t.state = Transfer::Receiving;
     m_finalCheck.follow(t);
-    m_stateDirty = true;
+    m_state.changed();
     report(d);
     if (t.allHeld())
         QTimer::singleShot(0, this, [this, id = t.id] {
@@ -364,7 +362,7 @@ void DownloadManager::reject(KeptDownload& d, int chunk)
     // The file's SHA-1 so far took in wrong bytes: it starts over.
     if (m_finalCheck.hashedPast(t.id, int64_t(chunk) * Transfer::ChunkSize))
         m_finalCheck.restart(t);
-    m_stateDirty = true;
+    m_state.changed();
     report(d);
 }
 
@@ -470,32 +468,13 @@ void DownloadManager::checked(qint32 id, bool good)
 
 void DownloadManager::saveState()
 {
-    m_stateDirty = false;
-    if (m_partials.isEmpty())
-        return;
-    std::vector<const Transfer*> list;
-    std::vector<int> written;
-    for (auto& [id, d] : m_downloads) {
-        // The chunks are on disk before the state says they are.
-        if (const int fd = d->partial.takeUnsynced(); fd >= 0)
-            written.push_back(fd);
-        d->savedReceived = d->transfer.received();
-        list.push_back(&d->transfer);
-    }
-    m_stateWriter.write(m_partials, DownloadStateCodec::Encode(list), std::move(written));
-    emit stateSaved();
+    if (m_state.write(m_partials, m_downloads))
+        emit stateSaved();
 }
 
 void DownloadManager::loadState()
 {
-    for (Transfer& t : DownloadStateFile(m_partials).load()) {
-        if (m_downloads.count(t.id))
-            continue;
-        auto kept = std::make_unique<KeptDownload>(disk);
-        kept->transfer = std::move(t);
-        kept->savedReceived = kept->transfer.received();
-        m_downloads[kept->transfer.id] = std::move(kept);
-    }
+    KeptState::read(m_partials, disk, m_downloads);
 }
 
 } // namespace gnutella

@@ -5,8 +5,8 @@
 #include "gnutella/transfer/diskcalls.h"
 #include "gnutella/transfer/finalcheck.h"
 #include "gnutella/transfer/keptdownload.h"
+#include "gnutella/transfer/keptstate.h"
 #include "gnutella/transfer/ratelimiter.h"
-#include "gnutella/transfer/statewriter.h"
 #include "gnutella/transfer/transfer.h"
 #include "gnutella/transfer/transferfigures.h"
 
@@ -121,9 +121,7 @@ private:
     // The download bandwidth, shared by every source worker.
     RateLimiter m_limit;
     QTimer m_scheduler;
-    bool m_stateDirty = false;
-    // Writes the state off this thread; the last one, handed over as this ends, before it goes.
-    StateWriter m_stateWriter;
+    KeptState m_state;
 };
 
 } // namespace gnutella

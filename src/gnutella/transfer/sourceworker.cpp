@@ -3,6 +3,7 @@
 
 #include "gnutella/net/addresspolicy.h"
 #include "gnutella/protocol/thextree.h"
+#include "gnutella/transfer/sourceanswer.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -20,7 +21,6 @@ constexpr int kReadBlocks = 8;
 constexpr int kMostAlternates = 20;    // read from one answer
 constexpr int kMostRun = 16;           // chunks in one request
 constexpr qint64 kRunMs = 250;         // a run should take about this long at the source's pace
-constexpr int kLongestQueuePoll = 600; // seconds
 // However soon a source's queue asks to hear from us again, we ask no sooner than this; a source
 // whose window lies below it is asked less and less often, up to the longest backoff.
 constexpr int kShortestQueuePoll = 5;    // seconds
@@ -36,9 +36,6 @@ constexpr qint64 kUnreadableWaitMs = 300000;
 constexpr qint64 kUnknownStatusWaitMs = 120000;
 constexpr qint64 kDeadlineWaitMs = 60000;
 constexpr qint64 kDroppedWaitMs = 30000;
-// The bounds of the wait a busy source asks for (Retry-After), in seconds.
-constexpr qint64 kShortestBusyWait = 10;
-constexpr qint64 kLongestBusyWait = 600;
 } // namespace
 
 SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray userAgent, int deadlineMs,
@@ -360,31 +357,28 @@ void SourceWorker::takeAlternates(const HttpHead& head)
 
 void SourceWorker::fileHead(const HttpHead& head, const QByteArray& rest)
 {
+    const SourceAnswer answer(head);
     // Whatever range it names, such an answer is another file's: none of its bytes are taken.
-    if (namesAnotherFile(head)) {
+    if (answer.namesAnotherFile(m_urn)) {
         finish(Outcome::WrongFile);
         return;
     }
-    const int status = head.status();
-    if (status == 503) {
-        queueOrBusy(head);
+    if (answer.busy()) {
+        queueOrBusy(answer);
         return;
     }
-    if (status == 404 || status == 410) {
+    if (answer.notFound()) {
         finish(m_byName ? Outcome::Gone : Outcome::UnknownUrn);
         return;
     }
-    if (!servesRun(head))
+    if (!servesRun(answer))
         return;
     offerTree(head);
     m_inBody = true;
     m_served = true;
     m_queueAnswers = 0;
     m_remaining = runLast() - m_runStart + 1;
-    // The rest of a whole file sent for a run that ends before the file does would arrive where
-    // the next answer is expected.
-    m_closeAfter = head.header("Connection").toLower() == "close" || head.startLine.startsWith("HTTP/1.0") ||
-                   (status == 200 && runLast() + 1 < m_size);
+    m_closeAfter = answer.closesAfter(runLast(), m_size);
     // Body bytes that came with the head.
     if (!rest.isEmpty() && !deliver(rest.left(m_remaining))) {
         finish(Outcome::Failed);
@@ -394,52 +388,25 @@ void SourceWorker::fileHead(const HttpHead& head, const QByteArray& rest)
         runEnded();
 }
 
-bool SourceWorker::namesAnotherFile(const HttpHead& head) const
+void SourceWorker::queueOrBusy(const SourceAnswer& answer)
 {
-    if (m_urn.isEmpty())
-        return false;
-    for (const QByteArray& name :
-         {QByteArrayLiteral("X-Gnutella-Content-URN"), QByteArrayLiteral("X-Content-URN")})
-        for (const QByteArray& urn : ParseSha1Urns(head.header(name)))
-            if (urn.compare(m_urn, Qt::CaseInsensitive) != 0)
-                return true;
-    return false;
+    if (const auto place = answer.queuePlace(m_closing))
+        waitInQueue(*place);
+    else
+        finish(Outcome::Busy, answer.busyWaitMs());
 }
 
-void SourceWorker::queueOrBusy(const HttpHead& head)
+bool SourceWorker::servesRun(const SourceAnswer& answer)
 {
-    const bool keptOpen = !m_closing && head.header("Connection").toLower() != "close" &&
-                          !head.startLine.startsWith("HTTP/1.0");
-    const QueuePlace place = ParseQueue(head.header("X-Queue"));
-    // A queue that wants to hear from us only after a very long time is as good as busy.
-    if (keptOpen && !head.header("X-Queue").isEmpty() && place.pollMinSeconds <= kLongestQueuePoll) {
-        waitInQueue(place);
-        return;
-    }
-    const qint64 wait =
-        std::clamp<qint64>(head.header("Retry-After").toLongLong(), kShortestBusyWait, kLongestBusyWait);
-    finish(Outcome::Busy, wait * 1000);
-}
-
-bool SourceWorker::servesRun(const HttpHead& head)
-{
-    const int status = head.status();
-    if (status != 206 && status != 200) {
+    if (!answer.sendsFile()) {
         finish(Outcome::Failed, kUnknownStatusWaitMs);
         return false;
     }
-    bool fits = false;
-    if (status == 206) {
-        const auto range = ParseContentRange(head.header("Content-Range"));
-        fits = range && range->range.first == m_runStart && range->range.last == runLast() &&
-               range->total == m_size;
-    } else {
-        // The whole file: only usable when the run starts it.
-        fits = m_runStart == 0 && head.header("Content-Length").toLongLong() == m_size;
-    }
-    if (!fits)
+    if (!answer.fitsRun(m_runStart, runLast(), m_size)) {
         finish(Outcome::Failed, kUnreadableWaitMs);
-    return fits;
+        return false;
+    }
+    return true;
 }
 
 void SourceWorker::offerTree(const HttpHead& head)

@@ -14,6 +14,8 @@ class QTcpSocket;
 
 namespace gnutella {
 
+class SourceAnswer;
+
 // Fetches chunks of one download from one source over HTTP/1.1 on one kept-alive connection,
 // a run of neighbouring chunks a request. A fast source asks for longer runs, which spares the
 // round trip between requests; a slow one asks for one chunk at a time. The manager hands it
@@ -97,14 +99,10 @@ private:
     // The head of an answer to a request for a run: the run's bytes follow, or the worker waits
     // in the source's queue or finishes.
     void fileHead(const HttpHead& head, const QByteArray& rest);
-    // The answer names a SHA-1 other than the download's ("X-Gnutella-Content-URN",
-    // "X-Content-URN"): the source is sending another file.
-    bool namesAnotherFile(const HttpHead& head) const;
     // A 503: a place in the source's queue, or a busy source to ask again later.
-    void queueOrBusy(const HttpHead& head);
-    // The answer serves the run asked for (its range, or the whole file when the run starts it);
-    // otherwise the worker finishes.
-    bool servesRun(const HttpHead& head);
+    void queueOrBusy(const SourceAnswer& answer);
+    // The answer serves the run asked for; otherwise the worker finishes.
+    bool servesRun(const SourceAnswer& answer);
     // Passes on the Tiger tree the source names, once.
     void offerTree(const HttpHead& head);
     void readTreeBody();

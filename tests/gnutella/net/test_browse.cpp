@@ -2,6 +2,7 @@
 // Browse host: our node answers a host asking for all its shared files, and our engine asks
 // other hosts and reads their answers.
 #include "gnutella/net/browsehost.h"
+#include "gnutella/net/hostbrowsing.h"
 #include "gnutella/net/networkengine.h"
 #include "gnutella/transfer/browsereader.h"
 #include "localnode.h"
@@ -9,6 +10,7 @@
 #include "support/testfolder.h"
 #include "support/waituntil.h"
 
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -150,6 +152,36 @@ TEST(BrowseHost, ANodeListsItsFilesToABrowsingEngine)
     // An ordinary web request of "/" is no browse.
     EXPECT_TRUE(
         ask(server.listenPort(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n").startsWith("HTTP/1.1 404"));
+}
+
+TEST(HostBrowsing, AFewBrowsesRunAtOnceAndNoneOfOurOwnAddress)
+{
+    // A host that takes each connection and never answers keeps its browses under way.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = silent.nextPendingConnection())
+            held << socket;
+    });
+    HostCache cache;
+    NetworkEngine engine(cache);
+    ASSERT_TRUE(engine.listen(QHostAddress::LocalHost, 0));
+    EXPECT_FALSE(engine.browse(NewGuid(), HostAddress{0x7F000001, engine.listenPort()}));
+
+    const HostAddress host{0x7F000001, silent.serverPort()};
+    for (int i = 0; i < HostBrowsing::MostAtOnce; ++i)
+        EXPECT_TRUE(engine.browse(NewGuid(), host)) << i;
+    EXPECT_FALSE(engine.browse(NewGuid(), host));
+    waitUntil([&] { return held.size() == HostBrowsing::MostAtOnce; });
+    ASSERT_EQ(held.size(), HostBrowsing::MostAtOnce);
+
+    // One browse ends as its host hangs up: one more may start, and no other.
+    held.front()->close();
+    bool started = false;
+    waitUntil([&] { return started = engine.browse(NewGuid(), host); });
+    EXPECT_TRUE(started);
+    EXPECT_FALSE(engine.browse(NewGuid(), host));
 }
 
 TEST(BrowseHost, AnswersArePlainUnlessDeflateIsAskedAndBoundedInFiles)
