@@ -43,6 +43,7 @@ void ResultGate::clear()
     m_results.clear();
     m_hidden.clear();
     m_hiddenInLibrary.clear();
+    m_hiddenListed = 0;
     m_host.SetStatusText(1, tr(" Search Results: 0"));
 }
 
@@ -61,9 +62,10 @@ void ResultGate::admitUnlessSpam(ResultRow row)
 {
     const bool caught = m_spamRules.observe(hitOf(row));
     row.hiddenAs = spamReason(row);
-    if (row.hiddenAs.isEmpty() || m_showHidden)
+    if (row.hiddenAs.isEmpty() || m_showHidden) {
+        m_hiddenListed += row.hiddenAs.isEmpty() ? 0 : 1;
         m_results.append(std::move(row));
-    else
+    } else
         m_hidden.push_back(std::move(row));
     if (caught)
         rejudge();
@@ -150,15 +152,14 @@ void ResultGate::rejudge()
             ++it;
         }
     }
+    m_hiddenListed = int(std::count_if(m_results.rows().begin(), m_results.rows().end(),
+                                       [](const ResultRow& r) { return !r.hiddenAs.isEmpty(); }));
     showResultCount();
 }
 
 int ResultGate::hiddenCount() const
 {
-    int listed = 0;
-    for (int row = 0; row < m_results.rowCount(); ++row)
-        listed += m_results.at(row).hiddenAs.isEmpty() ? 0 : 1;
-    return int(m_hidden.size()) + listed;
+    return int(m_hidden.size()) + m_hiddenListed;
 }
 
 void ResultGate::showResultCount()
@@ -225,6 +226,7 @@ void ResultGate::applyHideInLibrary()
         for (int row = m_results.rowCount() - 1; row >= 0; --row) {
             if (m_results.at(row).status != InLibraryStatus)
                 continue;
+            m_hiddenListed -= m_results.at(row).hiddenAs.isEmpty() ? 0 : 1;
             m_hiddenInLibrary.insert(m_hiddenInLibrary.begin(), m_results.at(row));
             m_results.removeRowAt(row);
         }

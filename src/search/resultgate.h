@@ -75,6 +75,9 @@ private:
     SpamList m_spamList{QString()};
     SpamRules m_spamRules;
     std::vector<ResultRow> m_hidden; // results of the current search hidden as spam, not listed
+    // Listed results hidden as spam (greyed while hidden ones are shown), counted as they change
+    // so that a result coming in does not walk the whole list for the status bar's count.
+    int m_hiddenListed = 0;
     bool m_showHidden = false;
     // Files marked as spam in this session that name no SHA-1 (so are not kept in spam.dat), and
     // files the user said are not spam; by SHA-1, or by name and size.
