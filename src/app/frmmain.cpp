@@ -10,7 +10,6 @@
 #include "app/mainmenus.h"
 #include "app/networkconnection.h"
 #include "app/settingsdialogs.h"
-#include "app/shortcutkeys.h"
 #include "app/speedbutton.h"
 #include "app/statuspanels.h"
 #include "app/toolbuttonbar.h"
@@ -23,6 +22,7 @@
 #include "library/librarylookup.h"
 #include "platform/artwork.h"
 #include "platform/dialogs.h"
+#include "platform/shortcutkey.h"
 #include "search/frasearch.h"
 #include "settings/options.h"
 
@@ -70,7 +70,8 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey, Engin
     fraMedia1->Initialize();
     fraSearch1->Initialize();
     fraDownloads1->Initialize();
-    new ShortcutKeys(*this, [this] {
+    // Ctrl+F goes to the search entry from anywhere in the window; the views keep their own keys.
+    AddShortcutKey(this, {QKeySequence(Qt::CTRL | Qt::Key_F)}, Qt::WindowShortcut, this, [this] {
         spdViewButtonClick(&pnlToolButtons->ViewButton(MainView::Search));
         fraSearch1->FocusEntry();
     });

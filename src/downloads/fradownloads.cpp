@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/downloadshost.h"
 #include "platform/reportlist.h"
+#include "platform/shortcutkey.h"
 #include "settings/options.h"
 
 #include <QAction>
@@ -48,11 +49,8 @@ TfraDownloads::TfraDownloads(DownloadsHost& host, TOptions& options, QWidget* pa
 
     createMenu();
     // Delete cancels the selected downloads while the list has the keyboard.
-    auto* cancelKey = new QAction(lvwDownloads);
-    cancelKey->setShortcuts({QKeySequence(Qt::Key_Delete)});
-    cancelKey->setShortcutContext(Qt::WidgetShortcut);
-    lvwDownloads->addAction(cancelKey);
-    connect(cancelKey, &QAction::triggered, this, [this] { CancelDownloads(true); });
+    AddShortcutKey(lvwDownloads, {QKeySequence(Qt::Key_Delete)}, Qt::WidgetShortcut, this,
+                   [this] { CancelDownloads(true); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
