@@ -114,6 +114,15 @@ inline constexpr int32_t BitRate = 102;
 inline constexpr int32_t Seconds = 103;
 // Browses a host "a.b.c.d:port": a search whose results are its shared files.
 inline constexpr int32_t Browse = 104;
+// Of a result, what the hits' metadata told of its song: the album, the track number (0 when
+// unknown), the year and the genre ("" when unknown).
+inline constexpr int32_t Album = 105;
+inline constexpr int32_t Track = 106;
+inline constexpr int32_t Year = 107;
+inline constexpr int32_t Genre = 108;
+// Downloads a result into a folder under the downloads folder ("Artist/Album"; each part is
+// made safe as a file name); answers the DownloadID.
+inline constexpr int32_t DownloadInto = 109;
 } // namespace SearchMember
 
 // Downloads.
@@ -148,6 +157,9 @@ inline constexpr int32_t Sha1Urn = 101;
 inline constexpr int32_t QueuePosition = 102;
 inline constexpr int32_t QueueHost = 103;
 inline constexpr int32_t SecondsToNextTry = 104;
+// The folder under the downloads folder the file lands in, "/" between its parts ("" for the
+// downloads folder itself).
+inline constexpr int32_t Folder = 105;
 } // namespace DownloadMember
 
 // The events of Network; every event's first argument is a NodeID, or a NetworkID for the

@@ -16,6 +16,10 @@ struct SearchResultInfo {
     QStringList sources; // the hosts offering it
     int32_t bitRate = 0; // kbit/s, 0 when unknown
     int32_t seconds = 0; // the song's length, 0 when unknown
+    QString album;       // "" when unknown, as are year and genre
+    int32_t track = 0;   // the track number, 0 when unknown
+    QString year;
+    QString genre;
 };
 
 // What changes of a result as more hosts offer it.

@@ -51,6 +51,10 @@ public:
         QByteArray tigerRoot; // 24 bytes, from the first hit that gave it
         int32_t bitRate = 0;  // kbit/s, 0 when no hit told it
         int32_t seconds = 0;  // the song's length, 0 when no hit told it
+        QString album;        // from the first hit that told it, as are track, year and genre
+        int32_t track = 0;
+        QString year;
+        QString genre;
         QSet<QString> sources; // "ip:port" (or the servent GUID) of each host offering the file
         std::vector<gnutella::TransferSource> offers; // how to fetch it from each
     };

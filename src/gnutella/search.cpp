@@ -43,9 +43,17 @@ gnutella::TransferSource offerOf(const gnutella::QueryHitPayload& hit, const gnu
     return source;
 }
 
-// A host's word on a song's bit rate and length, kept from the first host that gave it.
+// A host's word on a song, each detail kept from the first host that gave it.
 void takeAudio(const gnutella::AudioInfo& audio, EngineState::ResultRecord& result)
 {
+    if (result.album.isEmpty())
+        result.album = audio.album;
+    if (!result.track && audio.track <= 999)
+        result.track = int32_t(audio.track);
+    if (result.year.isEmpty())
+        result.year = audio.year;
+    if (result.genre.isEmpty())
+        result.genre = audio.genre;
     // Beyond a day, or beyond any bit rate MP3 knows, it is not a song's.
     if (!result.bitRate && audio.bitRate <= 1411)
         result.bitRate = int32_t(audio.bitRate);
@@ -132,6 +140,14 @@ Search::Search(std::shared_ptr<EngineState> state, std::shared_ptr<Download> dow
            [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).bitRate); });
     method(SearchMember::Seconds, 2,
            [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).seconds); });
+    method(SearchMember::Album, 2,
+           [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).album); });
+    method(SearchMember::Track, 2,
+           [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).track); });
+    method(SearchMember::Year, 2,
+           [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).year); });
+    method(SearchMember::Genre, 2,
+           [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).genre); });
 }
 
 void Search::init()

@@ -15,10 +15,14 @@ struct AudioInfo {
     QString title = {};
     QString artist = {};
     QString album = {};
+    uint32_t track = 0; // 0 when unknown
+    QString year = {};
+    QString genre = {};
 
     bool known() const
     {
-        return bitRate || seconds || !title.isEmpty() || !artist.isEmpty() || !album.isEmpty();
+        return bitRate || seconds || !title.isEmpty() || !artist.isEmpty() || !album.isEmpty() || track ||
+               !year.isEmpty() || !genre.isEmpty();
     }
 };
 
