@@ -14,6 +14,10 @@ struct FileInfo {
     QString Album;
     QString Year;
     QString Genre;
+    // The track number, the album's track count and the disc number; 0 when unknown.
+    int32_t Track = 0;
+    int32_t TrackTotal = 0;
+    int32_t Disc = 0;
 };
 
 // The size of the file; playing time and bit rate from the MPEG audio stream (both 0 without a

@@ -27,6 +27,7 @@ void TID3v1::Reset()
     Album.clear();
     Year.clear();
     GenreIndex = 255;
+    Track = 0;
 }
 
 bool TID3v1::LoadFromFile(const QString& path)

@@ -18,6 +18,8 @@ public:
     QString Album;
     QString Year;
     uint8_t GenreIndex;
+    // The track number of an ID3v1.1 tag; 0 when unknown.
+    uint8_t Track;
 
     void Reset();
     // True when the last 128 bytes could be read, whether or not they hold a tag.

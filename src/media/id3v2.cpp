@@ -44,6 +44,9 @@ void TID3v2::Reset()
     Album.clear();
     Year.clear();
     Genre.clear();
+    Track = 0;
+    TrackTotal = 0;
+    Disc = 0;
 }
 
 bool TID3v2::LoadFromFile(const QString& path)

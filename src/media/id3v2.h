@@ -26,6 +26,10 @@ public:
     QString Album;
     QString Year;
     QString Genre;
+    // The track number, the album's track count and the disc number; 0 when unknown.
+    int32_t Track;
+    int32_t TrackTotal;
+    int32_t Disc;
 
     void Reset();
     // True when the first 10 bytes could be read, whether or not they begin a tag.
