@@ -29,6 +29,9 @@ FileInfo ReadFileInfo(const QString& path)
         info.Album = tag.Album;
         info.Year = tag.Year;
         info.Genre = tag.Genre;
+        info.Track = tag.Track;
+        info.TrackTotal = tag.TrackTotal;
+        info.Disc = tag.Disc;
     } else if (audio.V1Tag().Present) {
         const TID3v1& tag = audio.V1Tag();
         info.Title = tag.Title;
@@ -36,6 +39,7 @@ FileInfo ReadFileInfo(const QString& path)
         info.Album = tag.Album;
         info.Year = tag.Year;
         info.Genre = tag.GenreName();
+        info.Track = tag.Track;
     }
     return info;
 }

@@ -52,6 +52,9 @@ bool TID3v1::LoadFromReader(FileReader& file)
     Album = field(tag + 63, 30);
     Year = field(tag + 93, 4);
     GenreIndex = tag[127];
+    // An ID3v1.1 tag gives the comment's last byte to the track number, behind a zero.
+    if (tag[125] == 0 && tag[126] != 0)
+        Track = tag[126];
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "media/genres.h"
 #include "media/id3v2frames.h"
 #include "media/id3v2text.h"
+#include "media/tracknumber.h"
 
 #include <cstring>
 
@@ -12,9 +13,9 @@ namespace {
 
 constexpr int kHeaderLength = ID3v2Frames::kTagHeaderLength;
 
-const char* const kFramesV2[] = {"TT2", "TT1", "TP1", "TOA", "TAL", "TOT", "TYE", "TOR", "TCO"};
-const char* const kFramesV34[] = {"TIT2", "TIT1", "TPE1", "TOPE", "TALB",
-                                  "TOAL", "TYER", "TDRC", "TCON"};
+const char* const kFramesV2[] = {"TT2", "TT1", "TP1", "TOA", "TAL", "TOT", "TYE", "TOR", "TCO", "TRK", "TPA"};
+const char* const kFramesV34[] = {"TIT2", "TIT1", "TPE1", "TOPE", "TALB", "TOAL",
+                                  "TYER", "TDRC", "TCON", "TRCK", "TPOS"};
 
 // A genre that is only a number, "(17)" or (as 2.4 taggers write it) "17", names a genre of
 // the ID3v1 table; any other text loses everything up to its last ')'.
@@ -92,6 +93,10 @@ bool TID3v2::LoadFromReader(FileReader& file)
     if (Year.isEmpty())
         Year = text(SlotYearAlt).left(4);
     Genre = genreOf(text(SlotGenre));
+    const TrackNumber track = TrackNumber::Parse(text(SlotTrack));
+    Track = track.number;
+    TrackTotal = track.total;
+    Disc = TrackNumber::Parse(text(SlotDisc)).number;
     return true;
 }
 

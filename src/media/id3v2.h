@@ -7,7 +7,7 @@
 
 class FileReader;
 
-// Reads title, artist, album, year and genre from an ID3v2 tag (versions 2.2, 2.3 and 2.4) at
+// Reads title, artist, album, year, genre, track and disc from an ID3v2 tag (versions 2.2, 2.3 and 2.4) at
 // the start of a file, and how many bytes the tag occupies. Text frames in every encoding of
 // 2.4 are decoded (ISO-8859-1, UTF-16 with or without a byte-order mark, UTF-8); frames in
 // other encodings count as absent. An extended header is skipped. At most the first 500 bytes
@@ -41,7 +41,7 @@ public:
 private:
     // The frames looked for: main and fall-back frame of each text.
     enum Slot { SlotTitle, SlotTitleAlt, SlotArtist, SlotArtistAlt, SlotAlbum, SlotAlbumAlt,
-                SlotYear, SlotYearAlt, SlotGenre, SlotCount };
+                SlotYear, SlotYearAlt, SlotGenre, SlotTrack, SlotDisc, SlotCount };
     using Content = std::array<unsigned char, kContentArea>;
 
     // Fills the contents of the frames found, and for each the bytes of it worth decoding (0 for a

@@ -5,7 +5,8 @@
 // lines, DIR/link deflated message streams, DIR/state download state files, DIR/hostcache host
 // lists and cache answers, DIR/answer source answers, DIR/request upload requests and
 // DIR/instance the requests a second start sends to the running program, DIR/magnet magnet
-// links, DIR/texts titles, artists and file names as a library file may hold them,
+// links, DIR/texts titles, artists and file names as a library file may hold them, DIR/tracks
+// track and disc numbers as tags write them,
 // DIR/firstbytes what a new connection to the listening port opens with, and DIR/pictures
 // covers, and pictures whose headers declare far more than their bytes hold.
 
@@ -215,6 +216,13 @@ void writeGnutellaSeeds(const QDir& root)
     // A file name with stray bytes, an encoded surrogate, and a character whose low half lies where
     // stray bytes are read to.
     put(texts, "names", "Stray\x1F/music\x1F" "c-\xC0\x80\xF0\x9F\xFF\xED\xB3\xBF\xF0\x90\x82\x80.mp3");
+
+    const QDir tracks(root.filePath(QStringLiteral("tracks")));
+    QDir().mkpath(tracks.path());
+    put(tracks, "plain", "7");
+    put(tracks, "of", " 03 / 12 ");
+    put(tracks, "above", "99/3");
+    put(tracks, "long", "0000000000000000000000000001/2");
 }
 
 void writeStateSeeds(const QDir& root)

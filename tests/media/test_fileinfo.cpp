@@ -26,6 +26,39 @@ TEST(ReadFileInfo, Id3v2WinsEvenWithEmptyTexts)
     EXPECT_EQ(info.Seconds, 10);
 }
 
+// Track and disc numbers from each tag version's frames, "n" and "n/m" alike; bad ones unknown.
+TEST(ReadFileInfo, TrackAndDiscOfEachTagVersion)
+{
+    QByteArray v11 = mp3::id3v1("T", "A", "B", "1990", 17);
+    v11[126] = 7; // behind a zero at byte 125: an ID3v1.1 track number
+    QByteArray v10 = mp3::id3v1("T", "A", "B", "1990", 17);
+    v10.replace(97, 30, QByteArray(30, 'c')); // a comment of 30 letters: no track number
+    const struct {
+        const char* name;
+        QByteArray tag;
+        bool tagLast;
+        int32_t track;
+        int32_t total;
+        int32_t disc;
+    } cases[] = {
+        {"2.2", mp3::id3v2(2, {{"TRK", latin1Text("4/11")}, {"TPA", latin1Text("2/2")}}), false, 4, 11, 2},
+        {"2.3", mp3::id3v2(3, {{"TRCK", latin1Text("05")}, {"TPOS", latin1Text("1")}}), false, 5, 0, 1},
+        {"2.4", mp3::id3v2(4, {{"TRCK", mp3::utf8Text(QStringLiteral("12/12"))}}), false, 12, 12, 0},
+        {"2.3 bad", mp3::id3v2(3, {{"TRCK", latin1Text("99/3")}, {"TPOS", latin1Text("B")}}), false, 0, 0, 0},
+        {"1.1", v11, true, 7, 0, 0},
+        {"1.0", v10, true, 0, 0, 0},
+    };
+    TestFolder folder;
+    for (const auto& c : cases) {
+        const QByteArray audio = mp3::stream({}, 16000);
+        const FileInfo info =
+            ReadFileInfo(folder.write(QStringLiteral("a.mp3"), c.tagLast ? audio + c.tag : c.tag + audio));
+        EXPECT_EQ(info.Track, c.track) << c.name;
+        EXPECT_EQ(info.TrackTotal, c.total) << c.name;
+        EXPECT_EQ(info.Disc, c.disc) << c.name;
+    }
+}
+
 TEST(ReadFileInfo, Id3v1TextsWithGenreName)
 {
     TestFolder folder;
