@@ -109,7 +109,7 @@ void TfraMedia::Initialize()
     m_playback->Reset();
     try {
         m_db.OpenDatabase(m_host.AppPath() + QStringLiteral("/Data/MyMedia.edb"));
-        m_loader->hasher().SetLibrary(m_db.fileName());
+        m_loader->SetLibrary(m_db.fileName());
     } catch (const MediaDBError& error) {
         // Without its database the view still shows and plays; library changes fail.
         qWarning("Tavrin: the music library cannot be opened: %s", error.what());

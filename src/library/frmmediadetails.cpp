@@ -3,6 +3,7 @@
 
 #include "common/stringutils.h"
 #include "library/mymediadb.h"
+#include "media/tracknumber.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -43,6 +44,10 @@ TfrmMediaDetails::TfrmMediaDetails(QWidget* owner)
     txtYear = new QLineEdit(gbxHeader);
     txtYear->setObjectName(QStringLiteral("txtYear"));
     txtYear->setMaxLength(4);
+    // The number as tags write it: "7", or "7/12" with the album's track count.
+    txtTrack = new QLineEdit(gbxHeader);
+    txtTrack->setObjectName(QStringLiteral("txtTrack"));
+    txtTrack->setMaxLength(9);
     auto* form = new QFormLayout(gbxHeader);
     form->setVerticalSpacing(8);
     form->addRow(tr("Title"), txtTitle);
@@ -50,6 +55,7 @@ TfrmMediaDetails::TfrmMediaDetails(QWidget* owner)
     form->addRow(tr("Album"), cmbAlbums);
     form->addRow(tr("Genre"), cmbGenres);
     form->addRow(tr("Year"), txtYear);
+    form->addRow(tr("Track"), txtTrack);
 
     cmdOK = new QPushButton(tr("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -96,6 +102,7 @@ void TfrmMediaDetails::LoadDetails(TMyMediaDB& db, const QString& folder, const 
     cmbAlbums->setEditText(record.fAlbum);
     cmbGenres->setEditText(record.fGenre);
     txtYear->setText(record.fYear);
+    txtTrack->setText(record.fTrack > 0 ? QString::number(record.fTrack) : QString());
 }
 
 void TfrmMediaDetails::SaveDetails()
@@ -103,6 +110,8 @@ void TfrmMediaDetails::SaveDetails()
     m_db->UpdateMediaDetails(m_folder, m_fileName, TStringUtils::TrimControls(txtTitle->text()),
                              TStringUtils::TrimControls(cmbArtists->currentText()), TStringUtils::TrimControls(cmbAlbums->currentText()),
                              TStringUtils::TrimControls(cmbGenres->currentText()), TStringUtils::TrimControls(txtYear->text()));
+    // A number that cannot be read is unknown rather than a guess.
+    m_db->UpdateMediaTrack(m_folder, m_fileName, TrackNumber::Parse(txtTrack->text()).number);
 }
 
 void TfrmMediaDetails::cmdOKClick()

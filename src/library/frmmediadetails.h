@@ -9,7 +9,8 @@ class QLineEdit;
 class QPushButton;
 class TMyMediaDB;
 
-// Edits the descriptive fields of one library record (the file's own tags are not written).
+// Edits the descriptive fields and the track number of one library record (the file's own tags
+// are not written).
 class TfrmMediaDetails final : public QDialog {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ private:
     QComboBox* cmbAlbums;
     QComboBox* cmbGenres;
     QLineEdit* txtYear;
+    QLineEdit* txtTrack;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 

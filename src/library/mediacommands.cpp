@@ -84,6 +84,8 @@ bool MediaCommands::EditDetails(const QList<int>& rows)
         row.album = r.fAlbum;
         row.genre = r.fGenre;
         row.year = r.fYear;
+        row.track = r.fTrack;
+        row.disc = r.fDisc;
         m_model.replace(rows.front(), row);
     }
     return true;

@@ -20,7 +20,7 @@ bool MediaFieldQueue::push(const MediaFields& f)
     Batch& b = m_filling;
     b.records.push_back({keep(b, f.folder), keep(b, f.fileName), keep(b, f.title), keep(b, f.artist),
                          keep(b, f.album), keep(b, f.genre), keep(b, f.year), keep(b, f.sha1), f.fileSize,
-                         f.quality, f.seconds, f.hashedSize, f.hashedTime});
+                         f.quality, f.seconds, f.hashedSize, f.hashedTime, f.track, f.disc});
     if (b.records.size() < kBatchRecords)
         return true;
     handOver();
@@ -99,6 +99,8 @@ void MediaFieldQueue::drain(const std::function<void(const MediaFields&)>& take)
             f.sha1 = view(batch, r.sha1);
             f.hashedSize = r.hashedSize;
             f.hashedTime = r.hashedTime;
+            f.track = r.track;
+            f.disc = r.disc;
             take(f);
         }
         const std::lock_guard lock(m_mutex);

@@ -41,6 +41,8 @@ private:
         int32_t seconds = 0;
         int64_t hashedSize = 0;
         int64_t hashedTime = 0;
+        int32_t track = 0;
+        int32_t disc = 0;
     };
     struct Batch {
         std::string bytes;

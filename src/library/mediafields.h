@@ -20,4 +20,6 @@ struct MediaFields {
     std::string_view sha1;
     int64_t hashedSize = 0;
     int64_t hashedTime = 0;
+    int32_t track = 0;
+    int32_t disc = 0;
 };

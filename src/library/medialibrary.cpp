@@ -73,6 +73,8 @@ MediaRecord MediaLibrary::ReadRecord(const QString& folder, const QString& fileN
     record.fYear = info.Year;
     record.fQuality = info.BitRate;
     record.fSeconds = info.Seconds;
+    record.fTrack = info.Track;
+    record.fDisc = info.Disc;
     return record;
 }
 

@@ -9,6 +9,19 @@
 #include <QGuiApplication>
 #include <cstdlib>
 
+namespace {
+
+// A song's place: its track number, behind its disc from the second disc on ("2-3"), so that the
+// common single disc shows no more than the track.
+QString TrackText(int32_t track, int32_t disc)
+{
+    if (track <= 0)
+        return {};
+    return disc > 1 ? QStringLiteral("%1-%2").arg(disc).arg(track) : QString::number(track);
+}
+
+} // namespace
+
 MediaListModel::MediaListModel(std::function<QVariant(int)> icons, QObject* parent)
     : SortableTableModel(parent), m_icons(std::move(icons))
 {
@@ -47,6 +60,8 @@ QString MediaListModel::cellText(int row, int column) const
     case TitleColumn: return m_rows.title(at);
     case ArtistColumn: return m_rows.artist(at);
     case AlbumColumn: return m_rows.album(at);
+    case TrackColumn:
+        return TrackText(m_rows.track(at), m_rows.disc(at));
     case GenreColumn: return m_rows.genre(at);
     case YearColumn: return m_rows.year(at);
     case QualityColumn: return QString::number(m_rows.quality(at));
@@ -62,8 +77,8 @@ QVariant MediaListModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const captions[ColumnCount] = {"",     "Title",   "Artist",   "Album", "Genre",
-                                                      "Year", "Quality", "Duration", "Size",  "File Name"};
+    static const char* const captions[ColumnCount] = {
+        "", "Title", "Artist", "Album", "Genre", "Year", "Quality", "Duration", "Size", "File Name", "Track"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
 }
 
@@ -102,6 +117,12 @@ void MediaListModel::replace(int row, const MediaRow& value)
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
+void MediaListModel::setTrack(int row, int32_t track, int32_t disc)
+{
+    m_rows.setTrack(size_t(row), track, disc);
+    emit dataChanged(index(row, TrackColumn), index(row, TrackColumn));
+}
+
 void MediaListModel::removeRowAt(int row)
 {
     beginRemoveRows({}, row, row);
@@ -122,17 +143,20 @@ void MediaListModel::sortBy(int state)
     const int column = std::abs(state) - 1;
     if (state == 0 || column == IconColumn || column >= ColumnCount)
         return;
-    static constexpr MediaRows::Field fields[] = {
-        MediaRows::Field::Title,   MediaRows::Field::Artist,   MediaRows::Field::Album,
-        MediaRows::Field::Genre,   MediaRows::Field::Year,     MediaRows::Field::Quality,
-        MediaRows::Field::Duration, MediaRows::Field::Size,    MediaRows::Field::FileName};
+    static constexpr MediaRows::Field fields[] = {MediaRows::Field::Title,    MediaRows::Field::Artist,
+                                                  MediaRows::Field::Album,    MediaRows::Field::Genre,
+                                                  MediaRows::Field::Year,     MediaRows::Field::Quality,
+                                                  MediaRows::Field::Duration, MediaRows::Field::Size,
+                                                  MediaRows::Field::FileName, MediaRows::Field::Track};
     const MediaRows::Order order = m_rows.orderBy(fields[column - 1]);
     const bool descending = state < 0;
     reorderRows(
         m_rows.size(),
         [&](int x, int y) {
             const int by = order.compare(size_t(x), size_t(y));
-            return descending ? by > 0 : by < 0;
+            if (by != 0)
+                return descending ? by > 0 : by < 0;
+            return order.within(size_t(x), size_t(y)) < 0;
         },
         [this](const std::vector<int>& placed) { m_rows.reorder(placed); });
 }

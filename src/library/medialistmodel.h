@@ -8,16 +8,17 @@
 #include <functional>
 #include <vector>
 
-// The library list: icon, Title, Artist, Album, Genre, Year, Quality, Duration, Size and the file's
-// name, rows on odd positions striped. Sorting follows a signed state: 0 unsorted, +/-(column + 1)
-// ascending or descending; texts compare by their codes after lowering A to Z, Quality and Size
-// as numbers. Every cell's tooltip names the file, so two files with the same tags can be told
-// apart. The rows are kept compact (MediaRows); a row handed out is made on demand.
+// The library list: icon, Title, Artist, Album, Genre, Year, Quality, Duration, Size, the file's
+// name and Track (shown beside Album), rows on odd positions striped. Sorting follows a signed
+// state: 0 unsorted, +/-(column + 1) ascending or descending; texts compare by their codes after
+// lowering A to Z, Quality and Size as numbers; Album then orders each album's songs by disc and
+// track. Every cell's tooltip names the file, so two files with the same tags can be told apart.
+// The rows are kept compact (MediaRows); a row handed out is made on demand.
 class MediaListModel final : public SortableTableModel {
     Q_OBJECT
 public:
     enum Column { IconColumn, TitleColumn, ArtistColumn, AlbumColumn, GenreColumn, YearColumn,
-                  QualityColumn, DurationColumn, SizeColumn, FileNameColumn, ColumnCount };
+                  QualityColumn, DurationColumn, SizeColumn, FileNameColumn, TrackColumn, ColumnCount };
 
     // icons gives the picture for an icon index.
     explicit MediaListModel(std::function<QVariant(int)> icons, QObject* parent = nullptr);
@@ -46,6 +47,8 @@ public:
     // A row's SHA-1 is shown in no column: it changes without a repaint, and without making
     // the filter search the list afresh.
     void setSha1(int row, const QString& sha1) { m_rows.setSha1(size_t(row), sha1); }
+    // Track and disc numbers read after the row was listed.
+    void setTrack(int row, int32_t track, int32_t disc);
 
     // The background of the row shown at a position: odd positions are striped.
     static QVariant StripeAt(int position);

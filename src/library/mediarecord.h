@@ -22,4 +22,7 @@ struct MediaRecord {
     QString fSha1;
     int64_t fHashedSize = 0;
     int64_t fHashedTime = 0;
+    // The track and disc numbers its tags gave, or the user set; 0 when unknown.
+    int32_t fTrack = 0;
+    int32_t fDisc = 0;
 };

@@ -5,6 +5,18 @@
 #include "common/localnames.h"
 #include "common/textcompare.h"
 #include "library/mymediadb.h"
+#include "media/tracknumber.h"
+
+namespace {
+
+// A number as the list keeps it: one the library holds out of range (another program wrote it)
+// is unknown.
+uint16_t keptNumber(int32_t number)
+{
+    return number > 0 && number <= TrackNumber::Highest ? uint16_t(number) : 0;
+}
+
+} // namespace
 
 void MediaRows::reserve(size_t rows, size_t textBytes)
 {
@@ -33,6 +45,8 @@ template <typename Texts> MediaRows::Record MediaRows::recordOf(const Texts& tex
     record.seconds = texts.seconds;
     record.size = size;
     record.icon = icon;
+    record.track = keptNumber(texts.track);
+    record.disc = keptNumber(texts.disc);
     return record;
 }
 
@@ -67,6 +81,12 @@ void MediaRows::set(size_t row, const MediaRow& value)
     m_records[row] = recordOf(value, value.size, value.icon);
 }
 
+void MediaRows::setTrack(size_t row, int32_t track, int32_t disc)
+{
+    m_records[row].track = keptNumber(track);
+    m_records[row].disc = keptNumber(disc);
+}
+
 void MediaRows::erase(size_t row)
 {
     m_records.erase(m_records.begin() + ptrdiff_t(row));
@@ -75,8 +95,8 @@ void MediaRows::erase(size_t row)
 MediaRow MediaRows::row(size_t row) const
 {
     const Record& r = m_records[row];
-    return {title(row), artist(row), album(row), genre(row), year(row), r.quality, r.seconds, r.size,
-            folder(row), fileName(row), r.icon, sha1(row)};
+    return {title(row), artist(row), album(row),    genre(row), year(row), r.quality, r.seconds,
+            r.size,     folder(row), fileName(row), r.icon,     sha1(row), r.track,   r.disc};
 }
 
 MediaRows::Order::Order(const MediaRows& rows, Field field) : m_rows(rows), m_field(field)
@@ -88,6 +108,18 @@ MediaRows::Order::Order(const MediaRows& rows, Field field) : m_rows(rows), m_fi
     case Field::Year: m_ranks = rows.m_years.ranks(); break;
     default: break;
     }
+    if (field != Field::Album)
+        return;
+    // One number per row, its album's rank above its disc and track, read in a row where a
+    // sort's every comparison would otherwise look up two records and their albums' ranks.
+    m_places.reserve(rows.size());
+    for (const Record& r : rows.m_records)
+        m_places.push_back(uint64_t(m_ranks[r.album]) << 32 | uint32_t(r.disc) << 16 | r.track);
+}
+
+int MediaRows::compareTracks(const Record& x, const Record& y)
+{
+    return x.disc != y.disc ? CompareNumbers(x.disc, y.disc) : CompareNumbers(x.track, y.track);
 }
 
 uint32_t MediaRows::Order::rankOf(size_t row) const
@@ -111,6 +143,8 @@ int MediaRows::Order::compare(size_t a, size_t b) const
         return CompareLoweredUtf8(m_rows.m_texts.view(x.fileName), m_rows.m_texts.view(y.fileName));
     case Field::Quality: return CompareNumbers(x.quality, y.quality);
     case Field::Size: return CompareNumbers(x.size, y.size);
+    case Field::Track: return compareTracks(x, y);
+    case Field::Album: return CompareNumbers(int64_t(m_places[a] >> 32), int64_t(m_places[b] >> 32));
     case Field::Duration: {
         // Below a hundred hours the text is two digits each of hours, minutes and seconds, which
         // order as the number does.
@@ -121,4 +155,18 @@ int MediaRows::Order::compare(size_t a, size_t b) const
     }
     default: return CompareNumbers(rankOf(a), rankOf(b));
     }
+}
+
+int MediaRows::Order::within(size_t a, size_t b) const
+{
+    if (m_field != Field::Album)
+        return 0;
+    if (const uint32_t placeA = uint32_t(m_places[a]), placeB = uint32_t(m_places[b]); placeA != placeB)
+        return CompareNumbers(placeA, placeB);
+    const Record& x = m_rows.m_records[a];
+    const Record& y = m_rows.m_records[b];
+    const int byTitle = CompareLoweredUtf8(m_rows.m_texts.view(x.title), m_rows.m_texts.view(y.title));
+    return byTitle != 0
+               ? byTitle
+               : CompareLoweredUtf8(m_rows.m_texts.view(x.fileName), m_rows.m_texts.view(y.fileName));
 }

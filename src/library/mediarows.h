@@ -26,6 +26,8 @@ struct MediaRow {
     QString fileName; // as DecodeFileName reads its bytes
     int icon = -1;
     QString sha1; // "urn:sha1:...", empty until the file was hashed
+    int32_t track = 0; // 0 when unknown
+    int32_t disc = 0;
 
     QString path() const { return folder + QLatin1Char('/') + fileName; }
 };
@@ -37,7 +39,7 @@ struct MediaRow {
 class MediaRows final {
 public:
     // The fields a list can be sorted by.
-    enum class Field { Title, Artist, Album, Genre, Year, Quality, Duration, Size, FileName };
+    enum class Field { Title, Artist, Album, Track, Genre, Year, Quality, Duration, Size, FileName };
 
     size_t size() const { return m_records.size(); }
     bool empty() const { return m_records.empty(); }
@@ -68,6 +70,9 @@ public:
     int32_t seconds(size_t row) const { return m_records[row].seconds; }
     int32_t size(size_t row) const { return m_records[row].size; }
     int icon(size_t row) const { return m_records[row].icon; }
+    int32_t track(size_t row) const { return m_records[row].track; }
+    int32_t disc(size_t row) const { return m_records[row].disc; }
+    void setTrack(size_t row, int32_t track, int32_t disc);
     bool hashed(size_t row) const { return m_records[row].sha1.size != 0; }
     void setSha1(size_t row, const QString& sha1) { m_records[row].sha1 = m_texts.add(sha1); }
 
@@ -79,11 +84,15 @@ public:
     std::string_view fileNameBytes(size_t row) const { return m_texts.view(m_records[row].fileName); }
 
     // Rows compared by one field: texts by their codes after lowering A to Z, Quality and Size as
-    // numbers, Duration by the text the list shows. Made for one sort: rows added since are not
-    // known to it.
+    // numbers, Duration by the text the list shows, Track by disc, then track. Made for one sort:
+    // rows added since are not known to it.
     class Order {
     public:
         int compare(size_t a, size_t b) const;
+        // How rows the field finds equal are ordered, whichever way the field is sorted: an
+        // album's songs by disc, track, title and file name, so that it plays in its order.
+        // Other fields keep the order the rows had.
+        int within(size_t a, size_t b) const;
 
     private:
         friend class MediaRows;
@@ -94,6 +103,8 @@ public:
         Field m_field;
         // The place of each text of the field's table among them, for the fields that share texts.
         std::vector<uint32_t> m_ranks;
+        // Sorting by album: each row's album rank, disc and track in one number.
+        std::vector<uint64_t> m_places;
     };
     Order orderBy(Field field) const { return Order(*this, field); }
 
@@ -111,7 +122,11 @@ private:
         int32_t seconds = 0;
         int32_t size = 0;
         int32_t icon = -1;
+        uint16_t track = 0;
+        uint16_t disc = 0;
     };
+    // Records by disc, then track.
+    static int compareTracks(const Record& x, const Record& y);
     // A record of a MediaRow or of MediaFields: the texts of either have the same names.
     template <typename Texts> Record recordOf(const Texts& texts, int32_t size, int icon);
     // A file name kept as its bytes, from the library or as DecodeFileName made it.

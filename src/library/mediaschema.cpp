@@ -24,7 +24,7 @@ void MediaSchema::create()
 {
     m_db.exec("CREATE TABLE tMedia (fDirectory TEXT, fFileName TEXT, fFileSize INTEGER, fTitle TEXT, "
               "fArtist TEXT, fAlbum TEXT, fGenre TEXT, fYear TEXT, fQuality INTEGER, fSeconds INTEGER, "
-              "fSha1 TEXT, fHashedSize INTEGER, fHashedTime INTEGER)");
+              "fSha1 TEXT, fHashedSize INTEGER, fHashedTime INTEGER, fTrack INTEGER, fDisc INTEGER)");
     createIndexes();
 }
 
@@ -33,7 +33,7 @@ void MediaSchema::upgrade()
     m_db.exec("CREATE TABLE IF NOT EXISTS tMedia (fDirectory TEXT, fFileName TEXT, fFileSize INTEGER, "
               "fTitle TEXT, fArtist TEXT, fAlbum TEXT, fGenre TEXT, fYear TEXT, fQuality INTEGER, "
               "fSeconds INTEGER)");
-    addHashColumns();
+    addColumns();
     createIndexes();
 }
 
@@ -71,7 +71,7 @@ void MediaSchema::createIndexes()
     }
 }
 
-void MediaSchema::addHashColumns()
+void MediaSchema::addColumns()
 {
     QStringList present;
     {
@@ -79,10 +79,14 @@ void MediaSchema::addHashColumns()
         while (sqlite3_step(columns) == SQLITE_ROW)
             present << ColumnText(columns, 1);
     }
-    // Added in this order, they follow the ten first columns as in a new table.
+    // Added in this order, they follow the ten first columns as in a new table. The records kept
+    // have NULL track and disc numbers until their files are read again (TrackFiller); records
+    // stored from now on always have numbers, 0 when unknown.
     const char* const added[][2] = {{"fSha1", "ALTER TABLE tMedia ADD COLUMN fSha1 TEXT"},
                                     {"fHashedSize", "ALTER TABLE tMedia ADD COLUMN fHashedSize INTEGER"},
-                                    {"fHashedTime", "ALTER TABLE tMedia ADD COLUMN fHashedTime INTEGER"}};
+                                    {"fHashedTime", "ALTER TABLE tMedia ADD COLUMN fHashedTime INTEGER"},
+                                    {"fTrack", "ALTER TABLE tMedia ADD COLUMN fTrack INTEGER"},
+                                    {"fDisc", "ALTER TABLE tMedia ADD COLUMN fDisc INTEGER"}};
     for (const auto& [name, statement] : added)
         if (!present.contains(QLatin1String(name)))
             m_db.exec(statement);

@@ -24,8 +24,9 @@ public:
 
 private:
     void createIndexes();
-    // A library written before files were hashed gets the hash columns, its records kept.
-    void addHashColumns();
+    // A library written before files were hashed, or before track numbers were kept, gets the
+    // columns it lacks, its records kept.
+    void addColumns();
 
     SqliteConnection& m_db;
 };

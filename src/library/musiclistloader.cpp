@@ -28,13 +28,25 @@ MusicListLoader::MusicListLoader(TMyMediaDB& db, MediaListModel& model, MediaFil
     : QObject(parent), m_db(db), m_model(model), m_filter(filter), m_status(status)
 {
     connect(&m_hasher, &LibraryHasher::Hashed, this, &MusicListLoader::ShowHashes);
+    connect(&m_tracks, &TrackFiller::Filled, this, &MusicListLoader::ShowTracks);
+}
+
+void MusicListLoader::SetLibrary(const QString& fileName)
+{
+    m_hasher.SetLibrary(fileName);
+    m_tracks.Start(fileName);
 }
 
 void MusicListLoader::Scan(const QString& folder)
 {
-    // Hashing waits while the scan reads the folder, so as not to slow it down.
+    // Hashing and reading track numbers wait while the scan reads the folder, so as not to slow
+    // it down.
     m_hasher.SetPaused(true);
-    const auto resume = qScopeGuard([this] { m_hasher.SetPaused(false); });
+    m_tracks.SetPaused(true);
+    const auto resume = qScopeGuard([this] {
+        m_hasher.SetPaused(false);
+        m_tracks.SetPaused(false);
+    });
     QElapsedTimer sinceShown;
     MediaLibrary(m_db).ScanFolder(folder, [&](int filesRead) {
         if (sinceShown.isValid() && sinceShown.elapsed() < kProgressMilliseconds)
@@ -53,8 +65,13 @@ void MusicListLoader::Load(const QString& folder)
     // order: each key and file knows the list row it is given. Hashing waits meanwhile, as it
     // does while a scan reads the folder: the load reads on two threads and wants both cores.
     const bool paused = m_hasher.Paused();
+    const bool tracksPaused = m_tracks.Paused();
     m_hasher.SetPaused(true);
-    const auto resume = qScopeGuard([this, paused] { m_hasher.SetPaused(paused); });
+    m_tracks.SetPaused(true);
+    const auto resume = qScopeGuard([this, paused, tracksPaused] {
+        m_hasher.SetPaused(paused);
+        m_tracks.SetPaused(tracksPaused);
+    });
     ListedMedia media;
     media.OrderRows(m_db.ReadFolderMedia(folder, media));
     m_filter.setNextKeys(std::move(media.keys));
@@ -76,7 +93,8 @@ void MusicListLoader::AddDownloadedFile(const QString& folder, const QString& fi
     m_db.DeleteMedia(folder, fileName);
     m_db.AddMedia(r);
     m_model.append({r.fTitle, r.fArtist, r.fAlbum, r.fGenre, r.fYear, r.fQuality, r.fSeconds, r.fFileSize,
-                    r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName), r.fSha1});
+                    r.fDirectory, r.fFileName, SystemIcons::shared().IconIndexForName(r.fFileName), r.fSha1,
+                    r.fTrack, r.fDisc});
     m_status.ShowCount();
     m_hasher.Add({folder, fileName, QString(), 0, 0, m_model.rowCount() - 1});
 }
@@ -85,4 +103,10 @@ void MusicListLoader::ShowHashes(const std::vector<HashedFile>& files)
 {
     for (const auto& [row, file] : FindHashedRows(m_model.rows(), files))
         m_model.setSha1(row, file->sha1);
+}
+
+void MusicListLoader::ShowTracks(const std::vector<FilledTrack>& tracks)
+{
+    for (const auto& [row, file] : FindFilledRows(m_model.rows(), tracks))
+        m_model.setTrack(row, file->track, file->disc);
 }

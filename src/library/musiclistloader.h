@@ -2,6 +2,7 @@
 #pragma once
 
 #include "library/libraryhasher.h"
+#include "library/trackfiller.h"
 
 #include <QObject>
 #include <QString>
@@ -15,7 +16,8 @@ class TMyMediaDB;
 
 // Fills the Music list from the library: scans the music folder into the library, loads the
 // folder's records into the list, takes in downloaded files, and has the files whose SHA-1 is
-// missing or out of date hashed in the background.
+// missing or out of date hashed in the background; records kept from before track numbers were
+// read get theirs, in the background too.
 class MusicListLoader final : public QObject {
     Q_OBJECT
 public:
@@ -28,9 +30,13 @@ public:
     void Load(const QString& folder);
     // A completed download in the music folder joins the library.
     void AddDownloadedFile(const QString& folder, const QString& fileName, int32_t fileSize);
+    // The library the background jobs keep what they find in.
+    void SetLibrary(const QString& fileName);
     // Shows in the list the SHA-1s the hasher found and kept in the library.
     void ShowHashes(const std::vector<HashedFile>& files);
     LibraryHasher& hasher() { return m_hasher; }
+    // Shows in the list the track numbers read for records that had none.
+    void ShowTracks(const std::vector<FilledTrack>& tracks);
 
 private:
     TMyMediaDB& m_db;
@@ -38,4 +44,5 @@ private:
     MediaFilterModel& m_filter;
     MusicStatus& m_status;
     LibraryHasher m_hasher;
+    TrackFiller m_tracks;
 };

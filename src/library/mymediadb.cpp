@@ -205,7 +205,8 @@ void TMyMediaDB::AppendMedia(const MediaRecord& r)
     // The columns are named: older libraries gain further columns at the end.
     const KeptStatement statement{
         m_db.prepare("INSERT INTO tMedia (fDirectory, fFileName, fFileSize, fTitle, fArtist, fAlbum, fGenre, "
-                     "fYear, fQuality, fSeconds) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")};
+                     "fYear, fQuality, fSeconds, fTrack, fDisc) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                     "?10, ?11, ?12)")};
     // The record outlives the step, so its texts may be bound as they are held.
     if (!BindStrayName(statement, 1, r.fDirectory, false))
         BindKeptText(statement, 1, r.fDirectory);
@@ -220,6 +221,8 @@ void TMyMediaDB::AppendMedia(const MediaRecord& r)
     BindKeptText(statement, 8, cut(r.fYear, kYearWidth));
     sqlite3_bind_int(statement, 9, r.fQuality);
     sqlite3_bind_int(statement, 10, r.fSeconds);
+    sqlite3_bind_int(statement, 11, r.fTrack);
+    sqlite3_bind_int(statement, 12, r.fDisc);
     if (sqlite3_step(statement) != SQLITE_DONE)
         m_db.fail("adding to the library");
 }
@@ -258,6 +261,40 @@ void TMyMediaDB::UpdateMediaHash(const QString& folder, const QString& fileName,
     BindText(statement, 3, sha1);
     sqlite3_bind_int64(statement, 4, hashedSize);
     sqlite3_bind_int64(statement, 5, hashedTime);
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        m_db.fail("updating the library");
+}
+
+void TMyMediaDB::UpdateMediaTrack(const QString& folder, const QString& fileName, int32_t track)
+{
+    const KeptStatement statement{m_db.prepare("UPDATE tMedia SET fTrack = ?3" + m_names.pair())};
+    m_names.bindPair(statement, folder, fileName);
+    sqlite3_bind_int(statement, 3, track);
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        m_db.fail("updating the library");
+}
+
+std::vector<UnnumberedRecord> TMyMediaDB::SelectUnnumbered()
+{
+    const KeptStatement statement{
+        m_db.prepare("SELECT rowid, fDirectory, fFileName FROM tMedia WHERE fTrack IS NULL")};
+    std::vector<UnnumberedRecord> found;
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+        found.push_back({sqlite3_column_int64(statement, 0), ColumnText(statement, 1, NameOf),
+                         ColumnText(statement, 2, NameOf)});
+    if (step != SQLITE_DONE)
+        m_db.fail("reading the library");
+    return found;
+}
+
+void TMyMediaDB::FillTrackNumbers(int64_t id, int32_t track, int32_t disc)
+{
+    const KeptStatement statement{
+        m_db.prepare("UPDATE tMedia SET fTrack = ?2, fDisc = ?3 WHERE rowid = ?1 AND fTrack IS NULL")};
+    sqlite3_bind_int64(statement, 1, id);
+    sqlite3_bind_int(statement, 2, track);
+    sqlite3_bind_int(statement, 3, disc);
     if (sqlite3_step(statement) != SQLITE_DONE)
         m_db.fail("updating the library");
 }

@@ -18,6 +18,13 @@
 
 struct sqlite3_stmt;
 
+// A record kept from before track numbers were read: its row and its file.
+struct UnnumberedRecord {
+    int64_t id = 0;
+    QString folder;
+    QString fileName;
+};
+
 // The music library: the table tMedia in one SQLite file, one record per (folder, file name),
 // the pair compared exactly, or without regard to the letter case of A to Z for a folder on a
 // case-insensitive file system. A name that is not UTF-8 is kept as a BLOB of its bytes, so that
@@ -54,6 +61,13 @@ public:
     void UpdateMediaDetails(const QString& folder, const QString& fileName, const QString& title,
                             const QString& artist, const QString& album, const QString& genre,
                             const QString& year);
+
+    // The track number the user set; the file's tags are not written.
+    void UpdateMediaTrack(const QString& folder, const QString& fileName, int32_t track);
+    // The records whose track and disc numbers were never read.
+    std::vector<UnnumberedRecord> SelectUnnumbered();
+    // Sets the numbers of a record that has none yet: a number set meanwhile stays.
+    void FillTrackNumbers(int64_t id, int32_t track, int32_t disc);
 
     // Keeps a file's SHA-1 with the size and time the file had when it was hashed.
     void UpdateMediaHash(const QString& folder, const QString& fileName, const QString& sha1,

@@ -19,5 +19,7 @@ MediaRecord RecordMaker::make(const MediaFields& f)
     r.fSha1 = TextOf(f.sha1);
     r.fHashedSize = f.hashedSize;
     r.fHashedTime = f.hashedTime;
+    r.fTrack = f.track;
+    r.fDisc = f.disc;
     return r;
 }

@@ -68,6 +68,8 @@ void ReadMediaFields(const SqliteConnection& db, sqlite3_stmt* statement, bool* 
         f.sha1 = valueBytes(value(10));
         f.hashedSize = sqlite3_column_int64(statement, 11);
         f.hashedTime = sqlite3_column_int64(statement, 12);
+        f.track = sqlite3_column_int(statement, 13);
+        f.disc = sqlite3_column_int(statement, 14);
         take(f);
     }
     if (step != SQLITE_DONE)

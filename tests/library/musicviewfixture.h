@@ -17,16 +17,20 @@
 #include <QTimer>
 #include <memory>
 
-// A short MP3 under an ID3v2 tag with these texts.
-inline QByteArray tagged(const char* title, const char* artist, const char* album)
+// A short MP3 under an ID3v2 tag with these texts, and a track number ("n" or "n/m") when given.
+inline QByteArray tagged(const char* title, const char* artist, const char* album,
+                         const char* track = nullptr)
 {
     using mp3::latin1Text;
-    return mp3::id3v2(3, {{"TIT2", latin1Text(title)}, {"TPE1", latin1Text(artist)},
-                          {"TALB", latin1Text(album)}}) +
-           mp3::stream({}, 32000);
+    QList<mp3::Frame> frames{
+        {"TIT2", latin1Text(title)}, {"TPE1", latin1Text(artist)}, {"TALB", latin1Text(album)}};
+    if (track)
+        frames.append({"TRCK", latin1Text(track)});
+    return mp3::id3v2(3, frames) + mp3::stream({}, 32000);
 }
 
-// The Music view over a folder of three tagged songs, playing through a recorder player.
+// The Music view over a folder of tagged songs (three, unless a test names others), playing
+// through a recorder player.
 struct MusicViewFixture {
     TestFolder app;
     TestFolder music;
@@ -34,14 +38,17 @@ struct MusicViewFixture {
     FakeHost host{app.path()};
     RecorderPlayer* player = nullptr;
     std::unique_ptr<TfraMedia> view;
+    // The music folder's files, by name.
+    QList<std::pair<QString, QByteArray>> songs{{QStringLiteral("1.mp3"), tagged("Alpha", "Art", "Alb")},
+                                                {QStringLiteral("2.mp3"), tagged("Beta", "Art", "Other")},
+                                                {QStringLiteral("3.mp3"), tagged("Gamma", "Band", "Alb")}};
 
     void OpenView(double fileLength = 0)
     {
         for (const char* folder : {"Data", "Covers", "Lyrics"})
             QDir(app.path()).mkdir(QString::fromLatin1(folder));
-        music.write(QStringLiteral("1.mp3"), tagged("Alpha", "Art", "Alb"));
-        music.write(QStringLiteral("2.mp3"), tagged("Beta", "Art", "Other"));
-        music.write(QStringLiteral("3.mp3"), tagged("Gamma", "Band", "Alb"));
+        for (const auto& [name, bytes] : songs)
+            music.write(name, bytes);
         auto recorder = std::make_unique<RecorderPlayer>();
         player = recorder.get();
         player->fileLength = fileLength;

@@ -64,6 +64,8 @@ MediaRow rowOf(size_t i)
     row.quality = int32_t(i * 37 % 11) * 32;
     row.size = int32_t(i * 7919 % 13) * 1000;
     row.icon = int(i % 3) - 1;
+    row.track = int32_t(i * 5 % 7);
+    row.disc = int32_t(i % 3);
     return row;
 }
 
@@ -82,6 +84,8 @@ void expectSameRow(const MediaRow& got, const MediaRow& want, size_t at)
     EXPECT_EQ(got.seconds, want.seconds) << at;
     EXPECT_EQ(got.size, want.size) << at;
     EXPECT_EQ(got.icon, want.icon) << at;
+    EXPECT_EQ(got.track, want.track) << at;
+    EXPECT_EQ(got.disc, want.disc) << at;
 }
 
 // How the list compared two rows when it kept them as MediaRows.
@@ -96,6 +100,8 @@ int listCompare(const MediaRow& a, const MediaRow& b, MediaRows::Field field)
     case MediaRows::Field::Quality: return CompareNumbers(a.quality, b.quality);
     case MediaRows::Field::Duration: return CompareLowered(FormatDuration(a.seconds), FormatDuration(b.seconds));
     case MediaRows::Field::Size: return CompareNumbers(a.size, b.size);
+    case MediaRows::Field::Track:
+        return a.disc != b.disc ? CompareNumbers(a.disc, b.disc) : CompareNumbers(a.track, b.track);
     case MediaRows::Field::FileName: return CompareLowered(a.fileName, b.fileName);
     }
     return 0;
@@ -221,10 +227,10 @@ TEST(MediaRows, EachFieldOrdersAsTheListComparedRows)
         rows.append(given.back());
     }
     const MediaRows::Field fields[] = {MediaRows::Field::Title,   MediaRows::Field::Artist,
-                                       MediaRows::Field::Album,   MediaRows::Field::Genre,
-                                       MediaRows::Field::Year,    MediaRows::Field::Quality,
-                                       MediaRows::Field::Duration, MediaRows::Field::Size,
-                                       MediaRows::Field::FileName};
+                                       MediaRows::Field::Album,   MediaRows::Field::Track,
+                                       MediaRows::Field::Genre,   MediaRows::Field::Year,
+                                       MediaRows::Field::Quality, MediaRows::Field::Duration,
+                                       MediaRows::Field::Size,    MediaRows::Field::FileName};
     for (const MediaRows::Field field : fields) {
         const MediaRows::Order order = rows.orderBy(field);
         for (size_t a = 0; a < given.size(); ++a)
