@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -59,13 +60,28 @@ int misplaced(const MediaListModel& model)
     return wrong;
 }
 
-double clickMs(TfraMedia& view, int column)
+// The window thread's processor time: on a shared machine the wall clock also counts the time
+// other programs held the cores.
+double threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Click {
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+Click click(TfraMedia& view, int column)
 {
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = threadMs();
     view.lvwMediaColumnClick(column);
     QCoreApplication::processEvents();
-    return clock.nsecsElapsed() / 1e6;
+    return {clock.nsecsElapsed() / 1e6, threadMs() - cpuBefore};
 }
 
 } // namespace
@@ -86,23 +102,27 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     // Each click flips the direction; albums go either way, their songs always ascend.
-    std::vector<double> album;
-    std::vector<double> title;
-    int wrong = 0;
+    std::vector<double> album, albumCpu, title, titleCpu;
     for (int round = 0; round < 4; ++round) {
-        title.push_back(clickMs(view, MediaListModel::TitleColumn));
-        album.push_back(clickMs(view, MediaListModel::AlbumColumn));
-        wrong += misplaced(view.model());
+        const Click byTitle = click(view, MediaListModel::TitleColumn);
+        const Click byAlbum = click(view, MediaListModel::AlbumColumn);
+        title.push_back(byTitle.ms);
+        titleCpu.push_back(byTitle.cpuMs);
+        album.push_back(byAlbum.ms);
+        albumCpu.push_back(byAlbum.cpuMs);
     }
+    const int wrong = misplaced(view.model());
     const auto median = [](std::vector<double> ms) {
         std::sort(ms.begin(), ms.end());
         return (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
     };
     const double albumMs = median(album);
-    std::printf("Music view, %d songs in shuffled order: sort by Album (album, disc, track) median %.1f ms, "
-                "slowest %.1f ms, against the 50 ms goal (ratio goal / median %.1f); sort by Title %.1f ms, "
-                "ratio album / title %.2f; songs out of track order after the last: %d\n",
-                view.model().rowCount(), albumMs, *std::max_element(album.begin(), album.end()),
-                50.0 / albumMs, median(title), albumMs / median(title), wrong);
+    std::printf("Music view, %d songs in shuffled order: sort by Album (album, disc, track) median %.1f ms "
+                "(processor %.1f ms), slowest %.1f ms, against the 50 ms goal (ratio goal / median %.1f); "
+                "sort by Title %.1f ms (processor %.1f ms), ratio album / title %.2f; songs out of track "
+                "order after the last: %d\n",
+                view.model().rowCount(), albumMs, median(albumCpu),
+                *std::max_element(album.begin(), album.end()), 50.0 / albumMs, median(title),
+                median(titleCpu), albumMs / median(title), wrong);
     return 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/medialistmodel.h"
 #include "library/playlist.h"
+#include "listtitles.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -17,14 +18,6 @@ MediaRow row(const char* title, const char* artist, int quality, int size)
     r.size = size;
     r.seconds = quality;
     return r;
-}
-
-QStringList titles(const MediaListModel& model)
-{
-    QStringList out;
-    for (int i = 0; i < model.rowCount(); ++i)
-        out << model.at(i).title;
-    return out;
 }
 
 TEST(MediaList, SortingByItsRules)

@@ -3,6 +3,7 @@
 // sorted by, played in order and edited.
 #include "library/medialistmodel.h"
 #include "library/trackfiller.h"
+#include "listtitles.h"
 #include "musicviewfixture.h"
 #include "support/selectrows.h"
 #include "support/waituntil.h"
@@ -27,14 +28,6 @@ MediaRow song(const char* title, const char* album, int32_t disc, int32_t track)
     row.disc = disc;
     row.track = track;
     return row;
-}
-
-QStringList titles(const MediaListModel& model)
-{
-    QStringList shown;
-    for (int row = 0; row < model.rowCount(); ++row)
-        shown << model.at(row).title;
-    return shown;
 }
 
 // Sorting by Album puts each album's songs by disc, then track, then title, whichever way the
@@ -171,7 +164,7 @@ TEST_F(MusicTracksTest, OlderLibraryGetsItsTrackNumbersOnceInTheBackground)
     QDir(app.path()).mkdir(QStringLiteral("Data"));
     writeOlderLibrary(libraryPath(), music.path(), {"a.mp3", "b.mp3", "c.mp3"});
     OpenView();
-    EXPECT_EQ(view->model().rowCount(), 3) << "the list does not wait for the numbers";
+    ASSERT_EQ(view->model().rowCount(), 3) << "the list does not wait for the numbers";
     EXPECT_EQ(view->model().at(0).artist, QStringLiteral("Kept Artist"))
         << "the records are kept, not read again";
     waitUntil([&] { return view->model().at(0).track == 2 && view->model().at(2).track == 9; });
