@@ -25,6 +25,7 @@ void MediaSchema::create()
     m_db.exec("CREATE TABLE tMedia (fDirectory TEXT, fFileName TEXT, fFileSize INTEGER, fTitle TEXT, "
               "fArtist TEXT, fAlbum TEXT, fGenre TEXT, fYear TEXT, fQuality INTEGER, fSeconds INTEGER, "
               "fSha1 TEXT, fHashedSize INTEGER, fHashedTime INTEGER, fTrack INTEGER, fDisc INTEGER)");
+    m_keepsTracks = true;
     createIndexes();
 }
 
@@ -73,12 +74,7 @@ void MediaSchema::createIndexes()
 
 void MediaSchema::addColumns()
 {
-    QStringList present;
-    {
-        const KeptStatement columns{m_db.prepare("PRAGMA table_info(tMedia)")};
-        while (sqlite3_step(columns) == SQLITE_ROW)
-            present << ColumnText(columns, 1);
-    }
+    const QStringList present = columns();
     // Added in this order, they follow the ten first columns as in a new table. The records kept
     // have NULL track and disc numbers until their files are read again (TrackFiller); records
     // stored from now on always have numbers, 0 when unknown.
@@ -87,7 +83,24 @@ void MediaSchema::addColumns()
                                     {"fHashedTime", "ALTER TABLE tMedia ADD COLUMN fHashedTime INTEGER"},
                                     {"fTrack", "ALTER TABLE tMedia ADD COLUMN fTrack INTEGER"},
                                     {"fDisc", "ALTER TABLE tMedia ADD COLUMN fDisc INTEGER"}};
+    // A library that cannot be written now (read-only, or another program writing it) is read as
+    // it stands, without waiting: its rows lack what it lacks, and records added to it have no
+    // track numbers.
+    if (m_db.readOnly())
+        return;
+    m_db.waitWhenBusy(false);
     for (const auto& [name, statement] : added)
         if (!present.contains(QLatin1String(name)))
-            m_db.exec(statement);
+            m_db.tryExec(statement);
+    m_db.waitWhenBusy(true);
+    m_keepsTracks = columns().contains(QStringLiteral("fTrack"));
+}
+
+QStringList MediaSchema::columns()
+{
+    QStringList present;
+    const KeptStatement statement{m_db.prepare("PRAGMA table_info(tMedia)")};
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        present << ColumnText(statement, 1);
+    return present;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class SqliteConnection;
 
@@ -21,12 +22,17 @@ public:
     // Keeps a damaged library file beside it under a new name (".damaged", numbered when needed)
     // and returns that name.
     static QString setAside(const QString& fileName);
+    // Whether the table has the track and disc columns: a library that could not be brought up
+    // to date lacks them.
+    bool keepsTracks() const { return m_keepsTracks; }
 
 private:
     void createIndexes();
     // A library written before files were hashed, or before track numbers were kept, gets the
     // columns it lacks, its records kept.
     void addColumns();
+    QStringList columns();
 
     SqliteConnection& m_db;
+    bool m_keepsTracks = false;
 };

@@ -203,10 +203,13 @@ bool TMyMediaDB::AddMedia(const MediaRecord& r)
 void TMyMediaDB::AppendMedia(const MediaRecord& r)
 {
     // The columns are named: older libraries gain further columns at the end.
-    const KeptStatement statement{
-        m_db.prepare("INSERT INTO tMedia (fDirectory, fFileName, fFileSize, fTitle, fArtist, fAlbum, fGenre, "
-                     "fYear, fQuality, fSeconds, fTrack, fDisc) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-                     "?10, ?11, ?12)")};
+    const bool tracks = m_schema.keepsTracks();
+    const KeptStatement statement{m_db.prepare(
+        tracks
+            ? "INSERT INTO tMedia (fDirectory, fFileName, fFileSize, fTitle, fArtist, fAlbum, fGenre, fYear, "
+              "fQuality, fSeconds, fTrack, fDisc) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"
+            : "INSERT INTO tMedia (fDirectory, fFileName, fFileSize, fTitle, fArtist, fAlbum, fGenre, fYear, "
+              "fQuality, fSeconds) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")};
     // The record outlives the step, so its texts may be bound as they are held.
     if (!BindStrayName(statement, 1, r.fDirectory, false))
         BindKeptText(statement, 1, r.fDirectory);
@@ -221,8 +224,10 @@ void TMyMediaDB::AppendMedia(const MediaRecord& r)
     BindKeptText(statement, 8, cut(r.fYear, kYearWidth));
     sqlite3_bind_int(statement, 9, r.fQuality);
     sqlite3_bind_int(statement, 10, r.fSeconds);
-    sqlite3_bind_int(statement, 11, r.fTrack);
-    sqlite3_bind_int(statement, 12, r.fDisc);
+    if (tracks) {
+        sqlite3_bind_int(statement, 11, r.fTrack);
+        sqlite3_bind_int(statement, 12, r.fDisc);
+    }
     if (sqlite3_step(statement) != SQLITE_DONE)
         m_db.fail("adding to the library");
 }

@@ -42,6 +42,10 @@ void ReadMediaFields(const SqliteConnection& db, sqlite3_stmt* statement, bool* 
     // checks each column call makes again: a tenth of a list load went to those. The values are
     // used on this thread only, while the row stands.
     const auto value = [statement](int column) { return sqlite3_column_value(statement, column); };
+    // An older library that could not be brought up to date has fewer columns.
+    const int columns = sqlite3_column_count(statement);
+    constexpr int kHashColumns = 13;
+    constexpr int kTrackColumns = 15;
     int step;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         sqlite3_value* const fileName = value(1);
@@ -65,11 +69,15 @@ void ReadMediaFields(const SqliteConnection& db, sqlite3_stmt* statement, bool* 
         f.year = valueBytes(value(7));
         f.quality = sqlite3_column_int(statement, 8);
         f.seconds = sqlite3_column_int(statement, 9);
-        f.sha1 = valueBytes(value(10));
-        f.hashedSize = sqlite3_column_int64(statement, 11);
-        f.hashedTime = sqlite3_column_int64(statement, 12);
-        f.track = sqlite3_column_int(statement, 13);
-        f.disc = sqlite3_column_int(statement, 14);
+        if (columns >= kHashColumns) {
+            f.sha1 = valueBytes(value(10));
+            f.hashedSize = sqlite3_column_int64(statement, 11);
+            f.hashedTime = sqlite3_column_int64(statement, 12);
+        }
+        if (columns >= kTrackColumns) {
+            f.track = sqlite3_column_int(statement, 13);
+            f.disc = sqlite3_column_int(statement, 14);
+        }
         take(f);
     }
     if (step != SQLITE_DONE)

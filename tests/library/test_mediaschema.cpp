@@ -78,7 +78,8 @@ TEST(MediaDB, OlderLibraryGetsTheHashColumnsAndKeepsItsRecords)
     }
 }
 
-// An older library, with the second index on the names as they stand, holding one record.
+// An older library, with the second index on the names as they stand and without the track
+// columns, holding one record.
 void writeOlderLibrary(const QString& path)
 {
     {
@@ -89,6 +90,8 @@ void writeOlderLibrary(const QString& path)
     sqlite3* raw = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &raw);
     sqlite3_exec(raw, "CREATE INDEX tMediaPath ON tMedia (fDirectory, fFileName)", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "ALTER TABLE tMedia DROP COLUMN fTrack; ALTER TABLE tMedia DROP COLUMN fDisc", nullptr,
+                 nullptr, nullptr);
     sqlite3_close(raw);
 }
 
