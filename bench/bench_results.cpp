@@ -31,6 +31,7 @@ public:
     void SearchContinue(int32_t) override {}
     int32_t SearchBrowse(const QString&) override { return 2; }
     void StartDownload(int32_t, int32_t) override {}
+    int32_t StartDownloadInto(int32_t, int32_t, const QString&) override { return 1; }
     void ShowLegalNoticeDialog() override {}
 };
 
