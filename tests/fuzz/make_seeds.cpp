@@ -6,8 +6,9 @@
 // lists and cache answers, DIR/answer source answers, DIR/request upload requests and
 // DIR/instance the requests a second start sends to the running program, DIR/magnet magnet
 // links, DIR/albumnames album file names as hits name them, DIR/texts titles, artists and
-// file names as a library file may hold them, DIR/firstbytes what a new connection to the listening port opens with, and DIR/pictures
-// covers, and pictures whose headers declare far more than their bytes hold.
+// file names as a library file may hold them, DIR/firstbytes what a new connection to the
+// listening port opens with, and DIR/pictures covers, and pictures whose headers declare far
+// more than their bytes hold.
 
 #include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/connectback.h"
