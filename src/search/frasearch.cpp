@@ -295,13 +295,15 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
         return;
     QString name = fileName;
     name.replace(QLatin1Char('_'), QLatin1Char(' '));
-    const auto [artist, title] = SplitArtistTitle(name);
-    if (m_missingTracks->owns(searchId) || m_list->albumMode())
+    if (m_missingTracks->owns(searchId) || m_list->albumMode()) {
         albumResultReceived(searchId, resultId, name, fileSize, hosts, extras);
-    else if (m_entry->accepts(artist, title))
-        m_gate->admit({name, title, artist, hosts, fileSize, QString(), searchId, resultId,
-                       SystemIcons::shared().IconIndexForName(name), extras.sha1Urn, extras.sources,
-                       extras.bitRate, extras.seconds, QString()});
+    } else {
+        const auto [artist, title] = SplitArtistTitle(name);
+        if (m_entry->accepts(artist, title))
+            m_gate->admit({name, title, artist, hosts, fileSize, QString(), searchId, resultId,
+                           SystemIcons::shared().IconIndexForName(name), extras.sha1Urn, extras.sources,
+                           extras.bitRate, extras.seconds, QString()});
+    }
     // A flood of results must not freeze the window, nor repaint it for every single result:
     // pending events run at most every few milliseconds.
     if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= kEventsEveryMilliseconds) {
@@ -316,9 +318,15 @@ void TfraSearch::albumResultReceived(int32_t searchId, int32_t resultId, const Q
     AlbumHit hit = AlbumHitReader::read(name, searchId, resultId, hosts, extras);
     if (m_missingTracks->owns(searchId)) {
         hit.inLibrary = m_gate->inLibrary(extras.sha1Urn, hit.artist, hit.title);
-        m_missingTracks->take(searchId, std::move(hit));
+        if (m_missingTracks->albumOf(searchId) != MissingTrackFinder::AnyAlbum)
+            m_missingTracks->take(searchId, std::move(hit));
+        else if (m_entry->acceptsAlbum(hit.artist, hit.album))
+            albums().add(hit);
         return;
     }
+    // A song of the artist whose hit did not tell its album: its host's list may.
+    if (hit.album.isEmpty() && m_entry->acceptsAlbum(hit.artist, m_entry->albumFilter()))
+        m_missingTracks->browseAnswering(extras.sources);
     if (!m_entry->acceptsAlbum(hit.artist, hit.album))
         return;
     const ResultGate::Verdict verdict =

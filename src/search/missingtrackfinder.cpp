@@ -5,7 +5,8 @@
 #include "search/albumresultsmodel.h"
 
 #include <QRegularExpression>
-#include <QSet>
+#include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -30,30 +31,42 @@ MissingTrackFinder::MissingTrackFinder(SearchHost& host, AlbumResultsModel& albu
 void MissingTrackFinder::find(int album)
 {
     endAll();
+    // What to ask for is gathered first: the album may grow while the engine is asked.
     const Album& wanted = m_albums.albums().at(album);
-    QSet<QString> browsed;
-    for (const QString& source : wanted.hosts) {
-        if (browsed.size() >= MaxBrowses)
-            break;
-        if (browsable(source) && !browsed.contains(source)) {
-            browsed.insert(source);
-            m_searches.insert(m_host.SearchBrowse(source), album);
-        }
-    }
-    int searches = 0;
+    QStringList hosts;
+    for (const QString& source : wanted.hosts)
+        if (browsable(source))
+            hosts << source;
+    hosts.sort();
+    hosts = hosts.mid(0, MaxBrowses);
+    QStringList titles;
     for (const int index : wanted.order) {
         const AlbumTrack& track = wanted.tracks[size_t(index)];
-        if (track.inLibrary || track.state == AlbumTrack::State::Complete || searches >= MaxSearches)
+        if (!track.inLibrary && track.state != AlbumTrack::State::Complete && titles.size() < MaxSearches)
+            titles << wanted.artist + QLatin1Char(' ') + track.title;
+    }
+    for (const QString& host : hosts)
+        m_searches.insert(m_host.SearchBrowse(host), album);
+    for (const QString& query : titles)
+        m_searches.insert(m_host.SearchStart(query), album);
+}
+
+void MissingTrackFinder::browseAnswering(const QStringList& sources)
+{
+    for (const QString& source : sources) {
+        if (m_browsedAnswering.size() >= MaxAnsweringBrowses)
+            return;
+        if (!browsable(source) || m_browsedAnswering.contains(source))
             continue;
-        m_searches.insert(m_host.SearchStart(wanted.artist + QLatin1Char(' ') + track.title), album);
-        ++searches;
+        m_browsedAnswering.insert(source);
+        m_searches.insert(m_host.SearchBrowse(source), AnyAlbum);
     }
 }
 
 bool MissingTrackFinder::take(int32_t searchId, AlbumHit hit)
 {
-    const int album = m_searches.value(searchId, -1);
-    if (album < 0)
+    const int album = m_searches.value(searchId, AnyAlbum);
+    if (album == AnyAlbum)
         return false;
     const Album& wanted = m_albums.albums().at(album);
     if (!same(hit.artist, wanted.artist))
@@ -74,4 +87,5 @@ void MissingTrackFinder::endAll()
     for (auto it = m_searches.cbegin(); it != m_searches.cend(); ++it)
         m_host.SearchEnd(it.key());
     m_searches.clear();
+    m_browsedAnswering.clear();
 }

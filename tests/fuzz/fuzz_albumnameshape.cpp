@@ -11,10 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         return 0;
     }
-    // A shape's numbers are in range, it always has a title, and no part is longer than the name.
+    // A shape's numbers are in range, it always has a title, and its parts come from the name (a
+    // bare dash between fields may come back as " - ").
+    const qsizetype most = 3 * name.size();
     if (parts.track > AlbumNameShape::MaxTrack || parts.disc < 0 || parts.disc > AlbumNameShape::MaxDisc ||
-        parts.title.isEmpty() || parts.artist.size() > name.size() || parts.album.size() > name.size() ||
-        parts.title.size() > name.size())
+        parts.title.isEmpty() || parts.artist.size() > most || parts.album.size() > most ||
+        parts.title.size() > most)
         __builtin_trap();
     return 0;
 }

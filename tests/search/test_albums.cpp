@@ -277,4 +277,23 @@ TEST_F(AlbumsTest, FindMissingTracksBrowsesTheAlbumsHostsAndSearchesItsWantedTit
     EXPECT_EQ(albums().rowCount(), 0);
 }
 
+TEST_F(AlbumsTest, AHostWhoseHitDidNotTellTheAlbumIsBrowsedOnceAndItsListFillsTheAlbumIn)
+{
+    albumSearch(kArtist, kAlbum);
+    const QString host = QStringLiteral("127.0.0.2:6346");
+    engine.replies[QStringLiteral("Search#104(\"127.0.0.2:6346\")")] = int32_t(20);
+    feed(QStringLiteral("Glass Arcade - Low Tide.mp3"), {}, 0, 192, {host});
+    feed(QStringLiteral("Glass Arcade - Pier.mp3"), {}, 0, 192, {host});
+    feed(QStringLiteral("Other Band - Song.mp3"), {}, 0, 192, {QStringLiteral("127.0.0.3:6346")});
+    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Search#104")), QStringList{"Search#104(\"127.0.0.2:6346\")"})
+        << "each host once, and only for the artist searched";
+    EXPECT_EQ(albums().rowCount(), 0);
+
+    feed(QStringLiteral("Glass Arcade - Harbour Lights - 01 - Low Tide.mp3"), {}, 0, 192, {host}, 1, 20);
+    feed(QStringLiteral("Glass Arcade - Pier.mp3"), kAlbum, 2, 192, {host}, 1, 20);
+    feed(QStringLiteral("Glass Arcade - Other Album - 01 - Elsewhere.mp3"), {}, 0, 192, {host}, 1, 20);
+    ASSERT_EQ(albums().rowCount(), 1);
+    EXPECT_EQ(trackNames(0), (QStringList{"01. Low Tide", "02. Pier"}));
+}
+
 } // namespace
