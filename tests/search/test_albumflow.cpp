@@ -21,6 +21,7 @@
 #include "support/selectrows.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
+#include "support/windowonlocalnetwork.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -51,13 +52,7 @@ QByteArray albumSong(int track)
            mp3::stream(header, 120000 + track * 3217);
 }
 
-struct AlbumFlowTest : ::testing::Test {
-    LocalNetwork network{QStringLiteral(TAVRIN_PEER_PROGRAM)};
-    TestFolder settings;
-    TestFolder app;
-    RecordingDialogs dialogs;
-    std::unique_ptr<TOptions> options;
-    std::unique_ptr<TfrmMain> window;
+struct AlbumFlowTest : WindowOnLocalNetwork {
     QMap<QString, QByteArray> files;
 
     void SetUp() override
@@ -75,11 +70,8 @@ struct AlbumFlowTest : ::testing::Test {
         for (auto it = files.cbegin(); half.size() < 6; ++it)
             half.insert(it.key(), it.value());
         ASSERT_GE(network.addFirewalledLeaf(half, node), 0);
-        options = OptionsOnLocalNetwork(settings, app, network.address(node), kProductKey);
-        window = std::make_unique<TfrmMain>(app.path(), *options, kProductKey,
-                                            LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY)),
-                                            std::make_unique<RecorderPlayer>());
-        window->show();
+        readyOptions(node, kProductKey);
+        openWindow(kProductKey);
         ASSERT_NO_FATAL_FAILURE(StartEngineAndConnect(*window));
     }
 
