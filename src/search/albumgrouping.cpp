@@ -55,7 +55,15 @@ int Album::rowOf(int track) const
 
 QString AlbumGrouping::keyOf(const QString& artist, const QString& album)
 {
-    return artist.simplified().toLower() + QChar(0x1F) + album.simplified().toLower();
+    QString key = artist;
+    key += QChar(0x1F);
+    key += album;
+    return std::move(key).toLower();
+}
+
+QString AlbumGrouping::titleKeyOf(const QString& title)
+{
+    return title.toLower();
 }
 
 int AlbumGrouping::find(const QString& artist, const QString& album) const
@@ -63,7 +71,7 @@ int AlbumGrouping::find(const QString& artist, const QString& album) const
     return m_byKey.value(keyOf(artist, album), -1);
 }
 
-int AlbumGrouping::trackOf(const Album& album, const AlbumHit& hit) const
+int AlbumGrouping::trackOf(const Album& album, const AlbumHit& hit, const QString& titleKey) const
 {
     if (hit.track > 0) {
         const int numbered = album.byNumber.value(numberKey(hit.disc, hit.track), -1);
@@ -72,7 +80,7 @@ int AlbumGrouping::trackOf(const Album& album, const AlbumHit& hit) const
     }
     // A title already known without its number takes the number now; one known under another
     // number is another track.
-    const int titled = album.byTitle.value(hit.title.simplified().toLower(), -1);
+    const int titled = album.byTitle.value(titleKey, -1);
     if (titled >= 0 && (hit.track == 0 || album.tracks[size_t(titled)].track == 0))
         return titled;
     return -1;
@@ -81,7 +89,9 @@ int AlbumGrouping::trackOf(const Album& album, const AlbumHit& hit) const
 AlbumGrouping::Placement AlbumGrouping::place(const AlbumHit& hit) const
 {
     Placement placement;
-    placement.album = find(hit.artist, hit.album);
+    placement.albumKey = keyOf(hit.artist, hit.album);
+    placement.titleKey = titleKeyOf(hit.title);
+    placement.album = m_byKey.value(placement.albumKey, -1);
     placement.newAlbum = placement.album < 0;
     if (placement.newAlbum) {
         placement.album = int(m_albums.size());
@@ -90,7 +100,7 @@ AlbumGrouping::Placement AlbumGrouping::place(const AlbumHit& hit) const
         return placement;
     }
     const Album& album = at(placement.album);
-    const int track = trackOf(album, hit);
+    const int track = trackOf(album, hit, placement.titleKey);
     if (track >= 0) {
         const AlbumTrack& known = album.tracks[size_t(track)];
         if (known.results.size() >= size_t(MaxResultsPerTrack))
@@ -113,16 +123,15 @@ AlbumGrouping::Placement AlbumGrouping::place(const AlbumHit& hit) const
     return placement;
 }
 
-AlbumGrouping::Placement AlbumGrouping::add(const AlbumHit& hit)
+AlbumGrouping::Placement AlbumGrouping::add(const AlbumHit& hit, Placement placement)
 {
-    const Placement placement = place(hit);
     if (placement.album < 0)
         return placement;
     if (placement.newAlbum) {
         Album album;
         album.artist = hit.artist;
         album.album = hit.album;
-        m_byKey.insert(keyOf(hit.artist, hit.album), placement.album);
+        m_byKey.insert(placement.albumKey, placement.album);
         m_albums.push_back(std::move(album));
     }
     Album& album = m_albums[size_t(placement.album)];
@@ -134,7 +143,7 @@ AlbumGrouping::Placement AlbumGrouping::add(const AlbumHit& hit)
         added.title = hit.title;
         album.tracks.push_back(std::move(added));
         album.order.insert(album.order.begin() + placement.row, track);
-        album.byTitle.insert(hit.title.simplified().toLower(), track);
+        album.byTitle.insert(placement.titleKey, track);
     }
     AlbumTrack& into = album.tracks[size_t(track)];
     if (into.track == 0 && hit.track > 0) {
@@ -152,13 +161,28 @@ AlbumGrouping::Placement AlbumGrouping::add(const AlbumHit& hit)
     into.results.push_back(hit.result);
     m_results.insert(resultKey(hit.result.searchId, hit.result.resultId), {placement.album, track});
     addSources(album, hit.result.sources, hit.result.hosts);
-    int& atRate = album.bitRates[hit.result.bitRate];
-    ++atRate;
-    if (hit.result.bitRate > 0 && (album.usualBitRate == 0 || atRate > album.bitRates.value(album.usualBitRate)))
-        album.usualBitRate = hit.result.bitRate;
-    Placement done = placement;
-    done.row = album.rowOf(track);
-    return done;
+    countBitRate(album, hit.result.bitRate);
+    placement.row = album.rowOf(track);
+    return placement;
+}
+
+void AlbumGrouping::countBitRate(Album& album, int32_t bitRate)
+{
+    if (bitRate <= 0)
+        return;
+    const auto count = [&](int32_t rate) {
+        const auto it = std::find_if(album.bitRates.begin(), album.bitRates.end(),
+                                     [rate](const auto& seen) { return seen.first == rate; });
+        return it == album.bitRates.end() ? nullptr : &it->second;
+    };
+    int* seen = count(bitRate);
+    if (!seen) {
+        album.bitRates.emplace_back(bitRate, 0);
+        seen = &album.bitRates.back().second;
+    }
+    ++*seen;
+    if (album.usualBitRate == 0 || *seen > *count(album.usualBitRate))
+        album.usualBitRate = bitRate;
 }
 
 void AlbumGrouping::placeInOrder(Album& album, int track)

@@ -53,7 +53,7 @@ struct Album {
     QHash<QString, int> byTitle; // lowered title -> index in tracks
     QSet<QString> hosts;
     int32_t mostHosts = 0;
-    QHash<int32_t, int> bitRates; // bit rate -> results
+    std::vector<std::pair<int32_t, int>> bitRates; // bit rate -> results; an album has few
     int32_t usualBitRate = 0;
     int highestTrack = 0;
     int inLibrary = 0;
@@ -77,13 +77,15 @@ public:
     static constexpr int MaxTracks = 300;
     static constexpr int MaxResultsPerTrack = 200;
 
-    // Where a hit went: the album (-1 when it was refused), whether the album or the track is
-    // new, and the track's display place.
+    // Where a hit goes: the album (-1 when it was refused), whether the album or the track is
+    // new, and the track's display place; and the keys it was found by, made once.
     struct Placement {
         int album = -1;
         bool newAlbum = false;
         bool newTrack = false;
         int row = -1;
+        QString albumKey;
+        QString titleKey;
     };
 
     const std::vector<Album>& albums() const { return m_albums; }
@@ -91,7 +93,8 @@ public:
     int find(const QString& artist, const QString& album) const;
     // Where a hit would go, without taking it: the album and whether its track is new.
     Placement place(const AlbumHit& hit) const;
-    Placement add(const AlbumHit& hit);
+    // Takes a hit where place() put it; the track's display place after.
+    Placement add(const AlbumHit& hit, Placement placement);
     // More hosts offer a result: its album and track display place, or album -1.
     Placement update(int32_t searchId, int32_t resultId, int32_t hosts, const QStringList& sources);
     void clear();
@@ -103,9 +106,12 @@ public:
 
 private:
     static QString keyOf(const QString& artist, const QString& album);
-    int trackOf(const Album& album, const AlbumHit& hit) const;
+    static QString titleKeyOf(const QString& title);
+    int trackOf(const Album& album, const AlbumHit& hit, const QString& titleKey) const;
     void addSources(Album& album, const QStringList& sources, int32_t hosts);
     void placeInOrder(Album& album, int track);
+    // The album's usual bit rate is the one most of its results have.
+    static void countBitRate(Album& album, int32_t bitRate);
 
     std::vector<Album> m_albums;
     QHash<QString, int> m_byKey;

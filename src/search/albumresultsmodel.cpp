@@ -122,21 +122,21 @@ bool AlbumResultsModel::add(const AlbumHit& hit)
         return false;
     if (placement.newAlbum) {
         beginInsertRows({}, placement.album, placement.album);
-        m_grouping.add(hit);
+        m_grouping.add(hit, placement);
         endInsertRows();
         return true;
     }
     const QModelIndex album = index(placement.album, 0);
     if (placement.newTrack) {
         beginInsertRows(album, placement.row, placement.row);
-        const AlbumGrouping::Placement added = m_grouping.add(hit);
+        const AlbumGrouping::Placement added = m_grouping.add(hit, placement);
         endInsertRows();
         changed(added);
         return true;
     }
     const Album& into = m_grouping.at(placement.album);
     if (hit.track == 0 || into.tracks[size_t(into.order[size_t(placement.row)])].track != 0) {
-        changed(m_grouping.add(hit));
+        changed(m_grouping.add(hit, placement));
         return true;
     }
     // A track that learns its number moves to its place among the others.
@@ -146,7 +146,7 @@ bool AlbumResultsModel::add(const AlbumHit& hit)
     std::vector<int> tracks;
     for (const QModelIndex& held : before)
         tracks.push_back(held.parent() == album ? trackOf(held) : -1);
-    const AlbumGrouping::Placement moved = m_grouping.add(hit);
+    const AlbumGrouping::Placement moved = m_grouping.add(hit, placement);
     QModelIndexList after;
     for (qsizetype i = 0; i < before.size(); ++i)
         after << (tracks[size_t(i)] < 0
