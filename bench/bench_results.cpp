@@ -71,10 +71,11 @@ int main(int argc, char** argv)
     }
     view.StartSearch();
     for (int i = 0; i < 1000; ++i)
-        view.ResultReceived(1, i,
-                            albums ? QStringLiteral("Artist W - Album %1 - %2 - Song.mp3").arg(i / 12).arg(i % 12 + 1)
-                                   : QStringLiteral("Warm Up %1 - Song.mp3").arg(i),
-                            4000000, i % 60);
+        view.ResultReceived(
+            1, i,
+            albums ? QStringLiteral("Artist W - Album %1 - %2 - Song.mp3").arg(i / 12).arg(i % 12 + 1)
+                   : QStringLiteral("Warm Up %1 - Song.mp3").arg(i),
+            4000000, i % 60);
     QApplication::processEvents();
 
     // The names are made before the clock starts.
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
                                  .arg(i / 12)
                                  .arg(i % 12 + 1, 2, 10, QLatin1Char('0'))
                                  .arg(i)
-                             : QStringLiteral("Artist_%1_-_Title_%2.mp3").arg(i % 997).arg(i));
+                           : QStringLiteral("Artist_%1_-_Title_%2.mp3").arg(i % 997).arg(i));
     const double memoryBefore = residentMegabytes();
     double longest = 0;
     // A zero timer runs whenever the event loop gets a turn: the longest gap between two of its

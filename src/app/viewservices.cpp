@@ -91,7 +91,8 @@ void ViewServices::StartDownload(int32_t searchId, int32_t resultId)
 
 int32_t ViewServices::StartDownloadInto(int32_t searchId, int32_t resultId, const QString& folder)
 {
-    const int32_t downloadId = m_engine.Search->call(SearchMember::DownloadInto, {searchId, resultId, folder}).toInt();
+    const int32_t downloadId =
+        m_engine.Search->call(SearchMember::DownloadInto, {searchId, resultId, folder}).toInt();
     ListDownload(downloadId);
     return downloadId;
 }

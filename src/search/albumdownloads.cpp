@@ -21,11 +21,14 @@ QString folderPart(QString text, const QString& unknown)
 
 } // namespace
 
-AlbumDownloads::AlbumDownloads(SearchHost& host, AlbumResultsModel& albums) : m_host(host), m_albums(albums) {}
+AlbumDownloads::AlbumDownloads(SearchHost& host, AlbumResultsModel& albums) : m_host(host), m_albums(albums)
+{
+}
 
 QString AlbumDownloads::folderOf(const QString& artist, const QString& album)
 {
-    return folderPart(artist, tr("Unknown Artist")) + QLatin1Char('/') + folderPart(album, tr("Unknown Album"));
+    return folderPart(artist, tr("Unknown Artist")) + QLatin1Char('/') +
+           folderPart(album, tr("Unknown Album"));
 }
 
 int AlbumDownloads::downloadAlbum(int album)
@@ -34,6 +37,7 @@ int AlbumDownloads::downloadAlbum(int album)
     const QString folder = folderOf(chosen.artist, chosen.album);
     const std::vector<AlbumSourcePicker::Pick> picks = AlbumSourcePicker::pick(chosen);
     for (const AlbumSourcePicker::Pick& pick : picks)
-        m_albums.setDownloading(album, pick.track, m_host.StartDownloadInto(pick.searchId, pick.resultId, folder));
+        m_albums.setDownloading(album, pick.track,
+                                m_host.StartDownloadInto(pick.searchId, pick.resultId, folder));
     return int(picks.size());
 }

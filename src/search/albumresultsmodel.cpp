@@ -59,22 +59,31 @@ QVariant AlbumResultsModel::data(const QModelIndex& index, int role) const
         return {};
     const Album& album = m_grouping.at(albumOf(index));
     const int track = trackOf(index);
-    return track < 0 ? albumData(album, index.column()) : trackData(album, album.tracks[size_t(track)], index.column());
+    return track < 0 ? albumData(album, index.column())
+                     : trackData(album, album.tracks[size_t(track)], index.column());
 }
 
 QVariant AlbumResultsModel::albumData(const Album& album, int column) const
 {
     switch (column) {
-    case NameColumn: return album.album;
-    case ArtistColumn: return album.artist;
-    case YearColumn: return album.year;
+    case NameColumn:
+        return album.album;
+    case ArtistColumn:
+        return album.artist;
+    case YearColumn:
+        return album.year;
     case TracksColumn:
-        return album.fetching ? tr("%1 of %2 complete").arg(album.complete + album.inLibrary).arg(album.total())
-                              : tr("%1 of %2 tracks").arg(album.tracks.size()).arg(album.total());
-    case HostsColumn: return QString::number(album.hostCount());
-    case BitRateColumn: return album.usualBitRate > 0 ? tr("%1 kbps").arg(album.usualBitRate) : QString();
-    case InLibraryColumn: return QString::number(album.inLibrary);
-    default: return {};
+        return album.fetching
+                   ? tr("%1 of %2 complete").arg(album.complete + album.inLibrary).arg(album.total())
+                   : tr("%1 of %2 tracks").arg(album.tracks.size()).arg(album.total());
+    case HostsColumn:
+        return QString::number(album.hostCount());
+    case BitRateColumn:
+        return album.usualBitRate > 0 ? tr("%1 kbps").arg(album.usualBitRate) : QString();
+    case InLibraryColumn:
+        return QString::number(album.inLibrary);
+    default:
+        return {};
     }
 }
 
@@ -82,19 +91,27 @@ QVariant AlbumResultsModel::trackData(const Album& album, const AlbumTrack& trac
 {
     switch (column) {
     case NameColumn:
-        return track.track > 0 ? QStringLiteral("%1. %2").arg(track.track, 2, 10, QLatin1Char('0')).arg(track.title)
-                               : track.title;
-    case ArtistColumn: return album.artist;
-    case HostsColumn: return QString::number(track.hosts());
-    case InLibraryColumn: return track.inLibrary ? tr("Yes") : QString();
+        return track.track > 0
+                   ? QStringLiteral("%1. %2").arg(track.track, 2, 10, QLatin1Char('0')).arg(track.title)
+                   : track.title;
+    case ArtistColumn:
+        return album.artist;
+    case HostsColumn:
+        return QString::number(track.hosts());
+    case InLibraryColumn:
+        return track.inLibrary ? tr("Yes") : QString();
     case StatusColumn:
         switch (track.state) {
-        case AlbumTrack::State::Downloading: return tr("Downloading");
-        case AlbumTrack::State::Complete: return tr("Complete");
-        case AlbumTrack::State::Wanted: break;
+        case AlbumTrack::State::Downloading:
+            return tr("Downloading");
+        case AlbumTrack::State::Complete:
+            return tr("Complete");
+        case AlbumTrack::State::Wanted:
+            break;
         }
         return QString();
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -103,15 +120,24 @@ QVariant AlbumResultsModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case NameColumn: return tr("Album");
-    case ArtistColumn: return tr("Artist");
-    case YearColumn: return tr("Year");
-    case TracksColumn: return tr("Tracks");
-    case HostsColumn: return tr("Hosts");
-    case BitRateColumn: return tr("Bit Rate");
-    case InLibraryColumn: return tr("In Library");
-    case StatusColumn: return tr("Status");
-    default: return {};
+    case NameColumn:
+        return tr("Album");
+    case ArtistColumn:
+        return tr("Artist");
+    case YearColumn:
+        return tr("Year");
+    case TracksColumn:
+        return tr("Tracks");
+    case HostsColumn:
+        return tr("Hosts");
+    case BitRateColumn:
+        return tr("Bit Rate");
+    case InLibraryColumn:
+        return tr("In Library");
+    case StatusColumn:
+        return tr("Status");
+    default:
+        return {};
     }
 }
 
@@ -149,9 +175,8 @@ bool AlbumResultsModel::add(const AlbumHit& hit)
     const AlbumGrouping::Placement moved = m_grouping.add(hit, placement);
     QModelIndexList after;
     for (qsizetype i = 0; i < before.size(); ++i)
-        after << (tracks[size_t(i)] < 0
-                      ? before[i]
-                      : index(into.rowOf(tracks[size_t(i)]), before[i].column(), album));
+        after << (tracks[size_t(i)] < 0 ? before[i]
+                                        : index(into.rowOf(tracks[size_t(i)]), before[i].column(), album));
     changePersistentIndexList(before, after);
     emit layoutChanged(parents);
     changed(moved);

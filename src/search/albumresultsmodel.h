@@ -11,8 +11,17 @@
 class AlbumResultsModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Column { NameColumn, ArtistColumn, YearColumn, TracksColumn, HostsColumn, BitRateColumn,
-                  InLibraryColumn, StatusColumn, ColumnCount };
+    enum Column {
+        NameColumn,
+        ArtistColumn,
+        YearColumn,
+        TracksColumn,
+        HostsColumn,
+        BitRateColumn,
+        InLibraryColumn,
+        StatusColumn,
+        ColumnCount
+    };
 
     explicit AlbumResultsModel(QObject* parent = nullptr);
 

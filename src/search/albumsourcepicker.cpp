@@ -42,9 +42,9 @@ std::vector<AlbumSourcePicker::Pick> AlbumSourcePicker::pick(const Album& album)
         const AlbumTrack& track = album.tracks[size_t(index)];
         if (track.inLibrary || track.state != AlbumTrack::State::Wanted || track.results.empty())
             continue;
-        const bool anyAtUsualRate = std::any_of(track.results.begin(), track.results.end(), [&](const AlbumResult& r) {
-            return r.bitRate == album.usualBitRate;
-        });
+        const bool anyAtUsualRate =
+            std::any_of(track.results.begin(), track.results.end(),
+                        [&](const AlbumResult& r) { return r.bitRate == album.usualBitRate; });
         const AlbumResult* chosen = nullptr;
         for (const AlbumResult& result : track.results) {
             if (anyAtUsualRate && result.bitRate != album.usualBitRate)

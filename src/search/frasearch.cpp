@@ -312,8 +312,8 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
     }
 }
 
-void TfraSearch::albumResultReceived(int32_t searchId, int32_t resultId, const QString& name, int32_t fileSize,
-                                     int32_t hosts, const ResultExtras& extras)
+void TfraSearch::albumResultReceived(int32_t searchId, int32_t resultId, const QString& name,
+                                     int32_t fileSize, int32_t hosts, const ResultExtras& extras)
 {
     AlbumHit hit = AlbumHitReader::read(name, searchId, resultId, hosts, extras);
     if (m_missingTracks->owns(searchId)) {
@@ -331,8 +331,8 @@ void TfraSearch::albumResultReceived(int32_t searchId, int32_t resultId, const Q
         return;
     const ResultGate::Verdict verdict =
         m_gate->admit({name, hit.title, hit.artist, hosts, fileSize, QString(), searchId, resultId,
-                       SystemIcons::shared().IconIndexForName(name), extras.sha1Urn, extras.sources, extras.bitRate,
-                       extras.seconds, QString()});
+                       SystemIcons::shared().IconIndexForName(name), extras.sha1Urn, extras.sources,
+                       extras.bitRate, extras.seconds, QString()});
     if (verdict == ResultGate::Verdict::Spam)
         return;
     hit.inLibrary = verdict == ResultGate::Verdict::InLibrary;
@@ -357,10 +357,11 @@ void TfraSearch::DownloadSelected()
             m_host.ShowLegalNoticeDialog();
         // A single track is a single song: the result most hosts offer, as before.
         for (const auto& [album, track] : tracks) {
-            const std::vector<AlbumResult>& offered = albums().albums().at(album).tracks[size_t(track)].results;
-            const auto most = std::max_element(offered.begin(), offered.end(), [](const AlbumResult& a, const AlbumResult& b) {
-                return a.hosts < b.hosts;
-            });
+            const std::vector<AlbumResult>& offered =
+                albums().albums().at(album).tracks[size_t(track)].results;
+            const auto most = std::max_element(
+                offered.begin(), offered.end(),
+                [](const AlbumResult& a, const AlbumResult& b) { return a.hosts < b.hosts; });
             m_host.StartDownload(most->searchId, most->resultId);
         }
         for (int album : whole)

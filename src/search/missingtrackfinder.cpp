@@ -24,7 +24,8 @@ bool browsable(const QString& source)
 
 } // namespace
 
-MissingTrackFinder::MissingTrackFinder(SearchHost& host, AlbumResultsModel& albums) : m_host(host), m_albums(albums)
+MissingTrackFinder::MissingTrackFinder(SearchHost& host, AlbumResultsModel& albums)
+    : m_host(host), m_albums(albums)
 {
 }
 
@@ -72,8 +73,9 @@ bool MissingTrackFinder::take(int32_t searchId, AlbumHit hit)
     if (!same(hit.artist, wanted.artist))
         return false;
     if (!same(hit.album, wanted.album)) {
-        const bool knownTitle = std::any_of(wanted.tracks.begin(), wanted.tracks.end(),
-                                            [&](const AlbumTrack& track) { return same(track.title, hit.title); });
+        const bool knownTitle =
+            std::any_of(wanted.tracks.begin(), wanted.tracks.end(),
+                        [&](const AlbumTrack& track) { return same(track.title, hit.title); });
         if (!hit.album.isEmpty() || !knownTitle)
             return false;
     }

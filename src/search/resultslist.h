@@ -14,7 +14,8 @@ class QTableView;
 class ResultsModel;
 
 // The Search view's results: the list, its menu, and the box under it that lists the results
-// hidden as spam too; in an Album search, the albums' tree in the list's place. What its commands do is the view's; the list says what is selected.
+// hidden as spam too; in an Album search, the albums' tree in the list's place. What its commands do is the
+// view's; the list says what is selected.
 class ResultsList final : public QWidget {
     Q_OBJECT
 public:

@@ -219,7 +219,8 @@ bool SearchEntryPanel::acceptsAlbum(const QString& artist, const QString& album)
     if (m_mode != Album || artist.isEmpty() || album.isEmpty())
         return false;
     if (chkMatchAlbum->isChecked())
-        return LowerAscii(artist) == LowerAscii(m_artistFilter) && LowerAscii(album) == LowerAscii(m_albumFilter);
+        return LowerAscii(artist) == LowerAscii(m_artistFilter) &&
+               LowerAscii(album) == LowerAscii(m_albumFilter);
     return contains(artist, m_artistFilter) && contains(album, m_albumFilter);
 }
 

@@ -12,8 +12,8 @@ class QRadioButton;
 class SearchHistory;
 
 // The Search view's entry panel: keywords, an artist, an artist and a song title, or an artist
-// and an album, each box with its prompt and history, and the Search and Search More buttons. It says what the
-// user asked for and which results fit it; the view runs the search.
+// and an album, each box with its prompt and history, and the Search and Search More buttons. It says what
+// the user asked for and which results fit it; the view runs the search.
 class SearchEntryPanel final : public QWidget {
     Q_OBJECT
 public:

@@ -37,7 +37,7 @@ const QString kArtist = QStringLiteral("Glass Arcade");
 const QString kAlbum = QStringLiteral("Harbour Lights");
 // Out of alphabetical order, so that only the track numbers put them in this order.
 const QStringList kTitles{"Tide", "Pier", "Lantern", "Gull", "Anchor", "Reef",
-                          "Mast", "Buoy", "Keel", "Fog", "Wharf", "Dune"};
+                          "Mast", "Buoy", "Keel",    "Fog",  "Wharf",  "Dune"};
 
 // A tagged song of the album: title, artist, album and "n/12" track.
 QByteArray albumSong(int track)
@@ -89,8 +89,9 @@ struct AlbumFlowTest : WindowOnLocalNetwork {
         childNamed<QComboBox>(view, QStringLiteral("cmbAlbumArtists"))->setEditText(kArtist);
         childNamed<QComboBox>(view, QStringLiteral("cmbAlbums"))->setEditText(kAlbum);
         view->StartSearch();
-        waitUntil([&] { return albums().rowCount() == 1 && tracksText() == QStringLiteral("12 of 12 tracks"); },
-                  20000);
+        waitUntil(
+            [&] { return albums().rowCount() == 1 && tracksText() == QStringLiteral("12 of 12 tracks"); },
+            20000);
         // Nothing more arrives that would make a second row.
         waitUntil([] { return false; }, 500);
         ASSERT_EQ(albums().rowCount(), 1);
@@ -101,12 +102,14 @@ TEST_F(AlbumFlowTest, TheAlbumSearchShowsOneAlbumRowWithAllTwelveTracks)
 {
     ASSERT_NO_FATAL_FAILURE(albumSearch());
     EXPECT_EQ(tracksText(), QStringLiteral("12 of 12 tracks"));
-    EXPECT_EQ(albums().data(albums().index(0, AlbumResultsModel::ArtistColumn), Qt::DisplayRole).toString(), kArtist);
+    EXPECT_EQ(albums().data(albums().index(0, AlbumResultsModel::ArtistColumn), Qt::DisplayRole).toString(),
+              kArtist);
     const QModelIndex album = albums().index(0, 0);
     ASSERT_EQ(albums().rowCount(album), 12);
     for (int track = 1; track <= 12; ++track)
-        EXPECT_EQ(albums().data(albums().index(track - 1, AlbumResultsModel::NameColumn, album), Qt::DisplayRole),
-                  QStringLiteral("%1. %2").arg(track, 2, 10, QLatin1Char('0')).arg(kTitles[track - 1]));
+        EXPECT_EQ(
+            albums().data(albums().index(track - 1, AlbumResultsModel::NameColumn, album), Qt::DisplayRole),
+            QStringLiteral("%1. %2").arg(track, 2, 10, QLatin1Char('0')).arg(kTitles[track - 1]));
 }
 
 TEST_F(AlbumFlowTest, DownloadAlbumLandsTheTwelveSongsInArtistAlbumInTrackOrder)

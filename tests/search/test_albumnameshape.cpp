@@ -17,7 +17,8 @@ struct Shape {
 TEST(AlbumNameShape, TheCommonShapesOfAlbumFileNames)
 {
     const Shape shapes[] = {
-        {"Glass Arcade - Harbour Lights - 01 - Low Tide.mp3", "Glass Arcade", "Harbour Lights", 1, "Low Tide", 0},
+        {"Glass Arcade - Harbour Lights - 01 - Low Tide.mp3", "Glass Arcade", "Harbour Lights", 1, "Low Tide",
+         0},
         {"Glass_Arcade_-_Harbour_Lights_-_07_-_Pier.mp3", "Glass Arcade", "Harbour Lights", 7, "Pier", 0},
         {"Glass Arcade - 03 - Low Tide.mp3", "Glass Arcade", "", 3, "Low Tide", 0},
         {"01 - Low Tide.mp3", "", "", 1, "Low Tide", 0},
@@ -30,10 +31,12 @@ TEST(AlbumNameShape, TheCommonShapesOfAlbumFileNames)
         {"Band-Album-05-Song.mp3", "Band", "Album", 5, "Song", 0},
         // Discs before the track, as a field of their own.
         {"CD2 - 05 - Low Tide.mp3", "", "", 5, "Low Tide", 2},
-        {"Glass Arcade - Harbour Lights - Disc 1 - 09 - Pier.mp3", "Glass Arcade", "Harbour Lights", 9, "Pier", 1},
+        {"Glass Arcade - Harbour Lights - Disc 1 - 09 - Pier.mp3", "Glass Arcade", "Harbour Lights", 9,
+         "Pier", 1},
         // Folders a browsed host's names carry give the album, and the artist.
         {"Glass Arcade/Harbour Lights/01 - Low Tide.mp3", "Glass Arcade", "Harbour Lights", 1, "Low Tide", 0},
-        {"music\\Glass Arcade - Harbour Lights\\CD2\\03 - Pier.mp3", "Glass Arcade", "Harbour Lights", 3, "Pier", 2},
+        {"music\\Glass Arcade - Harbour Lights\\CD2\\03 - Pier.mp3", "Glass Arcade", "Harbour Lights", 3,
+         "Pier", 2},
         {"Harbour Lights/Glass Arcade - 02 - Pier.mp3", "Glass Arcade", "Harbour Lights", 2, "Pier", 0},
         // Numbers that are part of a title or an artist are not tracks.
         {"50 Cent - 21 Questions.mp3", "", "", 0, "", 0},

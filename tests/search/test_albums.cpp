@@ -63,7 +63,8 @@ struct AlbumsTest : MainWindowFixture {
     QString text(int album, int column, int track = -1)
     {
         const QModelIndex row = albums().index(album, 0);
-        const QModelIndex cell = track < 0 ? albums().index(album, column) : albums().index(track, column, row);
+        const QModelIndex cell =
+            track < 0 ? albums().index(album, column) : albums().index(track, column, row);
         return albums().data(cell, Qt::DisplayRole).toString();
     }
     QStringList trackNames(int album)
@@ -127,9 +128,8 @@ TEST_F(AlbumsTest, ResultsFitWhenArtistAndAlbumMatchAsTheArtistModeMatches)
 
 TEST_F(AlbumsTest, AnAlbumRowCountsItsTracksHostsBitRateAndLibrary)
 {
-    view->SetLibraryLookup([](const QString&, const QString&, const QString& title) {
-        return title == QStringLiteral("Pier");
-    });
+    view->SetLibraryLookup(
+        [](const QString&, const QString&, const QString& title) { return title == QStringLiteral("Pier"); });
     albumSearch(QStringLiteral("glass"), QStringLiteral("harbour"));
     QAbstractItemModelTester tester(&albums(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     const QString host1 = QStringLiteral("127.0.0.2:6346");
@@ -140,13 +140,16 @@ TEST_F(AlbumsTest, AnAlbumRowCountsItsTracksHostsBitRateAndLibrary)
     feed(QStringLiteral("Glass_Arcade_-_Harbour_Lights_-_09_-_Pier.mp3"), QString(), 0, 128, {host2});
     feed(QStringLiteral("Glass Arcade - Low Tide.mp3"), kAlbum, 1, 192, {host2}, 4);
     feed(QStringLiteral("glass arcade - Beacon.mp3"), QStringLiteral("HARBOUR LIGHTS"), 4, 192, {host2});
-    feed(QStringLiteral("Glass Arcade - Harbour Lights Live - 01 - Low Tide.mp3"), QString(), 0, 320, {host1});
+    feed(QStringLiteral("Glass Arcade - Harbour Lights Live - 01 - Low Tide.mp3"), QString(), 0, 320,
+         {host1});
 
     ASSERT_EQ(albums().rowCount(), 2) << "the live album is an album of its own";
     EXPECT_EQ(text(0, AlbumResultsModel::NameColumn), kAlbum);
     EXPECT_EQ(text(0, AlbumResultsModel::ArtistColumn), kArtist);
-    EXPECT_EQ(text(0, AlbumResultsModel::TracksColumn), QStringLiteral("3 of 9 tracks")) << "the highest track seen";
-    EXPECT_EQ(text(0, AlbumResultsModel::HostsColumn), QStringLiteral("4")) << "two hosts, one result on four";
+    EXPECT_EQ(text(0, AlbumResultsModel::TracksColumn), QStringLiteral("3 of 9 tracks"))
+        << "the highest track seen";
+    EXPECT_EQ(text(0, AlbumResultsModel::HostsColumn), QStringLiteral("4"))
+        << "two hosts, one result on four";
     EXPECT_EQ(text(0, AlbumResultsModel::BitRateColumn), QStringLiteral("192 kbps"));
     EXPECT_EQ(text(0, AlbumResultsModel::InLibraryColumn), QStringLiteral("1"));
     EXPECT_EQ(trackNames(0), (QStringList{"01. Low Tide", "04. Beacon", "09. Pier"}))
@@ -163,17 +166,16 @@ TEST_F(AlbumsTest, AnAlbumRowCountsItsTracksHostsBitRateAndLibrary)
 
 TEST_F(AlbumsTest, DownloadAlbumTakesTheUsualBitRateTheMostHostsAndTheHostsHoldingMost)
 {
-    view->SetLibraryLookup([](const QString&, const QString&, const QString& title) {
-        return title == QStringLiteral("Kept");
-    });
+    view->SetLibraryLookup(
+        [](const QString&, const QString&, const QString& title) { return title == QStringLiteral("Kept"); });
     albumSearch(kArtist, kAlbum);
     const QString many = QStringLiteral("127.0.0.2:6346"); // holds tracks 1, 2 and 3
     const QString one = QStringLiteral("127.0.0.3:6346");
     const QString other = QStringLiteral("127.0.0.4:6346");
     const QString name = QStringLiteral("Glass Arcade - Harbour Lights - %1 - %2.mp3");
-    feed(name.arg("01", "One"), {}, 0, 128, {other}, 5);              // not the usual bit rate
+    feed(name.arg("01", "One"), {}, 0, 128, {other}, 5); // not the usual bit rate
     const int32_t one1 = feed(name.arg("01", "One"), {}, 0, 192, {many}, 2);
-    feed(name.arg("01", "One"), {}, 0, 192, {one}, 2);                // as many hosts, its host holds less
+    feed(name.arg("01", "One"), {}, 0, 192, {one}, 2); // as many hosts, its host holds less
     feed(name.arg("02", "Two"), {}, 0, 192, {many}, 1);
     const int32_t two = feed(name.arg("02", "Two"), {}, 0, 192, {other}, 3); // the most hosts
     const int32_t three = feed(name.arg("03", "Three"), {}, 0, 192, {many}, 1);
@@ -197,12 +199,14 @@ TEST_F(AlbumsTest, DownloadAlbumTakesTheUsualBitRateTheMostHostsAndTheHostsHoldi
     EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Search#1")),
               (QStringList{into.arg(one1), into.arg(two), into.arg(three)}));
     EXPECT_EQ(window->downloadsView().downloads().rowCount(), 3);
-    EXPECT_EQ(text(0, AlbumResultsModel::TracksColumn), QStringLiteral("1 of 4 complete")) << "the library's track";
+    EXPECT_EQ(text(0, AlbumResultsModel::TracksColumn), QStringLiteral("1 of 4 complete"))
+        << "the library's track";
     EXPECT_EQ(text(0, AlbumResultsModel::StatusColumn, 0), QStringLiteral("Downloading"));
 
     // As the downloads complete, the album row counts them.
     engine.replies[QStringLiteral("Download#2(71)")] = int32_t(DownloadState::Complete);
-    engine.replies[QStringLiteral("Download#4(71)")] = QStringLiteral("Glass Arcade - Harbour Lights - 02 - Two.mp3");
+    engine.replies[QStringLiteral("Download#4(71)")] =
+        QStringLiteral("Glass Arcade - Harbour Lights - 02 - Two.mp3");
     window->dnaDownloadEventUpdate(71);
     EXPECT_EQ(text(0, AlbumResultsModel::TracksColumn), QStringLiteral("2 of 4 complete"));
     EXPECT_EQ(text(0, AlbumResultsModel::StatusColumn, 1), QStringLiteral("Complete"));
@@ -217,13 +221,15 @@ TEST_F(AlbumsTest, ATrackRowDownloadsAsASingleSong)
 {
     albumSearch(kArtist, kAlbum);
     feed(QStringLiteral("Glass Arcade - Harbour Lights - 01 - One.mp3"), {}, 0, 192, {}, 1);
-    const int32_t most = feed(QStringLiteral("Glass Arcade - Harbour Lights - 01 - One.mp3"), {}, 0, 192, {}, 6);
+    const int32_t most =
+        feed(QStringLiteral("Glass Arcade - Harbour Lights - 01 - One.mp3"), {}, 0, 192, {}, 6);
     tvwAlbums->expandAll();
     tvwAlbums->selectionModel()->select(albums().index(0, 0, albums().index(0, 0)),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     engine.calls.clear();
     view->DownloadSelected();
-    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Search#1")), QStringList{QStringLiteral("Search#16(3,%1)").arg(most)});
+    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Search#1")),
+              QStringList{QStringLiteral("Search#16(3,%1)").arg(most)});
 }
 
 TEST_F(AlbumsTest, AnAlbumsFolderNamesBothPartsAndNeverAnEmptyOne)
@@ -242,9 +248,8 @@ TEST_F(AlbumsTest, AnAlbumsFolderNamesBothPartsAndNeverAnEmptyOne)
 
 TEST_F(AlbumsTest, FindMissingTracksBrowsesTheAlbumsHostsAndSearchesItsWantedTitles)
 {
-    view->SetLibraryLookup([](const QString&, const QString&, const QString& title) {
-        return title == QStringLiteral("Kept");
-    });
+    view->SetLibraryLookup(
+        [](const QString&, const QString&, const QString& title) { return title == QStringLiteral("Kept"); });
     albumSearch(kArtist, kAlbum);
     const QString listening = QStringLiteral("127.0.0.2:6346");
     const QString firewalled = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
@@ -256,7 +261,8 @@ TEST_F(AlbumsTest, FindMissingTracksBrowsesTheAlbumsHostsAndSearchesItsWantedTit
     view->StopSearch();
     engine.calls.clear();
     view->FindMissingTracks();
-    EXPECT_EQ(engine.calls, (QStringList{"Search#104(\"127.0.0.2:6346\")", "Search#1(\"Glass Arcade Pier\")"}))
+    EXPECT_EQ(engine.calls,
+              (QStringList{"Search#104(\"127.0.0.2:6346\")", "Search#1(\"Glass Arcade Pier\")"}))
         << "a firewalled host cannot be browsed; a track in the library is not looked for";
 
     // What they find fills the album in, though the user's search has stopped; other albums
@@ -285,7 +291,8 @@ TEST_F(AlbumsTest, AHostWhoseHitDidNotTellTheAlbumIsBrowsedOnceAndItsListFillsTh
     feed(QStringLiteral("Glass Arcade - Low Tide.mp3"), {}, 0, 192, {host});
     feed(QStringLiteral("Glass Arcade - Pier.mp3"), {}, 0, 192, {host});
     feed(QStringLiteral("Other Band - Song.mp3"), {}, 0, 192, {QStringLiteral("127.0.0.3:6346")});
-    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Search#104")), QStringList{"Search#104(\"127.0.0.2:6346\")"})
+    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Search#104")),
+              QStringList{"Search#104(\"127.0.0.2:6346\")"})
         << "each host once, and only for the artist searched";
     EXPECT_EQ(albums().rowCount(), 0);
 
