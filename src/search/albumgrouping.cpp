@@ -66,11 +66,6 @@ QString AlbumGrouping::titleKeyOf(const QString& title)
     return title.toLower();
 }
 
-int AlbumGrouping::find(const QString& artist, const QString& album) const
-{
-    return m_byKey.value(keyOf(artist, album), -1);
-}
-
 int AlbumGrouping::trackOf(const Album& album, const AlbumHit& hit, const QString& titleKey) const
 {
     if (hit.track > 0) {

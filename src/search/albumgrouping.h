@@ -90,7 +90,6 @@ public:
 
     const std::vector<Album>& albums() const { return m_albums; }
     const Album& at(int album) const { return m_albums[size_t(album)]; }
-    int find(const QString& artist, const QString& album) const;
     // Where a hit would go, without taking it: the album and whether its track is new.
     Placement place(const AlbumHit& hit) const;
     // Takes a hit where place() put it; the track's display place after.

@@ -23,11 +23,10 @@ TEST(AlbumGrouping, AnAlbumRefusesTracksAndResultsBeyondItsBounds)
     AlbumGrouping grouping;
     int32_t id = 0;
     const QString album = QStringLiteral("Harbour Lights");
-    for (int i = 0; i < AlbumGrouping::MaxTracks; ++i)
-        ASSERT_GE(grouping.add(hit(album, QStringLiteral("Song %1").arg(i), 0, ++id),
-                               grouping.place(hit(album, QStringLiteral("Song %1").arg(i), 0, id)))
-                      .album,
-                  0);
+    for (int i = 0; i < AlbumGrouping::MaxTracks; ++i) {
+        const AlbumHit song = hit(album, QStringLiteral("Song %1").arg(i), 0, ++id);
+        ASSERT_GE(grouping.add(song, grouping.place(song)).album, 0);
+    }
     const AlbumHit oneMore = hit(album, QStringLiteral("One more"), 0, ++id);
     EXPECT_EQ(grouping.place(oneMore).album, -1);
     EXPECT_EQ(grouping.add(oneMore, grouping.place(oneMore)).album, -1);
