@@ -119,26 +119,10 @@ QVariant AlbumResultsModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    switch (section) {
-    case NameColumn:
-        return tr("Album");
-    case ArtistColumn:
-        return tr("Artist");
-    case YearColumn:
-        return tr("Year");
-    case TracksColumn:
-        return tr("Tracks");
-    case HostsColumn:
-        return tr("Hosts");
-    case BitRateColumn:
-        return tr("Bit Rate");
-    case InLibraryColumn:
-        return tr("In Library");
-    case StatusColumn:
-        return tr("Status");
-    default:
-        return {};
-    }
+    static const char* const captions[ColumnCount] = {
+        QT_TR_NOOP("Album"), QT_TR_NOOP("Artist"),   QT_TR_NOOP("Year"),       QT_TR_NOOP("Tracks"),
+        QT_TR_NOOP("Hosts"), QT_TR_NOOP("Bit Rate"), QT_TR_NOOP("In Library"), QT_TR_NOOP("Status")};
+    return section >= 0 && section < ColumnCount ? tr(captions[section]) : QVariant();
 }
 
 bool AlbumResultsModel::add(const AlbumHit& hit)
