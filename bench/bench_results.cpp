@@ -4,7 +4,8 @@
 // results per second, the longest single result (the longest the event loop waits), the memory
 // the rows add, and the time to sort them by Hosts and by Title. With "albums", an Album search
 // takes them instead: named "Artist - Album - 07 - Title", they gather into album rows of
-// twelve tracks shown in the albums' tree.
+// twelve tracks shown in the albums' tree. BENCH_HIDDEN=1 keeps the view unshown, which parts
+// the cost of taking the results from the cost of painting them.
 
 #include "platform/searchhost.h"
 #include "search/albumresultsmodel.h"
@@ -61,7 +62,8 @@ int main(int argc, char** argv)
     options.UseSearchHistory = false;
     TfraSearch view(host, options);
     view.resize(900, 600);
-    view.show();
+    if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
+        view.show();
     view.NetworkConnected();
     view.findChild<QComboBox*>(QStringLiteral("cmbKeywords"))->setEditText(QStringLiteral("music"));
     if (albums) {
