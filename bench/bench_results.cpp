@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bench_results [COUNT]: feeds COUNT search results (a fifth of them refused by the name
-// filters) through the Search view into a shown list that already holds rows, and reports
+// bench_results [COUNT] [albums]: feeds COUNT search results (a fifth of them refused by the
+// name filters) through the Search view into a shown list that already holds rows, and reports
 // results per second, the longest single result (the longest the event loop waits), the memory
-// the rows add, and the time to sort them by Hosts and by Title.
+// the rows add, and the time to sort them by Hosts and by Title. With "albums", an Album search
+// takes them instead: named "Artist - Album - 07 - Title", they gather into album rows of
+// twelve tracks shown in the albums' tree. BENCH_HIDDEN=1 keeps the view unshown, which parts
+// the cost of taking the results from the cost of painting them.
 
 #include "platform/searchhost.h"
+#include "search/albumresultsmodel.h"
 #include "search/frasearch.h"
 #include "settings/options.h"
 
@@ -13,6 +17,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRadioButton>
 #include <QTimer>
 #include <cstdio>
 #include <unistd.h>
@@ -31,6 +36,7 @@ public:
     void SearchContinue(int32_t) override {}
     int32_t SearchBrowse(const QString&) override { return 2; }
     void StartDownload(int32_t, int32_t) override {}
+    int32_t StartDownloadInto(int32_t, int32_t, const QString&) override { return 1; }
     void ShowLegalNoticeDialog() override {}
 };
 
@@ -50,17 +56,28 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const bool albums = argc > 2 && QByteArray(argv[2]) == "albums";
     BenchHost host;
     TOptions options(QStringLiteral("/nonexistent"));
     options.UseSearchHistory = false;
     TfraSearch view(host, options);
     view.resize(900, 600);
-    view.show();
+    if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
+        view.show();
     view.NetworkConnected();
     view.findChild<QComboBox*>(QStringLiteral("cmbKeywords"))->setEditText(QStringLiteral("music"));
+    if (albums) {
+        view.findChild<QRadioButton*>(QStringLiteral("radSearchAlbum"))->click();
+        view.findChild<QComboBox*>(QStringLiteral("cmbAlbumArtists"))->setEditText(QStringLiteral("artist"));
+        view.findChild<QComboBox*>(QStringLiteral("cmbAlbums"))->setEditText(QStringLiteral("album"));
+    }
     view.StartSearch();
     for (int i = 0; i < 1000; ++i)
-        view.ResultReceived(1, i, QStringLiteral("Warm Up %1 - Song.mp3").arg(i), 4000000, i % 60);
+        view.ResultReceived(
+            1, i,
+            albums ? QStringLiteral("Artist W - Album %1 - %2 - Song.mp3").arg(i / 12).arg(i % 12 + 1)
+                   : QStringLiteral("Warm Up %1 - Song.mp3").arg(i),
+            4000000, i % 60);
     QApplication::processEvents();
 
     // The names are made before the clock starts.
@@ -68,7 +85,12 @@ int main(int argc, char** argv)
     names.reserve(count);
     for (int i = 0; i < count; ++i)
         names << (i % 5 == 4 ? QStringLiteral("Refused name without dash %1.mp3").arg(i)
-                             : QStringLiteral("Artist_%1_-_Title_%2.mp3").arg(i % 997).arg(i));
+                  : albums   ? QStringLiteral("Artist_%1_-_Album_%2_-_%3_-_Title_%4.mp3")
+                                 .arg(i / 12 % 997)
+                                 .arg(i / 12)
+                                 .arg(i % 12 + 1, 2, 10, QLatin1Char('0'))
+                                 .arg(i)
+                           : QStringLiteral("Artist_%1_-_Title_%2.mp3").arg(i % 997).arg(i));
     const double memoryBefore = residentMegabytes();
     double longest = 0;
     // A zero timer runs whenever the event loop gets a turn: the longest gap between two of its
@@ -110,6 +132,8 @@ int main(int argc, char** argv)
                 longest, longestStall);
     std::printf("memory added: %.1f MB for %d rows (%.1f MB per 100,000)\n", memoryAdded, added,
                 memoryAdded * 100000.0 / std::max(added, 1));
+    if (albums)
+        std::printf("album rows: %d\n", view.albums().rowCount());
     std::printf("sort %d rows by Hosts: %.0f ms, by Title: %.0f ms\n", view.results().rowCount(),
                 hostsSort, titleSort);
     return 0;

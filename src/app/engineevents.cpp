@@ -40,6 +40,9 @@ void EngineEvents::RouteResult(int32_t searchId, int32_t resultId)
     extras.sources = result.sources;
     extras.bitRate = result.bitRate;
     extras.seconds = result.seconds;
+    extras.album = result.album;
+    extras.track = result.track;
+    extras.year = result.year;
     fraSearch1->ResultReceived(searchId, resultId, result.fileName, result.fileSize, result.hosts, extras);
 }
 
@@ -63,6 +66,7 @@ void EngineEvents::RouteDownloadUpdate(int32_t downloadId)
     switch (state) {
     case DownloadState::Complete: {
         fraDownloads1->DownloadComplete(downloadId);
+        fraSearch1->DownloadCompleted(downloadId);
         const DownloadFileInfo file = m_engine.ReadDownloadFile(downloadId);
         fraDownloads1->SetLandedName(downloadId, file.fileName);
         fraMedia1->AddDownloadedFile(file.fileName, file.size);

@@ -89,6 +89,14 @@ void ViewServices::StartDownload(int32_t searchId, int32_t resultId)
     ListDownload(m_engine.Search->call(SearchMember::Download, {searchId, resultId}).toInt());
 }
 
+int32_t ViewServices::StartDownloadInto(int32_t searchId, int32_t resultId, const QString& folder)
+{
+    const int32_t downloadId =
+        m_engine.Search->call(SearchMember::DownloadInto, {searchId, resultId, folder}).toInt();
+    ListDownload(downloadId);
+    return downloadId;
+}
+
 void ViewServices::ShowLegalNoticeDialog()
 {
     m_showLegalNotice();

@@ -39,6 +39,7 @@ public:
     void SearchStop(int32_t searchId) override;
     void SearchContinue(int32_t searchId) override;
     void StartDownload(int32_t searchId, int32_t resultId) override;
+    int32_t StartDownloadInto(int32_t searchId, int32_t resultId, const QString& folder) override;
     void ShowLegalNoticeDialog() override;
     void DownloadResume(int32_t downloadId) override;
     void DownloadPause(int32_t downloadId) override;

@@ -17,5 +17,7 @@ public:
     virtual int32_t SearchBrowse(const QString& address) = 0; // Search#104
     // Starts the download of a result and lists it in the Downloads view.
     virtual void StartDownload(int32_t searchId, int32_t resultId) = 0;
+    // The same into a folder under the downloads folder ("Artist/Album"); the DownloadID.
+    virtual int32_t StartDownloadInto(int32_t searchId, int32_t resultId, const QString& folder) = 0;
     virtual void ShowLegalNoticeDialog() = 0;
 };

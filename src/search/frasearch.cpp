@@ -8,6 +8,11 @@
 #include "platform/searchhost.h"
 #include "platform/systemicons.h"
 #include "platform/themecolours.h"
+#include "search/albumdownloads.h"
+#include "search/albumhitreader.h"
+#include "search/albumresultsmodel.h"
+#include "search/albumresultstree.h"
+#include "search/missingtrackfinder.h"
 #include "search/resultslist.h"
 #include "search/searchentrypanel.h"
 #include "search/searchhistory.h"
@@ -16,6 +21,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +53,8 @@ TfraSearch::TfraSearch(SearchHost& host, TOptions& options, QWidget* parent)
 
     m_list = new ResultsList([this] { return m_session.id() >= 0; }, this);
     m_gate = std::make_unique<ResultGate>(m_list->model(), host, options);
+    m_albumDownloads = std::make_unique<AlbumDownloads>(host, albums());
+    m_missingTracks = std::make_unique<MissingTrackFinder>(host, albums());
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -70,6 +78,8 @@ void TfraSearch::connectCommands()
     connect(m_list, &ResultsList::spamHostRequested, this, &TfraSearch::MarkHostsAsSpam);
     connect(m_list, &ResultsList::notSpamRequested, this, &TfraSearch::NotSpam);
     connect(m_list, &ResultsList::showHiddenToggled, this, &TfraSearch::SetShowHidden);
+    connect(m_list, &ResultsList::downloadAlbumRequested, this, &TfraSearch::DownloadAlbum);
+    connect(m_list, &ResultsList::findMissingRequested, this, &TfraSearch::FindMissingTracks);
 }
 
 void TfraSearch::Initialize()
@@ -157,6 +167,11 @@ ResultsModel& TfraSearch::results()
     return m_list->model();
 }
 
+AlbumResultsModel& TfraSearch::albums()
+{
+    return m_list->albumTree().model();
+}
+
 void TfraSearch::FocusEntry()
 {
     m_entry->focusEntry();
@@ -183,10 +198,18 @@ void TfraSearch::StartSearch()
     RunSearch(query);
 }
 
+void TfraSearch::clearResults()
+{
+    m_missingTracks->endAll();
+    m_gate->clear();
+    albums().clear();
+}
+
 void TfraSearch::RunSearch(const QString& query)
 {
     EndSearch();
-    m_gate->clear();
+    clearResults();
+    m_list->setAlbumMode(searchMode() == SearchEntryPanel::Album);
     m_session.start(query);
     m_gate->searchStarted(m_session.id(), query);
     m_entry->setRunning(true);
@@ -199,7 +222,8 @@ void TfraSearch::BrowseHost()
     if (host.isEmpty())
         return;
     EndSearch();
-    m_gate->clear();
+    clearResults();
+    m_list->setAlbumMode(false);
     results().setSortState(0);
     m_session.browse(host);
     m_gate->searchStarted(m_session.id(), QString());
@@ -228,7 +252,7 @@ void TfraSearch::SearchMore()
 void TfraSearch::NewSearch()
 {
     StopSearch();
-    m_gate->clear();
+    clearResults();
     m_entry->clearEntry();
 }
 
@@ -263,18 +287,23 @@ std::pair<QString, QString> TfraSearch::SplitArtistTitle(const QString& name)
 void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QString& fileName, int32_t fileSize,
                                 int32_t hosts, const ResultExtras& extras)
 {
-    if (!m_session.running())
+    // The searches for an album's missing tracks run on after the user's search stopped.
+    if (!m_session.running() && !m_missingTracks->owns(searchId))
         return;
     if (fileName.size() > kMaxNameLength || fileSize < kMinSize ||
         MediaTypeOf(fileName) != QStringLiteral("Audio"))
         return;
     QString name = fileName;
     name.replace(QLatin1Char('_'), QLatin1Char(' '));
-    const auto [artist, title] = SplitArtistTitle(name);
-    if (m_entry->accepts(artist, title))
-        m_gate->admit({name, title, artist, hosts, fileSize, QString(), searchId, resultId,
-                       SystemIcons::shared().IconIndexForName(name), extras.sha1Urn, extras.sources,
-                       extras.bitRate, extras.seconds, QString()});
+    if (m_missingTracks->owns(searchId) || m_list->albumMode()) {
+        albumResultReceived(searchId, resultId, name, fileSize, hosts, extras);
+    } else {
+        const auto [artist, title] = SplitArtistTitle(name);
+        if (m_entry->accepts(artist, title))
+            m_gate->admit({name, title, artist, hosts, fileSize, QString(), searchId, resultId,
+                           SystemIcons::shared().IconIndexForName(name), extras.sha1Urn, extras.sources,
+                           extras.bitRate, extras.seconds, QString()});
+    }
     // A flood of results must not freeze the window, nor repaint it for every single result:
     // pending events run at most every few milliseconds.
     if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= kEventsEveryMilliseconds) {
@@ -283,14 +312,63 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
     }
 }
 
+void TfraSearch::albumResultReceived(int32_t searchId, int32_t resultId, const QString& name,
+                                     int32_t fileSize, int32_t hosts, const ResultExtras& extras)
+{
+    AlbumHit hit = AlbumHitReader::read(name, searchId, resultId, hosts, extras);
+    if (m_missingTracks->owns(searchId)) {
+        hit.inLibrary = m_gate->inLibrary(extras.sha1Urn, hit.artist, hit.title);
+        if (m_missingTracks->albumOf(searchId) != MissingTrackFinder::AnyAlbum)
+            m_missingTracks->take(searchId, std::move(hit));
+        else if (m_entry->acceptsAlbum(hit.artist, hit.album))
+            albums().add(hit);
+        return;
+    }
+    // A song of the artist whose hit did not tell its album: its host's list may.
+    if (hit.album.isEmpty() && m_entry->acceptsAlbum(hit.artist, m_entry->albumFilter()))
+        m_missingTracks->browseAnswering(extras.sources);
+    if (!m_entry->acceptsAlbum(hit.artist, hit.album))
+        return;
+    const ResultGate::Verdict verdict =
+        m_gate->admit({name, hit.title, hit.artist, hosts, fileSize, QString(), searchId, resultId,
+                       SystemIcons::shared().IconIndexForName(name), extras.sha1Urn, extras.sources,
+                       extras.bitRate, extras.seconds, QString()});
+    if (verdict == ResultGate::Verdict::Spam)
+        return;
+    hit.inLibrary = verdict == ResultGate::Verdict::InLibrary;
+    albums().add(hit);
+}
+
 void TfraSearch::ResultUpdated(int32_t searchId, int32_t resultId, int32_t hosts, const QStringList& sources)
 {
     if (m_session.running())
         m_gate->update(searchId, resultId, hosts, sources);
+    if (m_session.running() || m_missingTracks->owns(searchId))
+        albums().update(searchId, resultId, hosts, sources);
 }
 
 void TfraSearch::DownloadSelected()
 {
+    if (m_list->albumMode()) {
+        AlbumResultsTree& tree = m_list->albumTree();
+        const auto tracks = tree.selectedTracks();
+        const std::vector<int> whole = tree.selectedAlbums();
+        if ((!tracks.empty() || !whole.empty()) && m_options.ShowLegalNotice)
+            m_host.ShowLegalNoticeDialog();
+        // A single track is a single song: the result most hosts offer, as before.
+        for (const auto& [album, track] : tracks) {
+            const std::vector<AlbumResult>& offered =
+                albums().albums().at(album).tracks[size_t(track)].results;
+            const auto most = std::max_element(
+                offered.begin(), offered.end(),
+                [](const AlbumResult& a, const AlbumResult& b) { return a.hosts < b.hosts; });
+            m_host.StartDownload(most->searchId, most->resultId);
+        }
+        for (int album : whole)
+            m_albumDownloads->downloadAlbum(album);
+        tree.clearSelection();
+        return;
+    }
     const std::vector<int> rows = m_list->selectedRows();
     if (!rows.empty() && m_options.ShowLegalNotice)
         m_host.ShowLegalNoticeDialog();
@@ -300,6 +378,27 @@ void TfraSearch::DownloadSelected()
         m_host.StartDownload(result.searchId, result.resultId);
     }
     m_list->clearSelection();
+}
+
+void TfraSearch::DownloadAlbum()
+{
+    const std::vector<int> chosen = m_list->albumTree().albumsOfSelection();
+    if (!chosen.empty() && m_options.ShowLegalNotice)
+        m_host.ShowLegalNoticeDialog();
+    for (int album : chosen)
+        m_albumDownloads->downloadAlbum(album);
+}
+
+void TfraSearch::FindMissingTracks()
+{
+    const std::vector<int> chosen = m_list->albumTree().albumsOfSelection();
+    if (!chosen.empty())
+        m_missingTracks->find(chosen.front());
+}
+
+void TfraSearch::DownloadCompleted(int32_t downloadId)
+{
+    albums().downloadCompleted(downloadId);
 }
 
 void TfraSearch::CopyMagnetLinks()

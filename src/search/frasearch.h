@@ -12,6 +12,9 @@
 #include <memory>
 #include <utility>
 
+class AlbumDownloads;
+class AlbumResultsModel;
+class MissingTrackFinder;
 class QComboBox;
 class QTableView;
 class ResultsList;
@@ -19,7 +22,8 @@ class SearchEntryPanel;
 class SearchHost;
 class TOptions;
 
-// The Search view: the entry panel with its three modes and histories, and the results list.
+// The Search view: the entry panel with its four modes and histories, and the results list (in
+// an Album search, the albums with their tracks).
 class TfraSearch final : public ViewFrame {
     Q_OBJECT
 public:
@@ -46,7 +50,17 @@ public:
     void EndSearch();
     void SearchMore();
     void NewSearch();
+    // Downloads the selected results; in an Album search, the selected albums as Download Album
+    // does and the selected tracks as single songs.
     void DownloadSelected();
+    // Fetches every track of the selected albums that the library lacks, into "Artist/Album"
+    // under the downloads folder.
+    void DownloadAlbum();
+    // Browses the hosts that offered the (first) selected album and searches for each of its
+    // tracks still wanted; what they find fills the album in.
+    void FindMissingTracks();
+    // A download completed: an album's row counts it.
+    void DownloadCompleted(int32_t downloadId);
     // Lists every file the host of the selected result shares, as a search of its own.
     void BrowseHost();
     // Remembers the selected results' files as spam (their SHA-1s, in Data/spam.dat) and hides
@@ -90,6 +104,8 @@ public:
     // The results list, for the memory of its columns.
     QTableView* listView() const;
     ResultsModel& results();
+    // The albums of an Album search.
+    AlbumResultsModel& albums();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -99,6 +115,11 @@ private:
     void paintPanels();
     void connectCommands();
     void RunSearch(const QString& query);
+    // Empties the list and the albums, and ends the searches for missing tracks.
+    void clearResults();
+    // A result of an Album search (or of a search for its missing tracks) into its album.
+    void albumResultReceived(int32_t searchId, int32_t resultId, const QString& name, int32_t fileSize,
+                             int32_t hosts, const ResultExtras& extras);
     // Marks the selected results' files, and their hosts too when asked.
     void markSelected(bool hosts);
     QString dataFolder() const;
@@ -110,5 +131,7 @@ private:
     SearchEntryPanel* m_entry = nullptr;
     ResultsList* m_list = nullptr;
     std::unique_ptr<ResultGate> m_gate;
+    std::unique_ptr<AlbumDownloads> m_albumDownloads;
+    std::unique_ptr<MissingTrackFinder> m_missingTracks;
     QElapsedTimer m_sinceEvents;
 };

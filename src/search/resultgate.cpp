@@ -47,23 +47,28 @@ void ResultGate::clear()
     m_host.SetStatusText(1, tr(" Search Results: 0"));
 }
 
-void ResultGate::admit(ResultRow row)
+ResultGate::Verdict ResultGate::admit(ResultRow row)
 {
-    if (m_inLibrary && m_inLibrary(row.sha1Urn, row.artist, row.title))
+    if (inLibrary(row.sha1Urn, row.artist, row.title))
         row.status = InLibraryStatus;
+    const bool inLibrary = row.status == InLibraryStatus;
     // Kept out as already in the library: not counted, so the count shown stays.
-    if (row.status == InLibraryStatus && m_options.HideInLibrary)
+    if (inLibrary && m_options.HideInLibrary) {
         m_hiddenInLibrary.push_back(std::move(row));
-    else
-        admitUnlessSpam(std::move(row));
+        return Verdict::InLibrary;
+    }
+    if (!admitUnlessSpam(std::move(row)))
+        return Verdict::Spam;
+    return inLibrary ? Verdict::InLibrary : Verdict::Listed;
 }
 
-void ResultGate::admitUnlessSpam(ResultRow row)
+bool ResultGate::admitUnlessSpam(ResultRow row)
 {
     const bool caught = m_spamRules.observe(hitOf(row));
     row.hiddenAs = spamReason(row);
-    if (row.hiddenAs.isEmpty() || m_showHidden) {
-        m_hiddenListed += row.hiddenAs.isEmpty() ? 0 : 1;
+    const bool clean = row.hiddenAs.isEmpty();
+    if (clean || m_showHidden) {
+        m_hiddenListed += clean ? 0 : 1;
         m_results.append(std::move(row));
     } else
         m_hidden.push_back(std::move(row));
@@ -71,6 +76,7 @@ void ResultGate::admitUnlessSpam(ResultRow row)
         rejudge();
     else
         showResultCount();
+    return clean;
 }
 
 void ResultGate::update(int32_t searchId, int32_t resultId, int32_t hosts, const QStringList& sources)

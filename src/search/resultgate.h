@@ -35,8 +35,16 @@ public:
     void searchStarted(int32_t searchId, const QString& query);
     // Empties the list and forgets the results kept out of it.
     void clear();
+    // What became of an admitted result: listed, in the library (listed or kept out), or hidden
+    // as spam.
+    enum class Verdict { Listed, InLibrary, Spam };
+    // Whether the library holds a file already.
+    bool inLibrary(const QString& sha1Urn, const QString& artist, const QString& title) const
+    {
+        return m_inLibrary && m_inLibrary(sha1Urn, artist, title);
+    }
     // Lists an accepted result, or keeps it out of the list.
-    void admit(ResultRow row);
+    Verdict admit(ResultRow row);
     // More hosts offer a result, wherever it is kept.
     void update(int32_t searchId, int32_t resultId, int32_t hosts, const QStringList& sources);
 
@@ -59,7 +67,8 @@ private:
     // result now spam leaves the list (or is greyed while hidden ones are shown), one no longer
     // spam comes back.
     void rejudge();
-    void admitUnlessSpam(ResultRow row);
+    // False when the result is hidden as spam.
+    bool admitUnlessSpam(ResultRow row);
     // Writes the marks and judges the results again by them.
     void saveAndRejudge();
     void showResultCount();

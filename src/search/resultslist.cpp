@@ -4,6 +4,7 @@
 #include "common/magnetlink.h"
 #include "platform/reportlist.h"
 #include "platform/systemicons.h"
+#include "search/albumresultstree.h"
 #include "search/resultsmodel.h"
 #include "search/stardelegate.h"
 
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -38,17 +40,34 @@ ResultsList::ResultsList(std::function<bool()> searchOpen, QWidget* parent)
     chkShowHidden->setToolTip(tr("Lists the results hidden as spam too, greyed"));
     connect(chkShowHidden, &QCheckBox::toggled, this, &ResultsList::showHiddenToggled);
     createMenu();
+    tvwAlbums = new AlbumResultsTree(this);
+    connect(tvwAlbums, &AlbumResultsTree::downloadRequested, this, &ResultsList::downloadRequested);
+    connect(tvwAlbums, &AlbumResultsTree::downloadAlbumRequested, this, &ResultsList::downloadAlbumRequested);
+    connect(tvwAlbums, &AlbumResultsTree::findMissingRequested, this, &ResultsList::findMissingRequested);
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(lvwResults);
+    m_pages->addWidget(tvwAlbums);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(lvwResults, 1);
+    layout->addWidget(m_pages, 1);
     // Under the list, above the count of results in the status bar.
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(4, 2, 4, 2);
     footer->addWidget(chkShowHidden);
     footer->addStretch();
     layout->addLayout(footer);
+}
+
+void ResultsList::setAlbumMode(bool albums)
+{
+    m_pages->setCurrentWidget(albums ? static_cast<QWidget*>(tvwAlbums) : lvwResults);
+}
+
+bool ResultsList::albumMode() const
+{
+    return m_pages->currentWidget() == tvwAlbums;
 }
 
 void ResultsList::createMenu()

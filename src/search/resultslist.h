@@ -5,14 +5,17 @@
 #include <functional>
 #include <vector>
 
+class AlbumResultsTree;
 class QAction;
 class QCheckBox;
 class QMenu;
+class QStackedWidget;
 class QTableView;
 class ResultsModel;
 
 // The Search view's results: the list, its menu, and the box under it that lists the results
-// hidden as spam too. What its commands do is the view's; the list says what is selected.
+// hidden as spam too; in an Album search, the albums' tree in the list's place. What its commands do is the
+// view's; the list says what is selected.
 class ResultsList final : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +25,10 @@ public:
     ResultsModel& model() { return *m_model; }
     // The list, for the memory of its columns.
     QTableView* listView() const { return lvwResults; }
+    AlbumResultsTree& albumTree() const { return *tvwAlbums; }
+    // Shows the albums' tree, or the list.
+    void setAlbumMode(bool albums);
+    bool albumMode() const;
     // The selected rows, first to last.
     std::vector<int> selectedRows() const;
     void clearSelection();
@@ -41,6 +48,8 @@ signals:
     void spamHostRequested();
     void notSpamRequested();
     void showHiddenToggled(bool show);
+    void downloadAlbumRequested();
+    void findMissingRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,6 +62,8 @@ private:
     std::function<bool()> m_searchOpen;
     ResultsModel* m_model;
     QTableView* lvwResults;
+    AlbumResultsTree* tvwAlbums;
+    QStackedWidget* m_pages;
     QCheckBox* chkShowHidden;
     QMenu* popResults;
     QAction* mnuPopResultsDownload;

@@ -15,6 +15,9 @@ struct ResultExtras {
     QStringList sources; // "ip:port", or the servent GUID in hex of a firewalled host
     int32_t bitRate = 0; // kbit/s
     int32_t seconds = 0;
+    QString album;     // from the hit's metadata
+    int32_t track = 0; // from the hit's metadata
+    QString year;
 };
 
 // One accepted search result.

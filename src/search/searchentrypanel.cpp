@@ -22,6 +22,7 @@ namespace {
 const QString kKeywordsPrompt = QStringLiteral("Enter keywords");
 const QString kArtistPrompt = QStringLiteral("Enter artist name");
 const QString kTitlePrompt = QStringLiteral("Enter song title");
+const QString kAlbumPrompt = QStringLiteral("Enter album name");
 
 bool contains(const QString& text, const QString& part)
 {
@@ -56,23 +57,29 @@ SearchEntryPanel::SearchEntryPanel(QWidget* parent) : QWidget(parent)
     cmbSongArtists = historyBox(QStringLiteral("cmbSongArtists"));
     txtSongTitle = named(new QLineEdit(this), "txtSongTitle");
     chkMatchSong = named(new QCheckBox(tr("Exact match"), this), "chkMatchSong");
+    radSearchAlbum = named(new QRadioButton(tr("Album search"), this), "radSearchAlbum");
+    cmbAlbumArtists = historyBox(QStringLiteral("cmbAlbumArtists"));
+    cmbAlbums = historyBox(QStringLiteral("cmbAlbums"));
+    chkMatchAlbum = named(new QCheckBox(tr("Exact match"), this), "chkMatchAlbum");
     cmdSearch = named(new QPushButton(tr("Search"), this), "cmdSearch");
     cmdSearchMore = named(new QPushButton(tr("Search More"), this), "cmdSearchMore");
     cmdSearch->setEnabled(false);
     cmdSearchMore->setEnabled(false);
     radSearchKeywords->setChecked(true);
-    m_history = std::make_unique<SearchHistory>(cmbKeywords, cmbArtists, cmbSongArtists);
+    m_history = std::make_unique<SearchHistory>(
+        SearchHistory::Boxes{cmbKeywords, cmbArtists, cmbSongArtists, cmbAlbumArtists, cmbAlbums});
 
     auto* modes = new QButtonGroup(this);
     modes->addButton(radSearchKeywords, Keywords);
     modes->addButton(radSearchArtist, Artist);
     modes->addButton(radSearchSong, Song);
+    modes->addButton(radSearchAlbum, Album);
     connect(modes, &QButtonGroup::idClicked, this, &SearchEntryPanel::setMode);
     connect(cmdSearch, &QPushButton::clicked, this, &SearchEntryPanel::searchClicked);
     connect(cmdSearchMore, &QPushButton::clicked, this, &SearchEntryPanel::searchMoreClicked);
     // An editable combo box takes the focus and the keys for its line edit, so both are watched,
     // and so is the list of its history while it is offered (it takes the keys then).
-    for (QComboBox* box : {cmbKeywords, cmbArtists, cmbSongArtists}) {
+    for (QComboBox* box : historyBoxes()) {
         box->installEventFilter(this);
         box->lineEdit()->installEventFilter(this);
         box->completer()->popup()->installEventFilter(this);
@@ -118,6 +125,11 @@ void SearchEntryPanel::layOut()
     layout->addWidget(cmbSongArtists);
     layout->addWidget(txtSongTitle);
     layout->addWidget(chkMatchSong);
+    layout->addSpacing(8);
+    layout->addWidget(radSearchAlbum);
+    layout->addWidget(cmbAlbumArtists);
+    layout->addWidget(cmbAlbums);
+    layout->addWidget(chkMatchAlbum);
     layout->addStretch();
     layout->addWidget(cmdSearch);
     layout->addWidget(cmdSearchMore);
@@ -129,16 +141,43 @@ void SearchEntryPanel::setMode(int mode)
     cmbKeywords->setEnabled(mode == Keywords);
     cmbArtists->setEnabled(mode == Artist);
     chkMatchArtist->setEnabled(mode == Artist);
-    const bool song = mode != Keywords && mode != Artist;
-    cmbSongArtists->setEnabled(song);
-    txtSongTitle->setEnabled(song);
-    chkMatchSong->setEnabled(song);
+    cmbSongArtists->setEnabled(mode == Song);
+    txtSongTitle->setEnabled(mode == Song);
+    chkMatchSong->setEnabled(mode == Song);
+    cmbAlbumArtists->setEnabled(mode == Album);
+    cmbAlbums->setEnabled(mode == Album);
+    chkMatchAlbum->setEnabled(mode == Album);
+}
+
+QList<QComboBox*> SearchEntryPanel::historyBoxes() const
+{
+    return {cmbKeywords, cmbArtists, cmbSongArtists, cmbAlbumArtists, cmbAlbums};
+}
+
+QComboBox* SearchEntryPanel::modeBox() const
+{
+    QComboBox* const boxes[] = {cmbKeywords, cmbArtists, cmbSongArtists, cmbAlbumArtists};
+    return boxes[std::clamp(m_mode, 0, 3)];
+}
+
+QString SearchEntryPanel::entered(const QString& text, const QString& prompt)
+{
+    const QString trimmed = TStringUtils::TrimControls(text);
+    return trimmed == prompt ? QString() : trimmed;
 }
 
 QString SearchEntryPanel::takeQuery()
 {
     m_artistFilter.clear();
     m_titleFilter.clear();
+    m_albumFilter.clear();
+    if (m_mode == Album) {
+        m_artistFilter = entered(cmbAlbumArtists->currentText(), kArtistPrompt);
+        m_albumFilter = entered(cmbAlbums->currentText(), kAlbumPrompt);
+        if (m_artistFilter.isEmpty() || m_albumFilter.isEmpty())
+            return {};
+        return m_artistFilter + QLatin1Char(' ') + m_albumFilter;
+    }
     if (m_mode == Keywords) {
         const QString query = TStringUtils::TrimControls(cmbKeywords->currentText());
         return query == kKeywordsPrompt ? QString() : query;
@@ -168,9 +207,21 @@ bool SearchEntryPanel::accepts(const QString& artist, const QString& title) cons
         return chkMatchSong->isChecked() ? LowerAscii(artist) == LowerAscii(m_artistFilter) &&
                                                LowerAscii(title) == LowerAscii(m_titleFilter)
                                          : contains(title, m_titleFilter);
-    default:
+    case Keywords:
         return true;
+    default:
+        return false;
     }
+}
+
+bool SearchEntryPanel::acceptsAlbum(const QString& artist, const QString& album) const
+{
+    if (m_mode != Album || artist.isEmpty() || album.isEmpty())
+        return false;
+    if (chkMatchAlbum->isChecked())
+        return LowerAscii(artist) == LowerAscii(m_artistFilter) &&
+               LowerAscii(album) == LowerAscii(m_albumFilter);
+    return contains(artist, m_artistFilter) && contains(album, m_albumFilter);
 }
 
 void SearchEntryPanel::setRunning(bool running)
@@ -195,6 +246,8 @@ void SearchEntryPanel::reloadHistory(const QString& dataFolder)
     cmbArtists->setEditText(kArtistPrompt);
     cmbSongArtists->setEditText(kArtistPrompt);
     txtSongTitle->setText(kTitlePrompt);
+    cmbAlbumArtists->setEditText(kArtistPrompt);
+    cmbAlbums->setEditText(kAlbumPrompt);
 }
 
 void SearchEntryPanel::saveHistory(const QString& dataFolder) const
@@ -204,30 +257,33 @@ void SearchEntryPanel::saveHistory(const QString& dataFolder) const
 
 void SearchEntryPanel::rememberQuery(const QString& query)
 {
-    m_history->remember(m_mode == Keywords, query);
+    if (m_mode == Album)
+        m_history->rememberAlbum(m_artistFilter, m_albumFilter);
+    else
+        m_history->remember(m_mode == Keywords, query);
 }
 
 void SearchEntryPanel::clearEntry()
 {
-    QComboBox* boxes[] = {cmbKeywords, cmbArtists, cmbSongArtists};
-    QComboBox* box = boxes[std::clamp(m_mode, 0, 2)];
+    QComboBox* box = modeBox();
     box->setEditText(QString());
     if (box == cmbSongArtists)
         txtSongTitle->clear();
+    if (box == cmbAlbumArtists)
+        cmbAlbums->setEditText(QString());
     box->setFocus();
 }
 
 void SearchEntryPanel::focusEntry()
 {
-    QComboBox* boxes[] = {cmbKeywords, cmbArtists, cmbSongArtists};
-    QComboBox* box = boxes[std::clamp(m_mode, 0, 2)];
+    QComboBox* box = modeBox();
     box->setFocus(Qt::ShortcutFocusReason);
     box->lineEdit()->selectAll();
 }
 
 bool SearchEntryPanel::takeOfferedEntry(QObject* watched)
 {
-    for (QComboBox* box : {cmbKeywords, cmbArtists, cmbSongArtists}) {
+    for (QComboBox* box : historyBoxes()) {
         QAbstractItemView* offered = box->completer()->popup();
         if (watched != offered)
             continue;
@@ -255,7 +311,7 @@ bool SearchEntryPanel::eventFilter(QObject* watched, QEvent* event)
         entry = box->lineEdit();
     if (entry && event->type() == QEvent::FocusIn) {
         const QString text = entry->text();
-        if (text == kKeywordsPrompt || text == kArtistPrompt || text == kTitlePrompt)
+        if (text == kKeywordsPrompt || text == kArtistPrompt || text == kTitlePrompt || text == kAlbumPrompt)
             entry->clear();
     } else if (entry && enter) {
         if (cmdSearch->isEnabled())

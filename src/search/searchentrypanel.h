@@ -11,13 +11,13 @@ class QPushButton;
 class QRadioButton;
 class SearchHistory;
 
-// The Search view's entry panel: keywords, an artist, or an artist and a song title, each
-// box with its prompt and history, and the Search and Search More buttons. It says what the
-// user asked for and which results fit it; the view runs the search.
+// The Search view's entry panel: keywords, an artist, an artist and a song title, or an artist
+// and an album, each box with its prompt and history, and the Search and Search More buttons. It says what
+// the user asked for and which results fit it; the view runs the search.
 class SearchEntryPanel final : public QWidget {
     Q_OBJECT
 public:
-    enum Mode { Keywords = 0, Artist = 1, Song = 2 };
+    enum Mode { Keywords = 0, Artist = 1, Song = 2, Album = 3 };
 
     explicit SearchEntryPanel(QWidget* parent = nullptr);
     ~SearchEntryPanel() override;
@@ -29,8 +29,13 @@ public:
     QString takeQuery();
     QString artistFilter() const { return m_artistFilter; }
     QString titleFilter() const { return m_titleFilter; }
-    // Whether a result of this artist and title fits the search, in the mode chosen now.
+    QString albumFilter() const { return m_albumFilter; }
+    // Whether a result of this artist and title fits the search, in the keyword, artist or song
+    // mode chosen now.
     bool accepts(const QString& artist, const QString& title) const;
+    // Whether a result of this artist and album fits the album search: both as the artist mode
+    // matches the artist, exactly or within.
+    bool acceptsAlbum(const QString& artist, const QString& album) const;
 
     // Search becomes Stop Search while a search runs.
     void setRunning(bool running);
@@ -59,6 +64,11 @@ protected:
 
 private:
     QComboBox* historyBox(const QString& name);
+    // The history boxes, and the entry box of the current mode.
+    QList<QComboBox*> historyBoxes() const;
+    QComboBox* modeBox() const;
+    // The text of a box, without the prompt it may still show.
+    static QString entered(const QString& text, const QString& prompt);
     void layOut();
     // Enter while a box's history is offered searches what the box shows.
     bool takeOfferedEntry(QObject* watched);
@@ -72,10 +82,15 @@ private:
     QComboBox* cmbSongArtists;
     QLineEdit* txtSongTitle;
     QCheckBox* chkMatchSong;
+    QRadioButton* radSearchAlbum;
+    QComboBox* cmbAlbumArtists;
+    QComboBox* cmbAlbums;
+    QCheckBox* chkMatchAlbum;
     QPushButton* cmdSearch;
     QPushButton* cmdSearchMore;
     std::unique_ptr<SearchHistory> m_history;
     int m_mode = Keywords;
     QString m_artistFilter;
     QString m_titleFilter;
+    QString m_albumFilter;
 };

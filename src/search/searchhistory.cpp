@@ -11,6 +11,7 @@ namespace {
 
 const QString kKeywordsFile = QStringLiteral("/keywords.dat");
 const QString kArtistsFile = QStringLiteral("/artists.dat");
+const QString kAlbumsFile = QStringLiteral("/albums.dat");
 
 void loadBox(QComboBox* box, const QString& path)
 {
@@ -34,32 +35,37 @@ void saveBox(const QComboBox* box, const QString& path)
 
 } // namespace
 
-SearchHistory::SearchHistory(QComboBox* keywords, QComboBox* artists, QComboBox* songArtists)
-    : m_keywords(keywords), m_artists(artists), m_songArtists(songArtists)
-{
-}
+SearchHistory::SearchHistory(const Boxes& boxes) : m_boxes(boxes) {}
 
 void SearchHistory::load(const QString& dataFolder)
 {
-    loadBox(m_keywords, dataFolder + kKeywordsFile);
-    loadBox(m_artists, dataFolder + kArtistsFile);
-    loadBox(m_songArtists, dataFolder + kArtistsFile);
+    loadBox(m_boxes.keywords, dataFolder + kKeywordsFile);
+    for (QComboBox* box : {m_boxes.artists, m_boxes.songArtists, m_boxes.albumArtists})
+        loadBox(box, dataFolder + kArtistsFile);
+    loadBox(m_boxes.albums, dataFolder + kAlbumsFile);
 }
 
 void SearchHistory::save(const QString& dataFolder) const
 {
-    saveBox(m_keywords, dataFolder + kKeywordsFile);
-    saveBox(m_artists, dataFolder + kArtistsFile);
+    saveBox(m_boxes.keywords, dataFolder + kKeywordsFile);
+    saveBox(m_boxes.artists, dataFolder + kArtistsFile);
+    saveBox(m_boxes.albums, dataFolder + kAlbumsFile);
 }
 
 void SearchHistory::remember(bool keywords, const QString& query)
 {
     if (keywords) {
-        add(m_keywords, query);
-    } else {
-        add(m_artists, query);
-        add(m_songArtists, query);
+        add(m_boxes.keywords, query);
+        return;
     }
+    for (QComboBox* box : {m_boxes.artists, m_boxes.songArtists, m_boxes.albumArtists})
+        add(box, query);
+}
+
+void SearchHistory::rememberAlbum(const QString& artist, const QString& album)
+{
+    remember(false, artist);
+    add(m_boxes.albums, album);
 }
 
 void SearchHistory::add(QComboBox* box, const QString& text)

@@ -228,7 +228,7 @@ bool TfrmOptions::checkTypedFolder()
 
 void TfrmOptions::deleteHistoryFiles() const
 {
-    for (const char* file : {"/Data/keywords.dat", "/Data/artists.dat"})
+    for (const char* file : {"/Data/keywords.dat", "/Data/artists.dat", "/Data/albums.dat"})
         QFile::remove(m_appPath + QLatin1String(file));
 }
 

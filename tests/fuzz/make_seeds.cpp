@@ -5,9 +5,9 @@
 // lines, DIR/link deflated message streams, DIR/state download state files, DIR/hostcache host
 // lists and cache answers, DIR/answer source answers, DIR/request upload requests and
 // DIR/instance the requests a second start sends to the running program, DIR/magnet magnet
-// links, DIR/texts titles, artists and file names as a library file may hold them, DIR/tracks
-// track and disc numbers as tags write them,
-// DIR/firstbytes what a new connection to the listening port opens with, and DIR/pictures
+// links, DIR/albumnames album file names as hits name them, DIR/texts titles, artists and
+// file names as a library file may hold them, DIR/tracks track and disc numbers as tags write
+// them, DIR/firstbytes what a new connection to the listening port opens with, and DIR/pictures
 // covers, and pictures whose headers declare far more than their bytes hold.
 
 #include "gnutella/protocol/base32.h"
@@ -223,6 +223,15 @@ void writeGnutellaSeeds(const QDir& root)
     put(tracks, "of", " 03 / 12 ");
     put(tracks, "above", "99/3");
     put(tracks, "long", "0000000000000000000000000001/2");
+
+    // Album file names: each shape, folders with a disc, and numbers out of range.
+    const QDir albumNames(root.filePath(QStringLiteral("albumnames")));
+    QDir().mkpath(albumNames.path());
+    put(albumNames, "full", "Glass Arcade - Harbour Lights - 01 - Low Tide.mp3");
+    put(albumNames, "short", "01. Low Tide.mp3");
+    put(albumNames, "folders", "music\\Glass Arcade - Harbour Lights\\CD2\\03 - Pier.mp3");
+    put(albumNames, "disc", "Band-Album-Disc 1-000000000009-Song_x.mp3");
+    put(albumNames, "range", "Band - 250 - 12 Song - CD99 - \xF0\x9F\x8E\xB5.mp3");
 }
 
 void writeStateSeeds(const QDir& root)

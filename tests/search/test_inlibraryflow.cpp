@@ -19,6 +19,7 @@
 #include "support/selectrows.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
+#include "support/windowonlocalnetwork.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -35,13 +36,7 @@ namespace {
 const QString kProductKey = QStringLiteral("Software\\TavrinInLibraryFlow");
 const QString kInLibrary = QStringLiteral("In Library");
 
-struct InLibraryFlowTest : ::testing::Test {
-    LocalNetwork network{QStringLiteral(TAVRIN_PEER_PROGRAM)};
-    TestFolder settings;
-    TestFolder app;
-    RecordingDialogs dialogs;
-    std::unique_ptr<TOptions> options;
-    std::unique_ptr<TfrmMain> window;
+struct InLibraryFlowTest : WindowOnLocalNetwork {
     // The same bytes as a library file, under a name whose artist and title differ from its tags.
     QByteArray sameBytes =
         LocalNetwork::musicFile(QStringLiteral("Shelf Band"), QStringLiteral("Kept Song"), 1);
@@ -54,17 +49,14 @@ struct InLibraryFlowTest : ::testing::Test {
                                                {QStringLiteral("Shelf Band - Twice.mp3"), sameSong},
                                                {QStringLiteral("Shelf Band - Fresh.mp3"), newSong}});
         ASSERT_GE(node, 0);
-        options = OptionsOnLocalNetwork(settings, app, network.address(node), kProductKey);
+        readyOptions(node, kProductKey);
         // The library: the first file as it is, and another copy of "Twice", its tags in
         // other letter case.
         QDir(app.path()).mkdir(QStringLiteral("My Music"));
         app.write(QStringLiteral("My Music/kept.mp3"), sameBytes);
         app.write(QStringLiteral("My Music/twice.mp3"),
                   LocalNetwork::musicFile(QStringLiteral("SHELF band"), QStringLiteral("twice"), 9));
-        window = std::make_unique<TfrmMain>(app.path(), *options, kProductKey,
-                                            LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY)),
-                                            std::make_unique<RecorderPlayer>());
-        window->show();
+        openWindow(kProductKey);
         waitUntil([&] { return window->mediaView().hasher().Idle(); }, 20000);
         ASSERT_EQ(window->mediaView().model().rowCount(), 2);
         ASSERT_NO_FATAL_FAILURE(StartEngineAndConnect(*window));

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QTreeView>
+#include <utility>
+#include <vector>
+
+class AlbumResultsModel;
+class QAction;
+class QMenu;
+
+// The album rows of an Album search with their tracks beneath, and their menu: Download Album,
+// Find Missing Tracks, and Download for single tracks.
+class AlbumResultsTree final : public QTreeView {
+    Q_OBJECT
+public:
+    explicit AlbumResultsTree(QWidget* parent = nullptr);
+
+    AlbumResultsModel& model() const { return *m_model; }
+    // The albums whose own rows are selected, first to last.
+    std::vector<int> selectedAlbums() const;
+    // The albums of the selection: of album rows and of track rows.
+    std::vector<int> albumsOfSelection() const;
+    // The selected track rows whose album row is not selected: (album, track).
+    std::vector<std::pair<int, int>> selectedTracks() const;
+
+signals:
+    // Double click, Enter, or the menu's Download.
+    void downloadRequested();
+    void downloadAlbumRequested();
+    void findMissingRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void popUp(const QPoint& at);
+
+    AlbumResultsModel* m_model;
+    QMenu* popAlbums;
+    QAction* mnuPopAlbumsDownloadAlbum;
+    QAction* mnuPopAlbumsFindMissing;
+    QAction* mnuPopAlbumsDownload;
+};
