@@ -140,7 +140,11 @@ inline constexpr int32_t Rate = 13;
 inline constexpr int32_t SecondsLeft = 14;
 // Housekeeping after the client took a completed file; nothing is read back.
 inline constexpr int32_t ForgetCompleted = 16;
+// Resumes a paused download. The resume raises no event of its own: the client sets the row
+// itself, and OnUpdate follows with the next progress and, at the latest, with the completion
+// (at once for one that completed while paused).
 inline constexpr int32_t Resume = 17;
+// Pauses a download: no event is raised for it until it is resumed.
 inline constexpr int32_t Pause = 18;
 // Removes a download (paused first) and its partial file.
 inline constexpr int32_t Remove = 19;

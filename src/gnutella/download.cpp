@@ -101,7 +101,8 @@ Download::Download(std::shared_ptr<EngineState> state)
         return Variant();
     });
     // Resumes a paused download, or tries a failed one again. The client hears of it again
-    // with its next progress; one that completed while paused is reported at once.
+    // with its next progress and at the latest with its completion; one that completed while
+    // paused is reported at once.
     method(DownloadMember::Resume, 1, [this](const Args& a) {
         const int32_t id = a[0].toInt();
         auto& record = download(id);

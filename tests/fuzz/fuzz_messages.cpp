@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     if (request->port == 0)
                         __builtin_trap();
                 (void)PushProxyRequest::matches(message.payload);
+                (void)PushProxyCancel::matches(message.payload);
                 if (auto ack = PushProxyAcknowledgement::decode(message.payload))
                     if (ack->port == 0)
                         __builtin_trap();

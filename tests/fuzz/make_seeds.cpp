@@ -87,7 +87,8 @@ void writeGnutellaSeeds(const QDir& root)
     put(messages, "connectback", message(Vendor, ConnectBackRequest{6346}.encode()));
     put(messages, "pushproxy",
         message(Vendor, PushProxyRequest::encode()) +
-            message(Vendor, PushProxyAcknowledgement{0xC6336401, 6346}.encode()));
+            message(Vendor, PushProxyAcknowledgement{0xC6336401, 6346}.encode()) +
+            message(Vendor, PushProxyCancel::encode()));
     QueryHitPayload proxied = hit;
     proxied.needsPush = true;
     proxied.pushProxies = {{0x7F000001, 6346}, {0x7F000002, 6347}};

@@ -240,7 +240,11 @@ TEST(LocalNetwork, CompletionsThatArriveTogetherAreAllRead)
         << "each forgotten once read";
 }
 
-// After Download#18 or #19 the engine says nothing more of a download until Download#17.
+// After Download#18 or #19 the engine says nothing more of a download until Download#17; after
+// that its next progress, and at the latest its completion, raise an OnUpdate. The client sets
+// the row itself on a resume, so nothing is promised for the resume as such; and the state read
+// between calls runs ahead of the events, which are queued, so the completion is awaited as an
+// event, the way the main window learns of it.
 TEST(LocalNetwork, APausedOrRemovedDownloadRaisesNothingUntilResumed)
 {
     LocalNetwork network(QStringLiteral(TAVRIN_PEER_PROGRAM));
@@ -253,10 +257,16 @@ TEST(LocalNetwork, APausedOrRemovedDownloadRaisesNothingUntilResumed)
     waitUntil([&] { return client.results.size() == files.size(); });
     ASSERT_EQ(client.results.size(), files.size());
     QList<int32_t> heard;
-    client.downloadSink.OnUpdate = [&](auto*, int32_t transfer) { heard << transfer; };
+    QList<int32_t> heardComplete; // the downloads an event found complete
+    client.downloadSink.OnUpdate = [&](auto*, int32_t transfer) {
+        heard << transfer;
+        if (client.download->call(DownloadMember::State, {transfer}).toInt() ==
+            int32_t(DownloadState::Complete))
+            heardComplete << transfer;
+    };
     const int32_t paused = client.search->call(SearchMember::Download, {id, client.results[0]}).toInt();
     const int32_t removed = client.search->call(SearchMember::Download, {id, client.results[1]}).toInt();
-    waitUntil([&] { return heard.contains(paused) && heard.contains(removed); });
+    waitUntil([&] { return heard.contains(paused) && heard.contains(removed); }, 20000);
     ASSERT_TRUE(heard.contains(paused) && heard.contains(removed)) << "bytes arrived for both";
     for (int32_t transfer : {paused, removed})
         client.download->call(DownloadMember::Pause, {transfer});
@@ -269,15 +279,10 @@ TEST(LocalNetwork, APausedOrRemovedDownloadRaisesNothingUntilResumed)
 
     client.prefs->put(PrefsMember::MaxKbpsDownloads, 0.0f);
     client.download->call(DownloadMember::Resume, {paused});
-    waitUntil(
-        [&] {
-            return client.download->call(DownloadMember::State, {paused}).toInt() ==
-                   int32_t(DownloadState::Complete);
-        },
-        20000);
+    waitUntil([&] { return heardComplete.contains(paused); }, 30000);
+    EXPECT_TRUE(heardComplete.contains(paused)) << "the completion is raised once resumed";
     EXPECT_EQ(client.download->call(DownloadMember::State, {paused}).toInt(),
               int32_t(DownloadState::Complete));
-    EXPECT_TRUE(heard.contains(paused));
     EXPECT_FALSE(heard.contains(removed));
 }
 

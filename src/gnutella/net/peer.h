@@ -34,7 +34,9 @@ struct Peer {
     qint64 routeEntriesBefore = 0;
     // Reachability: whether this peer's connect-back request was answered.
     bool connectBackAnswered = false;
-    // Pushes: where this ultrapeer takes pushes for us, once it agreed.
+    // Pushes: whether we asked this ultrapeer to be our push proxy, and where it takes pushes
+    // for us once it agreed.
+    bool pushProxyAsked = false;
     HostAddress pushProxy{0, 0};
     // Sharing: the version of our route table this ultrapeer has, and when it went.
     quint64 tableVersion = 0;

@@ -189,17 +189,16 @@ void PushService::addHeaders(Connection::Settings& ours) const
         ours.pushProxies = pushProxies();
 }
 
-void PushService::established(Peer& peer)
-{
-    askToProxy(peer, PushProxyRequest::HighestVersion);
-}
-
 void PushService::askToProxy(Peer& peer, uint16_t version)
 {
-    // A firewalled leaf asks each of its ultrapeers to take pushes for it, under its servent GUID.
-    if (!m_context.settings.ultrapeer && peer.ultrapeer && m_context.use<OwnAddress>().firewalled())
+    // A firewalled leaf asks each of its ultrapeers once to take pushes for it, under its servent
+    // GUID, in the version the ultrapeer listed: some answer no other.
+    if (!peer.pushProxyAsked && !m_context.settings.ultrapeer && peer.ultrapeer &&
+        m_context.use<OwnAddress>().firewalled()) {
+        peer.pushProxyAsked = true;
         peer.connection->send(
             Message{{m_context.serventGuid, Vendor, 1, 0, 0}, PushProxyRequest::encode(version)});
+    }
 }
 
 void PushService::closed(Peer& peer)
@@ -223,44 +222,50 @@ bool PushService::message(Peer& peer, const Message& message)
             m_pushRoutes.remember(message.payload.right(16), peer.connection);
         return false;
     case Vendor:
-        if (const auto listed = PushProxyRequest::versionListed(message.payload);
-            listed && *listed < PushProxyRequest::HighestVersion)
-            // Asked already in our highest version, which this peer does not answer.
+        // A peer that lists no request we speak is not asked: it would not answer.
+        if (const auto listed = PushProxyRequest::versionListed(message.payload))
             askToProxy(peer, *listed);
-        if (!PushProxyRequest::matches(message.payload) && !PushProxyAcknowledgement::decode(message.payload))
-            return false;
-        handleProxyVendor(peer, message);
-        return true;
+        return handleProxyVendor(peer, message);
     default:
         return false;
     }
 }
 
-void PushService::handleProxyVendor(Peer& from, const Message& message)
+bool PushService::handleProxyVendor(Peer& from, const Message& message)
 {
-    const NetworkSettings& settings = m_context.settings;
-    if (PushProxyRequest::matches(message.payload)) {
-        // Only an ultrapeer serves, and only its leaves.
-        if (!settings.ultrapeer || from.ultrapeer || !m_context.use<Listening>().listening())
-            return;
-        m_pushProxyServer.adopt(message.header.guid, from.connection);
-        // Answered in the version asked, for leaves that read no other.
-        const uint16_t version = std::clamp<uint16_t>(PushProxyRequest::versionOf(message.payload), 1,
-                                                      PushProxyRequest::HighestVersion);
-        const HostAddress own = m_context.use<OwnAddress>().ownNodeOn(*from.connection->socket());
-        from.connection->send(Message{{message.header.guid, Vendor, 1, 0, 0},
-                                      PushProxyAcknowledgement{own.ip, own.port}.encode(version)});
+    if (PushProxyRequest::matches(message.payload))
+        adoptLeaf(from, message.header.guid);
+    else if (PushProxyCancel::matches(message.payload))
+        // Its hits name us no more: a downloader asking us to push it hears that it is gone.
+        m_pushProxyServer.forget(from.connection);
+    else if (const auto ack = PushProxyAcknowledgement::decode(message.payload))
+        takeProxy(from, *ack);
+    else
+        return false;
+    return true;
+}
+
+void PushService::adoptLeaf(Peer& leaf, const QByteArray& serventGuid)
+{
+    // Only an ultrapeer serves, and only its leaves.
+    if (!m_context.settings.ultrapeer || leaf.ultrapeer || !m_context.use<Listening>().listening())
         return;
-    }
-    const auto ack = PushProxyAcknowledgement::decode(message.payload);
-    if (!ack || settings.ultrapeer || !from.ultrapeer)
+    m_pushProxyServer.adopt(serventGuid, leaf.connection);
+    const HostAddress own = m_context.use<OwnAddress>().ownNodeOn(*leaf.connection->socket());
+    leaf.connection->send(
+        Message{{serventGuid, Vendor, 1, 0, 0}, PushProxyAcknowledgement{own.ip, own.port}.encode()});
+}
+
+void PushService::takeProxy(Peer& ultrapeer, const PushProxyAcknowledgement& ack)
+{
+    if (m_context.settings.ultrapeer || !ultrapeer.ultrapeer)
         return;
     // Where we reached the ultrapeer is where downloaders reach it too, unless that is a private
     // address and the ultrapeer names one that is not.
-    uint32_t proxyIp = from.connection->socket()->peerAddress().toIPv4Address();
-    if (ExternalAddress::isPrivate(proxyIp) && ack->ip != 0 && !ExternalAddress::isPrivate(ack->ip))
-        proxyIp = ack->ip;
-    from.pushProxy = HostAddress{proxyIp, ack->port};
+    uint32_t proxyIp = ultrapeer.connection->socket()->peerAddress().toIPv4Address();
+    if (ExternalAddress::isPrivate(proxyIp) && ack.ip != 0 && !ExternalAddress::isPrivate(ack.ip))
+        proxyIp = ack.ip;
+    ultrapeer.pushProxy = HostAddress{proxyIp, ack.port};
     emit proxiesChanged();
 }
 

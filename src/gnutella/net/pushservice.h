@@ -8,6 +8,7 @@
 #include "gnutella/net/pushproxies.h"
 #include "gnutella/net/pushproxyserver.h"
 #include "gnutella/protocol/push.h"
+#include "gnutella/protocol/pushproxymessages.h"
 #include "gnutella/protocol/queryhit.h"
 
 #include <QHash>
@@ -34,7 +35,6 @@ public:
 
     void attach(IncomingConnections& incoming) override;
     void addHeaders(Connection::Settings& ours) const override;
-    void established(Peer& peer) override;
     void closed(Peer& peer) override;
     bool message(Peer& peer, const Message& message) override;
 
@@ -53,7 +53,10 @@ private:
     void answerPush(const PushPayload& push, uint32_t ownAddress);
     bool pushThroughProxies(const QByteArray& serventGuid, uint32_t index);
     void answerProxyRequest(QTcpSocket* socket);
-    void handleProxyVendor(Peer& from, const Message& message);
+    // The push-proxy vendor messages, both ways: false when the message is none of them.
+    bool handleProxyVendor(Peer& from, const Message& message);
+    void adoptLeaf(Peer& leaf, const QByteArray& serventGuid);
+    void takeProxy(Peer& ultrapeer, const PushProxyAcknowledgement& ack);
     void askToProxy(Peer& peer, uint16_t version);
 
     NetworkContext& m_context;

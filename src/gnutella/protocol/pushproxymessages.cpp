@@ -10,19 +10,23 @@ namespace gnutella {
 
 namespace {
 constexpr char kVendor[] = "LIME";
+constexpr char kCancelVendor[] = "GTKG";
 constexpr uint16_t kRequestSelector = 21;
 constexpr uint16_t kAckSelector = 22;
+constexpr uint16_t kCancelSelector = 21;
+constexpr uint16_t kAckVersion = 2;
 constexpr qsizetype kHeadBytes = 8; // vendor, selector, version
+constexpr qsizetype kAddressAndPort = 6;
 
-bool isKind(const QByteArray& payload, uint16_t selector)
+bool isKind(const QByteArray& payload, uint16_t selector, const char* vendor = kVendor)
 {
-    return payload.size() >= kHeadBytes && payload.startsWith(QByteArray(kVendor, 4)) &&
+    return payload.size() >= kHeadBytes && payload.startsWith(QByteArray(vendor, 4)) &&
            little16(payload.constData() + 4) == selector;
 }
 
-QByteArray head(uint16_t selector, uint16_t version)
+QByteArray head(uint16_t selector, uint16_t version, const char* vendor = kVendor)
 {
-    QByteArray out(kVendor, 4);
+    QByteArray out(vendor, 4);
     putLittle16(out, selector);
     putLittle16(out, version);
     return out;
@@ -57,9 +61,9 @@ std::optional<uint16_t> PushProxyRequest::versionListed(const QByteArray& payloa
     return best != 0 ? std::optional(best) : std::nullopt;
 }
 
-QByteArray PushProxyAcknowledgement::encode(uint16_t version) const
+QByteArray PushProxyAcknowledgement::encode() const
 {
-    QByteArray out = head(kAckSelector, version);
+    QByteArray out = head(kAckSelector, kAckVersion);
     putBig32(out, ip);
     putLittle16(out, port);
     return out;
@@ -73,9 +77,9 @@ std::optional<PushProxyAcknowledgement> PushProxyAcknowledgement::decode(const Q
     const char* data = payload.constData() + kHeadBytes;
     const qsizetype size = payload.size() - kHeadBytes;
     PushProxyAcknowledgement ack;
-    if (version == 0 || size < 2 || (version == 1 && size < 6))
+    if (version == 0 || size < 2)
         return std::nullopt;
-    if (size >= 6) {
+    if (size >= kAddressAndPort) {
         ack.ip = big32(data);
         ack.port = little16(data + 4);
     } else {
@@ -84,6 +88,16 @@ std::optional<PushProxyAcknowledgement> PushProxyAcknowledgement::decode(const Q
     if (ack.port == 0)
         return std::nullopt;
     return ack;
+}
+
+QByteArray PushProxyCancel::encode()
+{
+    return head(kCancelSelector, 1, kCancelVendor);
+}
+
+bool PushProxyCancel::matches(const QByteArray& payload)
+{
+    return isKind(payload, kCancelSelector, kCancelVendor);
 }
 
 } // namespace gnutella

@@ -93,7 +93,8 @@ QList<VendorMessage::Kind> VendorMessage::understood()
             {kQueryStatusVendor, kStatusResponse, 1},
             {"BEAR", 7, 1},  // connect-back: answered at once
             {"LIME", 21, 2}, // push proxy request and acknowledgement
-            {"LIME", 22, 2}};
+            {"LIME", 22, 2},
+            {"GTKG", 21, 1}}; // a leaf's push proxy cancelled
 }
 
 } // namespace gnutella

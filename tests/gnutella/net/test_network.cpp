@@ -626,6 +626,12 @@ template <typename List> QStringList sortedTexts(const List& hosts)
     return texts;
 }
 
+// A Messages Supported listing the kinds given, as a peer sends it once the link is up.
+Message listing(const QList<VendorMessage::Kind>& kinds)
+{
+    return Message{{NewGuid(), Vendor, 1, 0, 0}, VendorMessage::supported(kinds).encode()};
+}
+
 // The status line of the answer an engine's port gives to one request.
 QByteArray answerTo(quint16 port, const QByteArray& request)
 {
@@ -662,6 +668,7 @@ TEST(NetworkEngine, AFirewalledLeafTakesItsUltrapeersAsPushProxies)
     leaf.engine.connectTo(third.address());
     waitUntil([&] { return third.connection && third.connection->isEstablished(); });
     ASSERT_TRUE(third.connection && third.connection->isEstablished());
+    third.connection->send(listing({{"LIME", 21, 2}}));
     const QList<HostAddress> told = ParseTryHosts(third.connection->peerHeaders().header("X-Push-Proxy"));
     EXPECT_EQ(sortedTexts(told), sortedTexts(proxies));
     const std::optional<QueryHitPayload> hit = third.hitFor(QStringLiteral("some song"));
@@ -718,34 +725,63 @@ QList<uint16_t> proxyRequestVersions(const QList<Message>& received)
     return versions;
 }
 
-TEST(NetworkEngine, AFirewalledLeafAsksInTheListedVersionAndReadsTheSixByteAcknowledgement)
+TEST(NetworkEngine, AFirewalledLeafAsksOnceInTheVersionItsUltrapeerListsAndReadsItsAnswer)
 {
-    Node leaf(false, {"Some - Song.mp3"}); // not listening: firewalled
-    FakeUltrapeer up({});
-    leaf.engine.connectTo(up.address());
-    waitUntil([&] { return !proxyRequestVersions(up.received).isEmpty(); });
-    ASSERT_EQ(proxyRequestVersions(up.received), QList<uint16_t>{2});
-    // An ultrapeer that lists version 1 only, and answers only that.
-    up.connection->send(
-        Message{{NewGuid(), Vendor, 1, 0, 0},
-                VendorMessage::supported({{"BEAR", 7, 1}, {"LIME", 21, 1}, {"LIME", 22, 1}}).encode()});
-    waitUntil([&] { return proxyRequestVersions(up.received).size() == 2; });
-    EXPECT_EQ(proxyRequestVersions(up.received), (QList<uint16_t>{2, 1}));
+    using Kinds = QList<VendorMessage::Kind>;
+    const QByteArray ack = QByteArray("LIME") + QByteArray::fromHex("1600");
+    struct Case {
+        const char* what;
+        std::optional<Kinds> listed; // nothing: the ultrapeer sends no Messages Supported
+        QList<uint16_t> asked;
+        QByteArray answer; // the acknowledgement, when asked: port 6346, address 198.51.100.1
+    };
+    const Case cases[] = {
+        {"version 1 only, answered with the port alone",
+         Kinds{{"BEAR", 7, 1}, {"LIME", 21, 1}, {"LIME", 22, 1}},
+         {1},
+         ack + QByteArray::fromHex("0100ca18")},
+        {"both versions, answered with the address then the port",
+         Kinds{{"LIME", 21, 1}, {"LIME", 21, 2}},
+         {2},
+         ack + QByteArray::fromHex("0200c6336401ca18")},
+        {"only a later version", Kinds{{"LIME", 21, 3}}, {}, {}},
+        {"no push-proxy request", Kinds{{"BEAR", 7, 1}}, {}, {}},
+        {"no Messages Supported", std::nullopt, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Node leaf(false, {"Some - Song.mp3"}); // not listening: firewalled
+        FakeUltrapeer up({});
+        leaf.engine.connectTo(up.address());
+        waitUntil([&] { return up.connection && up.connection->isEstablished(); });
+        ASSERT_TRUE(up.connection && up.connection->isEstablished()) << c.what;
+        // A hit comes after everything the leaf sent before it.
+        ASSERT_TRUE(up.hitFor(QStringLiteral("some song"))) << c.what;
+        EXPECT_TRUE(proxyRequestVersions(up.received).isEmpty()) << c.what << ": not asked before the list";
+        if (c.listed)
+            for (int i = 0; i < 2; ++i) // some ultrapeers list again
+                up.connection->send(listing(*c.listed));
+        const std::optional<QueryHitPayload> unproxied = up.hitFor(QStringLiteral("some song"));
+        ASSERT_TRUE(unproxied) << c.what;
+        EXPECT_EQ(proxyRequestVersions(up.received), c.asked) << c.what;
+        EXPECT_TRUE(unproxied->pushProxies.empty()) << c.what;
+        if (c.asked.isEmpty())
+            continue;
 
-    // Version 2 names the address then the port (198.51.100.1:6346); the leaf keeps the address
-    // it reached the ultrapeer at, and the port.
-    up.connection->send(Message{{up.received.back().header.guid, Vendor, 1, 0, 0},
-                                QByteArray("LIME") + QByteArray::fromHex("16000200c6336401ca18")});
-    waitUntil([&] { return !leaf.engine.pushProxies().isEmpty(); });
-    EXPECT_EQ(leaf.engine.pushProxies(), QList<HostAddress>{local(6346)});
-
-    // Its hits name where the world sees it and a port, with the push flag and the proxy.
-    const std::optional<QueryHitPayload> hit = up.hitFor(QStringLiteral("some song"));
-    ASSERT_TRUE(hit);
-    EXPECT_EQ(hit->ip, local(0).ip) << "never 0.0.0.0";
-    EXPECT_NE(hit->port, 0);
-    EXPECT_TRUE(hit->needsPush);
-    EXPECT_EQ(hit->pushProxies, std::vector<HostAddress>{local(6346)});
+        const auto request = std::find_if(up.received.begin(), up.received.end(), [](const Message& m) {
+            return m.header.type == Vendor && PushProxyRequest::matches(m.payload);
+        });
+        up.connection->send(Message{{request->header.guid, Vendor, 1, 0, 0}, c.answer});
+        waitUntil([&] { return !leaf.engine.pushProxies().isEmpty(); });
+        // The leaf keeps the address it reached the ultrapeer at, and the port.
+        EXPECT_EQ(leaf.engine.pushProxies(), QList<HostAddress>{local(6346)}) << c.what;
+        // Its hits name where the world sees it and a port, with the push flag and the proxy.
+        const std::optional<QueryHitPayload> hit = up.hitFor(QStringLiteral("some song"));
+        ASSERT_TRUE(hit) << c.what;
+        EXPECT_EQ(hit->ip, local(0).ip) << "never 0.0.0.0";
+        EXPECT_NE(hit->port, 0);
+        EXPECT_TRUE(hit->needsPush);
+        EXPECT_EQ(hit->pushProxies, std::vector<HostAddress>{local(6346)}) << c.what;
+    }
 }
 
 TEST(NetworkEngine, HitsCarryTheSha1OnceToQueriesThatReadGgepH)
@@ -775,33 +811,51 @@ TEST(NetworkEngine, HitsCarryTheSha1OnceToQueriesThatReadGgepH)
     }
 }
 
-TEST(NetworkEngine, AnUltrapeerAcknowledgesWithItsAddressAndPortInTheVersionAsked)
+TEST(NetworkEngine, AnUltrapeerAnswersAnyRequestWithTheSixByteVersion2AndHonoursACancel)
 {
     Node up(true, {});
     auto* socket = new QTcpSocket;
     socket->connectToHost(QHostAddress::LocalHost, up.engine.listenPort());
     Connection leaf(socket, Connection::Role::Initiator, {});
     QList<Message> acks;
+    int pushes = 0;
+    int pongs = 0;
     QObject::connect(&leaf, &Connection::messageReceived, [&](const Message& m) {
         if (m.header.type == Vendor && PushProxyAcknowledgement::decode(m.payload))
             acks << m;
+        pushes += m.header.type == Push;
+        pongs += m.header.type == Pong;
     });
     waitUntil([&] { return leaf.isEstablished(); });
     ASSERT_TRUE(leaf.isEstablished());
-    const QByteArray expectedData = QByteArray::fromHex("7f000001") +
-                                    QByteArray(1, char(up.engine.listenPort() & 0xFF)) +
-                                    QByteArray(1, char(up.engine.listenPort() >> 8));
-    for (const uint16_t version : {uint16_t(2), uint16_t(1)}) {
+    const quint16 port = up.engine.listenPort();
+    const QByteArray expected = QByteArray("LIME") + QByteArray::fromHex("16000200 7f000001") +
+                                QByteArray(1, char(port & 0xFF)) + QByteArray(1, char(port >> 8));
+    const QByteArray leafGuid = NewGuid();
+    for (const uint16_t version : {uint16_t(1), uint16_t(2), uint16_t(3)}) {
         acks.clear();
-        const QByteArray guid = NewGuid();
-        leaf.send(Message{{guid, Vendor, 1, 0, 0}, PushProxyRequest::encode(version)});
+        leaf.send(Message{{leafGuid, Vendor, 1, 0, 0}, PushProxyRequest::encode(version)});
         waitUntil([&] { return !acks.isEmpty(); });
         ASSERT_EQ(acks.size(), 1) << version;
-        EXPECT_EQ(acks[0].header.guid, guid);
-        const auto vendor = VendorMessage::decode(acks[0].payload);
-        EXPECT_EQ(vendor->version, version);
-        EXPECT_EQ(vendor->data, expectedData) << "six bytes: 127.0.0.1 then the port, little-endian";
+        EXPECT_EQ(acks[0].header.guid, leafGuid);
+        EXPECT_EQ(acks[0].payload, expected)
+            << "asked in version " << version << ": version 2, 127.0.0.1 then the port, little-endian";
     }
+
+    // A downloader's request reaches the leaf as a push, until the leaf cancels.
+    ProxiedPush request;
+    request.serventGuid = leafGuid;
+    request.index = 1;
+    request.node = local(7000);
+    EXPECT_EQ(answerTo(port, request.encode()), "HTTP/1.1 202 Accepted");
+    waitUntil([&] { return pushes == 1; });
+    EXPECT_EQ(pushes, 1);
+    leaf.send(Message{{NewGuid(), Vendor, 1, 0, 0}, PushProxyCancel::encode()});
+    leaf.send(Message{{NewGuid(), Ping, 1, 0, 0}, {}});
+    waitUntil([&] { return pongs == 1; });
+    ASSERT_EQ(pongs, 1) << "the ping after the cancel is answered";
+    EXPECT_EQ(answerTo(port, request.encode()), "HTTP/1.1 410 Gone") << "the ultrapeer is its proxy no more";
+    EXPECT_EQ(pushes, 1);
 }
 
 TEST(PushProxyServer, RequestsAreCountedPerAddressAndInAll)

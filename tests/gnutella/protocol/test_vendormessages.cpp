@@ -52,7 +52,7 @@ TEST(Protocol, PushProxyVendorMessages)
     EXPECT_FALSE(PushProxyRequest::matches(QByteArray("LIME") + hex("16 00 02 00")));
     EXPECT_FALSE(PushProxyRequest::matches("LIME"));
 
-    // Version 2 names the address then the port: 198.51.100.1:6346.
+    // Always version 2, whatever the request's: the address then the port, 198.51.100.1:6346.
     EXPECT_EQ((PushProxyAcknowledgement{0xC6336401, 6346}.encode()),
               QByteArray("LIME") + hex("16 00 02 00 c6 33 64 01 ca 18"));
     struct Case {
@@ -67,9 +67,9 @@ TEST(Protocol, PushProxyVendorMessages)
         {"version 2: the port alone", ack + hex("02 00 ca 18"), std::pair<uint32_t, uint16_t>{0, 6346}},
         {"a later version keeps the port first", ack + hex("03 00 ca 18 ff"),
          std::pair<uint32_t, uint16_t>{0, 6346}},
-        {"version 1: address and port", ack + hex("01 00 c0 00 02 01 ca 18"),
+        {"version 1: the port alone", ack + hex("01 00 ca 18"), std::pair<uint32_t, uint16_t>{0, 6346}},
+        {"version 1 with the address first, as some ultrapeers sent it", ack + hex("01 00 c0 00 02 01 ca 18"),
          std::pair<uint32_t, uint16_t>{0xC0000201, 6346}},
-        {"version 1 without its address", ack + hex("01 00 ca 18"), std::nullopt},
         {"no port", ack + hex("02 00 ca"), std::nullopt},
         {"port 0", ack + hex("02 00 00 00"), std::nullopt},
         {"version 0", ack + hex("00 00 ca 18"), std::nullopt},
@@ -86,15 +86,22 @@ TEST(Protocol, PushProxyVendorMessages)
     }
 }
 
+TEST(Protocol, PushProxyCancel)
+{
+    EXPECT_EQ(PushProxyCancel::encode(), QByteArray("GTKG") + hex("15 00 01 00"));
+    EXPECT_TRUE(PushProxyCancel::matches(PushProxyCancel::encode()));
+    EXPECT_TRUE(PushProxyCancel::matches(QByteArray("GTKG") + hex("15 00 02 00 ff")));
+    EXPECT_FALSE(PushProxyCancel::matches(PushProxyRequest::encode(1))) << "LIME's selector 21 is a request";
+    EXPECT_FALSE(PushProxyCancel::matches(QByteArray("GTKG") + hex("07 00 01 00")));
+    EXPECT_FALSE(PushProxyCancel::matches(QByteArray("GTKG") + hex("15 00 01")));
+}
+
 TEST(Protocol, PushProxyRequestsGoInTheHighestVersionThePeerLists)
 {
     EXPECT_EQ(PushProxyRequest::encode(1), QByteArray("LIME") + hex("15 00 01 00"));
     EXPECT_EQ(PushProxyRequest::versionOf(PushProxyRequest::encode(1)), 1);
     EXPECT_EQ(PushProxyRequest::versionOf(QByteArray("LIME") + hex("16 00 02 00")), 0)
         << "an acknowledgement";
-    // A version 1 acknowledgement has the same six bytes.
-    EXPECT_EQ((PushProxyAcknowledgement{0xC6336401, 6346}.encode(1)),
-              QByteArray("LIME") + hex("16 00 01 00 c6 33 64 01 ca 18"));
 
     using Kinds = QList<VendorMessage::Kind>;
     struct Case {
