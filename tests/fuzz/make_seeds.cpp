@@ -74,7 +74,11 @@ void writeGnutellaSeeds(const QDir& root)
     put(messages, "hit", message(QueryHit, hit.encode()));
     QueryHitPayload rich = hit;
     rich.results.push_back({2, 3000000, QStringLiteral("Other - Tune.mp3"), {}});
-    rich.results[0].audio = {128, 250, QStringLiteral("Song"), QStringLiteral("Artist"), QStringLiteral("Album")};
+    AudioInfo& song = rich.results[0].audio;
+    song = {128, 250, QStringLiteral("Song"), QStringLiteral("Artist"), QStringLiteral("Album")};
+    song.track = 7;
+    song.year = QStringLiteral("1999");
+    song.genre = QStringLiteral("Jazz");
     rich.results[1].audio.seconds = 187;
     put(messages, "hit_audio", message(QueryHit, rich.encode()));
     put(messages, "stream", message(Ping, {}) + message(QueryHit, hit.encode()) + message(Bye, "\xc8\x00ok"));

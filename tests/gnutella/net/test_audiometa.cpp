@@ -64,6 +64,50 @@ TEST(AudioXml, ReadsTheBlocksServentsSend)
     EXPECT_EQ(entries.at(1).album, QStringLiteral("Help"));
 }
 
+TEST(AudioXml, ReadsAnAlbumsDetailsOrNothing)
+{
+    struct Case {
+        const char* attributes;
+        const char* album;
+        uint32_t track;
+        const char* year;
+        const char* genre;
+    };
+    const std::vector<Case> cases = {
+        {R"(album="Kind of Blue" track="3" year="1959" genre="Jazz")", "Kind of Blue", 3, "1959", "Jazz"},
+        {R"(album=" Padded " track=" 7/12 " year="1999-05-01")", "Padded", 7, "1999", ""},
+        {R"(track="12/12")", "", 12, "", ""},
+        {R"(track="999")", "", 999, "", ""},
+        {R"(track="1000")", "", 0, "", ""},
+        {R"(track="0")", "", 0, "", ""},
+        {R"(track="99/3")", "", 0, "", ""},
+        {R"(track="3/")", "", 0, "", ""},
+        {R"(track="two")", "", 0, "", ""},
+        {R"(track="-4")", "", 0, "", ""},
+        {R"(track="4.5")", "", 0, "", ""},
+        {R"(track="٤")", "", 0, "", ""},
+        {R"(track="0004/0012")", "", 0, "", ""},
+        {R"(year="19595")", "", 0, "", ""},
+        {R"(year="59")", "", 0, "", ""},
+        {R"(year="circa 1960")", "", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        const QByteArray block =
+            QByteArray("<audios><audio bitrate=\"128\" index=\"0\" ") + c.attributes + "/></audios>";
+        const auto entries = AudioXml::read(block);
+        ASSERT_EQ(entries.count(0), 1u) << c.attributes;
+        const AudioInfo& info = entries.at(0);
+        EXPECT_EQ(info.album, QString::fromUtf8(c.album)) << c.attributes;
+        EXPECT_EQ(info.track, c.track) << c.attributes;
+        EXPECT_EQ(info.year, QString::fromUtf8(c.year)) << c.attributes;
+        EXPECT_EQ(info.genre, QString::fromUtf8(c.genre)) << c.attributes;
+    }
+    const auto longGenre =
+        AudioXml::read("<audios><audio genre=\"" + QByteArray(5000, 'g') + "\"/></audios>");
+    ASSERT_EQ(longGenre.count(0), 1u);
+    EXPECT_EQ(longGenre.at(0).genre.size(), AudioXml::MaxTextLength);
+}
+
 TEST(AudioXml, InflatingIsBounded)
 {
     const QByteArray huge = "<audios>" + QByteArray(4 * 1024 * 1024, ' ') + "<audio bitrate=\"1\"/></audios>";
@@ -80,8 +124,11 @@ TEST(AudioXml, HitsCarryTheirRecordsMetadataBothWays)
     hit.results = {{1, 4000000, QStringLiteral("Band - Song.mp3"), {}},
                    {2, 123, QStringLiteral("notes.txt"), {}},
                    {3, 5000000, QStringLiteral("Band - Other.mp3"), {}}};
-    hit.results[0].audio = {128, 250, QStringLiteral("Song"), QStringLiteral("Band"),
-                            QStringLiteral("Best Of")};
+    AudioInfo& song = hit.results[0].audio;
+    song = {128, 250, QStringLiteral("Song"), QStringLiteral("Band"), QStringLiteral("Best Of")};
+    song.track = 4;
+    song.year = QStringLiteral("2003");
+    song.genre = QStringLiteral("Rock");
     hit.results[2].audio.bitRate = 320;
     hit.vendor = "TVRN";
     hit.needsPush = true;
@@ -95,6 +142,9 @@ TEST(AudioXml, HitsCarryTheirRecordsMetadataBothWays)
     EXPECT_EQ(decoded->results[0].audio.seconds, 250u);
     EXPECT_EQ(decoded->results[0].audio.title, QStringLiteral("Song"));
     EXPECT_EQ(decoded->results[0].audio.album, QStringLiteral("Best Of"));
+    EXPECT_EQ(decoded->results[0].audio.track, 4u);
+    EXPECT_EQ(decoded->results[0].audio.year, QStringLiteral("2003"));
+    EXPECT_EQ(decoded->results[0].audio.genre, QStringLiteral("Rock"));
     EXPECT_FALSE(decoded->results[1].audio.known());
     EXPECT_EQ(decoded->results[2].audio.bitRate, 320u);
     EXPECT_TRUE(decoded->needsPush) << "the flags stay where they were";
