@@ -52,6 +52,8 @@ bool TID3v1::LoadFromReader(FileReader& file)
     Album = field(tag + 63, 30);
     Year = field(tag + 93, 4);
     GenreIndex = tag[127];
+    // ID3v1.1: a zero byte ends the comment early, and the byte behind it is the track.
+    Track = tag[125] == 0 ? tag[126] : 0;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // Audio metadata: the XML block of query hits both ways, and what our own MP3 files tell of
 // themselves for it.
 #include "gnutella/net/mp3summary.h"
+#include "gnutella/net/mp3tags.h"
 #include "gnutella/protocol/audioxml.h"
 #include "gnutella/protocol/queryhit.h"
 #include "support/mp3builder.h"
@@ -199,9 +200,114 @@ TEST(Mp3Summary, BitRateAndLengthOfOurFiles)
         EXPECT_EQ(info.bitRate, c.bitRate) << c.what;
         EXPECT_EQ(info.seconds, c.seconds) << c.what;
     }
-    const QByteArray tagged = stream(cbr128, 16000) + tag;
-    const AudioInfo info = Mp3Summary::of(tagged, 0, tagged.right(128), tagged.size());
-    EXPECT_EQ(info.title, QStringLiteral("Song"));
-    EXPECT_EQ(info.artist, QStringLiteral("Band"));
-    EXPECT_EQ(info.album, QStringLiteral("Album"));
+}
+
+// An ID3v1.1 tag: the comment ends early with a zero byte, and the track follows it.
+QByteArray id3v11(const QByteArray& title, const QByteArray& album, uint8_t track)
+{
+    QByteArray tag = mp3::id3v1(title, "Band", album, "2001", 17);
+    tag[125] = '\0';
+    tag[126] = char(track);
+    return tag;
+}
+
+TEST(Mp3Tags, EachDetailComesFromTheID3v2TagWhenItGivesIt)
+{
+    using namespace mp3;
+    const QList<Frame> full = {{"TIT2", latin1Text("Title Two")},
+                               {"TPE1", utf16Text(QStringLiteral("Bänd"), false)},
+                               {"TALB", utf8Text(QStringLiteral("Älbum"))},
+                               {"TYER", latin1Text("1999")},
+                               {"TCON", latin1Text("(8)")}};
+    const QByteArray bigPicture(Mp3Tags::HeadBytes, 'p');
+    struct Case {
+        const char* what;
+        QByteArray head;
+        QByteArray tail;
+        const char* title;
+        const char* artist;
+        const char* album;
+        const char* year;
+        const char* genre;
+        uint32_t track;
+    };
+    const std::vector<Case> cases = {
+        {"ID3v1 alone",
+         {},
+         id3v1("Song", "Band", "Album", "2001", 17),
+         "Song",
+         "Band",
+         "Album",
+         "2001",
+         "Rock",
+         0},
+        {"ID3v1.1 gives the track",
+         {},
+         id3v11("Song", "Album", 7),
+         "Song",
+         "Band",
+         "Album",
+         "2001",
+         "Rock",
+         7},
+        {"ID3v2 alone", id3v2(3, full), {}, "Title Two", "Bänd", "Älbum", "1999", "Jazz", 0},
+        {"ID3v2 wins", id3v2(3, full), id3v11("Song", "Album", 4), "Title Two", "Bänd", "Älbum", "1999",
+         "Jazz", 4},
+        {"ID3v1 fills in",
+         id3v2(4, {{"TIT2", utf8Text(QStringLiteral("Title Four"))}, {"TDRC", latin1Text("2004-05-06")}}),
+         id3v11("Song", "Album", 12), "Title Four", "Band", "Album", "2004", "Rock", 12},
+        {"ID3v2.2",
+         id3v2(2, {{"TT2", latin1Text("Old")}, {"TAL", latin1Text("Record")}}),
+         {},
+         "Old",
+         "",
+         "Record",
+         "",
+         "",
+         0},
+        {"frames beyond the head are not read",
+         id3v2(3, {{"TALB", latin1Text("Near")}, {"PRIV", bigPicture}, {"TIT2", latin1Text("Far")}}),
+         {},
+         "",
+         "",
+         "Near",
+         "",
+         "",
+         0},
+        {"a year that is none", id3v2(3, {{"TYER", latin1Text("soon")}}), {}, "", "", "", "", "", 0},
+        {"no tags", stream(Header(), 4000), stream(Header(), 4000).right(128), "", "", "", "", "", 0},
+    };
+    for (const Case& c : cases) {
+        AudioInfo info;
+        info.bitRate = 128;
+        const qint64 size = c.head.size() + 100000 + c.tail.size();
+        Mp3Tags::fill(info, c.head.left(Mp3Tags::HeadBytes), c.tail, size);
+        EXPECT_EQ(info.title, QString::fromUtf8(c.title)) << c.what;
+        EXPECT_EQ(info.artist, QString::fromUtf8(c.artist)) << c.what;
+        EXPECT_EQ(info.album, QString::fromUtf8(c.album)) << c.what;
+        EXPECT_EQ(info.year, QString::fromUtf8(c.year)) << c.what;
+        EXPECT_EQ(info.genre, QString::fromUtf8(c.genre)) << c.what;
+        EXPECT_EQ(info.track, c.track) << c.what;
+        EXPECT_EQ(info.bitRate, 128u) << "what the tags do not say stays: " << c.what;
+    }
+}
+
+TEST(Mp3Summary, ASharedFileTellsItsStreamAndItsTags)
+{
+    using namespace mp3;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("track03.mp3"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(id3v2(3, {{"TALB", latin1Text("Long Album")}, {"TCON", latin1Text("Jazz")}}, 2000) +
+               stream(Header(), 160000) + id3v11("Three", "Album", 3));
+    file.close();
+    const AudioInfo info = Mp3Summary::ofFile(path);
+    EXPECT_EQ(info.bitRate, 128u);
+    EXPECT_EQ(info.seconds, 10u);
+    EXPECT_EQ(info.title, QStringLiteral("Three"));
+    EXPECT_EQ(info.album, QStringLiteral("Long Album"));
+    EXPECT_EQ(info.genre, QStringLiteral("Jazz"));
+    EXPECT_EQ(info.track, 3u);
 }
