@@ -3,9 +3,11 @@
 // themselves for it.
 #include "gnutella/net/mp3summary.h"
 #include "gnutella/net/mp3tags.h"
+#include "gnutella/net/sharedindex.h"
 #include "gnutella/protocol/audioxml.h"
 #include "gnutella/protocol/queryhit.h"
 #include "support/mp3builder.h"
+#include "support/testalbum.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -310,4 +312,32 @@ TEST(Mp3Summary, ASharedFileTellsItsStreamAndItsTags)
     EXPECT_EQ(info.album, QStringLiteral("Long Album"));
     EXPECT_EQ(info.genre, QStringLiteral("Jazz"));
     EXPECT_EQ(info.track, 3u);
+}
+
+TEST(SharedIndex, SongsAreFoundByTheirTagsWhateverTheirNames)
+{
+    const TestAlbum album(QStringLiteral("Quillon Fenwright"), QStringLiteral("Marrowby Sessions"), 16 * 1024);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(album.fileName(3, TestAlbum::Naming::Plain), album.track(3));
+    write(QStringLiteral("Marrowby.txt"), "not a song");
+    SharedIndex shares;
+    shares.scan(dir.path());
+    const auto names = [&](const QString& query) {
+        QStringList found;
+        for (const SharedIndex::File* file : shares.match(query, {}, 100))
+            found << file->name;
+        return found;
+    };
+    const QStringList song{QStringLiteral("track03.mp3")};
+    EXPECT_EQ(names(QStringLiteral("quillon marrowby")), song) << "artist and album";
+    EXPECT_EQ(names(QStringLiteral("lantern")), song) << "the title";
+    EXPECT_EQ(names(QStringLiteral("track03")), song) << "the name still";
+    EXPECT_EQ(names(QStringLiteral("marrowby")), (QStringList{QStringLiteral("Marrowby.txt"), QStringLiteral("track03.mp3")}));
+    EXPECT_TRUE(names(QStringLiteral("jazz")).isEmpty()) << "a genre is no word of the song";
 }
