@@ -230,7 +230,9 @@ void writeStateSeeds(const QDir& root)
     const QJsonArray downloads{
         QJsonObject{{"id", 7}, {"name", "Band - Song.mp3"}, {"size", 600000}, {"urn", "urn:sha1:3I42H3S6NNFQ2MSVX7XZKYAYSCX5QBYJ"},
                     {"state", 2}, {"partial", "7 - Band - Song.mp3"}, {"held", "Aw=="}, {"sources", sources}},
-        QJsonObject{{"id", 8}, {"name", "../x"}, {"size", qint64(1) << 40}, {"state", 0}, {"partial", "../../x"}}};
+        QJsonObject{{"id", 8}, {"name", "../x"}, {"size", qint64(1) << 40}, {"state", 0}, {"partial", "../../x"}},
+        QJsonObject{{"id", 9}, {"name", "Song.mp3"}, {"size", 1000}, {"state", 2}, {"partial", "9 - Song.mp3"},
+                    {"folder", "Band/../Album"}}};
     put(states, "two", QJsonDocument(QJsonObject{{"version", 1}, {"downloads", downloads}}).toJson());
 }
 
