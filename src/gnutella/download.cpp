@@ -74,6 +74,8 @@ Download::Download(std::shared_ptr<EngineState> state)
         const auto& record = download(a[0].toInt());
         return Variant(record.finalName.isEmpty() ? record.fileName : record.finalName);
     });
+    method(DownloadMember::Folder, 1,
+           [this](const Args& a) { return Variant(download(a[0].toInt()).folder); });
     method(DownloadMember::PartialPath, 1,
            [this](const Args& a) { return Variant(download(a[0].toInt()).partialPath); });
     method(DownloadMember::Received, 1,
@@ -234,7 +236,7 @@ void Download::figuresArrived(const gnutella::TransferFigures& f)
         raiseUpdate(f.id);
 }
 
-int32_t Download::start(const EngineState::ResultRecord& result)
+int32_t Download::start(const EngineState::ResultRecord& result, const QString& folder)
 {
     const int32_t id = m_state->newId();
     auto& record = m_state->downloads[id];
@@ -242,11 +244,13 @@ int32_t Download::start(const EngineState::ResultRecord& result)
     record.size = result.size;
     record.hostsKnown = result.hosts;
     record.urn = result.sha1Urn;
+    record.folder = gnutella::SafeFolder(folder);
     gnutella::Transfer transfer;
     transfer.id = id;
     transfer.name = result.fileName;
     transfer.size = result.size;
     transfer.urn = result.sha1Urn;
+    transfer.folder = record.folder;
     transfer.tigerRoot = result.tigerRoot;
     transfer.sources = result.offers;
     m_state->network->post([transfer](DownloadManager& m) { m.add(transfer); });
@@ -256,20 +260,27 @@ int32_t Download::start(const EngineState::ResultRecord& result)
 void Download::adoptKept()
 {
     std::vector<gnutella::TransferFigures> kept;
-    std::vector<std::pair<int32_t, std::pair<QString, QByteArray>>> names;
+    struct Kept {
+        int32_t id;
+        QString name;
+        QByteArray urn;
+        QString folder;
+    };
+    std::vector<Kept> names;
     m_state->network->wait([&](DownloadManager& m) {
         kept = m.figures();
         for (const auto& f : kept)
             if (const gnutella::Transfer* t = m.find(f.id))
-                names.push_back({f.id, {t->name, t->urn}});
+                names.push_back({f.id, t->name, t->urn, t->folder});
     });
-    for (const auto& [id, about] : names) {
-        if (m_state->downloads.count(id))
+    for (const Kept& about : names) {
+        if (m_state->downloads.count(about.id))
             continue;
-        m_state->reserveId(id);
-        auto& record = m_state->downloads[id];
-        record.fileName = about.first;
-        record.urn = about.second;
+        m_state->reserveId(about.id);
+        auto& record = m_state->downloads[about.id];
+        record.fileName = about.name;
+        record.urn = about.urn;
+        record.folder = about.folder;
     }
     for (const auto& f : kept) {
         auto& record = m_state->downloads[f.id];

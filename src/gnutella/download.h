@@ -14,8 +14,9 @@ public:
     // Starts taking the transfers' figures; called once the object is shared.
     void init();
 
-    // Starts a download of a search result; returns its DownloadID.
-    int32_t start(const EngineState::ResultRecord& result);
+    // Starts a download of a search result, landing in folder under the downloads folder (made
+    // safe here; empty for the downloads folder itself); returns its DownloadID.
+    int32_t start(const EngineState::ResultRecord& result, const QString& folder = {});
     // Starts a download of the file with this SHA-1 urn, its sources found by asking the
     // network for the urn; size 0 when unknown. A file already being downloaded keeps its
     // download, whose DownloadID is returned.

@@ -79,7 +79,8 @@ public:
         int32_t rate = 0;
         int32_t secondsLeft = 0;
         QString partialPath;
-        QString finalName; // in the downloads folder, once complete
+        QString folder;    // under the downloads folder, "" for the folder itself
+        QString finalName; // in its folder, once complete
         // Where it waits in a source's queue: the place (0: not said), the source, and the
         // next try (ms since 1970 UTC; 0: not known).
         int32_t queuePosition = 0;

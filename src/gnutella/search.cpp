@@ -127,6 +127,9 @@ Search::Search(std::shared_ptr<EngineState> state, std::shared_ptr<Download> dow
            [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).hosts); });
     method(SearchMember::Download, 2,
            [this](const Args& a) { return Variant(m_downloads->start(result(a[0].toInt(), a[1].toInt()))); });
+    method(SearchMember::DownloadInto, 3, [this](const Args& a) {
+        return Variant(m_downloads->start(result(a[0].toInt(), a[1].toInt()), a[2].toString()));
+    });
     // What helps a user choose among results: the SHA-1, the hosts, the bit rate and length.
     method(SearchMember::Sha1Urn, 2, [this](const Args& a) {
         return Variant(QString::fromLatin1(result(a[0].toInt(), a[1].toInt()).sha1Urn));

@@ -48,6 +48,11 @@ FileReader::FileReader(const QString& path)
     m_size = info.st_size;
 }
 
+FileReader::FileReader(const QByteArray& head, int64_t size)
+    : m_inMemory(true), m_head(head), m_size(std::max<int64_t>(size, 0))
+{
+}
+
 FileReader::~FileReader()
 {
     if (m_fd >= 0)
@@ -56,9 +61,16 @@ FileReader::~FileReader()
 
 int64_t FileReader::read(int64_t offset, void* target, size_t length)
 {
-    if (m_fd < 0 || offset < 0)
+    if (!isOpen() || offset < 0)
         return -1;
     auto* out = static_cast<unsigned char*>(target);
+    if (m_inMemory) {
+        const int64_t available = std::min<int64_t>(m_head.size(), m_size) - offset;
+        const size_t count = size_t(std::clamp<int64_t>(available, 0, int64_t(length)));
+        if (count > 0)
+            std::memcpy(out, m_head.constData() + offset, count);
+        return int64_t(count);
+    }
     if (length > kBlock)
         return readFully(m_fd, offset, out, length);
     const bool cached = m_blockOffset >= 0 && offset >= m_blockOffset &&

@@ -2,6 +2,7 @@
 // The downloads' state file as it is read at start: whatever it says, the downloads it keeps stay
 // within the limits of a live download, and writing them out and reading them again keeps them.
 #include "gnutella/transfer/downloadstatecodec.h"
+#include "gnutella/transfer/safename.h"
 
 #include <QCoreApplication>
 
@@ -22,7 +23,8 @@ bool withinLimits(const Transfer& t)
     return t.id > 0 && t.size > 0 && t.size <= Transfer::MaxSize &&
            int(t.sources.size()) <= Transfer::MostSources && int(t.chunks.size()) == t.chunkCount() &&
            t.filled.size() == t.chunks.size() && t.partialPath.startsWith(kFolder + QLatin1Char('/')) &&
-           !t.partialPath.mid(kFolder.size() + 1).contains(QLatin1Char('/')) && t.state != Transfer::Complete;
+           !t.partialPath.mid(kFolder.size() + 1).contains(QLatin1Char('/')) &&
+           t.state != Transfer::Complete && SafeFolder(t.folder) == t.folder;
 }
 
 bool same(const Transfer& a, const Transfer& b)
@@ -37,8 +39,8 @@ bool same(const Transfer& a, const Transfer& b)
             return false;
     }
     return a.id == b.id && a.size == b.size && a.urn == b.urn && a.tigerRoot == b.tigerRoot &&
-           a.state == b.state && a.partialPath == b.partialPath && a.chunks == b.chunks &&
-           a.filled == b.filled;
+           a.state == b.state && a.partialPath == b.partialPath && a.folder == b.folder &&
+           a.chunks == b.chunks && a.filled == b.filled;
 }
 
 } // namespace

@@ -38,7 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case QueryHit:
                 if (auto hit = QueryHitPayload::decode(message.payload)) {
                     for (const HitResult& r : hit->results)
-                        if (r.audio.title.size() > 256 || r.audio.artist.size() > 256)
+                        if (r.audio.title.size() > AudioXml::MaxTextLength ||
+                            r.audio.artist.size() > AudioXml::MaxTextLength ||
+                            r.audio.album.size() > AudioXml::MaxTextLength ||
+                            r.audio.genre.size() > AudioXml::MaxTextLength ||
+                            r.audio.track > AudioXml::MaxTrack ||
+                            (!r.audio.year.isEmpty() && AudioXml::yearOf(r.audio.year) != r.audio.year))
                             __builtin_trap();
                     if (hit->pushProxies.size() > QueryHitPayload::MaxPushProxies)
                         __builtin_trap();

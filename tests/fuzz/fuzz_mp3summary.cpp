@@ -6,7 +6,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const gnutella::AudioInfo info = gnutella::Mp3Summary::ofFile(WriteFuzzInput(data, size));
-    if (info.title.size() > 30 || info.artist.size() > 30 || info.album.size() > 30)
+    // Texts within what the hits' metadata keeps, and only numbers a hit could carry.
+    for (const QString* text : {&info.title, &info.artist, &info.album, &info.genre})
+        if (text->size() > gnutella::AudioXml::MaxTextLength)
+            __builtin_trap();
+    if (info.track > gnutella::AudioXml::MaxTrack || (!info.year.isEmpty() && info.year.size() != 4))
         __builtin_trap();
     return 0;
 }

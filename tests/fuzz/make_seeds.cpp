@@ -75,7 +75,11 @@ void writeGnutellaSeeds(const QDir& root)
     put(messages, "hit", message(QueryHit, hit.encode()));
     QueryHitPayload rich = hit;
     rich.results.push_back({2, 3000000, QStringLiteral("Other - Tune.mp3"), {}});
-    rich.results[0].audio = {128, 250, QStringLiteral("Song"), QStringLiteral("Artist"), QStringLiteral("Album")};
+    AudioInfo& song = rich.results[0].audio;
+    song = {128, 250, QStringLiteral("Song"), QStringLiteral("Artist"), QStringLiteral("Album")};
+    song.track = 7;
+    song.year = QStringLiteral("1999");
+    song.genre = QStringLiteral("Jazz");
     rich.results[1].audio.seconds = 187;
     put(messages, "hit_audio", message(QueryHit, rich.encode()));
     put(messages, "stream", message(Ping, {}) + message(QueryHit, hit.encode()) + message(Bye, "\xc8\x00ok"));
@@ -244,7 +248,9 @@ void writeStateSeeds(const QDir& root)
     const QJsonArray downloads{
         QJsonObject{{"id", 7}, {"name", "Band - Song.mp3"}, {"size", 600000}, {"urn", "urn:sha1:3I42H3S6NNFQ2MSVX7XZKYAYSCX5QBYJ"},
                     {"state", 2}, {"partial", "7 - Band - Song.mp3"}, {"held", "Aw=="}, {"sources", sources}},
-        QJsonObject{{"id", 8}, {"name", "../x"}, {"size", qint64(1) << 40}, {"state", 0}, {"partial", "../../x"}}};
+        QJsonObject{{"id", 8}, {"name", "../x"}, {"size", qint64(1) << 40}, {"state", 0}, {"partial", "../../x"}},
+        QJsonObject{{"id", 9}, {"name", "Song.mp3"}, {"size", 1000}, {"state", 2}, {"partial", "9 - Song.mp3"},
+                    {"folder", "Band/../Album"}}};
     put(states, "two", QJsonDocument(QJsonObject{{"version", 1}, {"downloads", downloads}}).toJson());
 }
 

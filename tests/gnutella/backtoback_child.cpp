@@ -7,30 +7,13 @@
 // and ends when a round missed its deadline.
 
 #include "automation/enginecontract.h"
-#include "engine/engineloader.h"
 #include "engine/gnucdnaisearchevent.h"
+#include "engineleaf.h"
 #include "support/testfolder.h"
 #include "support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <cstdio>
-
-namespace {
-
-void printRound(int round, qint64 milliseconds)
-{
-    const QByteArray line =
-        QJsonDocument(QJsonObject{{QStringLiteral("round"), round}, {QStringLiteral("ms"), milliseconds}})
-            .toJson(QJsonDocument::Compact) +
-        '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -40,24 +23,17 @@ int main(int argc, char** argv)
         return 2;
     const int rounds = args[3].toInt();
     const int deadlineMs = args[4].toInt();
-    TestFolder partials;
     TestFolder music;
-    const std::shared_ptr<Dispatch> core = LibraryEngineFactory(QStringLiteral(TAVRIN_ENGINE_LIBRARY))();
-    if (!core)
+    const EngineLeaf leaf(music.path());
+    if (!leaf.loaded())
         return 3;
-    const std::shared_ptr<Dispatch> prefs = core->call(CoreMember::PrefsObject).toObject();
-    const std::shared_ptr<Dispatch> search = core->call(CoreMember::SearchObject).toObject();
-    const std::shared_ptr<Dispatch> download = core->call(CoreMember::DownloadObject).toObject();
-    const std::shared_ptr<Dispatch> network = core->call(CoreMember::NetworkObject).toObject();
-    prefs->put(PrefsMember::Bootstrap, false);
-    prefs->put(PrefsMember::DownloadsPath, music.path());
-    prefs->put(PrefsMember::PartialsPath, partials.path());
+    const std::shared_ptr<Dispatch>& search = leaf.search;
+    const std::shared_ptr<Dispatch>& download = leaf.download;
     TGnucDNAISearchEvent sink(QStringLiteral("searchEvents"), nullptr);
     int32_t found = -1;
     sink.OnResult = [&](auto*, int32_t, int32_t result) { found = result; };
     sink.ConnectSink(search);
-    core->call(CoreMember::ConnectTo, {args[1]});
-    waitUntil([&] { return network->call(NetworkMember::ConnectedNodes).toInt() == 1; }, 10000);
+    leaf.connectTo(args[1]);
     for (int round = 1; round <= rounds; ++round) {
         found = -1;
         int32_t searchId = -1;
@@ -74,10 +50,10 @@ int main(int argc, char** argv)
         };
         waitUntil(complete, deadlineMs);
         if (!complete()) {
-            printRound(round, -1);
+            PrintJsonLine({{"round", round}, {"ms", -1}});
             break;
         }
-        printRound(round, clock.elapsed());
+        PrintJsonLine({{"round", round}, {"ms", clock.elapsed()}});
         download->call(DownloadMember::Remove, {id});
         search->call(SearchMember::End, {searchId});
     }

@@ -5,6 +5,7 @@
 #include "support/testfolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -142,6 +143,33 @@ TEST_F(ComponentTest, DownloadsBySha1Alone)
             << bad;
     // No such download, no SHA-1.
     EXPECT_THROW(download->call(DownloadMember::Sha1Urn, {id + 1000}), AutomationError);
+}
+
+// A download into a folder under the downloads folder keeps its folder across a restart: the
+// engine lists it again from the state file with the same folder, and its name without one.
+TEST_F(ComponentTest, AKeptDownloadKeepsItsFolder)
+{
+    TestFolder partials;
+    TestFolder music;
+    partials.write(QStringLiteral("tavrin-downloads.json"),
+                   R"({"version":1,"downloads":[{"id":5,"name":"03 - Song.mp3","size":1000,"state":2,)"
+                   R"("partial":"5 - 03 - Song.mp3","folder":"Band/Album"}]})");
+    const auto prefs = object(CoreMember::PrefsObject);
+    prefs->put(PrefsMember::DownloadsPath, music.path());
+    prefs->put(PrefsMember::PartialsPath, partials.path());
+    const auto download = object(CoreMember::DownloadObject);
+    waitFor([&] { return download->call(DownloadMember::Ids).toIntArray().contains(5); });
+    ASSERT_EQ(download->call(DownloadMember::Ids).toIntArray(), QList<int32_t>{5});
+    EXPECT_EQ(download->call(DownloadMember::Folder, {5}).toString(), QStringLiteral("Band/Album"));
+    EXPECT_EQ(download->call(DownloadMember::FileName, {5}).toString(), QStringLiteral("03 - Song.mp3"));
+    const int32_t plain =
+        download
+            ->call(DownloadMember::StartByUrn,
+                   {QStringLiteral("urn:sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5"), QStringLiteral("x.mp3"), 10})
+            .toInt();
+    EXPECT_EQ(download->call(DownloadMember::Folder, {plain}).toString(), QString())
+        << "a plain download has none";
+    EXPECT_FALSE(QDir(music.file(QStringLiteral("Band"))).exists()) << "no folder before a file lands in it";
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnutella/net/mp3summary.h"
 
+#include "gnutella/net/mp3tags.h"
+
 #include <QFile>
 #include <cmath>
 #include <optional>
@@ -80,27 +82,11 @@ qint64 Mp3Summary::audioStart(const QByteArray& head)
     return 10 + size + (footer ? 10 : 0);
 }
 
-namespace {
-
-QString latin1Field(const QByteArray& tag, int at, int length)
-{
-    QByteArray field = tag.mid(at, length);
-    if (const qsizetype nul = field.indexOf('\0'); nul >= 0)
-        field.truncate(nul);
-    return QString::fromLatin1(field).trimmed();
-}
-
-} // namespace
-
 AudioInfo Mp3Summary::of(const QByteArray& audio, qint64 audioAt, const QByteArray& tail, qint64 size)
 {
     AudioInfo info;
+    // The ID3v1 tag at the end is no part of the audio.
     const bool tagged = tail.size() == kTagBytes && tail.startsWith("TAG");
-    if (tagged) {
-        info.title = latin1Field(tail, 3, 30);
-        info.artist = latin1Field(tail, 33, 30);
-        info.album = latin1Field(tail, 63, 30);
-    }
     const qsizetype end = std::min(audio.size(), kSearchBytes);
     for (qsizetype at = 0; at + 4 <= end; ++at) {
         const auto frame = frameAt(audio, at);
@@ -150,15 +136,17 @@ AudioInfo Mp3Summary::ofOpenFile(QIODevice& file)
     const qint64 size = file.size();
     if (!file.seek(0))
         return {};
-    const qint64 start = audioStart(file.read(10));
-    if (start >= size || !file.seek(start))
-        return {};
-    // Enough for the longest frame beyond the last place searched.
-    const QByteArray audio = file.read(kSearchBytes + 4096);
+    const QByteArray head = file.read(Mp3Tags::HeadBytes);
     QByteArray tail;
     if (size >= kTagBytes && file.seek(size - kTagBytes))
         tail = file.read(kTagBytes);
-    return of(audio, start, tail, size);
+    const qint64 start = audioStart(head);
+    if (start >= size || !file.seek(start))
+        return {};
+    // Enough for the longest frame beyond the last place searched.
+    AudioInfo info = of(file.read(kSearchBytes + 4096), start, tail, size);
+    Mp3Tags::fill(info, head, tail, size);
+    return info;
 }
 
 } // namespace gnutella

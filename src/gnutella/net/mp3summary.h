@@ -10,8 +10,8 @@
 namespace gnutella {
 
 // What a shared MP3 file tells of itself for the metadata of our hits: its bit rate and length
-// from the first MPEG audio frame (and a VBR header in it, when there is one), and title, artist
-// and album from an ID3v1 tag. Reads a bounded part of the file, never all of it.
+// from the first MPEG audio frame (and a VBR header in it, when there is one), and what its
+// tags say (Mp3Tags). Reads a bounded part of the file, never all of it.
 class Mp3Summary final {
 public:
     static AudioInfo ofFile(const QString& path);
@@ -19,8 +19,8 @@ public:
     static AudioInfo ofOpenFile(QIODevice& file);
     // Where the audio begins, after an ID3v2 tag at the file's head, when there is one.
     static qint64 audioStart(const QByteArray& head);
-    // audio: the file's bytes from audioAt on (at least through its first frame); tail: its
-    // last 128 bytes; size: the whole file's size.
+    // The bit rate and length alone. audio: the file's bytes from audioAt on (at least through
+    // its first frame); tail: its last 128 bytes; size: the whole file's size.
     static AudioInfo of(const QByteArray& audio, qint64 audioAt, const QByteArray& tail, qint64 size);
 };
 

@@ -71,6 +71,11 @@ QStringList SharedIndex::wordsOf(const QString& text)
     return text.toLower().split(separators, Qt::SkipEmptyParts);
 }
 
+QString SharedIndex::tagText(const AudioInfo& audio)
+{
+    return QStringList{audio.title, audio.artist, audio.album}.join(QLatin1Char(' '));
+}
+
 void SharedIndex::scan(const QString& folder, const std::atomic<bool>* stop)
 {
     const auto stopped = [stop] { return stop && stop->load(); };
@@ -116,7 +121,8 @@ void SharedIndex::scan(const QString& folder, const std::atomic<bool>* stop)
         shared.size = uint32_t(size);
         shared.sha1Urn = hashes.sha1Urn;
         const qsizetype dot = shared.name.lastIndexOf(QLatin1Char('.'));
-        shared.words = wordsOf(dot < 0 ? shared.name : shared.name.left(dot));
+        shared.words =
+            wordsOf(dot < 0 ? shared.name : shared.name.left(dot)) + wordsOf(tagText(hashes.audio));
         shared.tigerRoot = hashes.tigerRoot;
         shared.thex = hashes.thex;
         shared.audio = hashes.audio;

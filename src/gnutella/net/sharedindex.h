@@ -26,7 +26,7 @@ public:
         bool open(QFile& file) const;
         uint32_t size = 0;
         QByteArray sha1Urn;
-        QStringList words; // the name's words, lower case
+        QStringList words;         // the words of the name and of tagText(audio), lower case
         QByteArray tigerRoot = {}; // the root of the file's Tiger tree, 24 bytes
         QByteArray thex = {};      // the top of that tree, as THEX serves it
         AudioInfo audio = {};      // what an MP3 file tells of itself, for our hits' metadata
@@ -49,6 +49,8 @@ public:
     const File* byUrn(const QByteArray& urn) const;
 
     static QStringList wordsOf(const QString& text);
+    // The texts of a song's tags a query may find it by, however the file is named.
+    static QString tagText(const AudioInfo& audio);
 
 private:
     void buildIndex();

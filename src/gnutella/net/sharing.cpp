@@ -213,6 +213,7 @@ QueryRouteTable Sharing::routeTable() const
     QueryRouteTable table(ultrapeer ? kUltrapeerTableSize : QueryRouteTable::DefaultSize);
     for (const SharedIndex::File& file : m_context.shares.files()) {
         table.addKeywords(file.name);
+        table.addKeywords(SharedIndex::tagText(file.audio));
         table.addUrn(file.sha1Urn);
     }
     // A leaf whose table has not come yet gets every query from us, but its neighbours' share

@@ -5,6 +5,7 @@
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <zlib.h>
 
 namespace gnutella {
@@ -44,10 +45,38 @@ uint32_t numberOf(const QXmlStreamAttributes& attributes, QLatin1String name)
 
 QString textOf(const QXmlStreamAttributes& attributes, QLatin1String name)
 {
-    return attributes.value(name).left(256).trimmed().toString();
+    return attributes.value(name).left(AudioXml::MaxTextLength).trimmed().toString();
+}
+
+bool allDigits(QStringView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
 }
 
 } // namespace
+
+uint32_t AudioXml::trackOf(QStringView text)
+{
+    text = text.trimmed();
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    const QStringView number = (slash < 0 ? text : text.left(slash)).trimmed();
+    const QStringView count = slash < 0 ? QStringView() : text.mid(slash + 1).trimmed();
+    if (!allDigits(number) || number.size() > 3 || (slash >= 0 && (!allDigits(count) || count.size() > 3)))
+        return 0;
+    const uint32_t track = number.toUInt();
+    if (track == 0 || track > MaxTrack || (slash >= 0 && count.toUInt() < track))
+        return 0;
+    return track;
+}
+
+QString AudioXml::yearOf(QStringView text)
+{
+    text = text.trimmed();
+    if (!allDigits(text.left(4)) || text.size() < 4 || (text.size() > 4 && text[4].isDigit()))
+        return {};
+    return text.left(4).toString();
+}
 
 std::map<int, AudioInfo> AudioXml::read(const QByteArray& block)
 {
@@ -73,6 +102,9 @@ std::map<int, AudioInfo> AudioXml::read(const QByteArray& block)
         info.title = textOf(attributes, QLatin1String("title"));
         info.artist = textOf(attributes, QLatin1String("artist"));
         info.album = textOf(attributes, QLatin1String("album"));
+        info.track = trackOf(attributes.value(QLatin1String("track")));
+        info.year = yearOf(attributes.value(QLatin1String("year")));
+        info.genre = textOf(attributes, QLatin1String("genre"));
         if (info.known())
             entries.emplace(at, info);
     }
@@ -98,6 +130,12 @@ QByteArray AudioXml::write(const std::map<int, AudioInfo>& entries)
             writer.writeAttribute(QStringLiteral("artist"), info.artist);
         if (!info.album.isEmpty())
             writer.writeAttribute(QStringLiteral("album"), info.album);
+        if (info.track && info.track <= MaxTrack)
+            writer.writeAttribute(QStringLiteral("track"), QString::number(info.track));
+        if (!info.year.isEmpty())
+            writer.writeAttribute(QStringLiteral("year"), info.year);
+        if (!info.genre.isEmpty())
+            writer.writeAttribute(QStringLiteral("genre"), info.genre);
         if (info.bitRate)
             writer.writeAttribute(QStringLiteral("bitrate"), QString::number(info.bitRate));
         if (info.seconds)

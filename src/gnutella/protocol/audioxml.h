@@ -15,8 +15,8 @@ struct AudioInfo {
     QString title = {};
     QString artist = {};
     QString album = {};
-    uint32_t track = 0; // 0 when unknown
-    QString year = {};
+    uint32_t track = 0; // 1 to 999, 0 when unknown
+    QString year = {};  // four digits, or empty
     QString genre = {};
 
     bool known() const
@@ -35,12 +35,21 @@ public:
     // The XML size is a 16-bit field of the trailer.
     static constexpr qsizetype MaxBlockBytes = 0xFFFF;
     static constexpr qsizetype MaxXmlBytes = 256 * 1024;
+    // Texts are cut to this many characters; a track number beyond MaxTrack is not one.
+    static constexpr qsizetype MaxTextLength = 256;
+    static constexpr uint32_t MaxTrack = 999;
 
     // Record position -> what the block says of it; empty for anything unreadable.
     static std::map<int, AudioInfo> read(const QByteArray& block);
     // The block for the given records, deflated when that is smaller; empty when nothing is known
     // or the block would not fit its size field.
     static QByteArray write(const std::map<int, AudioInfo>& entries);
+
+    // A track number of "7" or "7/12"; 0 for anything else, a count below the number or a
+    // number beyond MaxTrack: no number at all is better than a wrong one.
+    static uint32_t trackOf(QStringView text);
+    // A year of four digits, also at the head of a date ("1999-05-01"); else empty.
+    static QString yearOf(QStringView text);
 };
 
 } // namespace gnutella

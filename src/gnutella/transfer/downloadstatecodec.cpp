@@ -41,6 +41,7 @@ QJsonObject encodeOne(const Transfer& t)
                        {"tiger", QString::fromLatin1(Base32Encode(t.tigerRoot))},
                        {"state", t.state},
                        {"partial", QFileInfo(t.partialPath).fileName()},
+                       {"folder", t.folder},
                        {"final", t.finalName},
                        {"held", QString::fromLatin1(held.toBase64())},
                        {"filled", filled},
@@ -111,6 +112,8 @@ std::vector<Transfer> DownloadStateCodec::Decode(const QByteArray& bytes, const 
         if (tiger && tiger->size() == TigerTree::HashSize)
             t.tigerRoot = *tiger;
         t.state = o.value("state").toInt();
+        // Written by an older version without it: the downloads folder itself.
+        t.folder = SafeFolder(o.value("folder").toString());
         t.finalName = o.value("final").toString();
         // Only a plain file name of the partials folder is taken from the state file.
         t.partialPath = partialsFolder + QLatin1Char('/') + SafeFileName(o.value("partial").toString());

@@ -161,7 +161,9 @@ void FinalCheck::hashed(qint32 id, const QByteArray& urn)
 
 FileMover::Moved FinalCheck::land(Transfer& t, const QString& folder) const
 {
-    const FileMover::Moved moved = FileMover(m_disk).move(t.partialPath, folder, SafeFileName(t.name));
+    // The folders are made only now, when there is a file to put in them.
+    const QString target = t.folder.isEmpty() ? folder : folder + QLatin1Char('/') + t.folder;
+    const FileMover::Moved moved = FileMover(m_disk).move(t.partialPath, target, SafeFileName(t.name));
     if (moved.error == 0) {
         t.finalName = QFileInfo(moved.path).fileName();
         t.state = Transfer::Complete;

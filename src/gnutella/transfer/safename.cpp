@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 namespace gnutella {
@@ -67,6 +68,21 @@ QString SafeFileName(const QString& name)
             (leftBytes(stem, MaxFileNameBytes - QFile::encodeName(extension).size()) + extension).trimmed();
     }
     return plain.isEmpty() ? QStringLiteral("download") : plain;
+}
+
+QString SafeFolder(const QString& folder)
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    QStringList parts;
+    for (const QString& part : folder.split(separators)) {
+        const QString plain = PlainName(part);
+        if (QString(plain).remove(QLatin1Char('.')).trimmed().isEmpty())
+            continue; // empty, ".", ".." and the like
+        if (parts.size() == MaxFolderParts)
+            break;
+        parts << SafeFileName(plain);
+    }
+    return parts.join(QLatin1Char('/'));
 }
 
 QString UniquePath(const QString& folder, const QString& name)

@@ -15,6 +15,11 @@ QString PlainName(const QString& name);
 // so that a prefix or a " (2)" still fits the file system's 255-byte limit.
 constexpr qsizetype MaxFileNameBytes = 200;
 QString SafeFileName(const QString& name);
+// A folder from the network or the client ("Artist/Album") as a path under a folder of ours:
+// split at '/' and '\', each part a SafeFileName, with parts of nothing but dots and
+// spaces left out, so that it never leads outside; at most MaxFolderParts parts. Empty for none.
+constexpr qsizetype MaxFolderParts = 8;
+QString SafeFolder(const QString& folder);
 // folder/name, or folder/"name (2).ext" and so on when that file exists: nothing is replaced.
 QString UniquePath(const QString& folder, const QString& name);
 

@@ -61,7 +61,10 @@ struct Transfer {
     std::vector<int64_t> filled;
     int state = Pending;
     QString partialPath;
-    QString finalName; // the file's name in the downloads folder, once complete
+    // The folder under the downloads folder the file lands in ("Artist/Album", a SafeFolder),
+    // empty for the downloads folder itself.
+    QString folder;
+    QString finalName; // the file's name in its folder, once complete
     // After a file failed its check, it is fetched whole from one source at a time; a source
     // whose whole file is wrong is banned.
     int exclusiveSource = -1;
