@@ -68,8 +68,11 @@ void EngineEvents::RouteDownloadUpdate(int32_t downloadId)
         fraDownloads1->DownloadComplete(downloadId);
         fraSearch1->DownloadCompleted(downloadId);
         const DownloadFileInfo file = m_engine.ReadDownloadFile(downloadId);
-        fraDownloads1->SetLandedName(downloadId, file.fileName);
-        fraMedia1->AddDownloadedFile(file.fileName, file.size);
+        // An album's song lands in its Artist/Album folder under the music folder.
+        const QString folder = m_engine.ReadDownloadFolder(downloadId);
+        fraDownloads1->SetLandedName(downloadId,
+                                     folder.isEmpty() ? file.fileName : folder + QLatin1Char('/') + file.fileName);
+        fraMedia1->AddDownloadedFile(file.fileName, file.size, folder);
         emit DownloadCompleted(file.fileName);
         m_engine.Download->call(DownloadMember::ForgetCompleted);
         return;

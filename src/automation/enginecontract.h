@@ -123,6 +123,8 @@ inline constexpr int32_t Genre = 108;
 // Downloads a result into a folder under the downloads folder ("Artist/Album"; each part is
 // made safe as a file name); answers the DownloadID.
 inline constexpr int32_t DownloadInto = 109;
+// Of a result: the album's track count when a hit told it ("7/12"), 0 when unknown.
+inline constexpr int32_t TrackTotal = 110;
 } // namespace SearchMember
 
 // Downloads.

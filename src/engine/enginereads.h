@@ -20,6 +20,7 @@ struct SearchResultInfo {
     int32_t track = 0;   // the track number, 0 when unknown
     QString year;
     QString genre;
+    int32_t trackTotal = 0; // the album's track count, 0 when unknown
 };
 
 // What changes of a result as more hosts offer it.

@@ -60,6 +60,8 @@ public:
     QList<int32_t> ReadDownloadIds() const;
     DownloadState ReadDownloadState(int32_t downloadId) const;
     DownloadFileInfo ReadDownloadFile(int32_t downloadId) const;
+    // The folder under the downloads folder the file lands in, "" for the downloads folder itself.
+    QString ReadDownloadFolder(int32_t downloadId) const;
     int32_t ReadDownloadSize(int32_t downloadId) const;
     DownloadInfo ReadDownload(int32_t downloadId) const;
     DownloadProgressInfo ReadDownloadProgress(int32_t downloadId) const;

@@ -39,7 +39,7 @@ SearchResultInfo TGnucDNA::ReadResult(int32_t searchId, int32_t resultId) const
             lines(read(SearchMember::HostList)),     read(SearchMember::BitRate).toInt(),
             read(SearchMember::Seconds).toInt(),   read(SearchMember::Album).toString(),
             read(SearchMember::Track).toInt(),     read(SearchMember::Year).toString(),
-            read(SearchMember::Genre).toString()};
+            read(SearchMember::Genre).toString(),  read(SearchMember::TrackTotal).toInt()};
 }
 
 ResultHostsInfo TGnucDNA::ReadResultHosts(int32_t searchId, int32_t resultId) const
@@ -61,6 +61,11 @@ DownloadState TGnucDNA::ReadDownloadState(int32_t downloadId) const
 DownloadFileInfo TGnucDNA::ReadDownloadFile(int32_t downloadId) const
 {
     return {Download->call(DownloadMember::FileName, {downloadId}).toString(), ReadDownloadSize(downloadId)};
+}
+
+QString TGnucDNA::ReadDownloadFolder(int32_t downloadId) const
+{
+    return Download->call(DownloadMember::Folder, {downloadId}).toString();
 }
 
 int32_t TGnucDNA::ReadDownloadSize(int32_t downloadId) const

@@ -53,6 +53,7 @@ public:
         int32_t seconds = 0;  // the song's length, 0 when no hit told it
         QString album;        // from the first hit that told it, as are track, year and genre
         int32_t track = 0;
+        int32_t trackTotal = 0;
         QString year;
         QString genre;
         QSet<QString> sources; // "ip:port" (or the servent GUID) of each host offering the file

@@ -48,8 +48,10 @@ void takeAudio(const gnutella::AudioInfo& audio, EngineState::ResultRecord& resu
 {
     if (result.album.isEmpty())
         result.album = audio.album;
-    if (!result.track && audio.track <= 999)
+    if (!result.track && audio.track <= gnutella::AudioXml::MaxTrack) {
         result.track = int32_t(audio.track);
+        result.trackTotal = int32_t(audio.trackTotal);
+    }
     if (result.year.isEmpty())
         result.year = audio.year;
     if (result.genre.isEmpty())
@@ -147,6 +149,8 @@ Search::Search(std::shared_ptr<EngineState> state, std::shared_ptr<Download> dow
            [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).album); });
     method(SearchMember::Track, 2,
            [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).track); });
+    method(SearchMember::TrackTotal, 2,
+           [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).trackTotal); });
     method(SearchMember::Year, 2,
            [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).year); });
     method(SearchMember::Genre, 2,

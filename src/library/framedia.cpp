@@ -272,9 +272,9 @@ void TfraMedia::RescanKeepingSelection()
     lvwMedia->verticalScrollBar()->setValue(scrolled);
 }
 
-void TfraMedia::AddDownloadedFile(const QString& fileName, int32_t fileSize)
+void TfraMedia::AddDownloadedFile(const QString& fileName, int32_t fileSize, const QString& folder)
 {
-    m_loader->AddDownloadedFile(m_musicFolder, fileName, fileSize);
+    m_loader->AddDownloadedFile(m_musicFolder, folder, fileName, fileSize);
 }
 
 void TfraMedia::ShowHashes(const std::vector<HashedFile>& files)

@@ -44,7 +44,8 @@ public:
     void SetMusicFolder(const QString& folder);
     QString MusicFolder() const { return m_musicFolder; }
     // A completed download in the music folder joins the library.
-    void AddDownloadedFile(const QString& fileName, int32_t fileSize);
+    // folder: where under the music folder the file landed, "" for the music folder itself.
+    void AddDownloadedFile(const QString& fileName, int32_t fileSize, const QString& folder = {});
     // Plays one file at once, outside the play list.
     void PlayFile(const QString& path);
     // Plays the selected rows from the first, ending a running play list first; nothing

@@ -12,9 +12,11 @@
 #include "platform/systemicons.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace {
 
@@ -81,14 +83,20 @@ void MusicListLoader::Load(const QString& folder)
     m_status.ShowCount();
 }
 
-void MusicListLoader::AddDownloadedFile(const QString& folder, const QString& fileName, int32_t fileSize)
+void MusicListLoader::AddDownloadedFile(const QString& musicFolder, const QString& subfolder,
+                                        const QString& fileName, int32_t fileSize)
 {
-    // The name comes from another peer: only a plain name inside the music folder is taken.
+    // Names come from other peers: only plain names inside the music folder are taken.
     static const QRegularExpression unsafe(QStringLiteral("[/\\\\\\x00-\\x1f\\x7f]"));
-    if (fileName.isEmpty() || fileName.startsWith(QLatin1Char('.')) || fileName.contains(unsafe)) {
+    const auto plain = [](const QString& name) {
+        return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(unsafe);
+    };
+    const QStringList parts = subfolder.isEmpty() ? QStringList() : subfolder.split(QLatin1Char('/'));
+    if (!plain(fileName) || !std::all_of(parts.begin(), parts.end(), plain)) {
         qWarning("Tavrin: a download with an unsafe file name was not added to the library");
         return;
     }
+    const QString folder = parts.isEmpty() ? musicFolder : QDir(musicFolder).filePath(subfolder);
     const MediaRecord r = MediaLibrary::ReadRecord(folder, fileName, fileSize);
     m_db.DeleteMedia(folder, fileName);
     m_db.AddMedia(r);

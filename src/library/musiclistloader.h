@@ -29,7 +29,9 @@ public:
     // Lists the folder's records of the library, then hashes what needs it.
     void Load(const QString& folder);
     // A completed download in the music folder joins the library.
-    void AddDownloadedFile(const QString& folder, const QString& fileName, int32_t fileSize);
+    // subfolder: where under musicFolder the file landed, "" for musicFolder itself.
+    void AddDownloadedFile(const QString& musicFolder, const QString& subfolder, const QString& fileName,
+                           int32_t fileSize);
     // The library the background jobs keep what they find in.
     void SetLibrary(const QString& fileName);
     // Shows in the list the SHA-1s the hasher found and kept in the library.

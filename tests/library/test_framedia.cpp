@@ -139,6 +139,19 @@ TEST_F(MusicViewTest, DownloadedFilesJoinOnlyWithSafeNames)
     }
     EXPECT_EQ(view->model().rowCount(), 4);
     EXPECT_EQ(view->database().SelectAllMedia().size(), 4u);
+
+    // An album's song lands in its folder under the music folder; a folder that would lead
+    // elsewhere is refused like a name.
+    music.write(QStringLiteral("Glass Arcade/Harbour Lights/01 - Low Tide.mp3"), mp3::stream({}, 48000));
+    view->AddDownloadedFile(QStringLiteral("01 - Low Tide.mp3"), 48000, QStringLiteral("Glass Arcade/Harbour Lights"));
+    ASSERT_EQ(view->model().rowCount(), 5);
+    EXPECT_EQ(view->model().at(4).path(), music.file(QStringLiteral("Glass Arcade/Harbour Lights/01 - Low Tide.mp3")));
+    for (const QString& folder : {QStringLiteral(".."), QStringLiteral("a/../.."), QStringLiteral("/etc"),
+                                  QStringLiteral("a//b"), QStringLiteral(".x"), QStringLiteral("a\\b"),
+                                  QStringLiteral("a\nb")}) {
+        view->AddDownloadedFile(QStringLiteral("song.mp3"), 100, folder);
+    }
+    EXPECT_EQ(view->database().SelectAllMedia().size(), 5u);
 }
 
 TEST_F(MusicViewTest, ReloadingTheListShowsTheFallbackDetails)

@@ -56,20 +56,6 @@ bool allDigits(QStringView text)
 
 } // namespace
 
-uint32_t AudioXml::trackOf(QStringView text)
-{
-    text = text.trimmed();
-    const qsizetype slash = text.indexOf(QLatin1Char('/'));
-    const QStringView number = (slash < 0 ? text : text.left(slash)).trimmed();
-    const QStringView count = slash < 0 ? QStringView() : text.mid(slash + 1).trimmed();
-    if (!allDigits(number) || number.size() > 3 || (slash >= 0 && (!allDigits(count) || count.size() > 3)))
-        return 0;
-    const uint32_t track = number.toUInt();
-    if (track == 0 || track > MaxTrack || (slash >= 0 && count.toUInt() < track))
-        return 0;
-    return track;
-}
-
 QString AudioXml::yearOf(QStringView text)
 {
     text = text.trimmed();
@@ -102,7 +88,10 @@ std::map<int, AudioInfo> AudioXml::read(const QByteArray& block)
         info.title = textOf(attributes, QLatin1String("title"));
         info.artist = textOf(attributes, QLatin1String("artist"));
         info.album = textOf(attributes, QLatin1String("album"));
-        info.track = trackOf(attributes.value(QLatin1String("track")));
+        // "7" or "7/12"; no number at all is better than a wrong one.
+        const TrackNumber track = TrackNumber::Parse(attributes.value(QLatin1String("track")));
+        info.track = uint32_t(track.number);
+        info.trackTotal = uint32_t(track.total);
         info.year = yearOf(attributes.value(QLatin1String("year")));
         info.genre = textOf(attributes, QLatin1String("genre"));
         if (info.known())

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "media/tracknumber.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -15,7 +17,8 @@ struct AudioInfo {
     QString title = {};
     QString artist = {};
     QString album = {};
-    uint32_t track = 0; // 1 to 999, 0 when unknown
+    uint32_t track = 0;      // 1 to 999, 0 when unknown
+    uint32_t trackTotal = 0; // the album's track count, from a track of "7/12"; 0 when unknown
     QString year = {};  // four digits, or empty
     QString genre = {};
 
@@ -37,7 +40,7 @@ public:
     static constexpr qsizetype MaxXmlBytes = 256 * 1024;
     // Texts are cut to this many characters; a track number beyond MaxTrack is not one.
     static constexpr qsizetype MaxTextLength = 256;
-    static constexpr uint32_t MaxTrack = 999;
+    static constexpr uint32_t MaxTrack = TrackNumber::Highest;
 
     // Record position -> what the block says of it; empty for anything unreadable.
     static std::map<int, AudioInfo> read(const QByteArray& block);
@@ -45,9 +48,6 @@ public:
     // or the block would not fit its size field.
     static QByteArray write(const std::map<int, AudioInfo>& entries);
 
-    // A track number of "7" or "7/12"; 0 for anything else, a count below the number or a
-    // number beyond MaxTrack: no number at all is better than a wrong one.
-    static uint32_t trackOf(QStringView text);
     // A year of four digits, also at the head of a date ("1999-05-01"); else empty.
     static QString yearOf(QStringView text);
 };

@@ -73,26 +73,27 @@ TEST(AudioXml, ReadsAnAlbumsDetailsOrNothing)
         const char* attributes;
         const char* album;
         uint32_t track;
+        uint32_t total;
         const char* year;
         const char* genre;
     };
     const std::vector<Case> cases = {
-        {R"(album="Kind of Blue" track="3" year="1959" genre="Jazz")", "Kind of Blue", 3, "1959", "Jazz"},
-        {R"(album=" Padded " track=" 7/12 " year="1999-05-01")", "Padded", 7, "1999", ""},
-        {R"(track="12/12")", "", 12, "", ""},
-        {R"(track="999")", "", 999, "", ""},
-        {R"(track="1000")", "", 0, "", ""},
-        {R"(track="0")", "", 0, "", ""},
-        {R"(track="99/3")", "", 0, "", ""},
-        {R"(track="3/")", "", 0, "", ""},
-        {R"(track="two")", "", 0, "", ""},
-        {R"(track="-4")", "", 0, "", ""},
-        {R"(track="4.5")", "", 0, "", ""},
-        {R"(track="٤")", "", 0, "", ""},
-        {R"(track="0004/0012")", "", 0, "", ""},
-        {R"(year="19595")", "", 0, "", ""},
-        {R"(year="59")", "", 0, "", ""},
-        {R"(year="circa 1960")", "", 0, "", ""},
+        {R"(album="Kind of Blue" track="3" year="1959" genre="Jazz")", "Kind of Blue", 3, 0, "1959", "Jazz"},
+        {R"(album=" Padded " track=" 7/12 " year="1999-05-01")", "Padded", 7, 12, "1999", ""},
+        {R"(track="12/12")", "", 12, 12, "", ""},
+        {R"(track="999")", "", 999, 0, "", ""},
+        {R"(track="1000")", "", 0, 0, "", ""},
+        {R"(track="0")", "", 0, 0, "", ""},
+        {R"(track="99/3")", "", 0, 0, "", ""},
+        {R"(track="3/")", "", 3, 0, "", ""},
+        {R"(track="two")", "", 0, 0, "", ""},
+        {R"(track="-4")", "", 0, 0, "", ""},
+        {R"(track="4.5")", "", 0, 0, "", ""},
+        {R"(track="٤")", "", 0, 0, "", ""},
+        {R"(track="0004/0012")", "", 4, 12, "", ""},
+        {R"(year="19595")", "", 0, 0, "", ""},
+        {R"(year="59")", "", 0, 0, "", ""},
+        {R"(year="circa 1960")", "", 0, 0, "", ""},
     };
     for (const Case& c : cases) {
         const QByteArray block =
@@ -102,6 +103,7 @@ TEST(AudioXml, ReadsAnAlbumsDetailsOrNothing)
         const AudioInfo& info = entries.at(0);
         EXPECT_EQ(info.album, QString::fromUtf8(c.album)) << c.attributes;
         EXPECT_EQ(info.track, c.track) << c.attributes;
+        EXPECT_EQ(info.trackTotal, c.total) << c.attributes;
         EXPECT_EQ(info.year, QString::fromUtf8(c.year)) << c.attributes;
         EXPECT_EQ(info.genre, QString::fromUtf8(c.genre)) << c.attributes;
     }
