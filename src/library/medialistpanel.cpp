@@ -25,7 +25,7 @@ MediaListPanel::MediaListPanel(MediaFilterModel& filter, QWidget* parent) : QWid
     layout->setSpacing(2);
     layout->addWidget(txtFilter);
     layout->addWidget(lvwMedia, 1);
-    ConfigureReportList(lvwMedia, {20, 200, 100, 150, 75, 50, 75, 75, 75, 150});
+    ConfigureReportList(lvwMedia, {20, 200, 100, 150, 75, 50, 75, 75, 75, 150, 150});
     // The file's name is there for telling apart files with the same tags; the heading's menu
     // shows it.
     lvwMedia->setColumnHidden(MediaListModel::FileNameColumn, true);

@@ -37,7 +37,7 @@ struct MediaRow {
 class MediaRows final {
 public:
     // The fields a list can be sorted by.
-    enum class Field { Title, Artist, Album, Genre, Year, Quality, Duration, Size, FileName };
+    enum class Field { Title, Artist, Album, Genre, Year, Quality, Duration, Size, FileName, Folder };
 
     size_t size() const { return m_records.size(); }
     bool empty() const { return m_records.empty(); }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "library/libraryhasher.h"
+#include "library/scandepth.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -22,10 +24,11 @@ public:
     MusicListLoader(TMyMediaDB& db, MediaListModel& model, MediaFilterModel& filter, MusicStatus& status,
                     QObject* parent = nullptr);
 
-    // Reads the folder's new and changed files into the library, showing the progress.
-    void Scan(const QString& folder);
+    // Reads the folder's new and changed files into the library, showing the progress, and
+    // lists them; returns the folders read.
+    QStringList Scan(const QString& folder, ScanDepth depth);
     // Lists the folder's records of the library, then hashes what needs it.
-    void Load(const QString& folder);
+    void Load(const QString& folder, ScanDepth depth);
     // A completed download in the music folder joins the library.
     void AddDownloadedFile(const QString& folder, const QString& fileName, int32_t fileSize);
     // Shows in the list the SHA-1s the hasher found and kept in the library.

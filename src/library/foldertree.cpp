@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "library/foldertree.h"
+
+#include "common/localnames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+// A folder as the file system knows it, whatever path led to it.
+using FolderId = std::pair<dev_t, ino_t>;
+
+struct Walk {
+    ScanDepth depth;
+    std::set<FolderId> seen;
+    std::vector<FolderTree::Folder> folders;
+
+    // Marks a folder read; false when some path already led to it.
+    bool firstVisit(const struct stat& folder) { return seen.insert({folder.st_dev, folder.st_ino}).second; }
+
+    void read(const QString& path, const QByteArray& local)
+    {
+        // Read straight from the directory: the entry type comes with the name, so only links and
+        // entries of unknown type are looked up.
+        DIR* directory = ::opendir(local.constData());
+        if (!directory)
+            return;
+        const int fd = ::dirfd(directory);
+        FolderTree::Folder folder{path, {}};
+        std::vector<QByteArray> subfolders;
+        while (const dirent* entry = ::readdir(directory)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            bool isFolder = entry->d_type == DT_DIR;
+            bool present = true;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat target {};
+                if (::fstatat(fd, entry->d_name, &target, 0) == 0)
+                    isFolder = S_ISDIR(target.st_mode);
+                else if (::fstatat(fd, entry->d_name, &target, AT_SYMLINK_NOFOLLOW) == 0)
+                    present = false; // a link that leads nowhere: listed, yet its file is missing
+                else
+                    continue;
+            }
+            if (!isFolder)
+                folder.files.emplace_back(DecodeFileName(entry->d_name), present);
+            else if (depth == ScanDepth::Subfolders && entry->d_name[0] != '.')
+                subfolders.emplace_back(entry->d_name);
+        }
+        ::closedir(directory);
+        folders.push_back(std::move(folder));
+        // In name order, so that a folder reached by two paths is always read by the same one.
+        std::sort(subfolders.begin(), subfolders.end());
+        for (const QByteArray& name : subfolders) {
+            const QByteArray below = local + '/' + name;
+            struct stat found {};
+            if (::stat(below.constData(), &found) == 0 && firstVisit(found))
+                read(path + QLatin1Char('/') + DecodeFileName(name.constData()), below);
+        }
+    }
+};
+
+} // namespace
+
+std::vector<FolderTree::Folder> FolderTree::Read(const QString& root, ScanDepth depth)
+{
+    Walk walk{depth, {}, {}};
+    const QByteArray local = EncodeFileName(root);
+    struct stat found {};
+    if (::stat(local.constData(), &found) == 0)
+        walk.firstVisit(found);
+    walk.read(root, local);
+    // A music folder that is missing or cannot be read holds no files: its records go.
+    if (walk.folders.empty())
+        walk.folders.push_back({root, {}});
+    return std::move(walk.folders);
+}
