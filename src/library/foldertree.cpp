@@ -25,43 +25,48 @@ struct Walk {
 
     void read(const QString& path, const QByteArray& local)
     {
-        // Read straight from the directory: the entry type comes with the name, so only links and
-        // entries of unknown type are looked up.
         DIR* directory = ::opendir(local.constData());
         if (!directory)
             return;
         const int fd = ::dirfd(directory);
         FolderTree::Folder folder{path, {}};
-        std::vector<QByteArray> subfolders;
+        // The folders beneath, by name, each with the status that tells whether it was read before.
+        std::vector<std::pair<QByteArray, struct stat>> subfolders;
         while (const dirent* entry = ::readdir(directory)) {
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
                 continue;
-            bool isFolder = entry->d_type == DT_DIR;
-            bool present = true;
-            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-                struct stat target {};
-                if (::fstatat(fd, entry->d_name, &target, 0) == 0)
-                    isFolder = S_ISDIR(target.st_mode);
-                else if (::fstatat(fd, entry->d_name, &target, AT_SYMLINK_NOFOLLOW) == 0)
-                    present = false; // a link that leads nowhere: listed, yet its file is missing
-                else
-                    continue;
+            // The entry type comes with the name: only links, entries of unknown type and the
+            // folders to be read are looked up.
+            const bool wanted = depth == ScanDepth::Subfolders && entry->d_name[0] != '.';
+            const bool looked = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+            if (entry->d_type == DT_DIR && !wanted)
+                continue;
+            if (entry->d_type != DT_DIR && !looked) {
+                folder.files.emplace_back(DecodeFileName(entry->d_name), true);
+                continue;
             }
+            struct stat target {};
+            bool present = true;
+            bool isFolder = false;
+            if (::fstatat(fd, entry->d_name, &target, 0) == 0)
+                isFolder = S_ISDIR(target.st_mode);
+            else if (::fstatat(fd, entry->d_name, &target, AT_SYMLINK_NOFOLLOW) == 0)
+                present = false; // a link that leads nowhere: listed, yet its file is missing
+            else
+                continue;
             if (!isFolder)
                 folder.files.emplace_back(DecodeFileName(entry->d_name), present);
-            else if (depth == ScanDepth::Subfolders && entry->d_name[0] != '.')
-                subfolders.emplace_back(entry->d_name);
+            else if (wanted)
+                subfolders.emplace_back(entry->d_name, target);
         }
         ::closedir(directory);
         folders.push_back(std::move(folder));
         // In name order, so that a folder reached by two paths is always read by the same one.
-        std::sort(subfolders.begin(), subfolders.end());
-        for (const QByteArray& name : subfolders) {
-            const QByteArray below = local + '/' + name;
-            struct stat found {};
-            if (::stat(below.constData(), &found) == 0 && firstVisit(found))
-                read(path + QLatin1Char('/') + DecodeFileName(name.constData()), below);
-        }
+        std::sort(subfolders.begin(), subfolders.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [name, found] : subfolders)
+            if (firstVisit(found))
+                read(path + QLatin1Char('/') + DecodeFileName(name.constData()), local + '/' + name);
     }
 };
 
