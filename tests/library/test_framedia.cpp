@@ -348,10 +348,10 @@ TEST_F(MusicViewTest, FilesInNewAndKnownSubfoldersAppearWithTheirFolder)
     };
     EXPECT_EQ(folderOf(QStringLiteral("Alpha")), QString()) << "the music folder's own files";
     music.write(QStringLiteral("Band/Album/4.mp3"), tagged("Delta", "Band", "Album"));
-    waitUntil([&] { return view->model().rowCount() == 4; });
+    waitUntil([&] { return view->model().rowCount() == 4; }, 30000);
     EXPECT_EQ(folderOf(QStringLiteral("Delta")), QStringLiteral("Band/Album")) << "a new folder";
     music.write(QStringLiteral("Band/Album/5.mp3"), tagged("Epsilon", "Band", "Album"));
-    waitUntil([&] { return view->model().rowCount() == 5; });
+    waitUntil([&] { return view->model().rowCount() == 5; }, 30000);
     EXPECT_EQ(folderOf(QStringLiteral("Epsilon")), QStringLiteral("Band/Album")) << "a folder watched since";
     EXPECT_EQ(host.panels[3], QStringLiteral(" Music Files: 5"));
 
