@@ -2,6 +2,7 @@
 #include "library/foldertree.h"
 
 #include "common/localnames.h"
+#include "common/mediatypes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +24,14 @@ struct Walk {
     // Marks a folder read; false when some path already led to it.
     bool firstVisit(const struct stat& folder) { return seen.insert({folder.st_dev, folder.st_ino}).second; }
 
+    // Takes a file entry of a folder being read: any in the music folder, music files beneath it.
+    static void take(FolderTree::Folder& folder, const char* name, bool present, bool everyFile)
+    {
+        QString decoded = DecodeFileName(name);
+        if (everyFile || MediaTypeOf(decoded) == QLatin1String("Audio"))
+            folder.files.emplace_back(std::move(decoded), present);
+    }
+
     void read(const QString& path, const QByteArray& local)
     {
         DIR* directory = ::opendir(local.constData());
@@ -30,6 +39,8 @@ struct Walk {
             return;
         const int fd = ::dirfd(directory);
         FolderTree::Folder folder{path, {}};
+        // The music folder is the first one read.
+        const bool everyFile = folders.empty();
         // The folders beneath, by name, each with the status that tells whether it was read before.
         std::vector<std::pair<QByteArray, struct stat>> subfolders;
         while (const dirent* entry = ::readdir(directory)) {
@@ -42,7 +53,7 @@ struct Walk {
             if (entry->d_type == DT_DIR && !wanted)
                 continue;
             if (entry->d_type != DT_DIR && !looked) {
-                folder.files.emplace_back(DecodeFileName(entry->d_name), true);
+                take(folder, entry->d_name, true, everyFile);
                 continue;
             }
             struct stat target {};
@@ -55,7 +66,7 @@ struct Walk {
             else
                 continue;
             if (!isFolder)
-                folder.files.emplace_back(DecodeFileName(entry->d_name), present);
+                take(folder, entry->d_name, present, everyFile);
             else if (wanted)
                 subfolders.emplace_back(entry->d_name, target);
         }

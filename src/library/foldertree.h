@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
-// The entries of the music folder that are not folders, and with ScanDepth::Subfolders those of
-// every folder beneath it. Hidden folders (".name") are passed over, as are folders that cannot
-// be read; links are followed, but a folder reached again (a link back up the tree) is read once,
-// by the first path in name order. Every file entry counts, whatever its name or attributes.
+// The entries of the music folder that are not folders, and with ScanDepth::Subfolders the music
+// files of every folder beneath it. Hidden folders (".name") are passed over, as are folders that
+// cannot be read; links are followed, but a folder reached again (a link back up the tree) is read
+// once, by the first path in name order. In the music folder itself every file entry counts,
+// whatever its name or attributes; beneath it, where albums keep their covers, play lists and rip
+// logs beside the songs, only files of the audio type do.
 class FolderTree final {
 public:
     struct File {

@@ -204,8 +204,8 @@ private:
     std::array<__user_cap_data_struct, 2> m_saved{};
 };
 
-// Music three folders deep beside a link back up the tree, a folder that cannot be read and a
-// hidden one.
+// Music three folders deep, with a cover picture, beside a link back up the tree, a folder that
+// cannot be read and a hidden one.
 struct TreeScanTest : ScanTest {
     QString locked;
 
@@ -216,6 +216,7 @@ struct TreeScanTest : ScanTest {
         music.write(QStringLiteral("Artist/one.mp3"), mp3::stream({}, 8000));
         music.write(QStringLiteral("Artist/Album/two.mp3"), mp3::stream({}, 8000));
         music.write(QStringLiteral("Artist/Album/Disc 2/three.mp3"), mp3::stream({}, 8000));
+        music.write(QStringLiteral("Artist/Album/cover.jpg"), "not a song");
         music.write(QStringLiteral(".hidden/secret.mp3"), mp3::stream({}, 8000));
         locked = music.write(QStringLiteral("locked/kept.mp3"), mp3::stream({}, 8000)).section('/', 0, -2);
         QFile::setPermissions(locked, {});
@@ -252,7 +253,7 @@ TEST_F(TreeScanTest, SubfoldersAreReadOnlyWithTheOptionOn)
         "/Artist/Album/Disc 2/three.mp3, /Artist/Album/two.mp3, /Artist/one.mp3, /top.mp3";
     const QStringList folders = scan(ScanDepth::Subfolders);
     EXPECT_EQ(listed(ScanDepth::Subfolders), everything)
-        << "the loop is read once, the locked and the hidden folders not at all";
+        << "the loop is read once, the locked and the hidden folders not at all, nor the cover";
     EXPECT_EQ(folders.size(), 4) << folders.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(folders.value(0), music.path());
     EXPECT_EQ(db.SelectAllMedia().size(), 4u);
