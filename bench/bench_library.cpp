@@ -9,6 +9,8 @@
 // coming back, and edits of records beside the hasher's writes, hold the window's thread.
 // bench_library --large [FOLDER]: the same over 100,000 smaller files, in FOLDER (kept for the
 // next run) or else in a temporary folder under /tmp, removed afterwards.
+// bench_library --tree [FOLDER]: the same over 100,000 smaller files in 10,000 album folders
+// beneath 100 artist folders, read with their subfolders (the baseline walks them too).
 
 #include "library/framedia.h"
 #include "library/mediafiltermodel.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -67,19 +70,33 @@ void makeFolder(const QString& folder, int count, int audioBytes)
     }
 }
 
+// count files in folders album folders, spread over a hundred artist folders.
+void makeTree(const QString& folder, int count, int folders, int audioBytes)
+{
+    constexpr int kArtists = 100;
+    for (int album = 0; album < folders; ++album)
+        makeFolder(QStringLiteral("%1/Artist %2/Album %3").arg(folder).arg(album % kArtists).arg(album),
+                   count / folders, audioBytes);
+}
+
+QDirIterator::IteratorFlags walked(ScanDepth depth)
+{
+    return depth == ScanDepth::Subfolders ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags;
+}
+
 // Reads every file once, so that both scans find them in the page cache.
-void warm(const QString& folder)
+void warm(const QString& folder, ScanDepth depth)
 {
     QByteArray sink(1 << 20, '\0');
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files)) {
-        QFile file(entry.filePath());
+    for (QDirIterator entries(folder, QDir::Files, walked(depth)); entries.hasNext();) {
+        QFile file(entries.next());
         if (file.open(QIODevice::ReadOnly))
             while (file.read(sink.data(), sink.size()) > 0) {
             }
     }
 }
 
-double baseline(const QString& folder, const QString& dbPath)
+double baseline(const QString& folder, const QString& dbPath, ScanDepth depth)
 {
     QFile::remove(dbPath);
     sqlite3* db = nullptr;
@@ -93,9 +110,10 @@ double baseline(const QString& folder, const QString& dbPath)
     QElapsedTimer clock;
     clock.start();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    const QByteArray directory = QFile::encodeName(folder);
-    const QDir dir(folder);
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files)) {
+    for (QDirIterator entries(folder, QDir::Files, walked(depth)); entries.hasNext();) {
+        entries.next();
+        const QFileInfo entry = entries.fileInfo();
+        const QByteArray directory = QFile::encodeName(entry.path());
         const QByteArray path = QFile::encodeName(entry.filePath());
         TagLib::FileRef file(path.constData(), true, TagLib::AudioProperties::Average);
         const TagLib::Tag* tag = file.tag();
@@ -109,7 +127,7 @@ double baseline(const QString& folder, const QString& dbPath)
         const std::string genre = text(&TagLib::Tag::genre);
         const std::string year = tag && tag->year() ? std::to_string(tag->year()) : std::string();
         const QByteArray name = entry.fileName().toUtf8();
-        sqlite3_bind_text(insert, 1, directory.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 1, directory.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, name.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(insert, 3, entry.size());
         sqlite3_bind_text(insert, 4, title.c_str(), -1, SQLITE_TRANSIENT);
@@ -256,7 +274,10 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const bool large = argc > 1 && qstrcmp(argv[1], "--large") == 0;
+    const bool tree = argc > 1 && qstrcmp(argv[1], "--tree") == 0;
+    const bool large = tree || (argc > 1 && qstrcmp(argv[1], "--large") == 0);
+    const ScanDepth depth = tree ? ScanDepth::Subfolders : ScanDepth::TopFolder;
+    constexpr int kTreeFolders = 10000;
     QTemporaryDir scratch(QStringLiteral("/tmp/tavrin-bench-library-XXXXXX"));
     QString base = QDir::tempPath() + QStringLiteral("/tavrin-bench-library");
     int count = 10000;
@@ -275,11 +296,15 @@ int main(int argc, char** argv)
     }
     const QString folder = base + QStringLiteral("/music");
     QDir().mkpath(base + QStringLiteral("/Data"));
-    makeFolder(folder, count, audioBytes);
-    std::printf("%d files in %s\n", count, qPrintable(folder));
-    warm(folder);
+    if (tree)
+        makeTree(folder, count, kTreeFolders, audioBytes);
+    else
+        makeFolder(folder, count, audioBytes);
+    std::printf("%d files in %s%s\n", count, qPrintable(folder),
+                tree ? qPrintable(QStringLiteral(", in %1 folders").arg(kTreeFolders)) : "");
+    warm(folder, depth);
 
-    const double taglibSeconds = baseline(folder, base + QStringLiteral("/baseline.db"));
+    const double taglibSeconds = baseline(folder, base + QStringLiteral("/baseline.db"), depth);
     QFile::remove(base + QStringLiteral("/baseline.db"));
     // What the baseline freed is given back first: a program that gives memory back would
     // otherwise be measured below its start, and one that reuses it as holding less than it does.
@@ -297,10 +322,10 @@ int main(int argc, char** argv)
         TMyMediaDB db;
         db.OpenDatabase(dbPath);
         clock.start();
-        MediaLibrary(db).ScanFolder(folder);
+        MediaLibrary(db, depth).ScanFolder(folder);
         firstScan = clock.elapsed() / 1000.0;
         clock.restart();
-        MediaLibrary(db).ScanFolder(folder);
+        MediaLibrary(db, depth).ScanFolder(folder);
         rescan = clock.elapsed() / 1000.0;
     }
 
@@ -311,7 +336,7 @@ int main(int argc, char** argv)
     // here.
     malloc_trim(0);
     const double residentEmpty = residentMiB().first;
-    view.SetMusicFolder(folder);
+    view.SetMusicFolder(folder, depth == ScanDepth::Subfolders);
     clock.restart();
     view.LoadList();
     const double listLoad = clock.elapsed() / 1000.0;

@@ -84,7 +84,7 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey, Engin
     SwitchView(MainView::Music);
     // A library error ends the first scan, not the window's creation.
     try {
-        fraMedia1->SetMusicFolder(m_options.DownloadsPath);
+        fraMedia1->SetMusicFolder(m_options.DownloadsPath, m_options.IncludeSubfolders);
     } catch (const std::exception& error) {
         qWarning("Tavrin: the music folder was not scanned: %s", error.what());
     }

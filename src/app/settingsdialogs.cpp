@@ -35,7 +35,7 @@ void SettingsDialogs::ShowControlPanel()
         m_options.Save(m_productKey);
         if (m_engine.Ready())
             m_engine.PushPreferences();
-        fraMedia1->SetMusicFolder(m_options.DownloadsPath);
+        fraMedia1->SetMusicFolder(m_options.DownloadsPath, m_options.IncludeSubfolders);
         fraSearch1->ApplyHideInLibrary();
     }
     fraSearch1->ReloadHistory();

@@ -15,12 +15,12 @@
 #include <sqlite3.h>
 #include <thread>
 
-std::vector<uint32_t> FolderRead::read(const QString& folder, MediaSink& sink)
+std::vector<uint32_t> FolderRead::read(const QString& folder, MediaSink& sink, ScanDepth depth)
 {
     // Sorting the records here is sooner than having SQLite copy every row into its sorter. The
     // table gives them in the order they were stored, the last tie-break.
-    const KeptStatement statement{m_db.prepare("SELECT * FROM tMedia" + m_names.inFolder())};
-    m_names.bindName(statement, 1, folder);
+    const KeptStatement statement{m_db.prepare("SELECT * FROM tMedia" + m_names.inFolders(depth))};
+    m_names.bindFolders(statement, folder, depth);
     m_db.beginWholeRead();
     const auto ended = qScopeGuard([this] { m_db.endWholeRead(); });
     bool unsortable = false;
@@ -33,7 +33,7 @@ std::vector<uint32_t> FolderRead::read(const QString& folder, MediaSink& sink)
         sink.Take(f);
     });
     if (unsortable)
-        return sortedBySqlite(folder, sink);
+        return sortedBySqlite(folder, sink, depth);
     return order.sorted(sink);
 }
 
@@ -63,11 +63,11 @@ void FolderRead::readAside(sqlite3_stmt* statement, bool* unsortable,
     queue.drain(take);
 }
 
-std::vector<uint32_t> FolderRead::sortedBySqlite(const QString& folder, MediaSink& sink)
+std::vector<uint32_t> FolderRead::sortedBySqlite(const QString& folder, MediaSink& sink, ScanDepth depth)
 {
     const KeptStatement statement{
-        m_db.prepare("SELECT * FROM tMedia" + m_names.inFolder() + m_names.byTitle())};
-    m_names.bindName(statement, 1, folder);
+        m_db.prepare("SELECT * FROM tMedia" + m_names.inFolders(depth) + m_names.byTitle())};
+    m_names.bindFolders(statement, folder, depth);
     sink.Expect(expectedCount());
     uint32_t count = 0;
     ReadMediaFields(m_db, statement, nullptr, [&](const MediaFields& f) {

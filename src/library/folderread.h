@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "library/scandepth.h"
+
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -21,9 +23,10 @@ class FolderRead final {
 public:
     FolderRead(SqliteConnection& db, const NameMatch& names) : m_db(db), m_names(names) {}
 
-    // The records handed to sink as the table keeps them; returns their positions (counted in
-    // the order handed) ordered by title, then file name, then the order kept.
-    std::vector<uint32_t> read(const QString& folder, MediaSink& sink);
+    // The records of the folder, or of it and the folders beneath, handed to sink as the table
+    // keeps them; returns their positions (counted in the order handed) ordered by title, then
+    // file name, then the order kept.
+    std::vector<uint32_t> read(const QString& folder, MediaSink& sink, ScanDepth depth);
 
 private:
     // Steps the statement on a thread of its own while take makes what it keeps of the records
@@ -31,7 +34,7 @@ private:
     void readAside(sqlite3_stmt* statement, bool* unsortable,
                    const std::function<void(const MediaFields&)>& take);
     // The records of a folder sorted by SQLite, for a library that another program wrote into.
-    std::vector<uint32_t> sortedBySqlite(const QString& folder, MediaSink& sink);
+    std::vector<uint32_t> sortedBySqlite(const QString& folder, MediaSink& sink, ScanDepth depth);
     // About the number of records in the table, for making room ahead.
     size_t expectedCount();
 

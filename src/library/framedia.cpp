@@ -221,30 +221,36 @@ void TfraMedia::wmpPlayerFailed()
     m_playback->FileFailed();
 }
 
-void TfraMedia::SetMusicFolder(const QString& folder)
+void TfraMedia::SetMusicFolder(const QString& folder, bool includeSubfolders)
 {
-    if (folder != m_musicFolder)
-        ScanFolder(folder);
+    const ScanDepth depth = includeSubfolders ? ScanDepth::Subfolders : ScanDepth::TopFolder;
+    if (folder == m_musicFolder && depth == m_depth)
+        return;
+    m_depth = depth;
+    ScanFolder(folder);
 }
 
 void TfraMedia::ScanFolder(const QString& folder)
 {
+    // Changes made while the folder is read for the first time are seen at least at its top.
+    if (folder != m_musicFolder)
+        m_watch->Watch(folder, ScanDepth::TopFolder);
     m_musicFolder = folder;
-    m_watch->Watch(folder);
+    m_model->setBaseFolder(folder);
     ScanMusicFolder();
 }
 
 void TfraMedia::ScanMusicFolder()
 {
     const MusicFolderWatch::Hold busy = m_watch->HoldOff();
-    m_loader->Scan(m_musicFolder);
+    m_watch->Watch(m_musicFolder, m_depth, m_loader->Scan(m_musicFolder, m_depth));
     // The reload dropped the selection without a change signal.
     UpdateDetails();
 }
 
 void TfraMedia::LoadList()
 {
-    m_loader->Load(m_musicFolder);
+    m_loader->Load(m_musicFolder, m_depth);
     // The reload dropped the selection without a change signal.
     UpdateDetails();
 }

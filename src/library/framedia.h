@@ -5,6 +5,7 @@
 #include "library/libraryhasher.h"
 #include "library/medialistmodel.h"
 #include "library/mymediadb.h"
+#include "library/scandepth.h"
 #include "platform/viewcommands.h"
 #include "platform/viewframe.h"
 
@@ -41,7 +42,8 @@ public:
     // A MediaCommand's number.
     void ToolCommand(int number) override;
 
-    void SetMusicFolder(const QString& folder);
+    // Scans the folder when it or includeSubfolders differs from before.
+    void SetMusicFolder(const QString& folder, bool includeSubfolders = true);
     QString MusicFolder() const { return m_musicFolder; }
     // A completed download in the music folder joins the library.
     // folder: where under the music folder the file landed, "" for the music folder itself.
@@ -117,6 +119,7 @@ private:
     MediaListModel* m_model;
     MediaFilterModel* m_filter;
     QString m_musicFolder;
+    ScanDepth m_depth = ScanDepth::Subfolders;
     MediaListPanel* pnlMedia;
     QTableView* lvwMedia;
     DetailsPanel* pnlMediaDetails;

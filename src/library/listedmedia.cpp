@@ -47,8 +47,13 @@ void ListedMedia::Take(const MediaFields& f)
     keys.add(rows.titleBytes(row), rows.artistBytes(row), rows.albumBytes(row));
     // A folder that matches without regard to letter case may be stored written otherwise: each
     // way it is written has its group. The first group has room for all.
-    if (!hashing.back().files.empty() && f.folder != m_groupFolder)
+    if (!hashing.back().files.empty() && f.folder != m_groupFolder) {
+        // A group ends at its size: in a tree of ten thousand album folders, the room the first
+        // one was given and the room each one grew into would hold more than the rows.
+        hashing.back().files.shrink_to_fit();
+        hashing.back().names.shrink_to_fit();
         hashing.emplace_back();
+    }
     if (hashing.back().files.empty()) {
         hashing.back().folder = rows.folder(row);
         m_groupFolder = f.folder;

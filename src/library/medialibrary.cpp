@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -83,36 +81,12 @@ QString MediaLibrary::nameKey(const QString& name) const
     return m_db.CaseSensitiveNames() ? name : LowerAscii(name);
 }
 
-MediaLibrary::Listing MediaLibrary::listFolder(const QString& folder) const
+MediaLibrary::Listing MediaLibrary::listFolder(std::vector<FolderTree::File> files) const
 {
-    // Read straight from the directory: the entry type comes with the name, so only links and
-    // entries of unknown type are looked up.
     Listing listing;
-    const QByteArray local = EncodeFileName(folder);
-    DIR* directory = ::opendir(local.constData());
-    if (!directory)
-        return listing;
-    const int fd = ::dirfd(directory);
-    while (const dirent* entry = ::readdir(directory)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        if (entry->d_type == DT_DIR)
-            continue;
-        bool present = true;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat target {};
-            if (::fstatat(fd, entry->d_name, &target, 0) == 0) {
-                if (S_ISDIR(target.st_mode))
-                    continue;
-            } else if (::fstatat(fd, entry->d_name, &target, AT_SYMLINK_NOFOLLOW) == 0) {
-                present = false; // a link that leads nowhere: listed, yet its file is missing
-            } else {
-                continue;
-            }
-        }
-        listing.names.emplace_back(DecodeFileName(entry->d_name), present);
-    }
-    ::closedir(directory);
+    listing.names.reserve(files.size());
+    for (FolderTree::File& file : files)
+        listing.names.emplace_back(std::move(file.name), file.present);
     // Made once at its full size, the index is not rebuilt as it grows.
     listing.index.reserve(qsizetype(listing.names.size()));
     for (size_t at = 0; at < listing.names.size(); ++at) {
@@ -126,16 +100,16 @@ MediaLibrary::Listing MediaLibrary::listFolder(const QString& folder) const
 
 void MediaLibrary::RemoveMissingFiles(const QString& folder)
 {
-    Listing listing = listFolder(folder);
-    removeMissing(folder, listing);
+    Listing listing = listFolder(FolderTree::Read(folder, ScanDepth::TopFolder).front().files);
+    removeMissing(folder, m_db.SelectFolderNames(folder), listing);
 }
 
-void MediaLibrary::removeMissing(const QString& folder, Listing& listing)
+void MediaLibrary::removeMissing(const QString& folder, const QStringList& stored, Listing& listing)
 {
     // The folder is listed once and each record looked up in the listing, rather than each
     // record's file looked up in the folder.
     QStringList missing;
-    for (const QString& name : m_db.SelectFolderNames(folder)) {
+    for (const QString& name : stored) {
         const int found = listing.index.value(nameKey(name));
         if (found > 0 && listing.names[size_t(found - 1)].present)
             listing.names[size_t(found - 1)].stored = true;
@@ -146,46 +120,85 @@ void MediaLibrary::removeMissing(const QString& folder, Listing& listing)
         m_db.DeleteMedia(folder, name);
 }
 
-void MediaLibrary::ScanFolder(const QString& folder, const std::function<void(int)>& progress)
+QStringList MediaLibrary::ScanFolder(const QString& folder, const std::function<void(int)>& progress)
 {
     m_db.SetCaseSensitiveNames(NamesAreCaseSensitive(folder));
+    const std::vector<FolderTree::Folder> tree = FolderTree::Read(folder, m_depth);
     // One transaction for the whole scan; what was added stays even when a later file fails.
     m_db.BeginBatch();
     try {
-        addNewFiles(folder, progress);
+        addNewFiles(folder, tree, progress);
     } catch (...) {
         m_db.EndBatch();
         throw;
     }
     m_db.EndBatch();
+    QStringList folders;
+    folders.reserve(qsizetype(tree.size()));
+    for (const FolderTree::Folder& read : tree)
+        folders << read.path;
+    return folders;
 }
 
-void MediaLibrary::addNewFiles(const QString& folder, const std::function<void(int)>& progress)
+void MediaLibrary::addNewFiles(const QString& folder, const std::vector<FolderTree::Folder>& tree,
+                               const std::function<void(int)>& progress)
 {
-    Listing listing = listFolder(folder);
-    removeMissing(folder, listing);
-    // New files are read in the order of the library's index of lowered names, so that each
-    // record's index entry goes after the one before rather than somewhere in the middle: in
-    // the order the folder gives them, updating that index cost as much as reading the file.
-    std::vector<std::pair<QString, size_t>> unread;
-    for (size_t at = 0; at < listing.names.size(); ++at)
-        if (!listing.names[listing.names[at].first].stored)
-            unread.emplace_back(LowerAscii(listing.names[at].name), at);
-    std::sort(unread.begin(), unread.end(), [](const auto& a, const auto& b) {
-        const int order = CompareCodePoints(a.first, b.first);
-        return order != 0 ? order < 0 : a.second < b.second;
+    // The stored names of every folder are read at once, rather than with one pass over the
+    // table for each folder.
+    QHash<QString, std::pair<QString, QStringList>> stored;
+    for (auto& [directory, name] : m_db.SelectFolderFiles(folder, m_depth)) {
+        auto& kept = stored[nameKey(directory)];
+        if (kept.second.isEmpty())
+            kept.first = directory;
+        kept.second << name;
+    }
+    std::vector<Listing> listings;
+    listings.reserve(tree.size());
+    for (const FolderTree::Folder& read : tree) {
+        listings.push_back(listFolder(read.files));
+        removeMissing(read.path, stored.take(nameKey(read.path)).second, listings.back());
+    }
+    // A folder beneath that is no longer read (removed, hidden or unreadable) loses its records.
+    for (const auto& [directory, names] : std::as_const(stored))
+        for (const QString& name : names)
+            m_db.DeleteMedia(directory, name);
+
+    // New files are read in the order of the library's index of lowered folders and names, so
+    // that each record's index entry goes after the one before rather than somewhere in the
+    // middle: in the order the folder gives them, updating that index cost as much as reading
+    // the file.
+    std::vector<size_t> byFolder(tree.size());
+    std::vector<QString> loweredFolders;
+    loweredFolders.reserve(tree.size());
+    for (size_t at = 0; at < tree.size(); ++at) {
+        byFolder[at] = at;
+        loweredFolders.push_back(LowerAscii(tree[at].path));
+    }
+    std::sort(byFolder.begin(), byFolder.end(), [&](size_t a, size_t b) {
+        return CompareCodePoints(loweredFolders[a], loweredFolders[b]) < 0;
     });
     int filesRead = 0;
-    for (const auto& [key, at] : unread) {
-        const Listing::Entry& entry = listing.names[at];
-        // Of two names the file system takes for one, only the first is read.
-        Listing::Entry& first = listing.names[entry.first];
-        if (first.stored)
-            continue;
-        m_db.AppendMedia(ReadRecord(folder, entry.name));
-        first.stored = true;
-        ++filesRead;
-        if (progress)
-            progress(filesRead);
+    for (const size_t at : byFolder) {
+        const QString& path = tree[at].path;
+        Listing& listing = listings[at];
+        std::vector<std::pair<QString, size_t>> unread;
+        for (size_t entry = 0; entry < listing.names.size(); ++entry)
+            if (!listing.names[listing.names[entry].first].stored)
+                unread.emplace_back(LowerAscii(listing.names[entry].name), entry);
+        std::sort(unread.begin(), unread.end(), [](const auto& a, const auto& b) {
+            const int order = CompareCodePoints(a.first, b.first);
+            return order != 0 ? order < 0 : a.second < b.second;
+        });
+        for (const auto& [key, entry] : unread) {
+            // Of two names the file system takes for one, only the first is read.
+            Listing::Entry& first = listing.names[listing.names[entry].first];
+            if (first.stored)
+                continue;
+            m_db.AppendMedia(ReadRecord(path, listing.names[entry].name));
+            first.stored = true;
+            ++filesRead;
+            if (progress)
+                progress(filesRead);
+        }
     }
 }

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -69,17 +70,41 @@ QString MediaListModel::cellText(int row, int column) const
     case SizeColumn: return FormatSize(m_rows.size(at));
     case FileNameColumn:
         return ShownFileName(m_rows.fileName(at));
+    case FolderColumn:
+        return shownFolder(at);
     default: return {};
     }
+}
+
+void MediaListModel::setBaseFolder(const QString& folder)
+{
+    m_baseFolder = folder;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, FolderColumn), index(rowCount() - 1, FolderColumn));
+}
+
+QString MediaListModel::shownFolder(size_t row) const
+{
+    // A file kept elsewhere (a folder outside the music folder) shows its whole folder.
+    const QString folder = m_rows.folder(row);
+    if (folder.size() == m_baseFolder.size() && folder == m_baseFolder)
+        return {};
+    if (folder.size() > m_baseFolder.size() && folder[m_baseFolder.size()] == QLatin1Char('/') &&
+        folder.startsWith(m_baseFolder))
+        return ShownFileName(folder.mid(m_baseFolder.size() + 1));
+    return ShownFileName(folder);
 }
 
 QVariant MediaListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const captions[ColumnCount] = {
-        "", "Title", "Artist", "Album", "Genre", "Year", "Quality", "Duration", "Size", "File Name", "Track"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
+    static const char* const captions[] = {"",     "Title",   "Artist",   "Album", "Genre",     "Year",
+                                           "Quality", "Duration", "Size",  "File Name", "Track"};
+    if (section == FolderColumn)
+        return tr("Folder");
+    return section >= 0 && section < int(std::size(captions)) ? QString::fromLatin1(captions[section])
+                                                              : QVariant();
 }
 
 QVariant MediaListModel::StripeAt(int position)
@@ -143,11 +168,11 @@ void MediaListModel::sortBy(int state)
     const int column = std::abs(state) - 1;
     if (state == 0 || column == IconColumn || column >= ColumnCount)
         return;
-    static constexpr MediaRows::Field fields[] = {MediaRows::Field::Title,    MediaRows::Field::Artist,
-                                                  MediaRows::Field::Album,    MediaRows::Field::Genre,
-                                                  MediaRows::Field::Year,     MediaRows::Field::Quality,
-                                                  MediaRows::Field::Duration, MediaRows::Field::Size,
-                                                  MediaRows::Field::FileName, MediaRows::Field::Track};
+    static constexpr MediaRows::Field fields[] = {
+        MediaRows::Field::Title,    MediaRows::Field::Artist, MediaRows::Field::Album,
+        MediaRows::Field::Genre,    MediaRows::Field::Year,   MediaRows::Field::Quality,
+        MediaRows::Field::Duration, MediaRows::Field::Size,   MediaRows::Field::FileName,
+        MediaRows::Field::Track,    MediaRows::Field::Folder};
     const MediaRows::Order order = m_rows.orderBy(fields[column - 1]);
     const bool descending = state < 0;
     reorderRows(

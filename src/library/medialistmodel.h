@@ -9,16 +9,18 @@
 #include <vector>
 
 // The library list: icon, Title, Artist, Album, Genre, Year, Quality, Duration, Size, the file's
-// name and Track (shown beside Album), rows on odd positions striped. Sorting follows a signed
-// state: 0 unsorted, +/-(column + 1) ascending or descending; texts compare by their codes after
-// lowering A to Z, Quality and Size as numbers; Album then orders each album's songs by disc and
-// track. Every cell's tooltip names the file, so two files with the same tags can be told apart.
-// The rows are kept compact (MediaRows); a row handed out is made on demand.
+// name, Track (shown beside Album) and the file's folder beneath the music folder, rows on odd
+// positions striped. Sorting follows a signed state: 0 unsorted, +/-(column + 1) ascending or
+// descending; texts compare by their codes after lowering A to Z, Quality and Size as numbers;
+// Album then orders each album's songs by disc and track. Every cell's tooltip names the file, so
+// two files with the same tags can be told apart. The rows are kept compact (MediaRows); a row
+// handed out is made on demand.
 class MediaListModel final : public SortableTableModel {
     Q_OBJECT
 public:
     enum Column { IconColumn, TitleColumn, ArtistColumn, AlbumColumn, GenreColumn, YearColumn,
-                  QualityColumn, DurationColumn, SizeColumn, FileNameColumn, TrackColumn, ColumnCount };
+                  QualityColumn, DurationColumn, SizeColumn, FileNameColumn, TrackColumn, FolderColumn,
+                  ColumnCount };
 
     // icons gives the picture for an icon index.
     explicit MediaListModel(std::function<QVariant(int)> icons, QObject* parent = nullptr);
@@ -27,6 +29,9 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The Folder column shows each file's folder from here down: empty for the folder itself.
+    void setBaseFolder(const QString& folder);
 
     const MediaRows& rows() const { return m_rows; }
     MediaRow at(int row) const { return m_rows.row(size_t(row)); }
@@ -60,8 +65,10 @@ signals:
 private:
     void reordered(const std::vector<int>& order) override { emit rowsSorted(order); }
     QString cellText(int row, int column) const;
+    QString shownFolder(size_t row) const;
 
     MediaRows m_rows;
     std::function<QVariant(int)> m_icons;
     int m_sortState = 0;
+    QString m_baseFolder;
 };

@@ -26,7 +26,7 @@ MediaListPanel::MediaListPanel(MediaFilterModel& filter, QWidget* parent) : QWid
     layout->setSpacing(2);
     layout->addWidget(txtFilter);
     layout->addWidget(lvwMedia, 1);
-    ConfigureReportList(lvwMedia, {20, 200, 100, 150, 75, 50, 75, 75, 75, 150, 50});
+    ConfigureReportList(lvwMedia, {20, 200, 100, 150, 75, 50, 75, 75, 75, 150, 50, 150});
     // The track number reads best beside its album; the column came last to the list.
     lvwMedia->horizontalHeader()->moveSection(MediaListModel::TrackColumn, MediaListModel::AlbumColumn + 1);
     // The file's name is there for telling apart files with the same tags; the heading's menu

@@ -106,6 +106,9 @@ MediaRows::Order::Order(const MediaRows& rows, Field field) : m_rows(rows), m_fi
     case Field::Album: m_ranks = rows.m_albums.ranks(); break;
     case Field::Genre: m_ranks = rows.m_genres.ranks(); break;
     case Field::Year: m_ranks = rows.m_years.ranks(); break;
+    case Field::Folder:
+        m_ranks = rows.m_folders.ranks();
+        break;
     default: break;
     }
     if (field != Field::Album)
@@ -129,6 +132,8 @@ uint32_t MediaRows::Order::rankOf(size_t row) const
     case Field::Artist: return m_ranks[r.artist];
     case Field::Album: return m_ranks[r.album];
     case Field::Genre: return m_ranks[r.genre];
+    case Field::Folder:
+        return m_ranks[r.folder];
     default: return m_ranks[r.year];
     }
 }

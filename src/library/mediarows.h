@@ -39,7 +39,7 @@ struct MediaRow {
 class MediaRows final {
 public:
     // The fields a list can be sorted by.
-    enum class Field { Title, Artist, Album, Track, Genre, Year, Quality, Duration, Size, FileName };
+    enum class Field { Title, Artist, Album, Track, Genre, Year, Quality, Duration, Size, FileName, Folder };
 
     size_t size() const { return m_records.size(); }
     bool empty() const { return m_records.empty(); }

@@ -39,7 +39,7 @@ void MusicListLoader::SetLibrary(const QString& fileName)
     m_tracks.Start(fileName);
 }
 
-void MusicListLoader::Scan(const QString& folder)
+QStringList MusicListLoader::Scan(const QString& folder, ScanDepth depth)
 {
     // Hashing and reading track numbers wait while the scan reads the folder, so as not to slow
     // it down.
@@ -50,17 +50,18 @@ void MusicListLoader::Scan(const QString& folder)
         m_tracks.SetPaused(false);
     });
     QElapsedTimer sinceShown;
-    MediaLibrary(m_db).ScanFolder(folder, [&](int filesRead) {
+    const QStringList folders = MediaLibrary(m_db, depth).ScanFolder(folder, [&](int filesRead) {
         if (sinceShown.isValid() && sinceShown.elapsed() < kProgressMilliseconds)
             return;
         sinceShown.start();
         m_status.ShowProgress(filesRead);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    Load(folder);
+    Load(folder, depth);
+    return folders;
 }
 
-void MusicListLoader::Load(const QString& folder)
+void MusicListLoader::Load(const QString& folder, ScanDepth depth)
 {
     // Only the music folder's files: records of a former folder stay in the table, unlisted.
     // Rows, keys and files are made as the records are read, then only the rows are put in
@@ -75,7 +76,7 @@ void MusicListLoader::Load(const QString& folder)
         m_tracks.SetPaused(tracksPaused);
     });
     ListedMedia media;
-    media.OrderRows(m_db.ReadFolderMedia(folder, media));
+    media.OrderRows(m_db.ReadFolderMedia(folder, media, depth));
     m_filter.setNextKeys(std::move(media.keys));
     // A reload of a long list replaces as many rows as it brings.
     FreeElsewhere(m_model.setRows(std::move(media.rows)));

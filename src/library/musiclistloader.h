@@ -2,10 +2,12 @@
 #pragma once
 
 #include "library/libraryhasher.h"
+#include "library/scandepth.h"
 #include "library/trackfiller.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -24,10 +26,11 @@ public:
     MusicListLoader(TMyMediaDB& db, MediaListModel& model, MediaFilterModel& filter, MusicStatus& status,
                     QObject* parent = nullptr);
 
-    // Reads the folder's new and changed files into the library, showing the progress.
-    void Scan(const QString& folder);
+    // Reads the folder's new and changed files into the library, showing the progress, and
+    // lists them; returns the folders read.
+    QStringList Scan(const QString& folder, ScanDepth depth);
     // Lists the folder's records of the library, then hashes what needs it.
-    void Load(const QString& folder);
+    void Load(const QString& folder, ScanDepth depth);
     // A completed download in the music folder joins the library.
     // subfolder: where under musicFolder the file landed, "" for musicFolder itself.
     void AddDownloadedFile(const QString& musicFolder, const QString& subfolder, const QString& fileName,

@@ -146,15 +146,29 @@ std::vector<MediaRecord> TMyMediaDB::FindMedia(const QString& folder, const QStr
     return records(statement);
 }
 
-std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder)
+std::vector<MediaRecord> TMyMediaDB::SelectFolderMedia(const QString& folder, ScanDepth depth)
 {
     RecordList list;
-    return list.take(ReadFolderMedia(folder, list));
+    return list.take(ReadFolderMedia(folder, list, depth));
 }
 
-std::vector<uint32_t> TMyMediaDB::ReadFolderMedia(const QString& folder, MediaSink& sink)
+std::vector<uint32_t> TMyMediaDB::ReadFolderMedia(const QString& folder, MediaSink& sink, ScanDepth depth)
 {
-    return m_folderRead.read(folder, sink);
+    return m_folderRead.read(folder, sink, depth);
+}
+
+std::vector<std::pair<QString, QString>> TMyMediaDB::SelectFolderFiles(const QString& folder, ScanDepth depth)
+{
+    const KeptStatement statement{
+        m_db.prepare("SELECT fDirectory, fFileName FROM tMedia" + m_names.inFolders(depth))};
+    m_names.bindFolders(statement, folder, depth);
+    std::vector<std::pair<QString, QString>> files;
+    int outcome = SQLITE_ROW;
+    while ((outcome = sqlite3_step(statement)) == SQLITE_ROW)
+        files.emplace_back(ColumnText(statement, 0, NameOf), ColumnText(statement, 1, NameOf));
+    if (outcome != SQLITE_DONE)
+        m_db.fail("reading the library");
+    return files;
 }
 
 QStringList TMyMediaDB::SelectFolderNames(const QString& folder)

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -78,11 +79,15 @@ public:
     QStringList SelectFolderNames(const QString& folder);
     // Every record, ordered by title.
     std::vector<MediaRecord> SelectAllMedia();
-    // The records of one folder, ordered by title.
-    std::vector<MediaRecord> SelectFolderMedia(const QString& folder);
+    // The folder and file name of the records of one folder or, with ScanDepth::Subfolders, of
+    // it and every folder beneath it, in no particular order.
+    std::vector<std::pair<QString, QString>> SelectFolderFiles(const QString& folder, ScanDepth depth);
+    // The records of one folder (or of it and the folders beneath), ordered by title.
+    std::vector<MediaRecord> SelectFolderMedia(const QString& folder, ScanDepth depth = ScanDepth::TopFolder);
     // The same records handed to sink as the table keeps them; returns their positions (counted
     // in the order handed) ordered by title, then file name, then the order kept.
-    std::vector<uint32_t> ReadFolderMedia(const QString& folder, MediaSink& sink);
+    std::vector<uint32_t> ReadFolderMedia(const QString& folder, MediaSink& sink,
+                                          ScanDepth depth = ScanDepth::TopFolder);
     QStringList SelectArtists();
     QStringList SelectAlbums();
     QStringList SelectGenres();

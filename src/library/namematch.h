@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "library/scandepth.h"
+
 #include <QString>
 #include <string>
 
@@ -19,6 +21,10 @@ public:
     void bindPair(sqlite3_stmt* statement, const QString& folder, const QString& fileName) const;
     // The condition naming one folder's records as ?1, read through the whole table.
     std::string inFolder() const;
+    // The same for one folder's records or, with ScanDepth::Subfolders, those of every folder
+    // beneath it too, and their binding.
+    std::string inFolders(ScanDepth depth) const;
+    void bindFolders(sqlite3_stmt* statement, const QString& folder, ScanDepth depth) const;
     // The order of a folder's records by title, then file name as the names are compared, then
     // the order they were stored in.
     std::string byTitle() const;

@@ -30,9 +30,15 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     cmdBrowseDirectory = new QPushButton(QStringLiteral("..."), gbxHeader01);
     cmdBrowseDirectory->setObjectName(QStringLiteral("cmdBrowseDirectory"));
     cmdBrowseDirectory->setFixedWidth(32);
-    auto* folder = new QHBoxLayout(gbxHeader01);
-    folder->addWidget(txtDownloadsPath, 1);
-    folder->addWidget(cmdBrowseDirectory);
+    chkIncludeSubfolders = new QCheckBox(tr("Include subfolders"), gbxHeader01);
+    chkIncludeSubfolders->setObjectName(QStringLiteral("chkIncludeSubfolders"));
+    chkIncludeSubfolders->setToolTip(
+        tr("The music library also lists the music in the folders beneath this one"));
+    auto* folder = new QGridLayout(gbxHeader01);
+    folder->addWidget(txtDownloadsPath, 0, 0);
+    folder->addWidget(cmdBrowseDirectory, 0, 1);
+    folder->addWidget(chkIncludeSubfolders, 1, 0, 1, 2);
+    folder->setColumnStretch(0, 1);
 
     gbxHeader02 = new QGroupBox(QStringLiteral("Search"), this);
     gbxHeader02->setObjectName(QStringLiteral("gbxHeader02"));
@@ -130,6 +136,7 @@ void TfrmOptions::LoadOptions(TOptions& options)
 {
     m_options = &options;
     txtDownloadsPath->setText(options.DownloadsPath);
+    chkIncludeSubfolders->setChecked(options.IncludeSubfolders);
     chkUseSearchHistory->setChecked(options.UseSearchHistory);
     chkAutoConnect->setChecked(options.AutoConnect);
     chkClearCompleted->setChecked(options.ClearCompleted);
@@ -154,6 +161,7 @@ void TfrmOptions::StoreOptions()
     updUploadsKb->interpretText();
     updMaxUploads->interpretText();
     m_options->DownloadsPath = txtDownloadsPath->text();
+    m_options->IncludeSubfolders = chkIncludeSubfolders->isChecked();
     m_options->UseSearchHistory = chkUseSearchHistory->isChecked();
     m_options->AutoConnect = chkAutoConnect->isChecked();
     m_options->ClearCompleted = chkClearCompleted->isChecked();

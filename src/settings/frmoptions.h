@@ -44,6 +44,7 @@ private:
     QGroupBox* gbxHeader01;
     QLineEdit* txtDownloadsPath;
     QPushButton* cmdBrowseDirectory;
+    QCheckBox* chkIncludeSubfolders;
     QGroupBox* gbxHeader02;
     QCheckBox* chkUseSearchHistory;
     QPushButton* cmdClearSearchHistory;

@@ -76,6 +76,7 @@ void TOptions::Load(const QString& productKey)
     loadNumber(store, name("MaxKbpsUploads"), MaxKbpsUploads, 0);
     loadNumber(store, name("MaxUploads"), MaxUploads, 4);
     loadFlag(store, name("HideInLibrary"), HideInLibrary, false);
+    loadFlag(store, name("IncludeSubfolders"), IncludeSubfolders, true);
 }
 
 void TOptions::Save(const QString& productKey) const
@@ -101,6 +102,7 @@ void TOptions::Save(const QString& productKey) const
     settings->setValue(QStringLiteral("MaxKbpsUploads"), MaxKbpsUploads);
     settings->setValue(QStringLiteral("MaxUploads"), MaxUploads);
     settings->setValue(QStringLiteral("HideInLibrary"), HideInLibrary ? 1 : 0);
+    settings->setValue(QStringLiteral("IncludeSubfolders"), IncludeSubfolders ? 1 : 0);
     settings->endGroup();
     settings->sync();
     if (settings->status() == QSettings::AccessError)

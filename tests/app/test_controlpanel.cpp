@@ -225,6 +225,36 @@ TEST_F(ControlPanelTest, NewDownloadsFolderIsCreatedAfterAskingAndScanned)
     EXPECT_EQ(window->mediaView().MusicFolder(), folder);
 }
 
+// The subfolders option sits with the music folder, on at first; turned off, the library lists the
+// folder's own files only, and it stays off.
+TEST_F(ControlPanelTest, IncludeSubfoldersSitsWithTheFolderAndRescansOnOk)
+{
+    QDir().mkpath(options->DownloadsPath);
+    QFile song(options->DownloadsPath + QStringLiteral("/Album/song.mp3"));
+    ASSERT_TRUE(QDir().mkpath(options->DownloadsPath + QStringLiteral("/Album")) &&
+                song.open(QIODevice::WriteOnly));
+    song.close();
+    window->mediaView().ToolCommand(commandNumber(MediaCommand::Refresh));
+    ASSERT_EQ(window->mediaView().model().rowCount(), 1);
+    bool shownOn = false;
+    QString group;
+    controlPanel([&](TfrmOptions& dialog) {
+        auto* box = childNamed<QCheckBox>(&dialog, QStringLiteral("chkIncludeSubfolders"));
+        shownOn = box->isChecked();
+        group = box->parentWidget()->objectName();
+        box->setChecked(false);
+        childNamed<QPushButton>(&dialog, QStringLiteral("cmdOK"))->click();
+    });
+    EXPECT_TRUE(shownOn);
+    EXPECT_EQ(group, QStringLiteral("gbxHeader01"));
+    EXPECT_FALSE(stored().IncludeSubfolders);
+    EXPECT_EQ(window->mediaView().model().rowCount(), 0);
+    controlPanel([&](TfrmOptions& dialog) {
+        shownOn = childNamed<QCheckBox>(&dialog, QStringLiteral("chkIncludeSubfolders"))->isChecked();
+    });
+    EXPECT_FALSE(shownOn);
+}
+
 // The folder can be typed; OK takes it once it is a full path to a folder, made after asking
 // when it is new. Otherwise the dialog says why and stays open.
 TEST_F(ControlPanelTest, TypedDownloadsFolderIsCheckedOnOk)

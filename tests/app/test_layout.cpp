@@ -119,6 +119,35 @@ TEST_F(LayoutTest, HeadingMenuShowsTheHiddenFileNameColumn)
     EXPECT_TRUE(list->isColumnHidden(fileName));
 }
 
+// The folder column shows each song's folder beneath the music folder at first; hidden from the
+// heading's menu, it stays hidden at the next start.
+TEST_F(LayoutTest, FolderColumnShowsUntilHiddenForGood)
+{
+    addSongs();
+    appFolder.write(QStringLiteral("Songs/Band/Live/3.mp3"), mp3::stream({}, 16000));
+    window->mediaView().ToolCommand(commandNumber(MediaCommand::Refresh));
+    const int folder = MediaListModel::FolderColumn;
+    QStringList shown;
+    for (int row = 0; row < musicList()->model()->rowCount(); ++row)
+        shown << musicList()->model()->index(row, folder).data().toString();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"", "", "Band/Live"}));
+    EXPECT_FALSE(musicList()->isColumnHidden(folder));
+    QAction* item = nullptr;
+    for (QAction* action : window->Columns(musicList())->HeaderMenu()->actions())
+        if (action->text() == QStringLiteral("Folder"))
+            item = action;
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(musicList()->isColumnHidden(folder));
+    window.reset();
+
+    window = std::make_unique<TfrmMain>(appFolder.path(), *options, ProductKey, engine.factory(),
+                                        std::make_unique<RecorderPlayer>());
+    EXPECT_TRUE(musicList()->isColumnHidden(folder));
+}
+
 // The window's size and place, the widths the user chose and the columns shown come back at
 // the next start.
 TEST_F(LayoutTest, WindowAndColumnsAreRememberedAcrossStarts)

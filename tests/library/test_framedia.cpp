@@ -351,6 +351,29 @@ TEST_F(MusicViewTest, OutsideChangesToTheFolderAppearWithoutRefresh)
     EXPECT_EQ(host.panels[3], QStringLiteral(" Music Files: 3"));
 }
 
+TEST_F(MusicViewTest, FilesInNewAndKnownSubfoldersAppearWithTheirFolder)
+{
+    const auto folderOf = [&](const QString& title) {
+        for (int row = 0; row < view->model().rowCount(); ++row)
+            if (view->model().at(row).title == title)
+                return view->model().index(row, MediaListModel::FolderColumn).data().toString();
+        return QStringLiteral("(not listed)");
+    };
+    EXPECT_EQ(folderOf(QStringLiteral("Alpha")), QString()) << "the music folder's own files";
+    music.write(QStringLiteral("Band/Album/4.mp3"), tagged("Delta", "Band", "Album"));
+    waitUntil([&] { return view->model().rowCount() == 4; }, 30000);
+    EXPECT_EQ(folderOf(QStringLiteral("Delta")), QStringLiteral("Band/Album")) << "a new folder";
+    music.write(QStringLiteral("Band/Album/5.mp3"), tagged("Epsilon", "Band", "Album"));
+    waitUntil([&] { return view->model().rowCount() == 5; }, 30000);
+    EXPECT_EQ(folderOf(QStringLiteral("Epsilon")), QStringLiteral("Band/Album")) << "a folder watched since";
+    EXPECT_EQ(host.panels[3], QStringLiteral(" Music Files: 5"));
+
+    view->SetMusicFolder(music.path(), false);
+    EXPECT_EQ(view->model().rowCount(), 3) << "without subfolders, the one level stands";
+    view->SetMusicFolder(music.path(), true);
+    EXPECT_EQ(view->model().rowCount(), 5);
+}
+
 TEST_F(MusicViewTest, AFileStillBeingWrittenIsReadOnceTheFolderIsStill)
 {
     music.write(QStringLiteral("4.mp3"), tagged("Delta", "D", "D"));

@@ -5,7 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <array>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -178,6 +182,110 @@ TEST_F(ScanTest, MissingFolderForgetsItsRecords)
     MediaLibrary(db).ScanFolder(music.file(QStringLiteral("gone")));
     MediaLibrary(db).ScanFolder(music.path());
     EXPECT_TRUE(db.SelectAllMedia().empty());
+}
+
+// While it lives, this thread obeys folder permissions even when run as root, so that a folder
+// without read permission cannot be read.
+class PermissionsObeyed final {
+public:
+    PermissionsObeyed()
+    {
+        ::syscall(SYS_capget, &m_header, m_saved.data());
+        auto lowered = m_saved;
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ::syscall(SYS_capset, &m_header, lowered.data());
+    }
+    ~PermissionsObeyed() { ::syscall(SYS_capset, &m_header, m_saved.data()); }
+    PermissionsObeyed(const PermissionsObeyed&) = delete;
+    PermissionsObeyed& operator=(const PermissionsObeyed&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, 2> m_saved{};
+};
+
+// Music three folders deep, with a cover picture, beside a link back up the tree, a folder that
+// cannot be read and a hidden one.
+struct TreeScanTest : ScanTest {
+    QString locked;
+
+    void SetUp() override
+    {
+        ScanTest::SetUp();
+        music.write(QStringLiteral("top.mp3"), mp3::stream({}, 8000));
+        music.write(QStringLiteral("Artist/one.mp3"), mp3::stream({}, 8000));
+        music.write(QStringLiteral("Artist/Album/two.mp3"), mp3::stream({}, 8000));
+        music.write(QStringLiteral("Artist/Album/Disc 2/three.mp3"), mp3::stream({}, 8000));
+        music.write(QStringLiteral("Artist/Album/cover.jpg"), "not a song");
+        music.write(QStringLiteral(".hidden/secret.mp3"), mp3::stream({}, 8000));
+        locked = music.write(QStringLiteral("locked/kept.mp3"), mp3::stream({}, 8000)).section('/', 0, -2);
+        QFile::setPermissions(locked, {});
+        ASSERT_TRUE(
+            QFile::link(music.file(QStringLiteral("Artist")), music.file(QStringLiteral("Artist/Album/up"))));
+    }
+    void TearDown() override
+    {
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QStringList scan(ScanDepth depth, QList<int>* reads = nullptr)
+    {
+        const PermissionsObeyed obeyed;
+        return MediaLibrary(db, depth).ScanFolder(music.path(), [&](int read) {
+            if (reads)
+                *reads << read;
+        });
+    }
+    // The files listed, each as its folder beneath the music folder and its name, in name order.
+    std::string listed(ScanDepth depth)
+    {
+        QStringList files;
+        for (const MediaRecord& r : db.SelectFolderMedia(music.path(), depth))
+            files << r.fDirectory.mid(music.path().size()) + QLatin1Char('/') + r.fFileName;
+        files.sort();
+        return files.join(QStringLiteral(", ")).toStdString();
+    }
+};
+
+TEST_F(TreeScanTest, SubfoldersAreReadOnlyWithTheOptionOn)
+{
+    const std::string everything =
+        "/Artist/Album/Disc 2/three.mp3, /Artist/Album/two.mp3, /Artist/one.mp3, /top.mp3";
+    const QStringList folders = scan(ScanDepth::Subfolders);
+    EXPECT_EQ(listed(ScanDepth::Subfolders), everything)
+        << "the loop is read once, the locked and the hidden folders not at all, nor the cover";
+    EXPECT_EQ(folders.size(), 4) << folders.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(folders.value(0), music.path());
+    EXPECT_EQ(db.SelectAllMedia().size(), 4u);
+
+    const std::string top = "/top.mp3";
+    scan(ScanDepth::TopFolder);
+    EXPECT_EQ(listed(ScanDepth::TopFolder), top);
+    EXPECT_EQ(listed(ScanDepth::Subfolders), everything) << "kept, as a former folder's records are";
+
+    // A folder beneath that goes loses its records; so does one that became hidden.
+    QDir(music.file(QStringLiteral("Artist/Album/Disc 2"))).removeRecursively();
+    QDir(music.path()).rename(QStringLiteral("Artist"), QStringLiteral(".Artist"));
+    scan(ScanDepth::Subfolders);
+    EXPECT_EQ(listed(ScanDepth::Subfolders), top);
+    EXPECT_EQ(db.SelectAllMedia().size(), 1u);
+}
+
+TEST_F(TreeScanTest, RescanReadsTheTagsOfNewFilesOnly)
+{
+    QList<int> reads;
+    scan(ScanDepth::Subfolders, &reads);
+    EXPECT_EQ(reads, (QList<int>{1, 2, 3, 4}));
+    reads.clear();
+    scan(ScanDepth::Subfolders, &reads);
+    EXPECT_TRUE(reads.isEmpty()) << "nothing changed, nothing read";
+    music.write(QStringLiteral("Artist/Album/Disc 2/four.mp3"), mp3::stream({}, 8000));
+    scan(ScanDepth::Subfolders, &reads);
+    EXPECT_EQ(reads, QList<int>{1});
+    EXPECT_EQ(
+        db.FindMedia(music.file(QStringLiteral("Artist/Album/Disc 2")), QStringLiteral("four.mp3")).size(),
+        1u)
+        << "the record keeps the file's own folder";
 }
 
 } // namespace

@@ -252,11 +252,12 @@ TEST_F(OptionsTest, UnreadableFileIsNeverOverwrittenWithDefaults)
     EXPECT_EQ(contents(iniPath), before);
 }
 
-TEST_F(OptionsTest, DesktopNotificationsAreOnUntilTurnedOff)
+TEST_F(OptionsTest, LaterFlagsAreOnUntilTurnedOff)
 {
     const std::pair<const char*, bool TOptions::*> flags[] = {
         {"DesktopNotifications", &TOptions::DesktopNotifications},
         {"NowPlayingNotifications", &TOptions::NowPlayingNotifications},
+        {"IncludeSubfolders", &TOptions::IncludeSubfolders},
     };
     for (const auto& [name, flag] : flags) {
         SCOPED_TRACE(name);
