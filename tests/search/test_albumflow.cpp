@@ -117,11 +117,7 @@ TEST_F(AlbumFlowTest, DownloadAlbumLandsTheTwelveSongsInArtistAlbumInTrackOrder)
     ASSERT_NO_FATAL_FAILURE(albumSearch());
     TfraSearch* view = &window->searchView();
     SelectRows(childNamed<QTreeView>(view, QStringLiteral("tvwAlbums")), {0});
-    try {
-        view->DownloadAlbum();
-    } catch (const AutomationError& error) {
-        GTEST_SKIP() << "this engine does not download into a folder yet: " << error.what();
-    }
+    view->DownloadAlbum();
     DownloadsModel& list = window->downloadsView().downloads();
     ASSERT_EQ(list.rowCount(), 12);
     waitUntil([&] { return tracksText() == QStringLiteral("12 of 12 complete"); }, 60000);
