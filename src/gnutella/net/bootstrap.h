@@ -15,19 +15,18 @@ class QUdpSocket;
 
 namespace gnutella {
 
+class NetworkWatch;
+
 // Refills an empty host cache: UDP host caches are pinged for packed host lists, then web
 // caches (GWebCache, version 2 requests) are asked for hosts and further caches. The built-in
 // seeds are used only where the cache holds no web caches of its own. Each round is bounded in
 // size and time; after a round some cache answered, the next is a few minutes away, and after
 // one that reached nobody it comes soon, sooner still when the network is heard coming up.
-class NetworkWatch;
-
 class Bootstrap final : public QObject {
     Q_OBJECT
 public:
     static const QStringList SeedUdpCaches;
     static const QStringList SeedWebCaches;
-    static constexpr qint64 RoundIntervalMs = RoundSchedule::RestMs;
 
     Bootstrap(HostCache& cache, QByteArray vendor, QByteArray version, QObject* parent = nullptr);
     ~Bootstrap() override;
@@ -47,9 +46,8 @@ public:
     // Whether the system says there is no network at all.
     bool offline() const;
 
-    // Parsers of what caches answer, for tests and fuzzing: a web cache's lines, and a UDP
-    // pong's packed host list.
-    // The web cache's answer gives the count of hosts and caches it named.
+    // Parsers of what caches answer, for tests and fuzzing: a web cache's lines (giving the
+    // count of hosts and caches they named), and a UDP pong's packed host list.
     static int ReadWebCacheAnswer(const QByteArray& body, HostCache& cache);
     static void ReadUdpPong(const QByteArray& datagram, HostCache& cache);
 
