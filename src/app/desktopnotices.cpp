@@ -24,7 +24,7 @@ void DesktopNotices::tell(const QString& summary, const QString& body)
 
 void DesktopNotices::DownloadComplete(const QString& fileName)
 {
-    tell(QStringLiteral("Download Complete"), fileName);
+    tell(tr("Download Complete"), fileName);
 }
 
 void DesktopNotices::ConnectingStarted()
@@ -38,12 +38,11 @@ void DesktopNotices::NetworkNodesChanged(int nodes, bool disconnecting)
     if (nodes > 0 && !m_connected) {
         m_connected = true;
         tmrConnect.stop();
-        tell(QStringLiteral("Connected"), QStringLiteral("Tavrin is connected to the Gnutella network."));
+        tell(tr("Connected"), tr("Tavrin is connected to the Gnutella network."));
     } else if (nodes <= 0 && m_connected) {
         m_connected = false;
         if (!disconnecting)
-            tell(QStringLiteral("Connection Lost"),
-                 QStringLiteral("Tavrin lost its connection to the Gnutella network."));
+            tell(tr("Connection Lost"), tr("Tavrin lost its connection to the Gnutella network."));
     }
 }
 
@@ -51,8 +50,8 @@ void DesktopNotices::tmrConnectTimer()
 {
     tmrConnect.stop();
     if (!m_connected)
-        tell(QStringLiteral("Not Connected"),
-             QStringLiteral("Tavrin could not connect to the Gnutella network yet; it keeps trying."));
+        tell(tr("Not Connected"),
+             tr("Tavrin could not connect to the Gnutella network yet; it keeps trying."));
 }
 
 void DesktopNotices::NowPlaying(const MediaTrack& track)

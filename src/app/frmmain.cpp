@@ -2,6 +2,7 @@
 #include "app/frmmain.h"
 
 #include "app/bootstraplists.h"
+#include "app/connectionstatus.h"
 #include "app/enginecontrol.h"
 #include "app/engineevents.h"
 #include "app/exitsequence.h"
@@ -16,6 +17,7 @@
 #include "app/trayicon.h"
 #include "app/viewservices.h"
 #include "app/windowlayout.h"
+#include "app/windownotice.h"
 #include "downloads/fradownloads.h"
 #include "library/audioplayer.h"
 #include "library/framedia.h"
@@ -45,6 +47,7 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey, Engin
 
     pnlToolButtons = new ToolButtonBar(this);
     m_panels = new StatusPanels(*statusBar());
+    m_connection = new ConnectionStatus(*m_network, *m_panels, this);
     m_services = std::make_unique<ViewServices>(m_appPath, m_engine->Engine(), *this, *m_panels,
                                                 *pnlToolButtons, [this] { ShowLegalNoticeDialog(); });
     createViews(std::move(player));
@@ -133,6 +136,7 @@ void TfrmMain::createViews(std::unique_ptr<AudioPlayer> player)
     // once the copy is complete); the shares follow it.
     connect(&fraMedia1->model(), &QAbstractItemModel::modelReset, m_engine, &EngineControl::LibraryReloaded);
     layout->addWidget(m_views, 1);
+    layout->addWidget(m_notice = new WindowNotice(client));
     setCentralWidget(client);
 }
 
@@ -322,7 +326,8 @@ bool TfrmMain::TrayIconShown() const
 
 void TfrmMain::ShowTrayMessage(const QString& summary, const QString& body)
 {
-    m_tray->ShowMessage(summary, body);
+    if (!m_tray->ShowMessage(summary, body))
+        m_notice->ShowMessage(summary, body);
 }
 
 void TfrmMain::ShowControlPanel()
@@ -400,13 +405,13 @@ void TfrmMain::ConnectNetwork()
     if (!m_network->Connect())
         return;
     emit ConnectingStarted();
-    m_panels->SetText(StatusPanels::Connection, tr(" Connecting..."));
+    m_connection->Connecting();
 }
 
 void TfrmMain::DisconnectNetwork()
 {
     if (m_network->Disconnect())
-        m_panels->SetText(StatusPanels::Connection, tr(" Disconnecting..."));
+        m_connection->Disconnecting();
 }
 
 void TfrmMain::StopAllDownloads()
@@ -424,22 +429,19 @@ void TfrmMain::tmrDisconnectTimer()
     }
     fraSearch1->NetworkDisconnected();
     m_menus->SetConnectItem(true, true);
-    m_panels->SetText(StatusPanels::Connection, tr(" Not Connected"));
+    m_connection->NotConnected();
 }
 
 void TfrmMain::dnaNetworkEventChange(int32_t)
 {
-    m_panels->SetToolTip(StatusPanels::Connection, m_network->ReachabilityTip());
     const int32_t nodes = m_network->ConnectedNodes();
     emit NetworkNodesChanged(nodes, m_network->Disconnecting());
-    if (nodes <= 0)
-        return;
-    if (m_network->CameUp()) {
+    m_connection->NetworkChanged(nodes);
+    if (nodes > 0 && m_network->CameUp()) {
         fraSearch1->NetworkConnected();
         m_menus->SetConnectItem(false, true);
         m_magnets->AskAgainForSources();
     }
-    m_panels->SetText(StatusPanels::Connection, nodes > 6 ? tr(" Turbo Connected") : tr(" Connected"));
 }
 
 void TfrmMain::connectEngineEvents()

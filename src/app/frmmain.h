@@ -19,11 +19,13 @@ class HelpPages;
 class InstanceChannel;
 class MagnetHandling;
 class MainMenus;
+class ConnectionStatus;
 class NetworkConnection;
 class QStackedWidget;
 class QTableView;
 class SettingsDialogs;
 class StatusPanels;
+class WindowNotice;
 class TGnucDNA;
 class TOptions;
 class TSpeedButton;
@@ -110,7 +112,8 @@ public:
     // true when it said so now. Remembered in the settings file.
     bool ShowTrayNotice();
     bool TrayIconShown() const;
-    // A desktop notice through the tray icon, when it shows.
+    // A desktop notice that no notification server took: through the tray icon when it shows,
+    // else in the window itself.
     void ShowTrayMessage(const QString& summary, const QString& body);
     // The executable's folder, below whose prefix an installed program finds its README.
     void SetProgramFolder(const QString& folder);
@@ -159,6 +162,8 @@ private:
     ToolButtonBar* pnlToolButtons;
     MainMenus* m_menus;
     StatusPanels* m_panels;
+    ConnectionStatus* m_connection;
+    WindowNotice* m_notice;
     HelpPages* m_help;
     std::unique_ptr<ViewServices> m_services;
     QStackedWidget* m_views;

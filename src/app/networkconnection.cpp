@@ -45,6 +45,11 @@ int32_t NetworkConnection::ConnectedNodes() const
     return m_engine.ReadConnectedNodes();
 }
 
+NetworkStatusInfo NetworkConnection::Status() const
+{
+    return m_engine.ReadNetworkStatus();
+}
+
 QString NetworkConnection::ReachabilityTip() const
 {
     const ReachabilityInfo reach = m_engine.ReadReachability();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/enginereads.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -26,6 +28,8 @@ public:
     bool CameUp();
     bool Up() const { return m_up; }
     int32_t ConnectedNodes() const;
+    // Why no node is connected yet, and when the host caches are asked again.
+    NetworkStatusInfo Status() const;
     // Whether hosts outside can connect to us, as the connection panel's tool tip says it.
     QString ReachabilityTip() const;
 

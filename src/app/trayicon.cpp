@@ -68,8 +68,10 @@ bool TrayIcon::ShowNotice()
     return true;
 }
 
-void TrayIcon::ShowMessage(const QString& summary, const QString& body)
+bool TrayIcon::ShowMessage(const QString& summary, const QString& body)
 {
-    if (m_icon->isVisible())
-        m_icon->showMessage(summary, body, QSystemTrayIcon::Information);
+    if (!m_icon->isVisible())
+        return false;
+    m_icon->showMessage(summary, body, QSystemTrayIcon::Information);
+    return true;
 }

@@ -26,8 +26,8 @@ public:
     static void RestoreWindow(QWidget& window);
     // True when it said so now.
     bool ShowNotice();
-    // A message from the icon, when it shows.
-    void ShowMessage(const QString& summary, const QString& body);
+    // A message from the icon; false when the icon does not show.
+    bool ShowMessage(const QString& summary, const QString& body);
 
 signals:
     void RestoreRequested();

@@ -79,6 +79,10 @@ inline constexpr int32_t Firewalled = 100;
 inline constexpr int32_t ExternalAddress = 101;
 inline constexpr int32_t PushProxies = 102;
 inline constexpr int32_t ProxiedPushes = 103;
+// Why the network is not reached yet (NetworkStatus), and the seconds until the host caches are
+// asked again (-1 when no round is ahead). A change of either raises a change event.
+inline constexpr int32_t Status = 104;
+inline constexpr int32_t SecondsToNextRound = 105;
 } // namespace NetworkMember
 
 // The host caches; each takes the full path of its file.
@@ -197,6 +201,17 @@ namespace DownloadEvent {
 inline constexpr const char* Iid = "{0BE385A3-85A5-4722-B677-68DAE891FF21}";
 inline constexpr int32_t OnUpdate = 1;
 } // namespace DownloadEvent
+
+// What NetworkMember::Status answers. NoNetwork: the last round of host caches reached none,
+// as no name resolved or no route led to them (or the system says it is offline); CachesSilent:
+// caches were reached but none answered with hosts.
+enum class NetworkStatus : int32_t {
+    NotConnecting = 0,
+    LookingForHosts = 1,
+    NoNetwork = 2,
+    CachesSilent = 3,
+    Connected = 4
+};
 
 // What DownloadMember::State answers. Queued waits for a slot or a source; DiskFull and
 // NotWritable could not write the file and wait for a resume.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "automation/enginecontract.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -65,4 +67,11 @@ struct ReachabilityInfo {
     bool firewalled = false;
     QString address;
     QStringList pushProxies;
+};
+
+// Why the network is not reached yet, and the seconds until the host caches are asked again (-1
+// when no round is ahead).
+struct NetworkStatusInfo {
+    NetworkStatus status = NetworkStatus::NotConnecting;
+    int32_t secondsToNextRound = -1;
 };

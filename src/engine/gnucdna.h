@@ -55,6 +55,7 @@ public:
     bool ReadConnected() const;
     int32_t ReadConnectedNodes() const;
     ReachabilityInfo ReadReachability() const;
+    NetworkStatusInfo ReadNetworkStatus() const;
     SearchResultInfo ReadResult(int32_t searchId, int32_t resultId) const;
     ResultHostsInfo ReadResultHosts(int32_t searchId, int32_t resultId) const;
     QList<int32_t> ReadDownloadIds() const;

@@ -31,6 +31,12 @@ ReachabilityInfo TGnucDNA::ReadReachability() const
             lines(Network->call(NetworkMember::PushProxies))};
 }
 
+NetworkStatusInfo TGnucDNA::ReadNetworkStatus() const
+{
+    return {NetworkStatus(Network->call(NetworkMember::Status).toInt()),
+            Network->call(NetworkMember::SecondsToNextRound).toInt()};
+}
+
 SearchResultInfo TGnucDNA::ReadResult(int32_t searchId, int32_t resultId) const
 {
     const auto read = [&](int32_t member) { return Search->call(member, {searchId, resultId}); };

@@ -4,6 +4,7 @@
 #include "gnutella/cache.h"
 #include "gnutella/download.h"
 #include "gnutella/enginestate.h"
+#include "gnutella/net/networkwatch.h"
 #include "gnutella/network.h"
 #include "gnutella/prefs.h"
 #include "gnutella/search.h"
@@ -19,6 +20,8 @@ class HeldObject final : public AutomationObject {};
 
 Core::Core() : m_state(std::make_shared<EngineState>())
 {
+    // The system's word on the network, served by this (the main) thread's loop.
+    gnutella::NetworkWatch::LoadSystemInformation();
     m_state->network = std::make_unique<NetworkThread>();
     // The program refills an empty host cache from the bootstrap seeds, unless the Bootstrap
     // preference turns that off.

@@ -19,6 +19,10 @@ Network::Network(std::shared_ptr<EngineState> state)
            [this](const Args&) { return Variant(m_state->network->pushProxies()); });
     method(NetworkMember::ProxiedPushes, 0,
            [this](const Args&) { return Variant(int32_t(m_state->network->proxiedPushes())); });
+    method(NetworkMember::Status, 0,
+           [this](const Args&) { return Variant(int32_t(m_state->network->status())); });
+    method(NetworkMember::SecondsToNextRound, 0,
+           [this](const Args&) { return Variant(int32_t(m_state->network->secondsToNextRound())); });
 }
 
 void Network::init()
@@ -29,11 +33,12 @@ void Network::init()
                          if (const auto alive = self.lock())
                              alive->raiseChange(0);
                      });
-    QObject::connect(m_state->network->engine(), &gnutella::NetworkEngine::reachabilityChanged, m_state.get(),
-                     [self] {
-                         if (const auto alive = self.lock())
-                             alive->raiseChange(0);
-                     });
+    for (const auto signal :
+         {&gnutella::NetworkEngine::reachabilityChanged, &gnutella::NetworkEngine::statusChanged})
+        QObject::connect(m_state->network->engine(), signal, m_state.get(), [self] {
+            if (const auto alive = self.lock())
+                alive->raiseChange(0);
+        });
 }
 
 void Network::raiseChange(int32_t nodeId)

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnutella/networkthread.h"
 
+#include "gnutella/net/clock.h"
+
 #include <QMetaObject>
 #include <QTcpSocket>
+#include <algorithm>
 
 NetworkThread::NetworkThread()
     : m_engine(std::make_unique<gnutella::NetworkEngine>(m_cache)),
@@ -40,6 +43,13 @@ NetworkThread::NetworkThread()
             m_pushProxies = proxies.join(QLatin1Char('\n'));
         },
         Qt::DirectConnection);
+    QObject::connect(
+        m_engine.get(), &gnutella::NetworkEngine::statusChanged, m_engine.get(),
+        [this] {
+            m_nextRoundAt = m_engine->nextRoundAt();
+            m_status = m_engine->status();
+        },
+        Qt::DirectConnection);
     // A finished download in the shared folder is shared at once.
     QObject::connect(
         m_downloads.get(), &gnutella::DownloadManager::landed, m_engine.get(),
@@ -51,6 +61,15 @@ QString NetworkThread::externalAddress() const
 {
     const uint32_t ip = m_externalIp.load();
     return ip ? gnutella::HostAddress{ip, m_externalPort.load()}.text() : QString();
+}
+
+int NetworkThread::secondsToNextRound() const
+{
+    const qint64 at = m_nextRoundAt.load();
+    if (at == 0)
+        return -1;
+    // Rounded up, so that "0 s" shows only once the round is due.
+    return int(std::max<qint64>(0, (at - gnutella::now() + 999) / 1000));
 }
 
 QString NetworkThread::pushProxies() const

@@ -40,6 +40,10 @@ public:
     // Our push proxies, one "a.b.c.d:port" a line, and the pushes proxies took for us.
     QString pushProxies() const;
     quint64 proxiedPushes() const { return m_engine->proxiedPushes(); }
+    // Why no peer is connected yet, and the whole seconds until the host caches are asked next
+    // (-1 when no round is ahead).
+    NetworkStatus status() const { return m_status.load(); }
+    int secondsToNextRound() const;
     void setListenPort(quint16 port) { m_port = port; }
 
     // For connecting to its signals, which arrive queued on the receiver's thread.
@@ -57,6 +61,8 @@ private:
     std::atomic<bool> m_firewalled{true};
     std::atomic<uint32_t> m_externalIp{0};
     std::atomic<quint16> m_externalPort{0};
+    std::atomic<NetworkStatus> m_status{NetworkStatus::NotConnecting};
+    std::atomic<qint64> m_nextRoundAt{0};
     mutable std::mutex m_proxiesLock;
     QString m_pushProxies;
 };

@@ -17,7 +17,9 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
+#include <QFrame>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUrl>
@@ -159,6 +161,27 @@ TEST_F(NotificationTest, AConnectThatReachesNoNodeInTimeIsReported)
         (QStringList{"Not Connected: Tavrin could not connect to the Gnutella network yet; it keeps trying.",
                      "Connected: Tavrin is connected to the Gnutella network."}));
     EXPECT_FALSE(desktop->notices().tmrConnect.isActive());
+}
+
+TEST_F(NotificationTest, WithNoServerAndNoTrayIconTheWindowShowsTheNotice)
+{
+    // Nobody serves notifications on the bus, and the offscreen desktop has no tray.
+    integrate(bus.connect(QStringLiteral("tavrin")));
+    ASSERT_FALSE(window->TrayIconShown());
+    const auto* notice = childNamed<QFrame>(window.get(), QStringLiteral("windowNotice"));
+    const auto* text = childNamed<QLabel>(notice, QStringLiteral("lblNotice"));
+    window->mnuFileConnectClick();
+    EXPECT_FALSE(notice->isVisibleTo(window.get()));
+    desktop->notices().tmrConnectTimer();
+    waitUntil([&] { return notice->isVisibleTo(window.get()); });
+    ASSERT_TRUE(notice->isVisibleTo(window.get()));
+    EXPECT_EQ(text->text(),
+              QStringLiteral("Not Connected: Tavrin could not connect to the Gnutella network yet; it keeps "
+                             "trying."));
+    // The next notice takes its place.
+    reportNodes(1);
+    waitUntil([&] { return text->text().startsWith(QStringLiteral("Connected")); });
+    EXPECT_EQ(text->text(), QStringLiteral("Connected: Tavrin is connected to the Gnutella network."));
 }
 
 TEST_F(NotificationTest, TheControlPanelCheckBoxTurnsThemOff)

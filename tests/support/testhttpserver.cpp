@@ -7,14 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-TestHttpServer::TestHttpServer(Script script) : m_script(std::move(script))
+TestHttpServer::TestHttpServer(Script script, quint32 ipv4) : m_script(std::move(script))
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
     ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(ipv4);
     address.sin_port = 0;
     ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::listen(m_listener, 8);

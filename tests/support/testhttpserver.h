@@ -3,12 +3,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QtGlobal>
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <thread>
 
-// A small HTTP server on 127.0.0.1 for tests: each connection's request head is recorded and
+// A small HTTP server on 127.0.0.1 (or an address of a network namespace the test made, bound in
+// the namespace the calling thread is in) for tests: each connection's request head is recorded and
 // answered by the script, which writes to the connection as it likes (whole answers, answers cut
 // short, slow trickles) and then returns; the connection is closed after it.
 class TestHttpServer final {
@@ -18,7 +20,7 @@ public:
                                       const std::function<void(const QByteArray&)>& write,
                                       const std::function<bool()>& stopping)>;
 
-    explicit TestHttpServer(Script script);
+    explicit TestHttpServer(Script script, quint32 ipv4 = 0x7F000001);
     ~TestHttpServer();
 
     int port() const { return m_port; }

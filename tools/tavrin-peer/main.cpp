@@ -6,6 +6,7 @@
 
 #include "automation/enginecontract.h"
 #include "engine/engineloader.h"
+#include "engine/gnucdnainetworkevent.h"
 #include "engine/gnucdnaisearchevent.h"
 
 #include <QCommandLineParser>
@@ -63,6 +64,12 @@ int main(int argc, char** argv)
          QStringLiteral("As ultrapeer, milliseconds a leaf's query waits for hits per hop before going "
                         "further (default 2400)."),
          QStringLiteral("ms")},
+        {QStringLiteral("bootstrap-from"),
+         QStringLiteral("Refill the empty host cache from the web caches listed in a file, one http:// "
+                        "address a line, and the built-in UDP host caches."),
+         QStringLiteral("file")},
+        {QStringLiteral("watch-network"),
+         QStringLiteral("Print the connection's state as a JSON line each time it changes.")},
     });
     options.process(application);
 
@@ -78,8 +85,14 @@ int main(int argc, char** argv)
         const std::shared_ptr<Dispatch> prefs = core->call(CoreMember::PrefsObject).toObject();
         const std::shared_ptr<Dispatch> search = core->call(CoreMember::SearchObject).toObject();
         const std::shared_ptr<Dispatch> network = core->call(CoreMember::NetworkObject).toObject();
-        // A demo node uses the peers it is given, never the public bootstrap hosts.
-        prefs->put(PrefsMember::Bootstrap, false);
+        // A demo node uses the peers it is given, never the public bootstrap hosts, unless told
+        // which web caches to ask.
+        const bool bootstrap = options.isSet(QStringLiteral("bootstrap-from"));
+        prefs->put(PrefsMember::Bootstrap, bootstrap);
+        if (bootstrap)
+            core->call(CoreMember::CacheObject)
+                .toObject()
+                ->call(CacheMember::LoadWebCaches, {options.value(QStringLiteral("bootstrap-from"))});
         prefs->put(PrefsMember::ActAsUltrapeer, options.isSet(QStringLiteral("ultrapeer")));
         // Before listening: the listening port takes TLS or not from then on.
         prefs->put(PrefsMember::TlsLinks, !options.isSet(QStringLiteral("no-tls")));
@@ -95,6 +108,16 @@ int main(int argc, char** argv)
         // Ready once the shared files are hashed, so that every search finds them.
         while (prefs->call(PrefsMember::ScanningShares).toBool())
             QThread::msleep(20);
+        TGnucDNAINetworkEvent networkSink(QStringLiteral("networkEvents"), nullptr);
+        if (options.isSet(QStringLiteral("watch-network"))) {
+            networkSink.OnChange = [&network](auto*, int32_t) {
+                printJson({{QStringLiteral("status"), network->call(NetworkMember::Status).toInt()},
+                           {QStringLiteral("nodes"), network->call(NetworkMember::ConnectedNodes).toInt()},
+                           {QStringLiteral("nextRound"),
+                            network->call(NetworkMember::SecondsToNextRound).toInt()}});
+            };
+            networkSink.ConnectSink(network);
+        }
         for (const QString& peer : options.values(QStringLiteral("connect")))
             core->call(CoreMember::ConnectTo, {peer});
         core->call(CoreMember::Connect);

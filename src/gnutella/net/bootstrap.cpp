@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnutella/net/bootstrap.h"
 
+#include "gnutella/net/clock.h"
+#include "gnutella/net/networkwatch.h"
+
 #include "gnutella/protocol/ggep.h"
 #include "gnutella/protocol/messageheader.h"
 #include "gnutella/protocol/pong.h"
@@ -42,14 +45,22 @@ Bootstrap::~Bootstrap() = default;
 
 void Bootstrap::run()
 {
-    if (m_pending > 0 || (m_lastRound.isValid() && m_lastRound.elapsed() < RoundIntervalMs))
+    if (m_pending > 0 || !m_schedule.due(now()))
         return;
-    m_lastRound.start();
+    if (!m_watch) {
+        m_watch = std::make_unique<NetworkWatch>();
+        connect(m_watch.get(), &NetworkWatch::mayHaveComeUp, this, &Bootstrap::networkCameUp);
+    }
+    m_schedule.started(now());
+    m_answered = 0;
+    m_silent = 0;
     if (!m_udp) {
         m_udp = std::make_unique<QUdpSocket>();
         m_udp->bind(QHostAddress::AnyIPv4, 0);
         connect(m_udp.get(), &QUdpSocket::readyRead, this, &Bootstrap::readDatagrams);
     }
+    // Held open while the round's asks go out, so that none that ends at once ends the round.
+    ++m_pending;
     for (const QString& cache : udpCaches)
         pingUdpCache(cache);
     QStringList webCaches = m_cache.webCaches();
@@ -57,6 +68,19 @@ void Bootstrap::run()
         webCaches = SeedWebCaches;
     for (const QString& url : webCaches.mid(0, kMaxWebCachesPerRound))
         askWebCache(url);
+    done(Reach::Unreached);
+}
+
+bool Bootstrap::offline() const
+{
+    return m_watch && m_watch->systemSaysOffline();
+}
+
+void Bootstrap::networkCameUp()
+{
+    m_schedule.networkCameUp(now());
+    m_cache.forgetFailures();
+    emit networkMayBeUp();
 }
 
 void Bootstrap::readDatagrams()
@@ -70,15 +94,29 @@ void Bootstrap::readDatagrams()
         m_udp->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
         // Only the caches we asked lately answer; anyone else's pongs would fill the cache
         // with hosts of the sender's choosing.
-        if (m_asked.contains(quint64(sender.toIPv4Address()) << 16 | senderPort))
-            ReadUdpPong(datagram, m_cache);
+        if (!m_asked.contains(quint64(sender.toIPv4Address()) << 16 | senderPort))
+            continue;
+        ReadUdpPong(datagram, m_cache);
+        if (m_pending > 0)
+            ++m_answered;
+        else
+            m_schedule.answeredLate();
     }
 }
 
-void Bootstrap::done()
+void Bootstrap::done(Reach reach)
 {
-    if (--m_pending == 0)
-        emit finished();
+    // A UDP cache sent its ping counts as silent until its pong comes.
+    m_silent += reach == Reach::Silent;
+    m_answered += reach == Reach::Answered;
+    if (--m_pending > 0)
+        return;
+    using Outcome = RoundSchedule::Outcome;
+    m_schedule.ended(m_answered > 0 ? Outcome::Answered
+                     : m_silent > 0 ? Outcome::Silent
+                                    : Outcome::NoNetwork,
+                     now());
+    emit finished();
 }
 
 void Bootstrap::pingUdpCache(const QString& hostPort)
@@ -90,13 +128,16 @@ void Bootstrap::pingUdpCache(const QString& hostPort)
         for (const QHostAddress& address : info.addresses()) {
             if (address.protocol() != QAbstractSocket::IPv4Protocol)
                 continue;
-            // A ping asking for cached pongs (GGEP "SCP"), one datagram.
+            // A ping asking for cached pongs (GGEP "SCP"), one datagram; none leaves without a route.
             const QByteArray payload = EncodeGgep({{"SCP", QByteArray(1, '\x01')}});
-            m_udp->writeDatagram(Message{{NewGuid(), Ping, 1, 0, 0}, payload}.encode(), address, port);
+            if (m_udp->writeDatagram(Message{{NewGuid(), Ping, 1, 0, 0}, payload}.encode(), address, port) <
+                0)
+                break;
             m_asked.insert(quint64(address.toIPv4Address()) << 16 | port, QDateTime::currentMSecsSinceEpoch());
-            break;
+            done(Reach::Silent);
+            return;
         }
-        done();
+        done(Reach::Unreached);
     });
 }
 
@@ -122,34 +163,47 @@ void Bootstrap::askWebCache(const QString& url)
             reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        if (reply->error() == QNetworkReply::NoError)
-            ReadWebCacheAnswer(reply->read(kMaxAnswerBytes), m_cache);
         reply->deleteLater();
-        done();
+        // Only hosts or caches count as an answer: a captive portal's page is not one.
+        if (reply->error() == QNetworkReply::NoError &&
+            ReadWebCacheAnswer(reply->read(kMaxAnswerBytes), m_cache) > 0)
+            done(Reach::Answered);
+        else if (reply->error() == QNetworkReply::HostNotFoundError ||
+                 reply->error() == QNetworkReply::UnknownNetworkError)
+            done(Reach::Unreached); // no name, or no route to it
+        else
+            done(Reach::Silent);
     });
 }
 
-void Bootstrap::ReadWebCacheAnswer(const QByteArray& body, HostCache& cache)
+int Bootstrap::ReadWebCacheAnswer(const QByteArray& body, HostCache& cache)
 {
     QByteArray text = body.left(kMaxAnswerBytes);
     text.replace('\r', '\n');
     int lines = 0;
+    int named = 0;
     for (const QByteArray& raw : text.split('\n')) {
         if (++lines > 2000)
             break;
         const QByteArray line = raw.trimmed();
         const QList<QByteArray> fields = line.split('|');
         if (fields.size() >= 2 && fields[0].toLower() == "h") {
-            if (const auto host = ParseHostAddress(fields[1]))
+            if (const auto host = ParseHostAddress(fields[1])) {
                 cache.add(HostCache::Ultrapeers, *host);
+                ++named;
+            }
         } else if (fields.size() >= 2 && fields[0].toLower() == "u") {
             const QString url = QString::fromLatin1(fields[1].trimmed());
-            if (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) && url.size() < 512)
+            if (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) && url.size() < 512) {
                 cache.addWebCache(url);
+                ++named;
+            }
         } else if (const auto host = ParseHostAddress(line)) {
             cache.add(HostCache::Ultrapeers, *host); // a version 1 host file
+            ++named;
         }
     }
+    return named;
 }
 
 void Bootstrap::ReadUdpPong(const QByteArray& datagram, HostCache& cache)

@@ -33,6 +33,8 @@ public:
     std::optional<HostAddress> next(qint64 nowMs, const QList<HostAddress>& exclude) const;
     void failed(const HostAddress& host, qint64 nowMs);
     void succeeded(const HostAddress& host);
+    // The network came up: failures while it was down say nothing about the hosts.
+    void forgetFailures() { m_backoff.clear(); }
 
     // Whether a host takes TLS on its listening port. Its word (a handshake header, a pong)
     // counts until a TLS handshake with it fails; a TLS link made with it counts always.

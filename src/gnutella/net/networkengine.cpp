@@ -22,6 +22,7 @@ NetworkEngine::NetworkEngine(HostCache& cache, QObject* parent)
     connect(&m_features.get<PushService>(), &PushService::proxiesChanged, this,
             &NetworkEngine::reachabilityChanged);
     connect(&m_features.get<PeerList>(), &PeerList::disconnected, this, &NetworkEngine::disconnected);
+    connect(&m_features.get<PeerList>(), &PeerList::statusChanged, this, &NetworkEngine::statusChanged);
     connect(&m_features.get<QueryRouting>(), &QueryRouting::hitArrived, this, &NetworkEngine::hitReceived);
     connect(&m_features.get<HostBrowsing>(), &HostBrowsing::hitArrived, this, &NetworkEngine::hitReceived);
 }
@@ -110,6 +111,16 @@ void NetworkEngine::disconnectNetwork()
 bool NetworkEngine::running() const
 {
     return m_features.get<PeerList>().running();
+}
+
+NetworkStatus NetworkEngine::status() const
+{
+    return m_features.get<PeerList>().status();
+}
+
+qint64 NetworkEngine::nextRoundAt() const
+{
+    return m_features.get<PeerList>().nextRoundAt();
 }
 
 int NetworkEngine::nodeCount() const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "automation/enginecontract.h"
 #include "gnutella/net/featurelist.h"
 #include "gnutella/net/hostcache.h"
 #include "gnutella/net/networkcontext.h"
@@ -65,6 +66,10 @@ public:
     void disconnectNetwork();
     bool running() const;
     int nodeCount() const;
+    // Why no peer is connected yet, and when the host caches are asked next (ms since 1970 UTC,
+    // 0 for never); statusChanged() tells of a change of either.
+    NetworkStatus status() const;
+    qint64 nextRoundAt() const;
 
     // Sends a query to every connected peer; returns its GUID, by which hits come back.
     // guid may be given by the caller; a fresh one is made otherwise.
@@ -102,6 +107,7 @@ signals:
     void hitReceived(const QByteArray& queryGuid, const gnutella::QueryHitPayload& hit);
     // Firewalled or not, the outside address or our push proxies changed.
     void reachabilityChanged();
+    void statusChanged();
 
 private:
     void adopt(Connection* connection, const HostAddress& address, bool outgoing) override;

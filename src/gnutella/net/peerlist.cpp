@@ -11,6 +11,7 @@
 #include "gnutella/protocol/vendormessage.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace gnutella {
 
@@ -163,8 +164,10 @@ void PeerList::keepAlive()
 void PeerList::maintain()
 {
     keepAlive();
-    if (!m_running || m_disconnecting)
+    if (!m_running || m_disconnecting) {
+        updateStatus(0, 0);
         return;
+    }
     int ultrapeers = 0;
     int attempts = 0;
     for (const auto& peer : m_context.peers) {
@@ -184,8 +187,14 @@ void PeerList::maintain()
         if (!host) {
             // Nothing left to try: ask the bootstrap caches (now and then, not every tick).
             if (settings.bootstrap && ultrapeers == 0 && attempts == 0) {
-                if (!m_bootstrap)
+                if (!m_bootstrap) {
                     m_bootstrap = std::make_unique<Bootstrap>(m_context.cache, settings.vendor, "1.0.0");
+                    // Hosts a round brought, or a network that came up, are tried at once.
+                    connect(m_bootstrap.get(), &Bootstrap::finished, this, &PeerList::maintain,
+                            Qt::QueuedConnection);
+                    connect(m_bootstrap.get(), &Bootstrap::networkMayBeUp, this, &PeerList::maintain,
+                            Qt::QueuedConnection);
+                }
                 m_bootstrap->run();
             }
             break;
@@ -195,6 +204,31 @@ void PeerList::maintain()
         connectTo(*host);
         ++attempts;
     }
+    updateStatus(ultrapeers, attempts);
+}
+
+void PeerList::updateStatus(int ultrapeers, int attempts)
+{
+    NetworkStatus status = NetworkStatus::LookingForHosts;
+    if (!m_running || m_disconnecting)
+        status = NetworkStatus::NotConnecting;
+    else if (ultrapeers > 0 || std::ranges::any_of(m_context.peers, [](const auto& peer) {
+                 return peer->connection->isEstablished();
+             }))
+        status = NetworkStatus::Connected;
+    else if (attempts == 0 && m_bootstrap && !m_bootstrap->running()) {
+        if (m_bootstrap->offline() || m_bootstrap->lastOutcome() == RoundSchedule::Outcome::NoNetwork)
+            status = NetworkStatus::NoNetwork;
+        else if (m_bootstrap->lastOutcome() == RoundSchedule::Outcome::Silent)
+            status = NetworkStatus::CachesSilent;
+    }
+    const qint64 nextRoundAt =
+        m_bootstrap && status != NetworkStatus::Connected ? m_bootstrap->nextRoundAt() : 0;
+    if (status == m_status && nextRoundAt == m_nextRoundAt)
+        return;
+    m_status = status;
+    m_nextRoundAt = nextRoundAt;
+    emit statusChanged();
 }
 
 void PeerList::readHeaders(Peer& peer, const HandshakeBlock& theirs)

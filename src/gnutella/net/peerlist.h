@@ -6,6 +6,8 @@
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerfeature.h"
 
+#include "automation/enginecontract.h"
+
 #include <QTimer>
 #include <memory>
 
@@ -29,6 +31,10 @@ public:
     // Says goodbye to every peer; disconnected() follows once all are closed.
     void disconnectNetwork();
     bool running() const { return m_running; }
+    // Why no peer is connected yet, and when the host caches are asked next (ms of the engine's
+    // clock, 0 for never).
+    NetworkStatus status() const { return m_status; }
+    qint64 nextRoundAt() const { return m_nextRoundAt; }
 
     void attach(IncomingConnections& incoming) override;
     void readHeaders(Peer& peer, const HandshakeBlock& theirs) override;
@@ -38,6 +44,7 @@ public:
 
 signals:
     void disconnected();
+    void statusChanged();
 
 private:
     // A Gnutella handshake: whatever the recognisers before it left.
@@ -45,6 +52,7 @@ private:
     // Peers are looked after (pinged, dropped when silent) from now on.
     void keepUp() { m_maintenance.start(); }
     void maintain();
+    void updateStatus(int ultrapeers, int attempts);
     void keepAlive();
     bool acceptPeer(const HandshakeBlock& peer, uint32_t socketIp);
     // Where our ultrapeers listen, offered to peers we turn away.
@@ -59,6 +67,8 @@ private:
     AddressWindow m_admitted; // peers taken in from each address lately
     bool m_running = false;
     bool m_disconnecting = false;
+    NetworkStatus m_status = NetworkStatus::NotConnecting;
+    qint64 m_nextRoundAt = 0;
 };
 
 } // namespace gnutella

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnutella/net/bootstrap.h"
+#include "gnutella/net/clock.h"
+#include "gnutella/net/roundschedule.h"
 #include "gnutella/protocol/ggep.h"
 #include "gnutella/protocol/messageheader.h"
 #include "gnutella/protocol/pong.h"
@@ -107,6 +109,88 @@ TEST(Bootstrap, UdpPongsAreTakenOnlyFromTheCachesAsked)
     const QList<HostAddress> hosts = cache.hosts(HostCache::Ultrapeers);
     ASSERT_EQ(hosts.size(), 1) << "pongs from a host never asked are dropped";
     EXPECT_EQ(hosts[0].port, 2222);
+}
+
+TEST(Bootstrap, RoundsThatReachNoCacheComeSoonThenLessOftenAndAtOnceWhenTheNetworkComesUp)
+{
+    using enum RoundSchedule::Outcome;
+    constexpr qint64 rest = RoundSchedule::RestMs;
+    RoundSchedule schedule;
+    qint64 at = 1000;
+    ASSERT_TRUE(schedule.due(at));
+    // Each round ends as it starts; the wait before the next one.
+    const std::pair<RoundSchedule::Outcome, qint64> rounds[] = {
+        {NoNetwork, 5000}, {NoNetwork, 15000}, {Silent, 30000},  {NoNetwork, 60000},
+        {NoNetwork, rest}, {NoNetwork, rest},  {Answered, rest}, {NoNetwork, 5000}};
+    for (const auto& [outcome, wait] : rounds) {
+        schedule.started(at);
+        schedule.ended(outcome, at);
+        EXPECT_FALSE(schedule.due(at + wait - 1));
+        ASSERT_EQ(schedule.nextAt(), at + wait) << "round at " << at;
+        at += wait;
+    }
+
+    // The network came up: the round 15 s away is due at once (though never two rounds within
+    // 5 s), and the waits start over.
+    schedule.started(at);
+    schedule.ended(NoNetwork, at);
+    ASSERT_EQ(schedule.nextAt(), at + 15000);
+    schedule.networkCameUp(at + 1000);
+    EXPECT_EQ(schedule.nextAt(), at + 5000);
+    schedule.networkCameUp(at + 6000);
+    EXPECT_TRUE(schedule.due(at + 6000));
+    at += 6000;
+    schedule.started(at);
+    schedule.ended(NoNetwork, at);
+    EXPECT_EQ(schedule.nextAt(), at + 5000);
+
+    // A cache that answered keeps its rest, even when its pong came after the round ended.
+    at += 5000;
+    schedule.started(at);
+    schedule.ended(Answered, at);
+    schedule.networkCameUp(at + 1);
+    EXPECT_FALSE(schedule.due(at + 1));
+    at += rest;
+    schedule.started(at);
+    schedule.ended(Silent, at);
+    schedule.answeredLate();
+    EXPECT_EQ(schedule.nextAt(), at + rest);
+    EXPECT_EQ(schedule.last(), Answered);
+}
+
+TEST(Bootstrap, OnlyACacheThatGaveHostsEarnsItsRest)
+{
+    struct Case {
+        const char* what;
+        QByteArray answer;
+        RoundSchedule::Outcome outcome;
+        qint64 waitMs;
+    };
+    const Case cases[] = {
+        {"hosts", "H|10.1.1.1:6346|100\n", RoundSchedule::Outcome::Answered, RoundSchedule::RestMs},
+        {"a captive portal's page", "<html>Log in first</html>", RoundSchedule::Outcome::Silent, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHttpServer webCache([&](const QByteArray&, const auto& write, const auto&) {
+            write(TestHttpServer::answer(200, c.answer));
+        });
+        HostCache cache;
+        cache.addWebCache(QStringLiteral("http://127.0.0.1:%1/gwc.php").arg(webCache.port()));
+        Bootstrap bootstrap(cache, "TVRN", "1.0.0");
+        bootstrap.udpCaches = {};
+        const qint64 before = now();
+        bootstrap.run();
+        waitUntil([&] { return !bootstrap.running(); });
+        const qint64 after = now();
+        ASSERT_FALSE(bootstrap.running());
+        EXPECT_EQ(bootstrap.lastOutcome(), c.outcome);
+        EXPECT_GE(bootstrap.nextRoundAt(), before + c.waitMs);
+        EXPECT_LE(bootstrap.nextRoundAt(), after + c.waitMs);
+        bootstrap.run();
+        EXPECT_FALSE(bootstrap.running()) << "the next round is not due yet";
+        EXPECT_EQ(webCache.requests().size(), 1);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "gnutella/protocol/push.h"
 #include "namespacerouter.h"
 #include "support/waituntil.h"
+#include "threadinside.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -17,9 +18,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTcpServer>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -86,32 +85,6 @@ private:
     NamespaceRouter m_net;
 };
 
-// While it lives, the sockets this thread makes are made inside a namespace.
-class ThreadInside final {
-public:
-    ThreadInside(const HomeNetwork& net, const char* role)
-        : m_original(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
-    {
-        const int target =
-            open(qPrintable(QStringLiteral("/var/run/netns/") + net.ns(role)), O_RDONLY | O_CLOEXEC);
-        m_inside = m_original >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0)
-            close(target);
-    }
-    ~ThreadInside()
-    {
-        if (m_inside)
-            setns(m_original, CLONE_NEWNET);
-        if (m_original >= 0)
-            close(m_original);
-    }
-    bool inside() const { return m_inside; }
-
-private:
-    int m_original;
-    bool m_inside = false;
-};
-
 #define BUILD_HOME_NETWORK(net)                                                                              \
     HomeNetwork net;                                                                                         \
     if (const QString why = net.build(); !why.isEmpty())                                                     \
@@ -158,7 +131,7 @@ struct HomeUltrapeer {
 TEST(HomeNetwork, ANodeListeningOnEveryAddressNamesTheOneThatFacesItsPeer)
 {
     BUILD_HOME_NETWORK(net);
-    ThreadInside home(net, "lan");
+    ThreadInside home(net.ns("lan"));
     ASSERT_TRUE(home.inside());
     HostCache cache;
     NetworkEngine node(cache);
@@ -191,7 +164,7 @@ TEST(HomeNetwork, ANodeListeningOnEveryAddressNamesTheOneThatFacesItsPeer)
 TEST(HomeNetwork, AConnectionFromOutsideShowsTheNodeReachable)
 {
     BUILD_HOME_NETWORK(net);
-    ThreadInside home(net, "lan");
+    ThreadInside home(net.ns("lan"));
     ASSERT_TRUE(home.inside());
     HomeNode node;
     ASSERT_NE(node.engine.listenPort(), 0);
@@ -238,7 +211,7 @@ TEST_P(LeafAtHome, KnowsSoonWhetherItsUltrapeerCanConnectBack)
         quint16(QJsonDocument::fromJson(ultrapeer.readLine()).object().value("port").toInt());
     ASSERT_NE(upPort, 0) << "the ultrapeer did not say where it listens";
 
-    ThreadInside home(net, "lan");
+    ThreadInside home(net.ns("lan"));
     ASSERT_TRUE(home.inside());
     HomeNode leaf;
     if (GetParam().forwardsPort) {
@@ -268,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(HomeNetwork, LeafAtHome,
 TEST(HomeNetwork, APushedHostOnOurOwnNetworkIsTriedDirectlyFirst)
 {
     BUILD_HOME_NETWORK(net);
-    ThreadInside home(net, "lan");
+    ThreadInside home(net.ns("lan"));
     ASSERT_TRUE(home.inside());
     // Our address facing each is 192.168.78.2, whose range holds only the first two.
     for (const auto& [host, direct] :

@@ -113,6 +113,7 @@ public:
 
     CommandResult routerCommand(const QStringList& command) const { return m_net.inside("rtr", command); }
     CommandResult wanCommand(const QStringList& command) const { return m_net.inside("wan", command); }
+    CommandResult lanCommand(const QStringList& command) const { return m_net.inside("lan", command); }
     QString ns(const char* role) const { return m_net.ns(role); }
 
 private:
@@ -237,6 +238,28 @@ TEST(PortMapperLab, ANodeMapsItsPortWhileItRunsAndRemovesItWhenItEnds)
     ASSERT_TRUE(node.waitForFinished(10000));
     EXPECT_EQ(node.exitStatus(), QProcess::NormalExit) << node.readAllStandardError().toStdString();
     EXPECT_FALSE(forwarded(lab, port));
+}
+
+TEST(PortMapperLab, WithoutADefaultRouteTheMapperPrintsNothingOnTheTerminal)
+{
+    RouterLab lab;
+    const QString why = lab.build();
+    if (!why.isEmpty())
+        GTEST_SKIP() << "Port mapping against a real router skipped: " << why.toStdString();
+    // A laptop whose network is not up yet: no default route, so no multicast route either.
+    ASSERT_EQ(lab.lanCommand({"ip", "route", "del", "default"}).code, 0);
+    QProcess host;
+    host.start(QStringLiteral("ip"), {"netns", "exec", lab.ns("lan"), PORTMAP_CHILD_PROGRAM, "map",
+                                      QString::number(40000 + getpid() % 20000), "600"});
+    ASSERT_TRUE(host.waitForStarted(5000));
+    QElapsedTimer clock;
+    clock.start();
+    while (!host.canReadLine() && clock.elapsed() < 15000 && host.state() == QProcess::Running)
+        host.waitForReadyRead(100);
+    EXPECT_EQ(QString::fromLocal8Bit(host.readLine()).trimmed().toStdString(), "unavailable");
+    host.kill();
+    host.waitForFinished();
+    EXPECT_EQ(host.readAllStandardError().toStdString(), "") << "a library's messages reached the terminal";
 }
 
 INSTANTIATE_TEST_SUITE_P(Routers, PortMapperLab,
