@@ -61,6 +61,7 @@ void EngineControl::RescanShares()
         return;
     // The shared folder handed over again is read anew; only new or changed files are hashed.
     try {
+        m_engine.Prefs->put(PrefsMember::ShareSubfolders, m_options.IncludeSubfolders);
         m_engine.Prefs->put(PrefsMember::SharedFolder, m_options.DownloadsPath);
     } catch (const AutomationError& error) {
         qWarning("Tavrin: the shared folder was not read again: %s", error.what());

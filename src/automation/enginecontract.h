@@ -68,6 +68,8 @@ inline constexpr int32_t MaxUploads = 107;
 inline constexpr int32_t ListenWhenConnected = 108;
 // A method: whether the shared folder is still being read and hashed.
 inline constexpr int32_t ScanningShares = 109;
+// Whether the folders beneath the shared folder are shared too (put before the folder).
+inline constexpr int32_t ShareSubfolders = 112;
 } // namespace PrefsMember
 
 // The connection to the network.

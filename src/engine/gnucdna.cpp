@@ -87,6 +87,7 @@ void TGnucDNA::PushPreferences(const TP2POptions& options)
     Prefs->put(PrefsMember::MaxKbpsUploads, options.MaxKbpsUploads);
     Prefs->put(PrefsMember::MaxUploads, options.MaxUploads);
     Prefs->put(PrefsMember::ListenWhenConnected, options.ShareMusicFolder);
+    Prefs->put(PrefsMember::ShareSubfolders, options.IncludeSubfolders);
     Prefs->put(PrefsMember::SharedFolder, options.ShareMusicFolder ? options.DownloadsPath : QString());
 }
 

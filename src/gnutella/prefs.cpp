@@ -86,6 +86,10 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
     });
     // The shared folder is read, and its new files hashed, on a thread of its own;
     // ScanningShares tells whether that is still under way.
+    property(PrefsMember::ShareSubfolders, [&network](const Variant& v) {
+        const bool on = v.toBool();
+        network.post([on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.shareSubfolders = on; });
+    });
     property(PrefsMember::SharedFolder, [&network](const Variant& v) {
         const QString folder = v.toString();
         network.post([folder](gnutella::NetworkEngine& e, gnutella::HostCache&) {

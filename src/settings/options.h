@@ -31,8 +31,6 @@ public:
     bool NowPlayingNotifications = false;
     // Search results already in the music library are left out of the list.
     bool HideInLibrary = false;
-    // The library reads the folders beneath the music folder too, not only its own files.
-    bool IncludeSubfolders = false;
 
     // productKey names the store, as "Software\Tavrin"; the values lie in its "Options" group.
     void Load(const QString& productKey);

@@ -17,4 +17,7 @@ public:
     bool ShareMusicFolder = false;
     int32_t MaxKbpsUploads = 0;
     int32_t MaxUploads = 0;
+    // The library reads, and sharing shares, the folders beneath the music folder too, not
+    // only its own files.
+    bool IncludeSubfolders = false;
 };

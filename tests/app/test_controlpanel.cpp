@@ -84,7 +84,7 @@ TEST_F(ControlPanelTest, OkWithoutHistoryDeletesTheFilesAndSavesEverything)
     });
     EXPECT_FALSE(QFile::exists(data(QStringLiteral("keywords.dat"))));
     EXPECT_FALSE(stored().UseSearchHistory);
-    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Prefs#")).size(), 8) << "preferences pushed";
+    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Prefs#")).size(), 9) << "preferences pushed";
 
     engine.calls.clear();
     controlPanel(
@@ -92,7 +92,7 @@ TEST_F(ControlPanelTest, OkWithoutHistoryDeletesTheFilesAndSavesEverything)
     EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Prefs#")),
               (QStringList{"Prefs#33=\"" + appFolder.path() + "/My Music\"",
                            "Prefs#62=\"" + appFolder.path() + "/Partials\"", "Prefs#45=30", "Prefs#49=1024",
-                           "Prefs#106=0", "Prefs#107=4", "Prefs#108=true",
+                           "Prefs#106=0", "Prefs#107=4", "Prefs#108=true", "Prefs#112=true",
                            "Prefs#102=\"" + appFolder.path() + "/My Music\""}));
 }
 

@@ -24,6 +24,8 @@ struct NetworkSettings {
     // A peer quiet for this long gets a ping.
     int pingAfterMilliseconds = 30 * 1000;
     QString sharedFolder;
+    // Share the folders beneath it too (not hidden ones; each folder once, however linked).
+    bool shareSubfolders = false;
     // Refill an empty host cache from the built-in bootstrap seeds and known web caches.
     bool bootstrap = false;
     int uploadSlots = 4;

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +54,40 @@ std::vector<Entry> filesOf(const QByteArray& folder)
     return files;
 }
 
+// The folder and, with subfolders, every folder beneath it that is not hidden, each once by the
+// first path that reaches it, so that a link back up the tree leads nowhere new.
+std::vector<QByteArray> foldersOf(const QByteArray& top, bool subfolders,
+                                  const std::function<bool()>& stopped)
+{
+    std::vector<QByteArray> folders{top};
+    if (!subfolders)
+        return folders;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    struct stat info {};
+    if (::stat(top.constData(), &info) == 0)
+        seen.emplace(info.st_dev, info.st_ino);
+    for (size_t next = 0; next < folders.size() && !stopped(); ++next) {
+        DIR* directory = ::opendir(folders[next].constData());
+        if (!directory)
+            continue;
+        std::vector<QByteArray> beneath;
+        while (const dirent* found = ::readdir(directory)) {
+            if (found->d_name[0] == '.' || ::fstatat(::dirfd(directory), found->d_name, &info, 0) != 0 ||
+                !S_ISDIR(info.st_mode) || !seen.emplace(info.st_dev, info.st_ino).second)
+                continue;
+            beneath.push_back(folders[next] + '/' + found->d_name);
+        }
+        ::closedir(directory);
+        std::sort(beneath.begin(), beneath.end());
+        for (QByteArray& folder : beneath) {
+            if (folders.size() >= size_t(SharedIndex::MaxFolders))
+                return folders;
+            folders.push_back(std::move(folder));
+        }
+    }
+    return folders;
+}
+
 } // namespace
 
 bool SharedIndex::File::open(QFile& file) const
@@ -76,57 +112,62 @@ QString SharedIndex::tagText(const AudioInfo& audio)
     return QStringList{audio.title, audio.artist, audio.album}.join(QLatin1Char(' '));
 }
 
-void SharedIndex::scan(const QString& folder, const std::atomic<bool>* stop)
+void SharedIndex::scan(const QString& folder, const std::atomic<bool>* stop, bool subfolders)
 {
-    const auto stopped = [stop] { return stop && stop->load(); };
+    const std::function<bool()> stopped = [stop] { return stop && stop->load(); };
     m_files.clear();
-    const QByteArray local = QFile::encodeName(QDir(folder).absolutePath());
-    for (const Entry& entry : filesOf(local)) {
-        if (stopped())
-            break;
-        const int64_t size = entry.info.st_size;
-        if (size > 0xFFFFFFFFLL)
-            continue;
-        File shared;
-        shared.name = entry.shownName;
-        shared.path = local + '/' + entry.name;
-        const int64_t modified =
-            int64_t(entry.info.st_mtim.tv_sec) * 1000 + entry.info.st_mtim.tv_nsec / 1000000;
-        const QByteArray key =
-            shared.path + '|' + QByteArray::number(size) + '|' + QByteArray::number(modified);
-        Hashes hashes = m_hashes.value(key);
-        if (hashes.sha1Urn.isEmpty()) {
-            QFile file;
-            if (!shared.open(file))
+    const QByteArray top = QFile::encodeName(QDir(folder).absolutePath());
+    for (const QByteArray& local : foldersOf(top, subfolders, stopped)) {
+        for (const Entry& entry : filesOf(local)) {
+            if (stopped())
+                break;
+            // Album folders also hold covers, play lists and rip logs: beneath the top, only songs.
+            if (local != top && !entry.name.toLower().endsWith(".mp3"))
                 continue;
-            // One read feeds both hashes.
-            Sha1 sha1;
-            TigerTree tiger;
-            QByteArray piece;
-            while (!stopped() && !(piece = file.read(kReadBytes)).isEmpty()) {
-                sha1.add(piece);
-                tiger.add(piece);
+            const int64_t size = entry.info.st_size;
+            if (size > 0xFFFFFFFFLL)
+                continue;
+            File shared;
+            shared.name = entry.shownName;
+            shared.path = local + '/' + entry.name;
+            const int64_t modified =
+                int64_t(entry.info.st_mtim.tv_sec) * 1000 + entry.info.st_mtim.tv_nsec / 1000000;
+            const QByteArray key =
+                shared.path + '|' + QByteArray::number(size) + '|' + QByteArray::number(modified);
+            Hashes hashes = m_hashes.value(key);
+            if (hashes.sha1Urn.isEmpty()) {
+                QFile file;
+                if (!shared.open(file))
+                    continue;
+                // One read feeds both hashes.
+                Sha1 sha1;
+                TigerTree tiger;
+                QByteArray piece;
+                while (!stopped() && !(piece = file.read(kReadBytes)).isEmpty()) {
+                    sha1.add(piece);
+                    tiger.add(piece);
+                }
+                if (file.error() != QFileDevice::NoError || stopped())
+                    continue;
+                hashes = {sha1.urn(), tiger.root(), ThexTree::of(tiger, size, ThexSpan).encode(), {}};
+                if (entry.name.toLower().endsWith(".mp3"))
+                    hashes.audio = Mp3Summary::ofOpenFile(file);
+                m_hashes.insert(key, hashes);
             }
-            if (file.error() != QFileDevice::NoError || stopped())
-                continue;
-            hashes = {sha1.urn(), tiger.root(), ThexTree::of(tiger, size, ThexSpan).encode(), {}};
-            if (entry.name.toLower().endsWith(".mp3"))
-                hashes.audio = Mp3Summary::ofOpenFile(file);
-            m_hashes.insert(key, hashes);
+            uint32_t& index = m_indexes[shared.path];
+            if (index == 0)
+                index = m_nextIndex++;
+            shared.index = index;
+            shared.size = uint32_t(size);
+            shared.sha1Urn = hashes.sha1Urn;
+            const qsizetype dot = shared.name.lastIndexOf(QLatin1Char('.'));
+            shared.words =
+                wordsOf(dot < 0 ? shared.name : shared.name.left(dot)) + wordsOf(tagText(hashes.audio));
+            shared.tigerRoot = hashes.tigerRoot;
+            shared.thex = hashes.thex;
+            shared.audio = hashes.audio;
+            m_files.push_back(std::move(shared));
         }
-        uint32_t& index = m_indexes[shared.path];
-        if (index == 0)
-            index = m_nextIndex++;
-        shared.index = index;
-        shared.size = uint32_t(size);
-        shared.sha1Urn = hashes.sha1Urn;
-        const qsizetype dot = shared.name.lastIndexOf(QLatin1Char('.'));
-        shared.words =
-            wordsOf(dot < 0 ? shared.name : shared.name.left(dot)) + wordsOf(tagText(hashes.audio));
-        shared.tigerRoot = hashes.tigerRoot;
-        shared.thex = hashes.thex;
-        shared.audio = hashes.audio;
-        m_files.push_back(std::move(shared));
     }
     buildIndex();
 }
@@ -166,8 +207,7 @@ std::vector<uint32_t> SharedIndex::filesWithWordsFrom(const QString& prefix) con
     return files;
 }
 
-std::vector<const SharedIndex::File*> SharedIndex::match(const QString& query,
-                                                         const QList<QByteArray>& urns,
+std::vector<const SharedIndex::File*> SharedIndex::match(const QString& query, const QList<QByteArray>& urns,
                                                          int limit) const
 {
     // Files that hold every word of the query (as a word or the start of one)...

@@ -37,7 +37,10 @@ public:
     // Each file keeps its index over later scans while its path stays, so a request made
     // from an older hit never gets another file; a new file gets an index never used before.
     // A scan on another thread may be told to stop; what it found so far is then incomplete.
-    void scan(const QString& folder, const std::atomic<bool>* stop = nullptr);
+    // With subfolders, the folders beneath it too: not hidden ones, each folder once however it
+    // is linked, at most MaxFolders in all.
+    void scan(const QString& folder, const std::atomic<bool>* stop = nullptr, bool subfolders = false);
+    static constexpr int MaxFolders = 20000;
     // Shares nothing (the hashes and indexes are kept for a later scan).
     void clear();
     const std::vector<File>& files() const { return m_files; }

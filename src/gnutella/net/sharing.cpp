@@ -114,7 +114,7 @@ void Sharing::rescan()
     if (m_context.settings.sharedFolder.isEmpty())
         m_context.shares.clear();
     else
-        m_context.shares.scan(m_context.settings.sharedFolder);
+        m_context.shares.scan(m_context.settings.sharedFolder, nullptr, m_context.settings.shareSubfolders);
     sharesChanged(before);
 }
 
@@ -136,8 +136,9 @@ void Sharing::rescanInBackground()
     m_scanning = true;
     m_stopScan = false;
     // The copy keeps the hashes and indexes found before, so only new files are read whole.
-    m_scanner = std::thread([this, found = m_context.shares, folder]() mutable {
-        found.scan(folder, &m_stopScan);
+    m_scanner = std::thread([this, found = m_context.shares, folder,
+                             subfolders = m_context.settings.shareSubfolders]() mutable {
+        found.scan(folder, &m_stopScan, subfolders);
         const bool complete = !m_stopScan;
         QMetaObject::invokeMethod(
             this,
@@ -165,8 +166,12 @@ void Sharing::fileLanded(const QString& path)
 {
     // Compared as the file system sees them: the folder may be named with a link or a slash.
     const QString& shared = m_context.settings.sharedFolder;
-    if (!shared.isEmpty() && QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() ==
-                                 QFileInfo(shared).canonicalFilePath())
+    if (shared.isEmpty())
+        return;
+    const QString landedIn = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    const QString sharedFolder = QFileInfo(shared).canonicalFilePath();
+    if (landedIn == sharedFolder ||
+        (m_context.settings.shareSubfolders && landedIn.startsWith(sharedFolder + QLatin1Char('/'))))
         rescanInBackground();
 }
 

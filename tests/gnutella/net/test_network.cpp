@@ -1012,6 +1012,31 @@ TEST(SharedIndex, NamesThatAreNotUtf8AreSharedAsTheirOwnFiles)
         ::unlink(pathOf(name).constData());
 }
 
+TEST(SharedIndex, SubfoldersShareTheirSongsOnlyWhenAskedAndEachFolderOnce)
+{
+    TestFolder folder;
+    folder.write(QStringLiteral("Top - Song.mp3"), "top");
+    folder.write(QStringLiteral("notes.txt"), "notes");
+    folder.write(QStringLiteral("Band/Album/01 - Low Tide.mp3"), "low tide");
+    folder.write(QStringLiteral("Band/Album/cover.jpg"), "cover");
+    folder.write(QStringLiteral(".hidden/Secret - Song.mp3"), "secret");
+    // A link back up the tree leads nowhere new.
+    ASSERT_TRUE(QFile::link(folder.path(), folder.file(QStringLiteral("Band/Album/loop"))));
+    const auto names = [](const SharedIndex& shares) {
+        QStringList found;
+        for (const SharedIndex::File& file : shares.files())
+            found << file.name;
+        found.sort();
+        return found;
+    };
+    SharedIndex shares;
+    shares.scan(folder.path());
+    EXPECT_EQ(names(shares), (QStringList{"Top - Song.mp3", "notes.txt"}));
+    shares.scan(folder.path(), nullptr, true);
+    EXPECT_EQ(names(shares), (QStringList{"01 - Low Tide.mp3", "Top - Song.mp3", "notes.txt"}));
+    EXPECT_EQ(shares.match(QStringLiteral("low tide"), {}, 10).size(), 1u);
+}
+
 // A file that lands in the folder while it is shared must not take an index a hit already
 // gave to another file.
 TEST(SharedIndex, IndexesStayWithTheirFilesOverRescansAndAClear)
