@@ -3,6 +3,12 @@
 
 QString TStringUtils::TrimControls(const QString& text)
 {
+    const QStringView trimmed = TrimControls(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+QStringView TStringUtils::TrimControls(QStringView text)
+{
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text.at(begin).unicode() <= 32)

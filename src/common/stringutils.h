@@ -14,4 +14,5 @@ public:
 
     // The text without blanks and control characters (codes up to 32) at either end.
     static QString TrimControls(const QString& text);
+    static QStringView TrimControls(QStringView text);
 };

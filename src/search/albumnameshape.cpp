@@ -73,7 +73,7 @@ int numberedTitle(QStringView field, bool alone, QString& title)
         ++at;
     if (!(dotted || twoDigits) || at >= field.size() || !field[at].isSpace())
         return 0;
-    title = TStringUtils::TrimControls(field.mid(at).toString());
+    title = TStringUtils::TrimControls(field.mid(at)).toString();
     return title.isEmpty() ? 0 : track;
 }
 
@@ -81,12 +81,13 @@ int numberedTitle(QStringView field, bool alone, QString& title)
 // its artist whole; empty fields are dropped.
 QStringList fieldsOf(const QString& text)
 {
-    const QString dash = text.contains(kJoin) ? kJoin : QStringLiteral("-");
+    const QStringView dash = text.contains(kJoin) ? QStringView(kJoin) : QStringView(u"-");
     QStringList fields;
-    for (const QString& field : text.split(dash)) {
-        const QString trimmed = TStringUtils::TrimControls(field);
+    // Each field is copied once, trimmed.
+    for (const QStringView field : QStringView(text).tokenize(dash)) {
+        const QStringView trimmed = TStringUtils::TrimControls(field);
         if (!trimmed.isEmpty())
-            fields << trimmed;
+            fields << trimmed.toString();
     }
     return fields;
 }

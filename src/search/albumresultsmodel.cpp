@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/albumresultsmodel.h"
 
+#include <algorithm>
+
 namespace {
 
 // An album row's internal id is 0; a track row's is its album's number plus one.
@@ -8,7 +10,12 @@ constexpr quintptr kAlbumRow = 0;
 
 } // namespace
 
-AlbumResultsModel::AlbumResultsModel(QObject* parent) : QAbstractItemModel(parent) {}
+AlbumResultsModel::AlbumResultsModel(QObject* parent) : QAbstractItemModel(parent)
+{
+    m_tell.setSingleShot(true);
+    m_tell.setInterval(0);
+    connect(&m_tell, &QTimer::timeout, this, &AlbumResultsModel::tellChanged);
+}
 
 QModelIndex AlbumResultsModel::index(int row, int column, const QModelIndex& parent) const
 {
@@ -171,10 +178,27 @@ void AlbumResultsModel::changed(const AlbumGrouping::Placement& placement)
 {
     if (placement.album < 0)
         return;
-    emit dataChanged(index(placement.album, 0), index(placement.album, ColumnCount - 1));
-    const QModelIndex album = index(placement.album, 0);
-    if (placement.row >= 0)
-        emit dataChanged(index(placement.row, 0, album), index(placement.row, ColumnCount - 1, album));
+    m_firstChanged = m_firstChanged < 0 ? placement.album : std::min(m_firstChanged, placement.album);
+    m_lastChanged = std::max(m_lastChanged, placement.album);
+    if (placement.row >= 0 && (m_tracksChanged.empty() || m_tracksChanged.back() != placement.album))
+        m_tracksChanged.push_back(placement.album);
+    if (!m_tell.isActive())
+        m_tell.start();
+}
+
+void AlbumResultsModel::tellChanged()
+{
+    if (m_firstChanged < 0)
+        return;
+    emit dataChanged(index(m_firstChanged, 0), index(m_lastChanged, ColumnCount - 1));
+    std::sort(m_tracksChanged.begin(), m_tracksChanged.end());
+    m_tracksChanged.erase(std::unique(m_tracksChanged.begin(), m_tracksChanged.end()), m_tracksChanged.end());
+    for (const int changed : m_tracksChanged) {
+        const QModelIndex album = index(changed, 0);
+        emit dataChanged(index(0, 0, album), index(rowCount(album) - 1, ColumnCount - 1, album));
+    }
+    m_firstChanged = m_lastChanged = -1;
+    m_tracksChanged.clear();
 }
 
 void AlbumResultsModel::update(int32_t searchId, int32_t resultId, int32_t hosts, const QStringList& sources)
@@ -200,5 +224,8 @@ void AlbumResultsModel::clear()
 {
     beginResetModel();
     m_grouping.clear();
+    m_firstChanged = m_lastChanged = -1;
+    m_tracksChanged.clear();
+    m_tell.stop();
     endResetModel();
 }

@@ -4,6 +4,8 @@
 #include "search/albumgrouping.h"
 
 #include <QAbstractItemModel>
+#include <QTimer>
+#include <vector>
 
 // The results of an Album search as a tree: one row per album (artist, album, year, how many of
 // its tracks were found, hosts, its usual bit rate, how many tracks the library holds, and, once
@@ -48,7 +50,14 @@ public:
 private:
     QVariant albumData(const Album& album, int column) const;
     QVariant trackData(const Album& album, const AlbumTrack& track, int column) const;
+    // Views learn of changed rows once per event-loop turn, not once per result: a flood of
+    // results then costs a view one pass over its rows a turn.
     void changed(const AlbumGrouping::Placement& placement);
+    void tellChanged();
 
     AlbumGrouping m_grouping;
+    int m_firstChanged = -1; // album rows changed since views were last told, -1 for none
+    int m_lastChanged = -1;
+    std::vector<int> m_tracksChanged; // albums whose track rows changed, perhaps repeated
+    QTimer m_tell;
 };

@@ -8,6 +8,13 @@
 #include <QMenu>
 #include <algorithm>
 
+namespace {
+
+// How long the tree goes unpainted while results pour in: short enough to look live.
+constexpr int kPaintPauseMilliseconds = 50;
+
+} // namespace
+
 AlbumResultsTree::AlbumResultsTree(QWidget* parent) : QTreeView(parent), m_model(new AlbumResultsModel(this))
 {
     setObjectName(QStringLiteral("tvwAlbums"));
@@ -23,6 +30,12 @@ AlbumResultsTree::AlbumResultsTree(QWidget* parent) : QTreeView(parent), m_model
     for (int column = 0; column < AlbumResultsModel::ColumnCount; ++column)
         setColumnWidth(column, widths[column]);
     connect(this, &QTreeView::doubleClicked, this, &AlbumResultsTree::downloadRequested);
+    m_paintPause.setSingleShot(true);
+    m_paintPause.setInterval(kPaintPauseMilliseconds);
+    connect(&m_paintPause, &QTimer::timeout, this, &AlbumResultsTree::resumePaint);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &AlbumResultsTree::holdPaint);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &AlbumResultsTree::holdPaint);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &AlbumResultsTree::holdPaint);
 
     popAlbums = new QMenu(this);
     popAlbums->setObjectName(QStringLiteral("popAlbums"));
@@ -57,6 +70,33 @@ void AlbumResultsTree::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void AlbumResultsTree::holdPaint()
+{
+    if (m_paintPause.isActive())
+        viewport()->setUpdatesEnabled(false);
+    else
+        m_paintPause.start();
+}
+
+void AlbumResultsTree::resumePaint()
+{
+    if (viewport()->updatesEnabled())
+        return;
+    // Repaints the whole tree.
+    viewport()->setUpdatesEnabled(true);
+    m_paintPause.start();
+}
+
+void AlbumResultsTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                   const QList<int>& roles)
+{
+    // The tracks of a collapsed album are not shown: there is nothing to repaint, and looking
+    // for their rows among those shown would walk every album.
+    if (topLeft.parent().isValid() && !isExpanded(topLeft.parent()))
+        return;
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
 std::vector<int> AlbumResultsTree::selectedAlbums() const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QTimer>
 #include <QTreeView>
 #include <utility>
 #include <vector>
@@ -32,13 +33,20 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 private:
     void popUp(const QPoint& at);
+    // A flood of results would repaint the tree at every turn of the event loop: after one
+    // repaint, the changes of the next moments are gathered into the next.
+    void holdPaint();
+    void resumePaint();
 
     AlbumResultsModel* m_model;
     QMenu* popAlbums;
     QAction* mnuPopAlbumsDownloadAlbum;
     QAction* mnuPopAlbumsFindMissing;
     QAction* mnuPopAlbumsDownload;
+    QTimer m_paintPause;
 };

@@ -116,7 +116,9 @@ bool ResultGate::updateKeptOut(std::vector<ResultRow>& rows, int32_t searchId, i
 
 QString ResultGate::spamReason(const ResultRow& row) const
 {
-    const QString file = fileKey(row);
+    // Most searches have no file marked either way in this session: the key, made of the
+    // lowered name, is then not made for every result.
+    const QString file = m_notSpam.isEmpty() && m_markedHere.isEmpty() ? QString() : fileKey(row);
     if (m_notSpam.contains(file))
         return {};
     if (m_spamList.hasUrn(row.sha1Urn) || m_markedHere.contains(file))

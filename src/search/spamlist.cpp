@@ -93,12 +93,17 @@ void SpamList::unmarkHost(const QString& host)
 
 bool SpamList::hasUrn(const QString& sha1Urn) const
 {
+    // Asked for every result: with nothing marked, the text is not checked.
+    if (m_urns.isEmpty())
+        return false;
     const QString key = urnKey(sha1Urn);
     return !key.isEmpty() && m_urns.contains(key);
 }
 
 bool SpamList::hasHost(const QString& host) const
 {
+    if (m_hosts.isEmpty())
+        return false;
     const QString key = hostKey(host);
     return !key.isEmpty() && m_hosts.contains(key);
 }
