@@ -16,12 +16,16 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
     property(PrefsMember::TargetUltrapeers, [&p, &network](const Variant& v) {
         p.pref29 = v.toInt();
         const int count = std::clamp(p.pref29, 1, 16);
-        network.post([count](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.targetUltrapeers = count; });
+        network.post([count](gnutella::NetworkEngine& e, gnutella::HostCache&) {
+            e.settings.targetUltrapeers = count;
+        });
     });
     property(PrefsMember::ConcurrentAttempts, [&p, &network](const Variant& v) {
         p.pref30 = v.toInt();
         const int count = std::clamp(p.pref30, 1, 32);
-        network.post([count](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.concurrentAttempts = count; });
+        network.post([count](gnutella::NetworkEngine& e, gnutella::HostCache&) {
+            e.settings.concurrentAttempts = count;
+        });
     });
     // Node mode: the bootstrap is on unless turned off, the hop wait is short on a test network,
     // and one upload slot per address is the default (a test network's nodes all share one).
@@ -57,7 +61,9 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
     });
     property(PrefsMember::UploadSlotsPerAddress, [&network](const Variant& v) {
         const int most = std::clamp(v.toInt(), 1, 64);
-        network.post([most](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.uploadSlotsPerAddress = most; });
+        network.post([most](gnutella::NetworkEngine& e, gnutella::HostCache&) {
+            e.settings.uploadSlotsPerAddress = most;
+        });
     });
     property(PrefsMember::LimitLoopbackAddresses, [&network](const Variant& v) {
         const bool on = v.toBool();
@@ -88,7 +94,8 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
     // ScanningShares tells whether that is still under way.
     property(PrefsMember::ShareSubfolders, [&network](const Variant& v) {
         const bool on = v.toBool();
-        network.post([on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.shareSubfolders = on; });
+        network.post(
+            [on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.shareSubfolders = on; });
     });
     property(PrefsMember::SharedFolder, [&network](const Variant& v) {
         const QString folder = v.toString();
@@ -116,7 +123,8 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
     const auto limits = [this] {
         const int most = m_state->prefs.maxDownloads;
         const double kilobytes = m_state->prefs.maxKbpsDownloads;
-        m_state->network->post([most, kilobytes](gnutella::DownloadManager& m) { m.setLimits(most, kilobytes); });
+        m_state->network->post(
+            [most, kilobytes](gnutella::DownloadManager& m) { m.setLimits(most, kilobytes); });
     };
     property(PrefsMember::DownloadsPath, [&p, folders](const Variant& v) {
         p.downloadsPath = v.toString();

@@ -136,17 +136,17 @@ void Sharing::rescanInBackground()
     m_scanning = true;
     m_stopScan = false;
     // The copy keeps the hashes and indexes found before, so only new files are read whole.
-    m_scanner = std::thread([this, found = m_context.shares, folder,
-                             subfolders = m_context.settings.shareSubfolders]() mutable {
-        found.scan(folder, &m_stopScan, subfolders);
-        const bool complete = !m_stopScan;
-        QMetaObject::invokeMethod(
-            this,
-            [this, found = std::move(found), folder, complete]() mutable {
-                adoptShares(std::move(found), folder, complete);
-            },
-            Qt::QueuedConnection);
-    });
+    m_scanner = std::thread(
+        [this, found = m_context.shares, folder, subfolders = m_context.settings.shareSubfolders]() mutable {
+            found.scan(folder, &m_stopScan, subfolders);
+            const bool complete = !m_stopScan;
+            QMetaObject::invokeMethod(
+                this,
+                [this, found = std::move(found), folder, complete]() mutable {
+                    adoptShares(std::move(found), folder, complete);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void Sharing::adoptShares(SharedIndex found, const QString& folder, bool complete)
