@@ -43,6 +43,7 @@ void EngineEvents::RouteResult(int32_t searchId, int32_t resultId)
     extras.album = result.album;
     extras.track = result.track;
     extras.year = result.year;
+    extras.trackTotal = result.trackTotal;
     fraSearch1->ResultReceived(searchId, resultId, result.fileName, result.fileSize, result.hosts, extras);
 }
 

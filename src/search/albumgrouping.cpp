@@ -39,7 +39,7 @@ int32_t AlbumTrack::hosts() const
 
 int Album::total() const
 {
-    return std::max(highestTrack, int(tracks.size()));
+    return std::max({toldTotal, highestTrack, int(tracks.size())});
 }
 
 int32_t Album::hostCount() const
@@ -146,6 +146,7 @@ AlbumGrouping::Placement AlbumGrouping::add(const AlbumHit& hit, Placement place
         into.disc = hit.disc;
         album.byNumber.insert(numberKey(hit.disc, hit.track), track);
         album.highestTrack = std::max(album.highestTrack, hit.track);
+        album.toldTotal = std::max(album.toldTotal, hit.trackTotal);
         if (!placement.newTrack)
             placeInOrder(album, track);
     }

@@ -25,6 +25,7 @@ struct AlbumHit {
     QString title;
     QString year;
     int track = 0;
+    int trackTotal = 0; // 0 when no hit told it
     int disc = 0;
     bool inLibrary = false;
     AlbumResult result;
@@ -56,12 +57,14 @@ struct Album {
     std::vector<std::pair<int32_t, int>> bitRates; // bit rate -> results; an album has few
     int32_t usualBitRate = 0;
     int highestTrack = 0;
+    int toldTotal = 0; // the most tracks a hit's "7/12" said the album has
     int inLibrary = 0;
     int complete = 0;
     // Download Album ran: the row counts what is complete.
     bool fetching = false;
 
-    // The tracks the album has: its highest track number, or as many as are known when more.
+    // The tracks the album has: as many as a hit's "7/12" said, else its highest track number,
+    // or as many as are known when more.
     int total() const;
     int32_t hostCount() const;
     // The display place of a track, by its index in tracks.

@@ -19,6 +19,7 @@ AlbumHit AlbumHitReader::read(const QString& name, int32_t searchId, int32_t res
     }
     hit.album = extras.album.isEmpty() ? shape.album : extras.album;
     hit.track = extras.track > 0 ? extras.track : shape.track;
+    hit.trackTotal = extras.track > 0 ? extras.trackTotal : 0;
     hit.disc = shape.disc;
     hit.year = extras.year;
     hit.result = {searchId, resultId, hosts, extras.bitRate, extras.sources};

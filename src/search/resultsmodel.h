@@ -18,6 +18,7 @@ struct ResultExtras {
     QString album;     // from the hit's metadata
     int32_t track = 0; // from the hit's metadata
     QString year;
+    int32_t trackTotal = 0; // the album's track count, when a hit's track said "7/12"
 };
 
 // One accepted search result.

@@ -59,6 +59,12 @@ TEST(AlbumGrouping, TotalsAndOrder)
     for (int index : shown.order)
         order << shown.tracks[size_t(index)].title;
     EXPECT_EQ(order, (QStringList{"Pier", "Tide", "Gull"}));
+
+    // A hit whose track read "2/12" tells the album's count.
+    AlbumHit told = hit(album, QStringLiteral("Sand"), 2, 5);
+    told.trackTotal = 12;
+    grouping.add(told, grouping.place(told));
+    EXPECT_EQ(grouping.at(0).total(), 12);
 }
 
 } // namespace
