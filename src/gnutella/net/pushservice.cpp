@@ -91,7 +91,9 @@ IncomingConnections::Recogniser PushService::givLines()
 bool PushService::sendPush(const QByteArray& serventGuid, uint32_t index)
 {
     std::vector<Connection*> routes;
-    if (Connection* route = m_pushRoutes.route(serventGuid))
+    // A route closes before the peer list lets it go (at the next turn of the event loop); a push
+    // sent on it then would be lost, so only a live one counts.
+    if (Connection* route = m_pushRoutes.route(serventGuid); route && route->isEstablished())
         routes.push_back(route);
     else if (m_hitProxies.contains(serventGuid))
         return pushThroughProxies(serventGuid, index);

@@ -19,6 +19,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -928,57 +929,72 @@ struct ScriptedProxy {
 
 TEST(NetworkEngine, APushWithoutAWayBackGoesToTheHitsProxiesInTurn)
 {
-    Node downloader(false, {});
-    auto up = std::make_unique<FakeUltrapeer>(QList<HostAddress>{});
-    downloader.engine.connectTo(up->address());
-    waitUntil([&] {
-        return up->connection && up->connection->isEstablished() && downloader.engine.nodeCount() == 1;
-    });
-    ASSERT_TRUE(up->connection && up->connection->isEstablished());
+    // How the way back goes: the ultrapeer that brought the hit leaves, or the node closes the
+    // link and pushes in the same turn, before the peer list has let the link go.
+    const std::pair<const char*, std::function<void(Node&, std::unique_ptr<FakeUltrapeer>&)>> ways[] = {
+        {"the ultrapeer leaves",
+         [](Node& downloader, std::unique_ptr<FakeUltrapeer>& up) {
+             up.reset();
+             waitUntil([&] { return downloader.engine.nodeCount() == 0; });
+         }},
+        {"the link closes in this turn",
+         [](Node& downloader, std::unique_ptr<FakeUltrapeer>&) {
+             for (Connection* link : downloader.engine.findChildren<Connection*>())
+                 link->close();
+         }},
+    };
+    for (const auto& [way, goes] : ways) {
+        SCOPED_TRACE(way);
+        Node downloader(false, {});
+        auto up = std::make_unique<FakeUltrapeer>(QList<HostAddress>{});
+        downloader.engine.connectTo(up->address());
+        waitUntil([&] {
+            return up->connection && up->connection->isEstablished() && downloader.engine.nodeCount() == 1;
+        });
+        ASSERT_TRUE(up->connection && up->connection->isEstablished());
 
-    ScriptedProxy gone(410);
-    ScriptedProxy taking(202);
-    QueryHitPayload hit;
-    hit.results = {{5, 10, QStringLiteral("Far - Away.mp3"), {}}};
-    hit.vendor = "TVRN";
-    hit.needsPush = true;
-    hit.serventGuid = NewGuid();
-    quint16 closedPort = 0;
-    {
-        QTcpServer closed;
-        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-        closedPort = closed.serverPort();
+        ScriptedProxy gone(410);
+        ScriptedProxy taking(202);
+        QueryHitPayload hit;
+        hit.results = {{5, 10, QStringLiteral("Far - Away.mp3"), {}}};
+        hit.vendor = "TVRN";
+        hit.needsPush = true;
+        hit.serventGuid = NewGuid();
+        quint16 closedPort = 0;
+        {
+            QTcpServer closed;
+            ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+            closedPort = closed.serverPort();
+        }
+        // A proxy that cannot be reached, one that no longer has the leaf, one that takes the request.
+        hit.pushProxies = {local(closedPort), gone.address(), taking.address()};
+        const QByteArray guid = downloader.engine.query(QStringLiteral("far away"));
+        up->connection->send(Message{{guid, QueryHit, 2, 1, 0}, hit.encode()});
+        waitUntil([&] { return downloader.hits.size() == 1; });
+        ASSERT_EQ(downloader.hits.size(), 1);
+
+        goes(downloader, up);
+        ASSERT_EQ(downloader.engine.nodeCount(), 0);
+        EXPECT_EQ(downloader.engine.listenPort(), 0);
+        ASSERT_TRUE(downloader.engine.sendPush(hit.serventGuid, 5));
+        waitUntil([&] { return downloader.engine.proxiedPushes() == 1; });
+        EXPECT_EQ(downloader.engine.proxiedPushes(), 1u);
+        ASSERT_EQ(gone.requests.size(), 1) << "a proxy without the leaf is passed over";
+        ASSERT_EQ(taking.requests.size(), 1);
+        HttpHeadReader reader;
+        HttpHead head;
+        QByteArray rest;
+        ASSERT_EQ(reader.feed(taking.requests.front(), head, rest), HttpHeadReader::Result::Complete);
+        const auto request = ProxiedPush::parse(head);
+        ASSERT_TRUE(request) << taking.requests.front().constData();
+        EXPECT_EQ(request->serventGuid, hit.serventGuid);
+        EXPECT_EQ(request->index, 5u);
+        ASSERT_NE(downloader.engine.listenPort(), 0) << "listening on the address that faces the proxy";
+        EXPECT_EQ(request->node.port, downloader.engine.listenPort());
+
+        // Without hits naming proxies, nothing can carry a push.
+        EXPECT_FALSE(downloader.engine.sendPush(NewGuid(), 1));
     }
-    // A proxy that cannot be reached, one that no longer has the leaf, one that takes the request.
-    hit.pushProxies = {local(closedPort), gone.address(), taking.address()};
-    const QByteArray guid = downloader.engine.query(QStringLiteral("far away"));
-    up->connection->send(Message{{guid, QueryHit, 2, 1, 0}, hit.encode()});
-    waitUntil([&] { return downloader.hits.size() == 1; });
-    ASSERT_EQ(downloader.hits.size(), 1);
-
-    // The ultrapeer that brought the hit leaves.
-    up.reset();
-    waitUntil([&] { return downloader.engine.nodeCount() == 0; });
-    ASSERT_EQ(downloader.engine.nodeCount(), 0);
-    EXPECT_EQ(downloader.engine.listenPort(), 0);
-    ASSERT_TRUE(downloader.engine.sendPush(hit.serventGuid, 5));
-    waitUntil([&] { return downloader.engine.proxiedPushes() == 1; });
-    EXPECT_EQ(downloader.engine.proxiedPushes(), 1u);
-    ASSERT_EQ(gone.requests.size(), 1) << "a proxy without the leaf is passed over";
-    ASSERT_EQ(taking.requests.size(), 1);
-    HttpHeadReader reader;
-    HttpHead head;
-    QByteArray rest;
-    ASSERT_EQ(reader.feed(taking.requests.front(), head, rest), HttpHeadReader::Result::Complete);
-    const auto request = ProxiedPush::parse(head);
-    ASSERT_TRUE(request) << taking.requests.front().constData();
-    EXPECT_EQ(request->serventGuid, hit.serventGuid);
-    EXPECT_EQ(request->index, 5u);
-    ASSERT_NE(downloader.engine.listenPort(), 0) << "listening on the address that faces the proxy";
-    EXPECT_EQ(request->node.port, downloader.engine.listenPort());
-
-    // Without hits naming proxies, nothing can carry a push.
-    EXPECT_FALSE(downloader.engine.sendPush(NewGuid(), 1));
 }
 
 // Files named with bytes that are not UTF-8 are shared as their own files: each opens, and is

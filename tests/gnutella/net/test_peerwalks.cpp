@@ -7,6 +7,12 @@
 
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 // An ultrapeer sends to its peers in walks over them: a query passed on, a search of its own, its
 // route table, keep-alive pings. A neighbour that stops reading is closed by the send that takes
@@ -17,16 +23,24 @@ namespace {
 
 using namespace gnutella;
 
+// What the kernels may hold of a stalled link on each side: set, so that they cannot grow while
+// it fills, and small beside the connection's cap.
+constexpr int kKernelBufferBytes = 64 * 1024;
+
 // A neighbour ultrapeer of our making, from its own loopback address, speaking plainly so that
 // what the node sends it is counted byte for byte.
 struct Neighbour {
     Connection* connection;
     QList<Message> received;
 
-    Neighbour(quint16 port, const char* from)
+    // receiveBuffer: the kernel's receive buffer for this link, 0 for its own choice.
+    Neighbour(quint16 port, const char* from, int receiveBuffer = 0)
     {
         auto* socket = new QTcpSocket;
         socket->bind(QHostAddress(QString::fromLatin1(from)), 0);
+        // Before connecting, for the window it offers to follow.
+        if (receiveBuffer > 0)
+            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBuffer);
         socket->connectToHost(QHostAddress::LocalHost, port);
         Connection::Settings settings;
         settings.ultrapeer = true;
@@ -110,6 +124,25 @@ void FillToTheBrink(Neighbour& sender, Neighbour& reading, Connection* stalledSi
     }
 }
 
+// Whether the kernel will take no more of what waits for a stalled link: the peer's window is shut
+// (where the kernel says), all it was sent is acknowledged, some waits behind the shut window, and
+// there is no room for more. Until then it may still take bytes, and the count of what waits drops.
+bool KernelTakesNoMore(const QTcpSocket& socket)
+{
+    const int fd = int(socket.socketDescriptor());
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+        return false;
+    const bool windowKnown = size >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd;
+    int queued = 0;
+    int unsent = 0;
+    pollfd writable{fd, POLLOUT, 0};
+    return (!windowKnown || info.tcpi_snd_wnd == 0) && ioctl(fd, SIOCOUTQ, &queued) == 0 &&
+           ioctl(fd, SIOCOUTQNSD, &unsent) == 0 && unsent > 0 && queued == unsent &&
+           poll(&writable, 1, 0) == 0;
+}
+
 // How a walk is set off, and what it sends to every neighbour.
 struct Walk {
     const char* name;
@@ -126,15 +159,23 @@ TEST_P(PeerWalks, ANeighbourClosedInTheMiddleLeavesTheWalkAndTheNodeWhole)
     const quint16 port = node.engine.listenPort();
     // In the order the node keeps them: the walk reaches the stalled one between the others.
     Neighbour sender(port, "127.0.0.2");
-    Neighbour stalled(port, "127.0.0.3");
+    Neighbour stalled(port, "127.0.0.3", kKernelBufferBytes);
     Neighbour after(port, "127.0.0.4");
     ASSERT_TRUE(sender.connection->isEstablished() && stalled.connection->isEstablished() &&
                 after.connection->isEstablished());
     Connection* stalledSide = node.sideOf(stalled);
     ASSERT_TRUE(stalledSide);
+    stalledSide->socket()->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kKernelBufferBytes);
     stalled.stopReading();
     const qint64 cap = Connection::Settings{}.maxUnsentBytes;
+    // The kernels take what they can hold over a while (a window probe may find room long after):
+    // the brink is reached once they take no more, or the walk's message might fit after all.
     FillToTheBrink(sender, after, stalledSide, cap);
+    waitUntil([&] { return KernelTakesNoMore(*stalledSide->socket()); }, 30000);
+    ASSERT_TRUE(KernelTakesNoMore(*stalledSide->socket()))
+        << "the kernels hold the stalled link's bytes still";
+    FillToTheBrink(sender, after, stalledSide, cap);
+    ASSERT_TRUE(KernelTakesNoMore(*stalledSide->socket()));
     ASSERT_GT(stalledSide->unsentBytes(), cap - MessageHeader::Size) << "within a message of the cap";
     ASSERT_TRUE(stalledSide->isEstablished());
 
