@@ -42,6 +42,22 @@ int LocalNetwork::addFirewalledLeaf(const QMap<QString, QByteArray>& files, cons
     return start(files, arguments, false);
 }
 
+void LocalNetwork::addFile(int node, const QString& name, const QByteArray& bytes)
+{
+    m_nodes[size_t(node)]->shares.write(name, bytes);
+}
+
+bool LocalNetwork::rescan(int node)
+{
+    QProcess& process = *m_nodes[size_t(node)]->process;
+    process.write("rescan\n");
+    // Hashing may take a while in the sanitizer build; a node that ended says so by failing.
+    while (!process.canReadLine())
+        if (!process.waitForReadyRead(30000))
+            return false;
+    return QJsonDocument::fromJson(process.readLine()).object().value(QStringLiteral("rescanned")).toBool();
+}
+
 void LocalNetwork::stop(int node)
 {
     QProcess& process = *m_nodes[size_t(node)]->process;
@@ -56,7 +72,7 @@ int LocalNetwork::start(const QMap<QString, QByteArray>& files, QStringList argu
     auto node = std::make_unique<Node>();
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         node->shares.write(it.key(), it.value());
-    arguments << QStringLiteral("--share") << node->shares.path();
+    arguments << QStringLiteral("--share") << node->shares.path() << QStringLiteral("--commands");
     node->process = std::make_unique<QProcess>();
     node->process->setProcessChannelMode(QProcess::SeparateChannels);
     node->process->start(m_program, arguments);

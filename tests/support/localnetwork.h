@@ -27,6 +27,10 @@ public:
     int addFirewalledLeaf(const QMap<QString, QByteArray>& files, int ultrapeer);
     // The same, connected to several ultrapeers.
     int addFirewalledLeaf(const QMap<QString, QByteArray>& files, const QList<int>& ultrapeers);
+    // Puts a file into a node's shared folder; the node shares it once rescanned.
+    void addFile(int node, const QString& name, const QByteArray& bytes);
+    // Has a node read its shared folder again; true once it has hashed what it found.
+    bool rescan(int node);
     // Stops a node, as a host that leaves the network; its number stays taken.
     void stop(int node);
     quint16 port(int node) const { return m_nodes[node]->port; }

@@ -2,7 +2,7 @@
 // tavrin-peer: a headless Gnutella node on the engine library, driven through the same
 // automation contract as the program. It shares a folder, listens, acts as ultrapeer or leaf,
 // connects to given peers and, as a leaf, runs one search and prints each result as a JSON
-// line. Its options are listed in docs/development.md.
+// line; told to, it reads the shared folder again. Its options are listed in docs/development.md.
 
 #include "automation/enginecontract.h"
 #include "engine/engineloader.h"
@@ -13,11 +13,13 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +28,13 @@ void printJson(const QJsonObject& object)
     const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
+}
+
+// Returns once the shared files are hashed, so that every search finds them.
+void waitForShares(Dispatch& prefs)
+{
+    while (prefs.call(PrefsMember::ScanningShares).toBool())
+        QThread::msleep(20);
 }
 
 int fail(const QString& message)
@@ -68,6 +77,10 @@ int main(int argc, char** argv)
          QStringLiteral("Refill the empty host cache from the web caches listed in a file, one http:// "
                         "address a line, and the built-in UDP host caches."),
          QStringLiteral("file")},
+        {QStringLiteral("commands"),
+         QStringLiteral("Read commands from standard input, one a line: \"rescan\" reads the shared folder "
+                        "again and prints {\"rescanned\":true} once its new files are hashed (false when it "
+                        "shares none).")},
         {QStringLiteral("watch-network"),
          QStringLiteral("Print the connection's state as a JSON line each time it changes.")},
     });
@@ -105,9 +118,7 @@ int main(int argc, char** argv)
         if (options.isSet(QStringLiteral("slots-per-address")))
             prefs->put(PrefsMember::UploadSlotsPerAddress, options.value(QStringLiteral("slots-per-address")).toInt());
         prefs->put(PrefsMember::LimitLoopbackAddresses, options.isSet(QStringLiteral("limit-loopback")));
-        // Ready once the shared files are hashed, so that every search finds them.
-        while (prefs->call(PrefsMember::ScanningShares).toBool())
-            QThread::msleep(20);
+        waitForShares(*prefs);
         TGnucDNAINetworkEvent networkSink(QStringLiteral("networkEvents"), nullptr);
         if (options.isSet(QStringLiteral("watch-network"))) {
             networkSink.OnChange = [&network](auto*, int32_t) {
@@ -127,6 +138,33 @@ int main(int argc, char** argv)
         if (options.isSet(QStringLiteral("listen")))
             ready.insert(QStringLiteral("port"), core->call(CoreMember::ListenPort).toInt());
         printJson(ready);
+
+        // A test adds files to the shared folder while the node runs, then has it read them.
+        QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
+        commands.setEnabled(options.isSet(QStringLiteral("commands")));
+        QByteArray input;
+        QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+            char chunk[256];
+            const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (got <= 0) {
+                commands.setEnabled(false); // the input ended
+                return;
+            }
+            input.append(chunk, got);
+            for (qsizetype end = input.indexOf('\n'); end >= 0; end = input.indexOf('\n')) {
+                const QByteArray command = input.left(end).trimmed();
+                input.remove(0, end + 1);
+                if (command != "rescan")
+                    continue;
+                // A node that shares nothing says so rather than leaving the asker waiting.
+                const bool shares = options.isSet(QStringLiteral("share"));
+                if (shares) {
+                    prefs->put(PrefsMember::SharedFolder, options.value(QStringLiteral("share")));
+                    waitForShares(*prefs);
+                }
+                printJson({{QStringLiteral("rescanned"), shares}});
+            }
+        });
 
         if (!options.isSet(QStringLiteral("search"))) {
             std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
