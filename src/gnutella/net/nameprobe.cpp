@@ -2,7 +2,6 @@
 #include "gnutella/net/nameprobe.h"
 
 #include <QHostInfo>
-#include <utility>
 
 namespace gnutella {
 
@@ -31,11 +30,8 @@ void NameProbe::start(const QStringList& names)
 void NameProbe::stop()
 {
     m_timer.stop();
-    // A lookup stopped that answers all the same is not heard.
+    // A lookup under way is left to end (still counted as outstanding), unheard.
     ++m_generation;
-    m_pending = false;
-    if (m_lookupId >= 0)
-        QHostInfo::abortHostLookup(std::exchange(m_lookupId, -1));
 }
 
 void NameProbe::lookUpNext()
@@ -48,19 +44,13 @@ void NameProbe::lookUpNext()
     ++m_lookups;
     m_pending = true;
     const int generation = ++m_generation;
-    const int id = QHostInfo::lookupHost(name, this, [this, generation](const QHostInfo& info) {
-        if (generation != m_generation)
-            return;
+    QHostInfo::lookupHost(name, this, [this, generation](const QHostInfo& info) {
         m_pending = false;
-        m_lookupId = -1;
-        if (info.error() == QHostInfo::NoError && !info.addresses().isEmpty()) {
+        if (generation == m_generation && info.error() == QHostInfo::NoError && !info.addresses().isEmpty()) {
             stop();
             emit answered();
         }
     });
-    // An answer from the host cache may already have come.
-    if (m_pending)
-        m_lookupId = id;
 }
 
 } // namespace gnutella

@@ -36,8 +36,7 @@ private:
     QStringList m_names;
     qsizetype m_next = 0;
     bool m_pending = false; // a lookup is outstanding
-    int m_lookupId = -1;
-    int m_generation = 0; // of the lookup awaited
+    int m_generation = 0;   // of the lookup heard; a stop moves it on
     int m_lookups = 0;
 };
 
