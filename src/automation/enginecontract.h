@@ -52,7 +52,8 @@ inline constexpr int32_t PartialsPath = 62;
 // the upload slots one address may hold; whether loopback addresses are held to the limits
 // on what one address may hold, as others are (off: local test networks on 127.0.0.1); whether
 // links may run over TLS (taken on the listening port, offered to hosts that take it; put
-// before the listening address).
+// before the listening address); the waits in seconds after bootstrap rounds that reached no
+// cache, "5,15,300" (the last repeated; "" for the usual ones).
 inline constexpr int32_t ActAsUltrapeer = 100;
 inline constexpr int32_t ListenAddress = 101;
 inline constexpr int32_t Bootstrap = 103;
@@ -60,6 +61,7 @@ inline constexpr int32_t HopWait = 104;
 inline constexpr int32_t UploadSlotsPerAddress = 105;
 inline constexpr int32_t LimitLoopbackAddresses = 110;
 inline constexpr int32_t TlsLinks = 111;
+inline constexpr int32_t BootstrapRetries = 112;
 // Sharing: the folder shared ("" for none), the upload bandwidth in KB/s for all uploads
 // together, how many uploads run at once, and listening once connected.
 inline constexpr int32_t SharedFolder = 102;
@@ -69,7 +71,7 @@ inline constexpr int32_t ListenWhenConnected = 108;
 // A method: whether the shared folder is still being read and hashed.
 inline constexpr int32_t ScanningShares = 109;
 // Whether the folders beneath the shared folder are shared too (put before the folder).
-inline constexpr int32_t ShareSubfolders = 112;
+inline constexpr int32_t ShareSubfolders = 113;
 } // namespace PrefsMember
 
 // The connection to the network.

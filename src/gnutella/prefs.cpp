@@ -52,6 +52,14 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
         const bool on = v.toBool();
         network.post([on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.bootstrap = on; });
     });
+    property(PrefsMember::BootstrapRetries, [&network](const Variant& v) {
+        QList<qint64> waits;
+        for (const QString& seconds : v.toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+            waits << 1000 * std::clamp<qint64>(seconds.trimmed().toLongLong(), 1, 3600);
+        network.post([waits](gnutella::NetworkEngine& e, gnutella::HostCache&) {
+            e.settings.bootstrapRetryMs = waits;
+        });
+    });
     property(PrefsMember::HopWait, [&network](const Variant& v) {
         const int wait = std::clamp(v.toInt(), 10, 60000);
         network.post([wait](gnutella::NetworkEngine& e, gnutella::HostCache&) {

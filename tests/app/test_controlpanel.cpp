@@ -92,7 +92,7 @@ TEST_F(ControlPanelTest, OkWithoutHistoryDeletesTheFilesAndSavesEverything)
     EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Prefs#")),
               (QStringList{"Prefs#33=\"" + appFolder.path() + "/My Music\"",
                            "Prefs#62=\"" + appFolder.path() + "/Partials\"", "Prefs#45=30", "Prefs#49=1024",
-                           "Prefs#106=0", "Prefs#107=4", "Prefs#108=true", "Prefs#112=true",
+                           "Prefs#106=0", "Prefs#107=4", "Prefs#108=true", "Prefs#113=true",
                            "Prefs#102=\"" + appFolder.path() + "/My Music\""}));
 }
 

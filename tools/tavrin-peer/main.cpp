@@ -81,6 +81,10 @@ int main(int argc, char** argv)
          QStringLiteral("Read commands from standard input, one a line: \"rescan\" reads the shared folder "
                         "again and prints {\"rescanned\":true} once its new files are hashed (false when it "
                         "shares none).")},
+        {QStringLiteral("bootstrap-retries"),
+         QStringLiteral("Seconds to wait after bootstrap rounds that reached no cache, comma separated, "
+                        "the last repeated (default 5,15,30,60,300)."),
+         QStringLiteral("seconds")},
         {QStringLiteral("watch-network"),
          QStringLiteral("Print the connection's state as a JSON line each time it changes.")},
     });
@@ -106,6 +110,8 @@ int main(int argc, char** argv)
             core->call(CoreMember::CacheObject)
                 .toObject()
                 ->call(CacheMember::LoadWebCaches, {options.value(QStringLiteral("bootstrap-from"))});
+        if (options.isSet(QStringLiteral("bootstrap-retries")))
+            prefs->put(PrefsMember::BootstrapRetries, options.value(QStringLiteral("bootstrap-retries")));
         prefs->put(PrefsMember::ActAsUltrapeer, options.isSet(QStringLiteral("ultrapeer")));
         // Before listening: the listening port takes TLS or not from then on.
         prefs->put(PrefsMember::TlsLinks, !options.isSet(QStringLiteral("no-tls")));

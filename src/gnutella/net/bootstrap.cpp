@@ -39,6 +39,7 @@ constexpr int kMaxWebCachesPerRound = 3;
 Bootstrap::Bootstrap(HostCache& cache, QByteArray vendor, QByteArray version, QObject* parent)
     : QObject(parent), m_cache(cache), m_vendor(std::move(vendor)), m_version(std::move(version))
 {
+    connect(&m_probe, &NameProbe::answered, this, &Bootstrap::networkCameUp);
 }
 
 Bootstrap::~Bootstrap() = default;
@@ -52,6 +53,8 @@ void Bootstrap::run()
         connect(m_watch.get(), &NetworkWatch::mayHaveComeUp, this, &Bootstrap::networkCameUp);
     }
     m_schedule.started(now());
+    m_probe.stop();
+    m_unresolved.clear();
     m_answered = 0;
     m_silent = 0;
     if (!m_udp) {
@@ -112,10 +115,12 @@ void Bootstrap::done(Reach reach)
     if (--m_pending > 0)
         return;
     using Outcome = RoundSchedule::Outcome;
-    m_schedule.ended(m_answered > 0 ? Outcome::Answered
-                     : m_silent > 0 ? Outcome::Silent
-                                    : Outcome::NoNetwork,
-                     now());
+    const Outcome outcome = m_answered > 0 ? Outcome::Answered
+                            : m_silent > 0 ? Outcome::Silent
+                                           : Outcome::NoNetwork;
+    m_schedule.ended(outcome, now());
+    if (outcome == Outcome::NoNetwork)
+        m_probe.start(m_unresolved);
     emit finished();
 }
 
@@ -124,7 +129,9 @@ void Bootstrap::pingUdpCache(const QString& hostPort)
     const QString host = hostPort.section(QLatin1Char(':'), 0, 0);
     const quint16 port = quint16(hostPort.section(QLatin1Char(':'), 1, 1).toUInt());
     ++m_pending;
-    QHostInfo::lookupHost(host, this, [this, port](const QHostInfo& info) {
+    QHostInfo::lookupHost(host, this, [this, host, port](const QHostInfo& info) {
+        if (info.error() != QHostInfo::NoError)
+            m_unresolved << host;
         for (const QHostAddress& address : info.addresses()) {
             if (address.protocol() != QAbstractSocket::IPv4Protocol)
                 continue;
@@ -162,15 +169,17 @@ void Bootstrap::askWebCache(const QString& url)
         if (received > kMaxAnswerBytes)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, host = address.host()] {
         reply->deleteLater();
         // Only hosts or caches count as an answer: a captive portal's page is not one.
         if (reply->error() == QNetworkReply::NoError &&
             ReadWebCacheAnswer(reply->read(kMaxAnswerBytes), m_cache) > 0)
             done(Reach::Answered);
-        else if (reply->error() == QNetworkReply::HostNotFoundError ||
-                 reply->error() == QNetworkReply::UnknownNetworkError)
-            done(Reach::Unreached); // no name, or no route to it
+        else if (reply->error() == QNetworkReply::HostNotFoundError) {
+            m_unresolved << host;
+            done(Reach::Unreached);
+        } else if (reply->error() == QNetworkReply::UnknownNetworkError)
+            done(Reach::Unreached); // no route to it
         else
             done(Reach::Silent);
     });

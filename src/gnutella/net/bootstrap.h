@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gnutella/net/hostcache.h"
+#include "gnutella/net/nameprobe.h"
 #include "gnutella/net/roundschedule.h"
 
 #include <QHash>
@@ -21,7 +22,9 @@ class NetworkWatch;
 // caches (GWebCache, version 2 requests) are asked for hosts and further caches. The built-in
 // seeds are used only where the cache holds no web caches of its own. Each round is bounded in
 // size and time; after a round some cache answered, the next is a few minutes away, and after
-// one that reached nobody it comes soon, sooner still when the network is heard coming up.
+// one that reached nobody it comes soon, sooner still when the network is heard coming up. After
+// a round whose names did not resolve, one of them is looked up every few seconds, so that the
+// resolver coming back brings the next round forward even where no route changed.
 class Bootstrap final : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +48,12 @@ public:
     qint64 nextRoundAt() const { return m_schedule.nextAt(); }
     // Whether the system says there is no network at all.
     bool offline() const;
+    // The waits after rounds that reached no cache (empty: the usual ones).
+    void setRetryWaits(const QList<qint64>& waitsMs) { m_schedule.setRetryWaits(waitsMs); }
+    // Whether the names of a round that did not resolve are being looked up again; stopped
+    // when hosts are no longer wanted (a node connected, the engine stopped).
+    bool probing() const { return m_probe.probing(); }
+    void stopProbing() { m_probe.stop(); }
 
     // Parsers of what caches answer, for tests and fuzzing: a web cache's lines (giving the
     // count of hosts and caches they named), and a UDP pong's packed host list.
@@ -73,6 +82,8 @@ private:
     std::unique_ptr<QUdpSocket> m_udp;
     std::unique_ptr<NetworkWatch> m_watch;
     RoundSchedule m_schedule;
+    NameProbe m_probe;
+    QStringList m_unresolved; // names of this round that did not resolve, in the order they failed
     int m_answered = 0; // caches of this round that answered, and that stayed silent
     int m_silent = 0;
     // When each UDP host cache (IPv4 << 16 | port) was last pinged.

@@ -4,6 +4,7 @@
 #include "gnutella/net/dynamicquery.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace gnutella {
@@ -28,6 +29,9 @@ struct NetworkSettings {
     bool shareSubfolders = false;
     // Refill an empty host cache from the built-in bootstrap seeds and known web caches.
     bool bootstrap = false;
+    // The waits after bootstrap rounds that reached no cache, the last one repeated (empty: the
+    // usual ones, from seconds growing to minutes).
+    QList<qint64> bootstrapRetryMs;
     int uploadSlots = 4;
     int uploadSlotsPerAddress = 1;
     // What all uploads together may send, bytes a second; 0: no limit.

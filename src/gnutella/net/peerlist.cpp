@@ -165,6 +165,8 @@ void PeerList::maintain()
 {
     keepAlive();
     if (!m_running || m_disconnecting) {
+        if (m_bootstrap)
+            m_bootstrap->stopProbing();
         updateStatus(0, 0);
         return;
     }
@@ -178,6 +180,9 @@ void PeerList::maintain()
         else if (peer->connection->isHandshaking())
             ++attempts;
     }
+    // With a node connected, no more hosts are wanted from the caches.
+    if (ultrapeers > 0 && m_bootstrap)
+        m_bootstrap->stopProbing();
     const NetworkSettings& settings = m_context.settings;
     while (ultrapeers + attempts < settings.targetUltrapeers && attempts < settings.concurrentAttempts) {
         QList<HostAddress> exclude = m_context.use<OwnAddress>().ownAddresses();
@@ -189,6 +194,7 @@ void PeerList::maintain()
             if (settings.bootstrap && ultrapeers == 0 && attempts == 0) {
                 if (!m_bootstrap) {
                     m_bootstrap = std::make_unique<Bootstrap>(m_context.cache, settings.vendor, "1.0.0");
+                    m_bootstrap->setRetryWaits(settings.bootstrapRetryMs);
                     // Hosts a round brought, or a network that came up, are tried at once.
                     connect(m_bootstrap.get(), &Bootstrap::finished, this, &PeerList::maintain,
                             Qt::QueuedConnection);

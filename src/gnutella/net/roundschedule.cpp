@@ -2,14 +2,13 @@
 #include "gnutella/net/roundschedule.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace gnutella {
 
-namespace {
-// The waits after rounds that no cache answered, the last one repeated.
-constexpr qint64 kRetryMs[] = {5 * 1000, 15 * 1000, 30 * 1000, 60 * 1000, RoundSchedule::RestMs};
-} // namespace
+void RoundSchedule::setRetryWaits(const QList<qint64>& waitsMs)
+{
+    m_retryMs = waitsMs.isEmpty() ? DefaultRetryMs() : waitsMs;
+}
 
 void RoundSchedule::ended(Outcome outcome, qint64 nowMs)
 {
@@ -19,8 +18,8 @@ void RoundSchedule::ended(Outcome outcome, qint64 nowMs)
         m_nextAt = m_startedAt + RestMs;
         return;
     }
-    const int step = std::min<int>(m_misses++, int(std::size(kRetryMs)) - 1);
-    m_nextAt = nowMs + kRetryMs[step];
+    const qsizetype step = std::min<qsizetype>(m_misses++, m_retryMs.size() - 1);
+    m_nextAt = nowMs + m_retryMs.at(step);
 }
 
 void RoundSchedule::answeredLate()
@@ -36,7 +35,7 @@ void RoundSchedule::networkCameUp(qint64 nowMs)
         return;
     m_misses = 0;
     // A link that goes up and down does not make a round of each change.
-    m_nextAt = std::min(m_nextAt, std::max(nowMs, m_startedAt + kRetryMs[0]));
+    m_nextAt = std::min(m_nextAt, std::max(nowMs, m_startedAt + ShortestGapMs));
 }
 
 } // namespace gnutella

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 
 namespace gnutella {
@@ -15,6 +16,13 @@ public:
     enum class Outcome { Answered, Silent, NoNetwork };
 
     static constexpr qint64 RestMs = 5 * 60 * 1000;
+    // The shortest time between the starts of two rounds that the network coming up brings on.
+    static constexpr qint64 ShortestGapMs = 5 * 1000;
+    // The waits after rounds that no cache answered, the last one repeated.
+    static QList<qint64> DefaultRetryMs() { return {5 * 1000, 15 * 1000, 30 * 1000, 60 * 1000, RestMs}; }
+
+    // Empty waits keep the default ones.
+    void setRetryWaits(const QList<qint64>& waitsMs);
 
     // Whether a round may start now.
     bool due(qint64 nowMs) const { return nowMs >= m_nextAt; }
@@ -34,6 +42,7 @@ private:
     qint64 m_nextAt = 0;
     qint64 m_startedAt = 0;
     int m_misses = 0; // rounds in a row that no cache answered
+    QList<qint64> m_retryMs = DefaultRetryMs();
     Outcome m_last = Outcome::NoNetwork;
 };
 

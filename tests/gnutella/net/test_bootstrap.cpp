@@ -158,6 +158,55 @@ TEST(Bootstrap, RoundsThatReachNoCacheComeSoonThenLessOftenAndAtOnceWhenTheNetwo
     EXPECT_EQ(schedule.last(), Answered);
 }
 
+TEST(Bootstrap, RetryWaitsCanBeShortenedToALongWaitSoon)
+{
+    using enum RoundSchedule::Outcome;
+    RoundSchedule schedule;
+    schedule.setRetryWaits({5000, 300000});
+    qint64 at = 1000;
+    for (const qint64 wait : {5000, 300000, 300000}) {
+        schedule.started(at);
+        schedule.ended(NoNetwork, at);
+        ASSERT_EQ(schedule.nextAt(), at + wait) << "round at " << at;
+        at += wait;
+    }
+    // Coming up still waits only the shortest gap after the last round's start.
+    schedule.started(at);
+    schedule.ended(NoNetwork, at);
+    schedule.networkCameUp(at + 1000);
+    EXPECT_EQ(schedule.nextAt(), at + RoundSchedule::ShortestGapMs);
+    // No waits given: the usual ones.
+    schedule.setRetryWaits({});
+    schedule.started(at);
+    schedule.ended(Answered, at);
+    schedule.started(at);
+    schedule.ended(NoNetwork, at);
+    EXPECT_EQ(schedule.nextAt(), at + RoundSchedule::DefaultRetryMs().first());
+}
+
+// No name server is asked: an empty name fails at once, "localhost" resolves from the hosts file.
+TEST(Bootstrap, TheNameProbeLooksNamesUpInTurnUntilOneAnswers)
+{
+    NameProbe probe(20);
+    int answers = 0;
+    QObject::connect(&probe, &NameProbe::answered, [&] { ++answers; });
+    probe.start({QString(), QStringLiteral("localhost")});
+    EXPECT_TRUE(probe.probing());
+    waitUntil([&] { return answers > 0; });
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(probe.lookups(), 2) << "the name that failed, then the next";
+    EXPECT_FALSE(probe.probing()) << "an answer ends probing";
+
+    // Stopped, it neither looks up nor answers.
+    probe.start({QStringLiteral("localhost")});
+    probe.stop();
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(probe.lookups(), 0);
+    probe.start({});
+    EXPECT_FALSE(probe.probing()) << "no names, nothing to probe";
+}
+
 TEST(Bootstrap, OnlyACacheThatGaveHostsEarnsItsRest)
 {
     struct Case {

@@ -2,9 +2,11 @@
 // A leaf started before its network is usable: its names do not resolve yet, or it has no route
 // at all. The test builds a small internet in network namespaces of its own: the leaf's host
 // ("lan") behind a router ("rtr") and, on the far side ("wan"), a name server, a web cache and an
-// ultrapeer. The leaf, a tavrin-peer with an empty host cache, knows only the web cache's name.
+// ultrapeer. The leaf, a tavrin-peer with an empty host cache, knows only the web cache's name
+// and the built-in UDP host caches' names, which the name server gives the far side's address.
 // Nothing here touches the host's own network.
 
+#include "gnutella/net/bootstrap.h"
 #include "gnutella/net/networkwatch.h"
 #include "namespacerouter.h"
 #include "support/testhttpserver.h"
@@ -37,12 +39,13 @@ const QByteArray kCacheName = "gwc.tavrin.test";
 // How long the network stays unusable after the test begins.
 constexpr int kLateMs = 20000;
 
-// A name server for one name: NXDOMAIN for every question until it is told to answer, then the
-// name's A record (and no other record of it); every other name stays unknown.
+// A name server for a few names: NXDOMAIN for every question until it is told to answer, then
+// an A record of one address for each of the names (and no other record of them); every other
+// name stays unknown.
 class NameServer final {
 public:
-    NameServer(const QByteArray& name, const QString& address)
-        : m_name(name), m_address(QHostAddress(address).toIPv4Address())
+    NameServer(const QList<QByteArray>& names, const QString& address)
+        : m_names(names), m_address(QHostAddress(address).toIPv4Address())
     {
         m_socket.bind(QHostAddress(address), 53);
         QObject::connect(&m_socket, &QUdpSocket::readyRead, [this] { answerAll(); });
@@ -78,7 +81,7 @@ private:
         if (at + 5 > query.size())
             return {};
         const bool isA = query[at + 1] == 0 && query[at + 2] == 1;
-        const bool known = m_answering && name == m_name;
+        const bool known = m_answering && m_names.contains(name);
         QByteArray reply = query.left(at + 5);
         reply[2] = char(0x81);                // an answer to a recursive question
         reply[3] = char(known ? 0x80 : 0x83); // recursion available; NXDOMAIN when unknown
@@ -96,7 +99,7 @@ private:
     }
 
     QUdpSocket m_socket;
-    QByteArray m_name;
+    QList<QByteArray> m_names;
     quint32 m_address;
     bool m_answering = false;
 };
@@ -168,7 +171,10 @@ public:
         ThreadInside wan(m_net.ns("wan"));
         if (!wan.inside())
             return QStringLiteral("cannot enter the far side's namespace");
-        names = std::make_unique<NameServer>(kCacheName, kWan);
+        QList<QByteArray> known{kCacheName};
+        for (const QString& udpCache : gnutella::Bootstrap::SeedUdpCaches)
+            known << udpCache.section(QLatin1Char(':'), 0, 0).toLatin1();
+        names = std::make_unique<NameServer>(known, kWan);
         if (!names->listening())
             return QStringLiteral("the name server cannot listen on %1:53").arg(kWan);
         m_webCache = std::make_unique<TestHttpServer>(
@@ -186,8 +192,9 @@ public:
         return {};
     }
 
-    // The leaf, its names resolved by the name server on the far side.
-    std::unique_ptr<NodeProcess> startLeaf()
+    // The leaf, its names resolved by the name server on the far side; its waits after rounds
+    // that reached no cache are the usual ones unless given ("5,300": seconds).
+    std::unique_ptr<NodeProcess> startLeaf(const char* retries)
     {
         const QString resolver = m_dir.filePath(QStringLiteral("resolv.conf"));
         const QString caches = m_dir.filePath(QStringLiteral("webcache.net"));
@@ -195,13 +202,19 @@ public:
         writeFile(caches, QStringLiteral("http://%1:%2/gwc.php\n")
                               .arg(QString::fromLatin1(kCacheName))
                               .arg(m_webCache->port()));
+        QStringList leaf{TAVRIN_PEER_PROGRAM, "--bootstrap-from", caches, "--watch-network"};
+        if (retries)
+            leaf << "--bootstrap-retries" << QString::fromLatin1(retries);
         // "ip netns exec" gives the process a mount namespace of its own, where the resolver's
         // file is ours alone.
         return std::make_unique<NodeProcess>(
             m_net.ns("lan"),
             QStringList{"sh", "-c", "mount --bind \"$1\" /etc/resolv.conf && shift && exec \"$@\"", "sh",
-                        resolver, TAVRIN_PEER_PROGRAM, "--bootstrap-from", caches, "--watch-network"});
+                        resolver} +
+                leaf);
     }
+
+    qsizetype webCacheRequests() const { return m_webCache->requests().size(); }
 
     bool lanRoute(const char* change) const { return changeDefaultRoute(m_net, change); }
 
@@ -254,6 +267,7 @@ struct Late {
     bool namesLate; // else the default route comes late
     int lateMs;     // when the network becomes usable
     int withinMs;   // how soon after that the leaf connects, far below the next scheduled round
+    const char* retries = nullptr; // the waits after rounds that reached no cache; the usual ones
 };
 
 class LeafOnALateNetwork : public ::testing::TestWithParam<Late> {};
@@ -271,7 +285,7 @@ TEST_P(LeafOnALateNetwork, ConnectsSoonAfterTheNetworkBecomesUsable)
     }
     QElapsedTimer clock;
     clock.start();
-    const auto leaf = net.startLeaf();
+    const auto leaf = net.startLeaf(late.retries);
 
     waitUntil([&] { return clock.elapsed() >= late.lateMs; }, late.lateMs + 1000);
     ASSERT_FALSE(leaf->said(connected)) << "connected before the network was usable";
@@ -289,6 +303,9 @@ TEST_P(LeafOnALateNetwork, ConnectsSoonAfterTheNetworkBecomesUsable)
     ASSERT_TRUE(leaf->said(connected))
         << "not connected " << late.withinMs / 1000 << " s after the network became usable";
     const qint64 delay = clock.elapsed() - usableAt;
+    // Looking up names again while the network was unusable asked no cache: only the round
+    // that found the ultrapeer did.
+    EXPECT_EQ(net.webCacheRequests(), 1);
     RecordProperty("connected_after_ms", int(delay));
     std::printf("Connected %lld ms after the network became usable\n", static_cast<long long>(delay));
 }
@@ -296,10 +313,14 @@ TEST_P(LeafOnALateNetwork, ConnectsSoonAfterTheNetworkBecomesUsable)
 // The names come back 20 s after the start, when a round that backs off 5 and then 15 s is due
 // (a round once in five minutes would come long after the 30 s allowed); the route comes back at
 // 25 s, between the rounds at 20 and 50 s, so only the watch of the system's routes connects the
-// leaf within the 15 s allowed.
+// leaf within the 15 s allowed. The names come back 40 s after the start with no route changing
+// at all, while the leaf waits five minutes after its second round (at 5 s): only looking the
+// names up again meanwhile connects it within the 10 s allowed.
 INSTANTIATE_TEST_SUITE_P(LateNetwork, LeafOnALateNetwork,
                          ::testing::Values(Late{"NamesResolveLate", true, kLateMs, 30000},
-                                           Late{"DefaultRouteComesLate", false, kLateMs + 5000, 15000}),
+                                           Late{"DefaultRouteComesLate", false, kLateMs + 5000, 15000},
+                                           Late{"NamesResolveDuringALongWait", true, 2 * kLateMs, 10000,
+                                                "5,300"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
