@@ -103,6 +103,7 @@ int listCompare(const MediaRow& a, const MediaRow& b, MediaRows::Field field)
     case MediaRows::Field::Track:
         return a.disc != b.disc ? CompareNumbers(a.disc, b.disc) : CompareNumbers(a.track, b.track);
     case MediaRows::Field::FileName: return CompareLowered(a.fileName, b.fileName);
+    case MediaRows::Field::Folder: return CompareLowered(a.folder, b.folder);
     }
     return 0;
 }
@@ -230,7 +231,8 @@ TEST(MediaRows, EachFieldOrdersAsTheListComparedRows)
                                        MediaRows::Field::Album,   MediaRows::Field::Track,
                                        MediaRows::Field::Genre,   MediaRows::Field::Year,
                                        MediaRows::Field::Quality, MediaRows::Field::Duration,
-                                       MediaRows::Field::Size,    MediaRows::Field::FileName};
+                                       MediaRows::Field::Size,    MediaRows::Field::FileName,
+                                       MediaRows::Field::Folder};
     for (const MediaRows::Field field : fields) {
         const MediaRows::Order order = rows.orderBy(field);
         for (size_t a = 0; a < given.size(); ++a)
