@@ -7,6 +7,7 @@
 #include "downloads/progressdelegate.h"
 #include "platform/dialogs.h"
 #include "platform/downloadshost.h"
+#include "platform/menucommand.h"
 #include "platform/reportlist.h"
 #include "platform/shortcutkey.h"
 #include "settings/options.h"
@@ -62,10 +63,7 @@ void TfraDownloads::createMenu()
     popDownloads = new QMenu(this);
     popDownloads->setObjectName(QStringLiteral("popDownloads"));
     const auto item = [this](const QString& caption, const char* name, auto action) {
-        QAction* added = popDownloads->addAction(caption);
-        added->setObjectName(QString::fromLatin1(name));
-        connect(added, &QAction::triggered, this, action);
-        return added;
+        return AddMenuCommand(popDownloads, caption, name, this, action);
     };
     mnuPopDownloadsPreview = item(tr("Preview..."), "mnuPopDownloadsPreview", [this] { PreviewSelected(); });
     popDownloads->addSeparator();
@@ -133,16 +131,21 @@ void TfraDownloads::KeepPaused(int32_t downloadId)
 void TfraDownloads::ToolCommand(int number)
 {
     switch (DownloadsCommand(number)) {
-    case DownloadsCommand::Preview: PreviewSelected(); break;
-    case DownloadsCommand::FindMoreHosts: FindMoreHosts(); break;
-    case DownloadsCommand::ClearFinished: ClearCompletedAndCancelled(); break;
+    case DownloadsCommand::Preview:
+        PreviewSelected();
+        break;
+    case DownloadsCommand::FindMoreHosts:
+        FindMoreHosts();
+        break;
+    case DownloadsCommand::ClearFinished:
+        ClearCompletedAndCancelled();
+        break;
     }
 }
 
 bool TfraDownloads::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lvwDownloads &&
-        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    if (watched == lvwDownloads && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         ListHasFocus = event->type() == QEvent::FocusIn;
         lvwDownloads->viewport()->update();
     }
@@ -184,8 +187,8 @@ void TfraDownloads::SetSize(int32_t downloadId, int32_t fileSize)
         });
 }
 
-void TfraDownloads::UpdateDownload(int32_t downloadId, int32_t received, int32_t secondsLeft,
-                                   int32_t rate, int32_t hostsKnown, int32_t hostsActive)
+void TfraDownloads::UpdateDownload(int32_t downloadId, int32_t received, int32_t secondsLeft, int32_t rate,
+                                   int32_t hostsKnown, int32_t hostsActive)
 {
     const int row = m_model->find(downloadId);
     if (row < 0)
@@ -388,11 +391,11 @@ void TfraDownloads::popDownloadsPopup()
     const qsizetype selected = rows.size();
     const bool any = m_model->rowCount() > 0;
     mnuPopDownloadsPreview->setEnabled(selected == 1);
-    for (QAction* action : {mnuPopDownloadsPause, mnuPopDownloadsResume, mnuPopDownloadsCancel,
-                            mnuPopDownloadsFindMoreSources})
+    for (QAction* action :
+         {mnuPopDownloadsPause, mnuPopDownloadsResume, mnuPopDownloadsCancel, mnuPopDownloadsFindMoreSources})
         action->setEnabled(selected >= 1);
-    for (QAction* action : {mnuPopDownloadsPauseAll, mnuPopDownloadsResumeAll,
-                            mnuPopDownloadsCancelAll, mnuPopDownloadsClearCompleted})
+    for (QAction* action : {mnuPopDownloadsPauseAll, mnuPopDownloadsResumeAll, mnuPopDownloadsCancelAll,
+                            mnuPopDownloadsClearCompleted})
         action->setEnabled(any);
     mnuPopDownloadsCopyMagnet->setEnabled(std::any_of(rows.begin(), rows.end(), [this](int row) {
         return !m_host.DownloadSha1Urn(m_model->at(row).downloadId).isEmpty();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/albumresultstree.h"
 
+#include "platform/menucommand.h"
 #include "search/albumresultsmodel.h"
 
 #include <QHeaderView>
@@ -39,11 +40,8 @@ AlbumResultsTree::AlbumResultsTree(QWidget* parent) : QTreeView(parent), m_model
 
     popAlbums = new QMenu(this);
     popAlbums->setObjectName(QStringLiteral("popAlbums"));
-    const auto item = [this](const QString& caption, const char* name, void (AlbumResultsTree::*command)()) {
-        QAction* added = popAlbums->addAction(caption);
-        added->setObjectName(QString::fromLatin1(name));
-        connect(added, &QAction::triggered, this, command);
-        return added;
+    const auto item = [this](const QString& caption, const char* name, auto action) {
+        return AddMenuCommand(popAlbums, caption, name, this, action);
     };
     mnuPopAlbumsDownloadAlbum =
         item(tr("Download Album"), "mnuPopAlbumsDownloadAlbum", &AlbumResultsTree::downloadAlbumRequested);

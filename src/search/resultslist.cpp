@@ -2,6 +2,7 @@
 #include "search/resultslist.h"
 
 #include "common/magnetlink.h"
+#include "platform/menucommand.h"
 #include "platform/reportlist.h"
 #include "platform/systemicons.h"
 #include "search/albumresultstree.h"
@@ -74,11 +75,8 @@ void ResultsList::createMenu()
 {
     popResults = new QMenu(this);
     popResults->setObjectName(QStringLiteral("popResults"));
-    const auto item = [this](const QString& caption, const char* name, void (ResultsList::*command)()) {
-        QAction* added = popResults->addAction(caption);
-        added->setObjectName(QString::fromLatin1(name));
-        connect(added, &QAction::triggered, this, command);
-        return added;
+    const auto item = [this](const QString& caption, const char* name, auto action) {
+        return AddMenuCommand(popResults, caption, name, this, action);
     };
     mnuPopResultsDownload = item(tr("Download"), "mnuPopResultsDownload", &ResultsList::downloadRequested);
     mnuPopResultsCopyMagnet =
