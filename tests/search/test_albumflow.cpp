@@ -4,7 +4,6 @@
 // Artist/Album.
 
 #include "app/frmmain.h"
-#include "automation/dispatch.h"
 #include "downloads/fradownloads.h"
 #include "engine/engineloader.h"
 #include "library/framedia.h"
