@@ -70,18 +70,6 @@ int parsePicture(const unsigned char* content, int length, bool v2, PictureFrame
     return EndOfID3v2Text(encoding, content, at + 1, length);
 }
 
-// Undoes unsynchronisation: every zero byte a tagger put behind 0xFF is taken out.
-void resynchronise(QByteArray& bytes)
-{
-    qsizetype out = 0;
-    for (qsizetype in = 0; in < bytes.size(); ++in) {
-        bytes[out++] = bytes[in];
-        if (uint8_t(bytes[in]) == 0xFF && in + 1 < bytes.size() && bytes[in + 1] == 0)
-            ++in;
-    }
-    bytes.truncate(out);
-}
-
 } // namespace
 
 bool ID3v2Attachments::LoadFromFile(const QString& path)
@@ -114,33 +102,17 @@ bool ID3v2Attachments::LoadFromReader(FileReader& file)
         const bool lyrics = sameId(frame.id, v2 ? "ULT" : "USLT");
         if (!picture && !lyrics)
             continue;
-        // A frame that claims more bytes than its tag holds is damaged: it is not read.
-        if (frame.contentOffset + frame.size > tagEnd)
+        ID3v2Content located;
+        if (!LocateID3v2Content(frame, version, tagUnsynchronised, tagEnd, located))
             continue;
-        PictureFrame found{frame.contentOffset, frame.size, tagUnsynchronised};
-        if (version == 3) {
-            // Compressed or encrypted frames are left; a group byte precedes the content.
-            if (frame.formatFlags & 0xC0)
-                continue;
-            if (frame.formatFlags & 0x20)
-                found.contentOffset += 1;
-        } else if (version == 4) {
-            if (frame.formatFlags & 0x0C)
-                continue;
-            found.unsynchronised = found.unsynchronised || (frame.formatFlags & 0x02);
-            // A group byte, then a four-byte data length, may precede the content.
-            found.contentOffset += (frame.formatFlags & 0x40 ? 1 : 0) + (frame.formatFlags & 0x01 ? 4 : 0);
-        }
-        found.size = frame.contentOffset + frame.size - found.contentOffset;
-        if (found.size <= 0)
-            continue;
+        PictureFrame found{located.offset, located.size, located.unsynchronised};
         if (lyrics) {
             if (Lyrics.isEmpty()) {
                 QByteArray content(qsizetype(std::min(found.size, kMaxLyricsBytes)), Qt::Uninitialized);
                 if (file.read(found.contentOffset, content.data(), size_t(content.size())) != content.size())
                     continue;
                 if (found.unsynchronised)
-                    resynchronise(content);
+                    ResynchroniseID3v2(content);
                 const auto* bytes = reinterpret_cast<const unsigned char*>(content.constData());
                 // Encoding, a three-letter language, a description, then the text.
                 const int textAt =
@@ -175,7 +147,7 @@ bool ID3v2Attachments::LoadFromReader(FileReader& file)
         if (file.read(chosen.contentOffset, content.data(), size_t(content.size())) != content.size())
             continue;
         if (chosen.unsynchronised)
-            resynchronise(content);
+            ResynchroniseID3v2(content);
         const int dataAt = parsePicture(reinterpret_cast<const unsigned char*>(content.constData()),
                                         int(content.size()), v2, chosen);
         if (dataAt < 0 || dataAt >= content.size())

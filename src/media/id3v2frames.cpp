@@ -99,3 +99,37 @@ bool ID3v2Frames::next(ID3v2Frame& frame)
     m_offset = frame.contentOffset + frame.size;
     return true;
 }
+
+bool LocateID3v2Content(const ID3v2Frame& frame, uint8_t version, bool tagUnsynchronised, int64_t tagEnd,
+                        ID3v2Content& content)
+{
+    if (frame.contentOffset + frame.size > tagEnd)
+        return false;
+    content = {frame.contentOffset, frame.size, tagUnsynchronised};
+    if (version == 3) {
+        // Compressed or encrypted frames are left; a group byte precedes the content.
+        if (frame.formatFlags & 0xC0)
+            return false;
+        if (frame.formatFlags & 0x20)
+            content.offset += 1;
+    } else if (version == 4) {
+        if (frame.formatFlags & 0x0C)
+            return false;
+        content.unsynchronised = content.unsynchronised || (frame.formatFlags & 0x02);
+        // A group byte, then a four-byte data length, may precede the content.
+        content.offset += (frame.formatFlags & 0x40 ? 1 : 0) + (frame.formatFlags & 0x01 ? 4 : 0);
+    }
+    content.size = frame.contentOffset + frame.size - content.offset;
+    return content.size > 0;
+}
+
+void ResynchroniseID3v2(QByteArray& bytes)
+{
+    qsizetype out = 0;
+    for (qsizetype in = 0; in < bytes.size(); ++in) {
+        bytes[out++] = bytes[in];
+        if (uint8_t(bytes[in]) == 0xFF && in + 1 < bytes.size() && bytes[in + 1] == 0)
+            ++in;
+    }
+    bytes.truncate(out);
+}

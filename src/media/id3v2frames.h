@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <cstdint>
 
 class FileReader;
@@ -34,3 +35,19 @@ private:
     int64_t m_tagEnd;
     int64_t m_offset = kTagHeaderLength;
 };
+
+// Where a frame's content lies behind the bytes its format flags put in front of it (a group
+// byte, a data length), and whether it is unsynchronised.
+struct ID3v2Content {
+    int64_t offset = 0;
+    int64_t size = 0;
+    bool unsynchronised = false;
+};
+
+// False for a frame that is compressed or encrypted, reaches past the tag's end (it is damaged),
+// or holds nothing. version is the tag's; tagUnsynchronised its header's flag.
+bool LocateID3v2Content(const ID3v2Frame& frame, uint8_t version, bool tagUnsynchronised, int64_t tagEnd,
+                        ID3v2Content& content);
+
+// Undoes unsynchronisation: every zero byte a tagger put behind 0xFF is taken out.
+void ResynchroniseID3v2(QByteArray& bytes);

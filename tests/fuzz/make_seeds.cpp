@@ -369,6 +369,10 @@ int main(int argc, char** argv)
     put(dir, "v22_pic_ult.mp3",
         id3v2(2, {{"PIC", QByteArray("\0JPG\x03\0", 6) + jpeg}, {"ULT", QByteArray("\0eng\0words", 10)}}) +
             stream({}, 3000));
+    put(dir, "replaygain.mp3",
+        id3v2(4, {{"TXXX", QByteArray("\0REPLAYGAIN_TRACK_GAIN\0-6.20 dB", 31)},
+                  {"TXXX", QByteArray("\0REPLAYGAIN_ALBUM_PEAK\0""0.98", 27)}}) +
+            stream({}, 3000));
     put(dir, "v1_only.bin", v1);
     put(dir, "tiny.bin", QByteArray("ID3\x03\0\0\0\0\0\x7F", 10));
     return 0;
