@@ -81,21 +81,17 @@ bool ID3v2Attachments::LoadFromFile(const QString& path)
 bool ID3v2Attachments::LoadFromReader(FileReader& file)
 {
     *this = ID3v2Attachments();
-    unsigned char header[ID3v2Frames::kTagHeaderLength];
-    if (!file.isOpen() || file.read(0, header, sizeof header) != qsizetype(sizeof header))
-        return false;
-    const uint8_t version = header[3];
-    if (std::memcmp(header, "ID3", 3) != 0 || version < 2 || version > 4)
-        return true;
-    int64_t tagEnd = ID3v2Frames::kTagHeaderLength;
-    for (int i = 6; i < 10; ++i)
-        tagEnd += int64_t(header[i] & 0x7F) << (7 * (9 - i));
-    tagEnd = std::min(tagEnd, file.size());
+    ID3v2TagHeader header;
+    const ID3v2Start start = ReadID3v2TagHeader(file, header);
+    if (start != ID3v2Start::Tag)
+        return start == ID3v2Start::NoTag;
+    const uint8_t version = header.version;
+    const int64_t tagEnd = header.end;
     const bool v2 = version == 2;
-    const bool tagUnsynchronised = header[5] & 0x80;
+    const bool tagUnsynchronised = header.flags & 0x80;
 
     std::vector<PictureFrame> pictures;
-    ID3v2Frames frames(file, version, header[5], tagEnd);
+    ID3v2Frames frames(file, version, header.flags, tagEnd);
     ID3v2Frame frame;
     while (frames.next(frame)) {
         const bool picture = sameId(frame.id, v2 ? "PIC" : "APIC");

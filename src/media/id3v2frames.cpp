@@ -3,6 +3,7 @@
 
 #include "media/filereader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -132,4 +133,20 @@ void ResynchroniseID3v2(QByteArray& bytes)
             ++in;
     }
     bytes.truncate(out);
+}
+
+ID3v2Start ReadID3v2TagHeader(FileReader& file, ID3v2TagHeader& header)
+{
+    unsigned char bytes[ID3v2Frames::kTagHeaderLength];
+    if (!file.isOpen() || file.read(0, bytes, sizeof bytes) != qsizetype(sizeof bytes))
+        return ID3v2Start::Unreadable;
+    header.version = bytes[3];
+    header.flags = bytes[5];
+    if (std::memcmp(bytes, "ID3", 3) != 0 || header.version < 2 || header.version > 4)
+        return ID3v2Start::NoTag;
+    header.end = ID3v2Frames::kTagHeaderLength;
+    for (int i = 6; i < 10; ++i)
+        header.end += int64_t(bytes[i] & 0x7F) << (7 * (9 - i));
+    header.end = std::min(header.end, file.size());
+    return ID3v2Start::Tag;
 }

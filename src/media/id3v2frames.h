@@ -36,6 +36,18 @@ private:
     int64_t m_offset = kTagHeaderLength;
 };
 
+// The header of the ID3v2 tag (2.2, 2.3 or 2.4) at a file's start.
+struct ID3v2TagHeader {
+    uint8_t version = 0;
+    uint8_t flags = 0;
+    // The tag's size with its header, cut at the file's end.
+    int64_t end = 0;
+};
+
+enum class ID3v2Start { Unreadable, NoTag, Tag };
+// Reads the first bytes of a file: whether they could be read and begin a tag of a known version.
+ID3v2Start ReadID3v2TagHeader(FileReader& file, ID3v2TagHeader& header);
+
 // Where a frame's content lies behind the bytes its format flags put in front of it (a group
 // byte, a data length), and whether it is unsynchronised.
 struct ID3v2Content {

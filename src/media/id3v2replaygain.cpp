@@ -62,24 +62,18 @@ bool ID3v2ReplayGain::LoadFromFile(const QString& path)
 bool ID3v2ReplayGain::LoadFromReader(FileReader& file)
 {
     *this = ID3v2ReplayGain();
-    unsigned char header[ID3v2Frames::kTagHeaderLength];
-    if (!file.isOpen() || file.read(0, header, sizeof header) != qsizetype(sizeof header))
-        return false;
-    const uint8_t version = header[3];
-    if (std::memcmp(header, "ID3", 3) != 0 || version < 2 || version > 4)
-        return true;
-    int64_t tagEnd = ID3v2Frames::kTagHeaderLength;
-    for (int i = 6; i < 10; ++i)
-        tagEnd += int64_t(header[i] & 0x7F) << (7 * (9 - i));
-    tagEnd = std::min(tagEnd, file.size());
+    ID3v2TagHeader header;
+    const ID3v2Start start = ReadID3v2TagHeader(file, header);
+    if (start != ID3v2Start::Tag)
+        return start == ID3v2Start::NoTag;
 
-    ID3v2Frames frames(file, version, header[5], tagEnd);
+    ID3v2Frames frames(file, header.version, header.flags, header.end);
     ID3v2Frame frame;
     while (frames.next(frame)) {
-        if (std::memcmp(frame.id, version == 2 ? "TXX" : "TXXX", 4) != 0)
+        if (std::memcmp(frame.id, header.version == 2 ? "TXX" : "TXXX", 4) != 0)
             continue;
         ID3v2Content located;
-        if (!LocateID3v2Content(frame, version, header[5] & 0x80, tagEnd, located) ||
+        if (!LocateID3v2Content(frame, header.version, header.flags & 0x80, header.end, located) ||
             located.size > kMaxFrameBytes)
             continue;
         QByteArray content(qsizetype(located.size), Qt::Uninitialized);
