@@ -11,7 +11,8 @@
 // that shows nothing, so the scan and the list are what is measured.
 class SilentPlayer final : public AudioPlayer {
 public:
-    void open(const QString&) override {}
+    void open(const QString&, double) override {}
+    void prepareNext(const QString&, double) override {}
     void play() override {}
     void pause() override {}
     void stop() override {}

@@ -22,6 +22,7 @@
 #include "library/audioplayer.h"
 #include "library/framedia.h"
 #include "library/librarylookup.h"
+#include "library/playermemory.h"
 #include "platform/artwork.h"
 #include "platform/dialogs.h"
 #include "platform/shortcutkey.h"
@@ -71,6 +72,7 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey, Engin
     // at the first activation.
     m_bootstrap = std::make_unique<BootstrapLists>(m_appPath, m_options, m_productKey);
     fraMedia1->Initialize();
+    fraMedia1->SetPlayerSettings(PlayerMemory(m_productKey).Load());
     fraSearch1->Initialize();
     fraDownloads1->Initialize();
     // Ctrl+F goes to the search entry from anywhere in the window; the views keep their own keys.
@@ -96,6 +98,7 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey, Engin
 TfrmMain::~TfrmMain()
 {
     m_layout->Save();
+    PlayerMemory(m_productKey).Save(fraMedia1->PlayerSettings());
     fraMedia1->Finalize();
     fraSearch1->Finalize();
     fraDownloads1->Finalize();

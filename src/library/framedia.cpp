@@ -13,6 +13,7 @@
 #include "library/musicsession.h"
 #include "library/musicstatus.h"
 #include "library/playerbar.h"
+#include "library/playqueuepanel.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "platform/shortcutkey.h"
@@ -52,6 +53,12 @@ TfraMedia::TfraMedia(ViewHost& host, std::unique_ptr<AudioPlayer> player, QWidge
     connect(popMedia, &MediaPopupMenu::CopyMagnetLinks, this, &TfraMedia::CopyMagnetLinks);
     connect(m_player.get(), &AudioPlayer::ended, this, &TfraMedia::wmpPlayerEnded);
     connect(m_player.get(), &AudioPlayer::failed, this, &TfraMedia::wmpPlayerFailed);
+    connect(m_player.get(), &AudioPlayer::advanced, this, &TfraMedia::wmpPlayerAdvanced);
+    connect(m_playback, &MusicPlayback::PlayingFileChanged, m_model, &MediaListModel::setPlayingFile);
+    connect(m_playback, &MusicPlayback::PreferencesChanged, this, [this] {
+        pnlQueue->setVisible(m_playback->Preferences().queueShown);
+        emit PlayerSettingsChanged();
+    });
     connect(m_playback, &MusicPlayback::CurrentFileChanged, this, &TfraMedia::CurrentFileChanged);
     wmpPlayer->SetStarter([this] { m_session->play(); });
     connect(m_watch, &MusicFolderWatch::Changed, this, &TfraMedia::tmrWatchTimer);
@@ -78,14 +85,26 @@ void TfraMedia::buildLayout()
     splMedia->setStretchFactor(1, 0);
     splMedia->setSizes({400, 203});
 
-    wmpPlayer = new TPlayerBar(*m_player, this);
+    // The running play list stands beside the library list and its details when shown.
+    pnlQueue = new PlayQueuePanel(*m_playback, this);
+    pnlQueue->setObjectName(QStringLiteral("pnlQueue"));
+    pnlQueue->setVisible(false);
+    splQueue = new QSplitter(Qt::Horizontal, this);
+    splQueue->setObjectName(QStringLiteral("splQueue"));
+    splQueue->setChildrenCollapsible(false);
+    splQueue->addWidget(splMedia);
+    splQueue->addWidget(pnlQueue);
+    splQueue->setStretchFactor(0, 1);
+    splQueue->setStretchFactor(1, 0);
+
+    wmpPlayer = new TPlayerBar(*m_player, *m_playback, this);
     wmpPlayer->setObjectName(QStringLiteral("wmpPlayer"));
     wmpPlayer->setFixedHeight(45);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(splMedia, 1);
+    layout->addWidget(splQueue, 1);
     layout->addWidget(wmpPlayer);
 
     popMedia = new MediaPopupMenu(this);
@@ -181,6 +200,11 @@ void TfraMedia::TogglePlayPause()
     wmpPlayer->TogglePlayPause();
 }
 
+void TfraMedia::Stop()
+{
+    m_playback->Stop();
+}
+
 bool TfraMedia::IsPlaying() const
 {
     return m_playback->IsPlaying();
@@ -204,6 +228,21 @@ void TfraMedia::SkipToPrevious()
 const QString& TfraMedia::CurrentFile() const
 {
     return m_playback->CurrentFile();
+}
+
+const PlayerPreferences& TfraMedia::PlayerSettings() const
+{
+    return m_playback->Preferences();
+}
+
+void TfraMedia::SetPlayerSettings(const PlayerPreferences& preferences)
+{
+    m_playback->SetPreferences(preferences);
+}
+
+void TfraMedia::wmpPlayerAdvanced()
+{
+    m_playback->FileAdvanced();
 }
 
 void TfraMedia::tmrPlayTimer()

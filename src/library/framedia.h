@@ -5,6 +5,7 @@
 #include "library/libraryhasher.h"
 #include "library/medialistmodel.h"
 #include "library/mymediadb.h"
+#include "library/playerpreferences.h"
 #include "library/scandepth.h"
 #include "platform/viewcommands.h"
 #include "platform/viewframe.h"
@@ -24,6 +25,7 @@ class MusicListLoader;
 class MusicPlayback;
 class MusicSession;
 class MusicStatus;
+class PlayQueuePanel;
 class QSplitter;
 class QTableView;
 class TPlayerBar;
@@ -55,6 +57,8 @@ public:
     void PlaySelection();
     // What the player bar's play/pause button does.
     void TogglePlayPause();
+    // Ends the running play list or the file playing on its own.
+    void Stop();
     // A play list is running (the play button offers to stop it).
     bool IsPlaying() const;
     // The desktop's media controls: the next or the previous file of the running play list.
@@ -62,6 +66,9 @@ public:
     void SkipToPrevious();
     // The file opened last in the player, from the play list or by PlayFile.
     const QString& CurrentFile() const;
+    // Shuffle, repeat, ReplayGain, volume and the queue's place, as the user left them.
+    const PlayerPreferences& PlayerSettings() const;
+    void SetPlayerSettings(const PlayerPreferences& preferences);
     MediaSession& Session();
     // The picture the view shows for an album: its cover file, else the default cover, else
     // nothing.
@@ -81,6 +88,8 @@ public:
     void wmpPlayerEnded();
     // The player could not open or play the current file: a notice, then the next file.
     void wmpPlayerFailed();
+    // The player went on to the file prepared behind the current one.
+    void wmpPlayerAdvanced();
     // The music folder changed outside the program: scan it again, keeping the selection.
     void tmrWatchTimer();
     void tmrPlayTimer();
@@ -99,6 +108,8 @@ public:
 signals:
     // Another file was opened, or the same one again.
     void CurrentFileChanged();
+    // Shuffle, repeat, ReplayGain, volume or the queue's place changed.
+    void PlayerSettingsChanged();
 
 private:
     void buildLayout();
@@ -124,6 +135,8 @@ private:
     QTableView* lvwMedia;
     DetailsPanel* pnlMediaDetails;
     QSplitter* splMedia;
+    QSplitter* splQueue;
+    PlayQueuePanel* pnlQueue;
     TPlayerBar* wmpPlayer;
     MediaPopupMenu* popMedia;
     MusicStatus* m_status;

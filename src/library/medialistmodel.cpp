@@ -6,6 +6,7 @@
 #include "platform/themecolours.h"
 
 #include <QColor>
+#include <QFont>
 #include <QGuiApplication>
 #include <cstdlib>
 #include <iterator>
@@ -44,6 +45,15 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::BackgroundRole)
         return StripeAt(index.row());
+    if (role == Qt::FontRole) {
+        const auto row = size_t(index.row());
+        // The name tells most rows apart before the whole path is made.
+        if (m_playingFile.isEmpty() || m_rows.fileName(row) != m_playingName || m_rows.path(row) != m_playingFile)
+            return {};
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
     if (role == Qt::DecorationRole && index.column() == IconColumn)
         return m_icons ? m_icons(m_rows.icon(size_t(index.row()))) : QVariant();
     if (role == Qt::ToolTipRole) {
@@ -52,6 +62,16 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const
         return text.isEmpty() ? fileName : text + QLatin1Char('\n') + fileName;
     }
     return role == Qt::DisplayRole ? QVariant(cellText(index.row(), index.column())) : QVariant();
+}
+
+void MediaListModel::setPlayingFile(const QString& path)
+{
+    if (path == m_playingFile)
+        return;
+    m_playingFile = path;
+    m_playingName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::FontRole});
 }
 
 QString MediaListModel::cellText(int row, int column) const

@@ -55,6 +55,9 @@ public:
     // Track and disc numbers read after the row was listed.
     void setTrack(int row, int32_t track, int32_t disc);
 
+    // The file the player plays: its row is shown in bold. Empty when nothing plays.
+    void setPlayingFile(const QString& path);
+
     // The background of the row shown at a position: odd positions are striped.
     static QVariant StripeAt(int position);
 
@@ -71,4 +74,6 @@ private:
     std::function<QVariant(int)> m_icons;
     int m_sortState = 0;
     QString m_baseFolder;
+    QString m_playingFile;
+    QString m_playingName;
 };

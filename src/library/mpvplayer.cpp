@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <clocale>
+#include <cstring>
 #include <mpv/client.h>
 #include <vector>
 
@@ -25,6 +26,9 @@ MpvPlayer::MpvPlayer(const QString& audioOutput, QObject* parent) : AudioPlayer(
     mpv_set_option_string(m_mpv, "terminal", "no");
     mpv_set_option_string(m_mpv, "config", "no");
     mpv_set_option_string(m_mpv, "volume", "50");
+    // The prepared file is read ahead and its sound joined to the current one's.
+    mpv_set_option_string(m_mpv, "gapless-audio", "yes");
+    mpv_set_option_string(m_mpv, "prefetch-playlist", "yes");
     // Without a sound device the player still runs through its files.
     mpv_set_option_string(m_mpv, "audio-fallback-to-null", "yes");
     if (!audioOutput.isEmpty())
@@ -65,15 +69,53 @@ void MpvPlayer::command(std::initializer_list<const char*> words)
     mpv_command_async(m_mpv, 0, args.data());
 }
 
-void MpvPlayer::open(const QString& path)
+void MpvPlayer::setDriverOption(const char* name, const QByteArray& value)
+{
+    if (m_mpv)
+        mpv_set_property_string(m_mpv, name, value.constData());
+}
+
+int64_t MpvPlayer::load(const QString& path, const char* how, double gainDecibels)
 {
     const QByteArray local = EncodeFileName(path);
-    // Opening starts playing at once.
-    if (m_mpv) {
-        int no = 0;
-        mpv_set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &no);
+    // The gain is an option of this file alone: it takes effect where its sound begins.
+    const QByteArray options =
+        gainDecibels == 0 ? QByteArray() : "af=volume=volume=" + QByteArray::number(gainDecibels, 'f', 2) + "dB";
+    const char* args[] = {"loadfile", local.constData(), how, options.constData(), nullptr};
+    mpv_node result;
+    if (mpv_command_ret(m_mpv, args, &result) < 0)
+        return 0;
+    int64_t entry = 0;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i) {
+            if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
+                result.u.list->values[i].format == MPV_FORMAT_INT64)
+                entry = result.u.list->values[i].u.int64;
+        }
     }
-    command({"loadfile", local.constData(), "replace"});
+    mpv_free_node_contents(&result);
+    return entry;
+}
+
+void MpvPlayer::open(const QString& path, double gainDecibels)
+{
+    if (!m_mpv)
+        return;
+    // Opening starts playing at once.
+    int no = 0;
+    mpv_set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &no);
+    m_prepared = 0;
+    m_current = load(path, "replace", gainDecibels);
+}
+
+void MpvPlayer::prepareNext(const QString& path, double gainDecibels)
+{
+    if (!m_mpv)
+        return;
+    // Every entry but the current one goes: the prepared file is always the second.
+    const char* clear[] = {"playlist-clear", nullptr};
+    mpv_command(m_mpv, clear);
+    m_prepared = path.isEmpty() ? 0 : load(path, "append", gainDecibels);
 }
 
 void MpvPlayer::play()
@@ -94,6 +136,7 @@ void MpvPlayer::pause()
 
 void MpvPlayer::stop()
 {
+    m_prepared = 0;
     command({"stop"});
 }
 
@@ -117,9 +160,20 @@ void MpvPlayer::drainEvents()
         mpv_event* event = mpv_wait_event(m_mpv, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
-        if (event->event_id == MPV_EVENT_END_FILE) {
+        if (event->event_id == MPV_EVENT_START_FILE) {
+            // mpv went on to the prepared file by itself.
+            const auto* start = static_cast<mpv_event_start_file*>(event->data);
+            if (m_prepared != 0 && start->playlist_entry_id == m_prepared) {
+                m_current = m_prepared;
+                m_prepared = 0;
+                emit advanced();
+            }
+        } else if (event->event_id == MPV_EVENT_END_FILE) {
+            // The end of a file replaced or stopped since is old news.
             const auto* end = static_cast<mpv_event_end_file*>(event->data);
-            if (end->reason == MPV_END_FILE_REASON_EOF)
+            if (end->playlist_entry_id != m_current)
+                continue;
+            if (end->reason == MPV_END_FILE_REASON_EOF && m_prepared == 0)
                 emit ended();
             else if (end->reason == MPV_END_FILE_REASON_ERROR)
                 emit failed();

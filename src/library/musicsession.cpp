@@ -42,6 +42,7 @@ MusicSession::MusicSession(TfraMedia& view, AudioPlayer& player, QObject* parent
         emit trackReady();
     });
     connect(&m_player, &AudioPlayer::progress, this, &MediaSession::changed);
+    connect(&m_view, &TfraMedia::PlayerSettingsChanged, this, &MediaSession::changed);
 }
 
 MediaSession::Status MusicSession::status() const
@@ -140,10 +141,7 @@ void MusicSession::playPause()
 
 void MusicSession::stop()
 {
-    if (m_view.IsPlaying())
-        m_view.ToolCommand(commandNumber(MediaCommand::PlayOrStop));
-    else
-        m_player.stop();
+    m_view.Stop();
 }
 
 void MusicSession::next()
@@ -160,4 +158,38 @@ void MusicSession::seekTo(qint64 microseconds)
 {
     m_player.seek(double(microseconds) / kMicroseconds);
     emit seeked(microseconds);
+}
+
+bool MusicSession::shuffle() const
+{
+    return m_view.PlayerSettings().shuffle;
+}
+
+MediaSession::Loop MusicSession::loop() const
+{
+    switch (m_view.PlayerSettings().repeat) {
+    case RepeatMode::Off:
+        break;
+    case RepeatMode::All:
+        return Loop::Playlist;
+    case RepeatMode::One:
+        return Loop::Track;
+    }
+    return Loop::None;
+}
+
+void MusicSession::setShuffle(bool on)
+{
+    PlayerPreferences preferences = m_view.PlayerSettings();
+    preferences.shuffle = on;
+    m_view.SetPlayerSettings(preferences);
+}
+
+void MusicSession::setLoop(Loop loop)
+{
+    PlayerPreferences preferences = m_view.PlayerSettings();
+    preferences.repeat = loop == Loop::Playlist ? RepeatMode::All
+                         : loop == Loop::Track  ? RepeatMode::One
+                                                : RepeatMode::Off;
+    m_view.SetPlayerSettings(preferences);
 }

@@ -20,17 +20,21 @@ public:
     bool canGoNext() const override;
     bool canGoPrevious() const override;
     bool canSeek() const override;
+    bool shuffle() const override;
+    Loop loop() const override;
 
     // Resumes a paused file; when stopped, plays the selected rows as the Play command does,
     // else the file played last.
     void play() override;
     void pause() override;
     void playPause() override;
-    // Stops a running play list as the Play command does, or else the file playing.
+    // Stops a running play list, or else the file playing, as the player bar's Stop does.
     void stop() override;
     void next() override;
     void previous() override;
     void seekTo(qint64 microseconds) override;
+    void setShuffle(bool on) override;
+    void setLoop(Loop loop) override;
 
 private:
     // What the library knows of a file; asked once per opened file, not at every position tick.

@@ -3,50 +3,127 @@
 
 #include "common/formatting.h"
 #include "library/audioplayer.h"
+#include "library/musicplayback.h"
 
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
 
-TPlayerBar::TPlayerBar(AudioPlayer& player, QWidget* parent) : QWidget(parent), m_player(player)
+namespace {
+
+// The repeat button steps through the modes in this order.
+RepeatMode nextRepeat(RepeatMode mode)
 {
-    m_playPause = new QToolButton(this);
-    m_playPause->setToolTip(QStringLiteral("Play / Pause"));
-    m_stop = new QToolButton(this);
-    m_stop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-    m_stop->setToolTip(QStringLiteral("Stop"));
+    switch (mode) {
+    case RepeatMode::Off:
+        return RepeatMode::All;
+    case RepeatMode::All:
+        return RepeatMode::One;
+    case RepeatMode::One:
+        break;
+    }
+    return RepeatMode::Off;
+}
+
+} // namespace
+
+TPlayerBar::TPlayerBar(AudioPlayer& player, MusicPlayback& playback, QWidget* parent)
+    : QWidget(parent), m_player(player), m_playback(playback)
+{
+    m_previous = addButton(QStringLiteral("btnPrevious"), style()->standardIcon(QStyle::SP_MediaSkipBackward),
+                           tr("Previous"));
+    m_playPause = addButton(QStringLiteral("btnPlayPause"), {}, tr("Play / Pause"));
+    m_stop = addButton(QStringLiteral("btnStop"), style()->standardIcon(QStyle::SP_MediaStop), tr("Stop"));
+    m_next = addButton(QStringLiteral("btnNext"), style()->standardIcon(QStyle::SP_MediaSkipForward), tr("Next"));
     m_position = new QSlider(Qt::Horizontal, this);
     m_position->setRange(0, 0);
+    m_position->setAccessibleName(tr("Position"));
     m_time = new QLabel(QStringLiteral("00:00:00 / 00:00:00"), this);
+    m_shuffle = addButton(QStringLiteral("btnShuffle"), QIcon::fromTheme(QStringLiteral("media-playlist-shuffle")),
+                          tr("Shuffle"));
+    m_shuffle->setCheckable(true);
+    m_repeat = addButton(QStringLiteral("btnRepeat"), {}, tr("Repeat"));
+    m_repeat->setCheckable(true);
+    m_queue = addButton(QStringLiteral("btnQueue"), QIcon::fromTheme(QStringLiteral("view-media-playlist")),
+                        tr("Queue"));
+    m_queue->setCheckable(true);
+    m_replayGain = addButton(QStringLiteral("btnReplayGain"), {}, tr("ReplayGain"));
+    m_replayGain->setPopupMode(QToolButton::InstantPopup);
+    buildReplayGainMenu();
     auto* volumeIcon = new QLabel(this);
     volumeIcon->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(16, 16));
     m_volume = new QSlider(Qt::Horizontal, this);
+    m_volume->setObjectName(QStringLiteral("sldVolume"));
     m_volume->setRange(0, 100);
-    m_volume->setValue(50);
     m_volume->setFixedWidth(90);
-    m_volume->setToolTip(QStringLiteral("Volume"));
+    m_volume->setToolTip(tr("Volume"));
+    m_volume->setAccessibleName(tr("Volume"));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
-    layout->addWidget(m_playPause);
-    layout->addWidget(m_stop);
+    layout->setSpacing(2);
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_previous, m_playPause, m_stop, m_next})
+        layout->addWidget(widget);
     layout->addWidget(m_position, 1);
     layout->addWidget(m_time);
-    layout->addWidget(volumeIcon);
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_shuffle, m_repeat, m_queue, m_replayGain, volumeIcon})
+        layout->addWidget(widget);
     layout->addWidget(m_volume);
 
+    connect(m_previous, &QToolButton::clicked, &m_playback, &MusicPlayback::SkipToPrevious);
     connect(m_playPause, &QToolButton::clicked, this, &TPlayerBar::TogglePlayPause);
-    connect(m_stop, &QToolButton::clicked, this, [this] { m_player.stop(); });
-    connect(m_volume, &QSlider::valueChanged, this, [this](int value) { m_player.setVolume(value); });
+    connect(m_stop, &QToolButton::clicked, &m_playback, &MusicPlayback::Stop);
+    connect(m_next, &QToolButton::clicked, &m_playback, &MusicPlayback::SkipToNext);
+    connect(m_shuffle, &QToolButton::clicked, &m_playback, &MusicPlayback::SetShuffle);
+    connect(m_repeat, &QToolButton::clicked, this,
+            [this] { m_playback.SetRepeat(nextRepeat(m_playback.Preferences().repeat)); });
+    connect(m_queue, &QToolButton::clicked, &m_playback, &MusicPlayback::SetQueueShown);
+    connect(m_volume, &QSlider::valueChanged, &m_playback, &MusicPlayback::SetVolume);
     connect(m_position, &QSlider::sliderPressed, this, [this] { m_dragging = true; });
     connect(m_position, &QSlider::sliderReleased, this, [this] {
         m_dragging = false;
         m_player.seek(m_position->value());
     });
     connect(&m_player, &AudioPlayer::progress, this, &TPlayerBar::refresh);
+    connect(&m_playback, &MusicPlayback::PlayingFileChanged, this, &TPlayerBar::refresh);
+    connect(&m_playback, &MusicPlayback::PreferencesChanged, this, &TPlayerBar::showPreferences);
+    showPreferences();
     refresh();
+}
+
+QToolButton* TPlayerBar::addButton(const QString& name, const QIcon& icon, const QString& text)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setIcon(icon);
+    button->setText(text);
+    button->setToolTip(text);
+    button->setAccessibleName(text);
+    // A button whose theme has no picture for it shows its text.
+    button->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    return button;
+}
+
+void TPlayerBar::buildReplayGainMenu()
+{
+    auto* menu = new QMenu(m_replayGain);
+    auto* group = new QActionGroup(menu);
+    const std::pair<ReplayGainMode, QString> modes[] = {
+        {ReplayGainMode::Off, tr("Off")},
+        {ReplayGainMode::Track, tr("Track")},
+        {ReplayGainMode::Album, tr("Album (when an album plays in order)")}};
+    for (const auto& [mode, text] : modes) {
+        QAction* action = menu->addAction(text);
+        action->setCheckable(true);
+        group->addAction(action);
+        connect(action, &QAction::triggered, &m_playback, [this, mode = mode] { m_playback.SetReplayGain(mode); });
+        m_gainModes[int(mode)] = action;
+    }
+    m_replayGain->setMenu(menu);
 }
 
 void TPlayerBar::TogglePlayPause()
@@ -59,10 +136,35 @@ void TPlayerBar::TogglePlayPause()
         m_player.pause();
 }
 
+void TPlayerBar::showPreferences()
+{
+    const PlayerPreferences& preferences = m_playback.Preferences();
+    m_shuffle->setChecked(preferences.shuffle);
+    m_queue->setChecked(preferences.queueShown);
+    m_repeat->setChecked(preferences.repeat != RepeatMode::Off);
+    const QString repeat = preferences.repeat == RepeatMode::One   ? tr("Repeat One")
+                           : preferences.repeat == RepeatMode::All ? tr("Repeat All")
+                                                                   : tr("Repeat Off");
+    m_repeat->setText(repeat);
+    m_repeat->setToolTip(repeat);
+    m_repeat->setAccessibleName(repeat);
+    const QIcon repeatIcon = QIcon::fromTheme(preferences.repeat == RepeatMode::One
+                                                  ? QStringLiteral("media-playlist-repeat-song")
+                                                  : QStringLiteral("media-playlist-repeat"));
+    m_repeat->setIcon(repeatIcon);
+    m_repeat->setToolButtonStyle(repeatIcon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    m_gainModes[int(preferences.replayGain)]->setChecked(true);
+    const QSignalBlocker quiet(m_volume);
+    m_volume->setValue(preferences.volume);
+}
+
 void TPlayerBar::refresh()
 {
     m_playPause->setIcon(style()->standardIcon(m_player.isPaused() ? QStyle::SP_MediaPlay
                                                                    : QStyle::SP_MediaPause));
+    m_playPause->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_previous->setEnabled(m_playback.IsPlaying());
+    m_next->setEnabled(m_playback.IsPlaying());
     const int length = int(m_player.length());
     const int position = int(m_player.position());
     if (!m_dragging) {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/playlist.h"
 
-#include <algorithm>
-
 void TPlayList::AddFile(const QString& path, int position)
 {
     if (position >= 0 && position < Files.size())
@@ -32,13 +30,4 @@ QString TPlayList::NextFile()
     if (Current >= count)
         Current = -1;
     return path;
-}
-
-void TPlayList::StepBack()
-{
-    const int count = int(Files.size());
-    // The file handed out last sits just before Current, or is the last one once Current has
-    // run off the end.
-    const int last = Current == -1 ? count - 1 : Current - 1;
-    Current = std::max(last - 1, 0);
 }

@@ -17,7 +17,4 @@ public:
     // The next path to play, or an empty text once the list has been handed out; the call after
     // that starts from the first file again.
     QString NextFile();
-    // Moves back so that NextFile hands out the file before the one handed out last, or that
-    // one again when it was the first.
-    void StepBack();
 };

@@ -23,6 +23,8 @@ class MediaSession : public QObject {
     Q_OBJECT
 public:
     enum class Status { Stopped, Playing, Paused };
+    // What plays again: nothing, the track, the whole play list.
+    enum class Loop { None, Track, Playlist };
 
     using QObject::QObject;
 
@@ -32,6 +34,8 @@ public:
     virtual bool canGoNext() const = 0;
     virtual bool canGoPrevious() const = 0;
     virtual bool canSeek() const = 0;
+    virtual bool shuffle() const = 0;
+    virtual Loop loop() const = 0;
 
     virtual void play() = 0;
     virtual void pause() = 0;
@@ -40,9 +44,11 @@ public:
     virtual void next() = 0;
     virtual void previous() = 0;
     virtual void seekTo(qint64 microseconds) = 0;
+    virtual void setShuffle(bool on) = 0;
+    virtual void setLoop(Loop loop) = 0;
 
 signals:
-    // Status, track or abilities may have changed (also sent for position ticks).
+    // Status, track, abilities, shuffle or loop may have changed (also sent for position ticks).
     void changed();
     // The position jumped to a new place by a seek.
     void seeked(qint64 microseconds);

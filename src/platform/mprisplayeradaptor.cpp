@@ -5,6 +5,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* parent, MediaSession& session)
     : QDBusAbstractAdaptor(parent), m_session(session)
@@ -79,4 +80,30 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
         (track.lengthMicroseconds > 0 && position > track.lengthMicroseconds))
         return;
     m_session.seekTo(position);
+}
+
+namespace {
+
+const std::pair<MediaSession::Loop, QLatin1String> kLoopNames[] = {
+    {MediaSession::Loop::None, QLatin1String("None")},
+    {MediaSession::Loop::Track, QLatin1String("Track")},
+    {MediaSession::Loop::Playlist, QLatin1String("Playlist")}};
+
+} // namespace
+
+QString MprisPlayerAdaptor::LoopStatus() const
+{
+    for (const auto& [loop, name] : kLoopNames) {
+        if (loop == m_session.loop())
+            return name;
+    }
+    return QStringLiteral("None");
+}
+
+void MprisPlayerAdaptor::SetLoopStatus(const QString& status)
+{
+    for (const auto& [loop, name] : kLoopNames) {
+        if (status == name)
+            m_session.setLoop(loop);
+    }
 }

@@ -24,6 +24,8 @@ class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanPause READ CanControl)
     Q_PROPERTY(bool CanSeek READ CanSeek)
     Q_PROPERTY(bool CanControl READ CanControl)
+    Q_PROPERTY(bool Shuffle READ Shuffle WRITE SetShuffle)
+    Q_PROPERTY(QString LoopStatus READ LoopStatus WRITE SetLoopStatus)
 public:
     MprisPlayerAdaptor(QObject* parent, MediaSession& session);
 
@@ -36,6 +38,11 @@ public:
     bool CanGoPrevious() const { return m_session.canGoPrevious(); }
     bool CanSeek() const { return m_session.canSeek(); }
     bool CanControl() const { return true; }
+    bool Shuffle() const { return m_session.shuffle(); }
+    void SetShuffle(bool on) { m_session.setShuffle(on); }
+    // "None", "Track" or "Playlist"; another text changes nothing.
+    QString LoopStatus() const;
+    void SetLoopStatus(const QString& status);
 
     // The object path that names a track in Metadata and SetPosition.
     static QDBusObjectPath TrackId(const MediaTrack& track);

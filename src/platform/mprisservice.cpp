@@ -58,6 +58,8 @@ QVariantMap MprisService::watchedProperties() const
         {QStringLiteral("CanGoNext"), m_player->CanGoNext()},
         {QStringLiteral("CanGoPrevious"), m_player->CanGoPrevious()},
         {QStringLiteral("CanSeek"), m_player->CanSeek()},
+        {QStringLiteral("Shuffle"), m_player->Shuffle()},
+        {QStringLiteral("LoopStatus"), m_player->LoopStatus()},
     };
 }
 

@@ -257,7 +257,7 @@ TEST_F(ShortcutTest, SpacePlaysAndPausesInTheMusicView)
     ASSERT_TRUE(list);
     list->setFocus();
     // A file is playing: Space pauses it, and Space again goes on.
-    player->open(QStringLiteral("/music/song.mp3"));
+    player->open(QStringLiteral("/music/song.mp3"), 0);
     player->log.clear();
     QTest::keyClick(list, Qt::Key_Space);
     QTest::keyClick(list, Qt::Key_Space);

@@ -45,14 +45,20 @@ struct MusicViewFixture {
 
     void OpenView(double fileLength = 0)
     {
+        auto recorder = std::make_unique<RecorderPlayer>();
+        player = recorder.get();
+        player->fileLength = fileLength;
+        OpenViewWith(std::move(recorder));
+    }
+
+    // The view playing through another player (the real one).
+    void OpenViewWith(std::unique_ptr<AudioPlayer> audio)
+    {
         for (const char* folder : {"Data", "Covers", "Lyrics"})
             QDir(app.path()).mkdir(QString::fromLatin1(folder));
         for (const auto& [name, bytes] : songs)
             music.write(name, bytes);
-        auto recorder = std::make_unique<RecorderPlayer>();
-        player = recorder.get();
-        player->fileLength = fileLength;
-        view = std::make_unique<TfraMedia>(host, std::move(recorder));
+        view = std::make_unique<TfraMedia>(host, std::move(audio));
         view->Initialize();
         view->SetMusicFolder(music.path());
     }

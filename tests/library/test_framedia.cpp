@@ -2,8 +2,10 @@
 #include "fakehost.h"
 #include "library/framedia.h"
 #include "library/mediafiltermodel.h"
+#include "library/playermemory.h"
 #include "musicviewfixture.h"
 #include "platform/artwork.h"
+#include "settings/settingsfile.h"
 #include "support/mp3builder.h"
 #include "support/picturebuilder.h"
 #include "support/recorderplayer.h"
@@ -19,6 +21,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QToolButton>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
@@ -85,7 +92,8 @@ TEST_F(MusicViewTest, PlaySelectedRowsInDisplayOrder)
     view->lvwMediaColumnClick(MediaListModel::TitleColumn); // resorting changes nothing
     player->finishFile();
     player->finishFile();
-    EXPECT_EQ(player->log, (QStringList{"open " + first, "play", "open " + second, "open " + third}));
+    // Each next file was prepared while the one before played: the player went on by itself.
+    EXPECT_EQ(player->log, (QStringList{"open " + first, "play", "advance " + second, "advance " + third}));
     player->finishFile();
     EXPECT_EQ(host.caption, QStringLiteral("Tavrin"));
     EXPECT_EQ(host.playButton.toolTip(), QStringLiteral("Play Selected Files"));
@@ -105,7 +113,7 @@ TEST_F(MusicViewTest, PlayNeedsASelectionAndStopsOnASecondPress)
     view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     EXPECT_FALSE(view->IsPlaying());
     EXPECT_EQ(player->log.last(), QStringLiteral("stop"));
-    EXPECT_EQ(host.caption, QStringLiteral("Tavrin - 2")) << "the caption still names the file";
+    EXPECT_EQ(host.caption, QStringLiteral("Tavrin")) << "a stopped song is no longer named";
 }
 
 TEST_F(MusicViewTest, PreviewAfterTheListRanOutRestartsTheOldList)
@@ -388,6 +396,176 @@ TEST_F(MusicViewTest, AFileStillBeingWrittenIsReadOnceTheFolderIsStill)
     }
     view->tmrWatchTimer();
     EXPECT_EQ(view->model().rowCount(), 4);
+}
+
+// A song of an album with ReplayGain values in its tag.
+QByteArray withGain(const char* title, const char* album, const char* trackGain, const char* albumGain)
+{
+    const auto txxx = [](const QByteArray& what, const QByteArray& value) {
+        return mp3::Frame{"TXXX", QByteArray(1, '\0') + what + '\0' + value};
+    };
+    return mp3::id3v2(3, {{"TIT2", mp3::latin1Text(title)},
+                          {"TALB", mp3::latin1Text(album)},
+                          txxx("REPLAYGAIN_TRACK_GAIN", trackGain),
+                          txxx("REPLAYGAIN_ALBUM_GAIN", albumGain)}) +
+           mp3::stream({}, 8000);
+}
+
+struct ReplayGainTest : MusicViewTest {
+    void SetUp() override
+    {
+        songs = {{QStringLiteral("1.mp3"), withGain("Alpha", "Alb", "-3 dB", "-5 dB")},
+                 {QStringLiteral("2.mp3"), withGain("Beta", "Alb", "-1 dB", "-5 dB")},
+                 {QStringLiteral("3.mp3"), withGain("Gamma", "Other", "+2 dB", "+4 dB")}};
+        OpenView();
+    }
+};
+
+TEST_F(ReplayGainTest, SongsPlayAtTheirTrackOrAlbumGain)
+{
+    const struct {
+        ReplayGainMode mode;
+        QStringList gains; // of Alpha, Beta, Gamma played in that order
+    } cases[] = {{ReplayGainMode::Off, {"", "", ""}},
+                 {ReplayGainMode::Track, {" at -3.00 dB", " at -1.00 dB", " at 2.00 dB"}},
+                 // Gamma is no neighbour of a song of its album: it plays at its track's.
+                 {ReplayGainMode::Album, {" at -5.00 dB", " at -5.00 dB", " at 2.00 dB"}}};
+    for (const auto& c : cases) {
+        PlayerPreferences preferences;
+        preferences.replayGain = c.mode;
+        view->SetPlayerSettings(preferences);
+        player->log.clear();
+        select({0, 1, 2});
+        view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
+        player->finishFile();
+        player->finishFile();
+        EXPECT_EQ(player->log, (QStringList{"open " + pathOf(0) + c.gains[0], "advance " + pathOf(1) + c.gains[1],
+                                            "advance " + pathOf(2) + c.gains[2]}))
+            << int(c.mode);
+        view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
+    }
+    // Shuffled, no song plays beside its album's in order: each at its track's gain.
+    PlayerPreferences shuffled;
+    shuffled.shuffle = true;
+    view->SetPlayerSettings(shuffled);
+    player->log.clear();
+    select({0, 1});
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
+    player->finishFile();
+    EXPECT_TRUE(player->log.join('|').contains(QStringLiteral(" at -3.00 dB")));
+    EXPECT_TRUE(player->log.join('|').contains(QStringLiteral(" at -1.00 dB")));
+}
+
+// The row of the library list that plays is shown in bold, in the list and in the queue.
+bool shownBold(const QAbstractItemModel& model, int row, int column = 0)
+{
+    return model.index(row, column).data(Qt::FontRole).value<QFont>().bold();
+}
+
+TEST_F(MusicViewTest, ThePlayerBarStepsThroughTheListAndTheSongPlayingIsMarked)
+{
+    const auto button = [this](const char* name) { return childNamed<QToolButton>(view.get(), QLatin1String(name)); };
+    EXPECT_FALSE(button("btnNext")->isEnabled()) << "no list runs";
+    select({0, 1, 2});
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
+    QAbstractItemModel* shown = list()->model();
+    EXPECT_TRUE(shownBold(*shown, 0, MediaListModel::TitleColumn));
+    EXPECT_FALSE(shownBold(*shown, 1, MediaListModel::TitleColumn));
+    button("btnNext")->click();
+    EXPECT_EQ(player->log.last(), "open " + pathOf(1));
+    EXPECT_EQ(host.caption, QStringLiteral("Tavrin - 2"));
+    EXPECT_TRUE(shownBold(*shown, 1)) << "the mark follows the song";
+    EXPECT_FALSE(shownBold(*shown, 0));
+    QListView* queue = childNamed<QListView>(view.get(), QStringLiteral("lvwQueue"));
+    EXPECT_TRUE(shownBold(*queue->model(), 1));
+    button("btnPrevious")->click();
+    EXPECT_EQ(player->log.last(), "open " + pathOf(0));
+    button("btnStop")->click();
+    EXPECT_EQ(player->log.last(), QStringLiteral("stop"));
+    EXPECT_EQ(host.caption, QStringLiteral("Tavrin"));
+    EXPECT_FALSE(view->IsPlaying());
+    EXPECT_FALSE(shownBold(*shown, 0)) << "nothing plays";
+}
+
+TEST_F(MusicViewTest, TheQueueIsReorderedAndClearedWhileItPlays)
+{
+    select({0, 1, 2});
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
+    EXPECT_EQ(player->prepared, pathOf(1));
+    childNamed<QToolButton>(view.get(), QStringLiteral("btnQueue"))->click();
+    EXPECT_TRUE(childNamed<QWidget>(view.get(), QStringLiteral("pnlQueue"))->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->PlayerSettings().queueShown);
+    QListView* queue = childNamed<QListView>(view.get(), QStringLiteral("lvwQueue"));
+    ASSERT_EQ(queue->model()->rowCount(), 3);
+    EXPECT_EQ(queue->model()->index(0, 0).data().toString(), QStringLiteral("1"));
+    queue->setCurrentIndex(queue->model()->index(2, 0));
+    childNamed<QPushButton>(view.get(), QStringLiteral("btnQueueUp"))->click();
+    EXPECT_EQ(player->prepared, pathOf(2)) << "the song moved up is prepared next";
+    childNamed<QPushButton>(view.get(), QStringLiteral("btnQueueClear"))->click();
+    EXPECT_EQ(queue->model()->rowCount(), 1) << "the song playing stays";
+    EXPECT_TRUE(player->prepared.isEmpty());
+    player->finishFile();
+    EXPECT_FALSE(view->IsPlaying());
+}
+
+TEST_F(MusicViewTest, RepeatOneAndShuffleFromThePlayerBar)
+{
+    QToolButton* repeat = childNamed<QToolButton>(view.get(), QStringLiteral("btnRepeat"));
+    repeat->click();
+    repeat->click();
+    EXPECT_EQ(view->PlayerSettings().repeat, RepeatMode::One);
+    EXPECT_EQ(repeat->toolTip(), QStringLiteral("Repeat One"));
+    select({0, 1});
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
+    player->finishFile();
+    player->finishFile();
+    EXPECT_EQ(player->log, (QStringList{"open " + pathOf(0), "advance " + pathOf(0), "advance " + pathOf(0)}));
+    repeat->click();
+    EXPECT_EQ(view->PlayerSettings().repeat, RepeatMode::Off);
+    childNamed<QToolButton>(view.get(), QStringLiteral("btnShuffle"))->click();
+    EXPECT_TRUE(view->PlayerSettings().shuffle);
+    EXPECT_EQ(player->prepared, pathOf(1)) << "of two songs, the other one follows";
+}
+
+TEST_F(MusicViewTest, ARepeatedListNoneOfWhoseSongsPlaysEnds)
+{
+    PlayerPreferences repeated;
+    repeated.repeat = RepeatMode::All;
+    view->SetPlayerSettings(repeated);
+    select({0, 1});
+    view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
+    player->failFile();
+    EXPECT_TRUE(view->IsPlaying());
+    player->failFile();
+    EXPECT_FALSE(view->IsPlaying()) << "the list is not tried round and round";
+    EXPECT_EQ(host.caption, QStringLiteral("Tavrin"));
+}
+
+TEST_F(MusicViewTest, TheVolumeAndModesAreKeptBetweenRuns)
+{
+    TestFolder settingsFolder;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+    const QString key = QStringLiteral("Software\\TavrinPlayerTest");
+    EXPECT_EQ(PlayerMemory(key).Load(), PlayerPreferences()) << "nothing kept yet";
+    PlayerPreferences kept;
+    kept.volume = 73;
+    kept.shuffle = true;
+    kept.repeat = RepeatMode::All;
+    kept.replayGain = ReplayGainMode::Off;
+    kept.queueShown = true;
+    PlayerMemory(key).Save(kept);
+    EXPECT_EQ(PlayerMemory(key).Load(), kept);
+    view->SetPlayerSettings(PlayerMemory(key).Load());
+    EXPECT_EQ(player->volume, 73);
+    EXPECT_EQ(childNamed<QSlider>(view.get(), QStringLiteral("sldVolume"))->value(), 73);
+    childNamed<QSlider>(view.get(), QStringLiteral("sldVolume"))->setValue(20);
+    EXPECT_EQ(player->volume, 20);
+    EXPECT_EQ(view->PlayerSettings().volume, 20);
+
+    OpenSettingsFile(key)->setValue(QStringLiteral("Player/Volume"), QStringLiteral("loud"));
+    OpenSettingsFile(key)->setValue(QStringLiteral("Player/Repeat"), 7);
+    EXPECT_EQ(PlayerMemory(key).Load().volume, 50) << "a value that is no volume keeps the default";
+    EXPECT_EQ(PlayerMemory(key).Load().repeat, RepeatMode::Off);
 }
 
 } // namespace

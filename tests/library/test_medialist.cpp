@@ -126,31 +126,4 @@ TEST(PlayList, HandsOutEachFileThenStartsAgain)
     EXPECT_TRUE(list.Files.isEmpty());
 }
 
-TEST(PlayList, StepBackHandsOutTheFileBeforeTheLastOneAgain)
-{
-    // Files handed out before the step back, then what the next NextFile gives.
-    const struct {
-        int handedOut;
-        const char* next;
-    } cases[] = {
-        {1, "a"}, // the first file starts again
-        {2, "a"},
-        {3, "b"}, // the last file was handed out: Current had run off the end
-    };
-    for (const auto& c : cases) {
-        TPlayList list;
-        for (const char* file : {"a", "b", "c"})
-            list.AddFile(QString::fromLatin1(file), -1);
-        list.Rewind();
-        for (int i = 0; i < c.handedOut; ++i)
-            list.NextFile();
-        list.StepBack();
-        EXPECT_EQ(list.NextFile(), QString::fromLatin1(c.next)) << c.handedOut;
-    }
-    TPlayList empty;
-    empty.Clear();
-    empty.StepBack();
-    EXPECT_EQ(empty.NextFile(), QString());
-}
-
 } // namespace

@@ -183,6 +183,27 @@ TEST_F(MprisTest, StopEndsTheListAsThePlayCommandDoes)
     EXPECT_TRUE(dialogs.shown.isEmpty()) << "a media key never opens a message box";
 }
 
+TEST_F(MprisTest, ShuffleAndLoopStatusAreTheButtonsOfThePlayerBar)
+{
+    const auto set = [this](const QString& name, const QVariant& value) {
+        call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+             {kPlayer, name, QVariant::fromValue(QDBusVariant(value))});
+    };
+    EXPECT_EQ(property(kPlayer, QStringLiteral("LoopStatus")).toString(), QStringLiteral("None"));
+    const struct {
+        const char* status;
+        RepeatMode repeat;
+    } cases[] = {{"Track", RepeatMode::One}, {"Playlist", RepeatMode::All}, {"Sometimes", RepeatMode::All},
+                 {"None", RepeatMode::Off}};
+    for (const auto& c : cases) {
+        set(QStringLiteral("LoopStatus"), QString::fromLatin1(c.status));
+        EXPECT_EQ(view->PlayerSettings().repeat, c.repeat) << c.status;
+    }
+    set(QStringLiteral("Shuffle"), true);
+    EXPECT_TRUE(view->PlayerSettings().shuffle);
+    EXPECT_TRUE(property(kPlayer, QStringLiteral("Shuffle")).toBool());
+}
+
 TEST_F(MprisTest, ChangesAreAnnouncedToListeners)
 {
     ChangeRecorder recorder;

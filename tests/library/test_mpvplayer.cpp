@@ -5,6 +5,7 @@
 #include "support/testfolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <fcntl.h>
 #include <functional>
@@ -21,12 +22,12 @@ TEST(MpvPlayer, PlaysAFileToItsEndSilently)
     MpvPlayer player(QStringLiteral("null"));
     ASSERT_TRUE(player.available());
     QSignalSpy ended(&player, &AudioPlayer::ended);
-    player.open(path);
+    player.open(path, 0);
     player.play();
     EXPECT_TRUE(ended.wait(15000));
 
     // A stop is not an end.
-    player.open(path);
+    player.open(path, 0);
     player.stop();
     EXPECT_FALSE(ended.wait(1500));
     EXPECT_EQ(ended.count(), 1);
@@ -47,7 +48,7 @@ TEST(MpvPlayer, PlaysAFileWhoseNameIsNotUtf8)
     ASSERT_TRUE(player.available());
     QSignalSpy ended(&player, &AudioPlayer::ended);
     QSignalSpy failed(&player, &AudioPlayer::failed);
-    player.open(DecodeFileName(path.constData()));
+    player.open(DecodeFileName(path.constData()), 0);
     player.play();
     EXPECT_TRUE(ended.wait(15000));
     EXPECT_EQ(failed.count(), 0);
@@ -68,7 +69,7 @@ TEST(MpvPlayer, TellsStoppedFromPaused)
             progress.wait(100);
         return done();
     };
-    player.open(path);
+    player.open(path, 0);
     EXPECT_TRUE(waitFor([&] { return !player.isStopped() && !player.isPaused(); }));
     player.pause();
     EXPECT_TRUE(waitFor([&] { return player.isPaused(); }));
@@ -87,11 +88,69 @@ TEST(MpvPlayer, AFileItCannotPlayFailsInsteadOfEnding)
     for (const QString& path : {folder.write(QStringLiteral("notes.mp3"), "just some words\n"),
                                 folder.file(QStringLiteral("missing.mp3"))}) {
         failed.clear();
-        player.open(path);
+        player.open(path, 0);
         player.play();
         EXPECT_TRUE(failed.wait(15000)) << path.toStdString();
     }
     EXPECT_EQ(ended.count(), 0);
+}
+
+// The bytes of sound mpv wrote for these files played one after the other, the second prepared
+// while the first played: mpv's "pcm" output writes its samples to a file, without a header,
+// as fast as they are decoded. A gap between the files would be silence written between them,
+// and a player that let its output go between two files starts the output file anew.
+qint64 soundBytes(TestFolder& folder, const QStringList& files, double secondGain = 0)
+{
+    static int run = 0;
+    const QString output = folder.file(QStringLiteral("sound-%1.pcm").arg(++run));
+    {
+        MpvPlayer player(QStringLiteral("pcm"));
+        if (!player.available())
+            return -1;
+        player.setDriverOption("ao-pcm-file", QFile::encodeName(output));
+        player.setDriverOption("ao-pcm-waveheader", "no");
+        QSignalSpy ended(&player, &AudioPlayer::ended);
+        QSignalSpy advanced(&player, &AudioPlayer::advanced);
+        QSignalSpy failed(&player, &AudioPlayer::failed);
+        player.open(files.first(), 0);
+        if (files.size() > 1)
+            player.prepareNext(files.at(1), secondGain);
+        EXPECT_TRUE(ended.wait(15000));
+        EXPECT_EQ(advanced.count(), files.size() - 1);
+        EXPECT_EQ(failed.count(), 0);
+    }
+    return QFileInfo(output).size();
+}
+
+TEST(MpvPlayer, APreparedFileFollowsWithoutAGap)
+{
+    TestFolder folder;
+    const QString first = folder.write(QStringLiteral("first.mp3"), mp3::stream({}, 16000));
+    const QString second = folder.write(QStringLiteral("second.mp3"), mp3::stream({}, 8000));
+    const qint64 alone = soundBytes(folder, {first});
+    ASSERT_GT(alone, 0);
+    const qint64 secondAlone = soundBytes(folder, {second});
+    // At its own gain, so the per-file option mpv is given must be one it takes.
+    EXPECT_EQ(soundBytes(folder, {first, second}, -6.2), alone + secondAlone);
+}
+
+TEST(MpvPlayer, APreparedFileCanBeReplacedOrWithdrawn)
+{
+    TestFolder folder;
+    const QString first = folder.write(QStringLiteral("first.mp3"), mp3::stream({}, 8000));
+    const QString second = folder.write(QStringLiteral("second.mp3"), mp3::stream({}, 8000));
+    MpvPlayer player(QStringLiteral("null"));
+    ASSERT_TRUE(player.available());
+    QSignalSpy ended(&player, &AudioPlayer::ended);
+    QSignalSpy advanced(&player, &AudioPlayer::advanced);
+    player.open(first, 0);
+    player.prepareNext(second, 0);
+    player.prepareNext(first, 0);
+    EXPECT_TRUE(advanced.wait(15000));
+    EXPECT_EQ(ended.count(), 0);
+    player.prepareNext({}, 0);
+    EXPECT_TRUE(ended.wait(15000)) << "nothing follows the second file";
+    EXPECT_EQ(advanced.count(), 1);
 }
 
 } // namespace

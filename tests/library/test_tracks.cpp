@@ -89,9 +89,13 @@ TEST_F(MusicTracksTest, PlayOnAnAlbumsRowsFollowsItsTrackOrder)
     view->ToolCommand(commandNumber(MediaCommand::PlayOrStop));
     for (int finished = 0; finished < 3; ++finished)
         player->finishFile();
-    QStringList opened = player->log.filter(QStringLiteral("open "));
-    EXPECT_EQ(opened, (QStringList{"open " + music.file("b.mp3"), "open " + music.file("d.mp3"),
-                                   "open " + music.file("a.mp3"), "open " + music.file("c.mp3")}));
+    // The first file opened, the others followed it gaplessly.
+    QStringList played;
+    for (const QString& entry : std::as_const(player->log)) {
+        if (entry.startsWith(QLatin1String("open ")) || entry.startsWith(QLatin1String("advance ")))
+            played << entry.section(QLatin1Char(' '), 1);
+    }
+    EXPECT_EQ(played, (QStringList{music.file("b.mp3"), music.file("d.mp3"), music.file("a.mp3"), music.file("c.mp3")}));
 }
 
 TEST_F(MusicTracksTest, FileDetailsEditTheTrackNumberInTheLibraryOnly)
