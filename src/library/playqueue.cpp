@@ -6,7 +6,24 @@
 #include "platform/artwork.h"
 
 #include <QFont>
+#include <QIcon>
+#include <QPixmap>
 #include <algorithm>
+
+namespace {
+
+// Rows without the play mark keep its room, so every title starts at the same place.
+QIcon blankIcon()
+{
+    static const QIcon blank = [] {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        return QIcon(pixmap);
+    }();
+    return blank;
+}
+
+} // namespace
 
 PlayQueue::PlayQueue(QObject* parent)
     : QAbstractListModel(parent), m_random(QRandomGenerator::global()->generate())
@@ -31,7 +48,7 @@ QVariant PlayQueue::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return ShownFileName(path);
     case Qt::DecorationRole:
-        return playing ? QVariant(Artwork::glyph(Artwork::Glyph::Play)) : QVariant();
+        return playing ? Artwork::glyph(Artwork::Glyph::Play) : blankIcon();
     case Qt::FontRole:
         if (playing) {
             QFont font;

@@ -24,6 +24,8 @@ PlayQueuePanel::PlayQueuePanel(MusicPlayback& playback, QWidget* parent) : QWidg
     lvwQueue->setDragDropMode(QAbstractItemView::InternalMove);
     lvwQueue->setDefaultDropAction(Qt::MoveAction);
     lvwQueue->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The play mark at the size of a line of text, so every row is as tall as the others.
+    lvwQueue->setIconSize(QSize(16, 16));
     title->setBuddy(lvwQueue);
 
     btnUp = new QPushButton(tr("Move &Up"), this);
