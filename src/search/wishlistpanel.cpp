@@ -17,11 +17,11 @@ WishlistPanel::WishlistPanel(Wishlist& wishlist, QWidget* parent) : QDialog(pare
 {
     setObjectName(QStringLiteral("frmWishlist"));
     setWindowTitle(tr("Wishlist"));
-    resize(860, 320);
+    resize(1040, 320);
     lvwWishes = new QTableView(this);
     lvwWishes->setObjectName(QStringLiteral("lvwWishes"));
     lvwWishes->setModel(&wishlist.model());
-    ConfigureReportList(lvwWishes, {70, 150, 150, 50, 95, 85, 70, 75, 120, 200});
+    ConfigureReportList(lvwWishes, {60, 130, 130, 45, 100, 80, 65, 70, 120, 200});
     // The list is edited in place; one wish at a time.
     lvwWishes->setSelectionMode(QAbstractItemView::SingleSelection);
     lvwWishes->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
