@@ -222,6 +222,9 @@ WishFind Wishlist::findOf(int32_t searchId, int32_t resultId, const QString& fil
 void Wishlist::resultReceived(int32_t searchId, int32_t resultId, const QString& fileName, int32_t fileSize,
                               int32_t hosts, const ResultExtras& extras)
 {
+    // A flood of results costs nothing while no wish is active.
+    if (!m_requeries)
+        return;
     const WishFind find = findOf(searchId, resultId, fileName, fileSize, hosts, extras);
     const QString key = WishMatcher::seenKey(find);
     for (int row = 0; row < m_model->rowCount(); ++row) {
@@ -242,8 +245,10 @@ void Wishlist::resultReceived(int32_t searchId, int32_t resultId, const QString&
         const auto same = std::find_if(m_candidates.begin(), m_candidates.end(), [&](const Candidate& c) {
             return c.serial == serial && WishMatcher::seenKey(c.find) == key;
         });
-        if (same == m_candidates.end())
-            m_candidates.push_back({serial, find});
+        if (same == m_candidates.end()) {
+            if (m_candidates.size() < MaxCandidates)
+                m_candidates.push_back({serial, find});
+        }
         else if (find.hosts > same->find.hosts)
             same->find = find;
     }

@@ -31,6 +31,8 @@ public:
     using DownloadingLookup = std::function<bool(const QString& fileName, int32_t size)>;
     // How long the finds of a search are gathered before the best of them is chosen.
     static constexpr int SettleMilliseconds = 3000;
+    // At most this many finds are gathered at once, however many strangers' results fit.
+    static constexpr size_t MaxCandidates = 1000;
     // How long the changes of the library are gathered before the wishes are checked against it.
     static constexpr int LibraryPauseMilliseconds = 500;
 
