@@ -38,6 +38,7 @@ public:
     void StartDownload(int32_t, int32_t) override {}
     int32_t StartDownloadInto(int32_t, int32_t, const QString&) override { return 1; }
     void ShowLegalNoticeDialog() override {}
+    void SetRequeries(bool) override {}
 };
 
 double residentMegabytes()

@@ -9,10 +9,12 @@ DesktopIntegration::DesktopIntegration(TfrmMain& window, const TOptions& options
     : m_mpris(window.mediaView().Session(), [&window] { window.RestoreFromTray(); }),
       m_notifier(bus, [&window](const QString& summary,
                                 const QString& body) { window.ShowTrayMessage(summary, body); }),
-      m_notices(options, m_notifier, [&window] { return window.isActiveWindow(); })
+      m_notices(options, m_notifier, [&window] { return window.isActiveWindow(); },
+                [&window](const QString& summary, const QString& body) { window.ShowNotice(summary, body); })
 {
     m_mpris.registerOn(bus);
     QObject::connect(&window, &TfrmMain::DownloadCompleted, &m_notices, &DesktopNotices::DownloadComplete);
+    QObject::connect(&window, &TfrmMain::WishFound, &m_notices, &DesktopNotices::WishFound);
     QObject::connect(&window, &TfrmMain::ConnectingStarted, &m_notices, &DesktopNotices::ConnectingStarted);
     QObject::connect(&window, &TfrmMain::NetworkNodesChanged, &m_notices,
                      &DesktopNotices::NetworkNodesChanged);

@@ -8,8 +8,9 @@
 #include <QStringList>
 
 DesktopNotices::DesktopNotices(const TOptions& options, DesktopNotifier& notifier,
-                               std::function<bool()> windowActive, QObject* parent)
-    : QObject(parent), m_options(options), m_notifier(notifier), m_windowActive(std::move(windowActive))
+                               std::function<bool()> windowActive, InWindow inWindow, QObject* parent)
+    : QObject(parent), m_options(options), m_notifier(notifier), m_windowActive(std::move(windowActive)),
+      m_inWindow(std::move(inWindow))
 {
     tmrConnect.setInterval(ConnectTimeout);
     tmrConnect.setSingleShot(true);
@@ -25,6 +26,14 @@ void DesktopNotices::tell(const QString& summary, const QString& body)
 void DesktopNotices::DownloadComplete(const QString& fileName)
 {
     tell(tr("Download Complete"), fileName);
+}
+
+void DesktopNotices::WishFound(const QString& summary, const QString& body)
+{
+    if (m_options.DesktopNotifications)
+        m_notifier.notify(summary, body);
+    else if (m_inWindow)
+        m_inWindow(summary, body);
 }
 
 void DesktopNotices::ConnectingStarted()

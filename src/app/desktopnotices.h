@@ -17,11 +17,16 @@ class TOptions;
 class DesktopNotices final : public QObject {
     Q_OBJECT
 public:
-    // windowActive tells whether the user is looking at the program's window.
+    // windowActive tells whether the user is looking at the program's window; inWindow shows a
+    // message in the window itself.
+    using InWindow = std::function<void(const QString& summary, const QString& body)>;
     DesktopNotices(const TOptions& options, DesktopNotifier& notifier, std::function<bool()> windowActive,
-                   QObject* parent = nullptr);
+                   InWindow inWindow = {}, QObject* parent = nullptr);
 
     void DownloadComplete(const QString& fileName);
+    // The wishlist found something: on the desktop, or in the window while desktop
+    // notifications are off, so that a find is never missed.
+    void WishFound(const QString& summary, const QString& body);
     // A connect began: the network counts as not reached until a node reports.
     void ConnectingStarted();
     // nodes is the number of connected nodes; disconnecting tells a drop the user asked for.
@@ -41,5 +46,6 @@ private:
     const TOptions& m_options;
     DesktopNotifier& m_notifier;
     std::function<bool()> m_windowActive;
+    InWindow m_inWindow;
     bool m_connected = false;
 };

@@ -135,6 +135,13 @@ void TfrmMain::createViews(std::unique_ptr<AudioPlayer> player)
         [library](const QString& sha1Urn, const QString& artist, const QString& title) {
             return library->Contains(sha1Urn, artist, title);
         });
+    fraSearch1->SetDownloadingLookup([this](const QString& fileName, int32_t size) {
+        return fraDownloads1->Downloading(fileName, size);
+    });
+    // Wishes end when the library holds what they want.
+    connect(&fraMedia1->model(), &QAbstractItemModel::modelReset, fraSearch1, &TfraSearch::LibraryChanged);
+    connect(&fraMedia1->model(), &QAbstractItemModel::rowsInserted, fraSearch1, &TfraSearch::LibraryChanged);
+    connect(fraSearch1, &TfraSearch::WishFound, this, &TfrmMain::WishFound);
     // The library reads the folder again when its watch sees a change (a file copied in by hand,
     // once the copy is complete); the shares follow it.
     connect(&fraMedia1->model(), &QAbstractItemModel::modelReset, m_engine, &EngineControl::LibraryReloaded);
@@ -333,6 +340,11 @@ void TfrmMain::ShowTrayMessage(const QString& summary, const QString& body)
         m_notice->ShowMessage(summary, body);
 }
 
+void TfrmMain::ShowNotice(const QString& summary, const QString& body)
+{
+    m_notice->ShowMessage(summary, body);
+}
+
 void TfrmMain::ShowControlPanel()
 {
     m_settings->ShowControlPanel();
@@ -381,6 +393,7 @@ void TfrmMain::tmrInitGnucDNATimer()
         return;
     }
     m_services->ListEngineDownloads();
+    m_services->PutRequeries();
     m_magnets->StartPending();
     if (m_options.AutoConnect)
         ConnectNetwork();

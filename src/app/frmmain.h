@@ -115,6 +115,8 @@ public:
     // A desktop notice that no notification server took: through the tray icon when it shows,
     // else in the window itself.
     void ShowTrayMessage(const QString& summary, const QString& body);
+    // A message in the window's notice line.
+    void ShowNotice(const QString& summary, const QString& body);
     // The executable's folder, below whose prefix an installed program finds its README.
     void SetProgramFolder(const QString& folder);
 
@@ -139,6 +141,8 @@ signals:
     // For the desktop's notifications: a download finished, a connect began, the number of
     // connected nodes changed (disconnecting: the user asked for the drop).
     void DownloadCompleted(const QString& fileName);
+    // The wishlist found something the user should hear of.
+    void WishFound(const QString& summary, const QString& body);
     void ConnectingStarted();
     void NetworkNodesChanged(int nodes, bool disconnecting);
 

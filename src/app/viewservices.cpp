@@ -102,6 +102,18 @@ void ViewServices::ShowLegalNoticeDialog()
     m_showLegalNotice();
 }
 
+void ViewServices::SetRequeries(bool requeries)
+{
+    m_requeries = requeries;
+    if (m_engine.ready())
+        PutRequeries();
+}
+
+void ViewServices::PutRequeries()
+{
+    m_engine.Prefs->put(PrefsMember::Requeries, m_requeries);
+}
+
 void ViewServices::DownloadResume(int32_t downloadId)
 {
     m_engine.Download->call(DownloadMember::Resume, {downloadId});

@@ -41,6 +41,9 @@ public:
     void StartDownload(int32_t searchId, int32_t resultId) override;
     int32_t StartDownloadInto(int32_t searchId, int32_t resultId, const QString& folder) override;
     void ShowLegalNoticeDialog() override;
+    void SetRequeries(bool requeries) override;
+    // Tells the started engine whether the node requeries.
+    void PutRequeries();
     void DownloadResume(int32_t downloadId) override;
     void DownloadPause(int32_t downloadId) override;
     void DownloadRemove(int32_t downloadId) override;
@@ -60,6 +63,7 @@ private:
     StatusPanels& m_panels;
     ToolButtonBar& m_buttons;
     std::function<void()> m_showLegalNotice;
+    bool m_requeries = false;
     TfraDownloads* fraDownloads1 = nullptr;
     TfraMedia* fraMedia1 = nullptr;
 };

@@ -72,6 +72,9 @@ inline constexpr int32_t ListenWhenConnected = 108;
 inline constexpr int32_t ScanningShares = 109;
 // Whether the folders beneath the shared folder are shared too (put before the folder).
 inline constexpr int32_t ShareSubfolders = 113;
+// Whether the node sends searches again by itself (a wishlist with active wishes): the
+// handshakes of connections made from then on say X-Requeries: true instead of false.
+inline constexpr int32_t Requeries = 114;
 } // namespace PrefsMember
 
 // The connection to the network.

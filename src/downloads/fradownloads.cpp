@@ -237,6 +237,14 @@ bool TfraDownloads::SizeUnknown(int32_t downloadId) const
     return row >= 0 && m_model->at(row).size == 0;
 }
 
+bool TfraDownloads::Downloading(const QString& fileName, int32_t size) const
+{
+    return std::any_of(m_model->rows().begin(), m_model->rows().end(), [&](const DownloadRow& row) {
+        return row.size == size && row.status != DownloadStatus::Complete &&
+               row.status != DownloadStatus::Cancelled && row.fileName.compare(fileName, Qt::CaseInsensitive) == 0;
+    });
+}
+
 QString TfraDownloads::LandedName(int32_t downloadId) const
 {
     const int row = m_model->find(downloadId);

@@ -68,6 +68,8 @@ public:
     // Whether the list holds the download; and whether its size is still unknown (0).
     bool IsListed(int32_t downloadId) const;
     bool SizeUnknown(int32_t downloadId) const;
+    // Whether a file of this name and size is listed and neither complete nor cancelled.
+    bool Downloading(const QString& fileName, int32_t size) const;
     // The list, for the memory of its columns.
     QTableView* listView() const { return lvwDownloads; }
     // Whether the list has the keyboard, as its progress bars are drawn.

@@ -105,6 +105,10 @@ Prefs::Prefs(std::shared_ptr<EngineState> state, std::shared_ptr<Download> downl
         network.post(
             [on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.shareSubfolders = on; });
     });
+    property(PrefsMember::Requeries, [&network](const Variant& v) {
+        const bool on = v.toBool();
+        network.post([on](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.settings.requeries = on; });
+    });
     property(PrefsMember::SharedFolder, [&network](const Variant& v) {
         const QString folder = v.toString();
         network.post([folder](gnutella::NetworkEngine& e, gnutella::HostCache&) {

@@ -20,4 +20,7 @@ public:
     // The same into a folder under the downloads folder ("Artist/Album"); the DownloadID.
     virtual int32_t StartDownloadInto(int32_t searchId, int32_t resultId, const QString& folder) = 0;
     virtual void ShowLegalNoticeDialog() = 0;
+    // Whether the node sends searches again by itself (the wishlist has active wishes): the
+    // handshakes of connections made from now on say so.
+    virtual void SetRequeries(bool requeries) = 0;
 };

@@ -47,6 +47,8 @@ AlbumResultsTree::AlbumResultsTree(QWidget* parent) : QTreeView(parent), m_model
         item(tr("Download Album"), "mnuPopAlbumsDownloadAlbum", &AlbumResultsTree::downloadAlbumRequested);
     mnuPopAlbumsFindMissing =
         item(tr("Find Missing Tracks"), "mnuPopAlbumsFindMissing", &AlbumResultsTree::findMissingRequested);
+    mnuPopAlbumsKeepSearching =
+        item(tr("Keep Searching"), "mnuPopAlbumsKeepSearching", &AlbumResultsTree::keepSearchingRequested);
     popAlbums->addSeparator();
     mnuPopAlbumsDownload = item(tr("Download"), "mnuPopAlbumsDownload", &AlbumResultsTree::downloadRequested);
     connect(this, &QWidget::customContextMenuRequested, this, &AlbumResultsTree::popUp);
@@ -57,6 +59,7 @@ void AlbumResultsTree::popUp(const QPoint& at)
     const bool albums = !albumsOfSelection().empty();
     mnuPopAlbumsDownloadAlbum->setEnabled(albums);
     mnuPopAlbumsFindMissing->setEnabled(albums);
+    mnuPopAlbumsKeepSearching->setEnabled(albums);
     mnuPopAlbumsDownload->setEnabled(!selectedTracks().empty());
     popAlbums->popup(viewport()->mapToGlobal(at));
 }

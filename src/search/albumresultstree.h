@@ -11,7 +11,7 @@ class QAction;
 class QMenu;
 
 // The album rows of an Album search with their tracks beneath, and their menu: Download Album,
-// Find Missing Tracks, and Download for single tracks.
+// Find Missing Tracks, Keep Searching, and Download for single tracks.
 class AlbumResultsTree final : public QTreeView {
     Q_OBJECT
 public:
@@ -30,6 +30,7 @@ signals:
     void downloadRequested();
     void downloadAlbumRequested();
     void findMissingRequested();
+    void keepSearchingRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -47,6 +48,7 @@ private:
     QMenu* popAlbums;
     QAction* mnuPopAlbumsDownloadAlbum;
     QAction* mnuPopAlbumsFindMissing;
+    QAction* mnuPopAlbumsKeepSearching;
     QAction* mnuPopAlbumsDownload;
     QTimer m_paintPause;
 };

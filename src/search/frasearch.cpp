@@ -16,6 +16,8 @@
 #include "search/resultslist.h"
 #include "search/searchentrypanel.h"
 #include "search/searchhistory.h"
+#include "search/wishlist.h"
+#include "search/wishlistpanel.h"
 #include "settings/options.h"
 
 #include <QCoreApplication>
@@ -55,6 +57,9 @@ TfraSearch::TfraSearch(SearchHost& host, TOptions& options, QWidget* parent)
     m_gate = std::make_unique<ResultGate>(m_list->model(), host, options);
     m_albumDownloads = std::make_unique<AlbumDownloads>(host, albums());
     m_missingTracks = std::make_unique<MissingTrackFinder>(host, albums());
+    m_wishlist = std::make_unique<Wishlist>(host);
+    connect(m_wishlist.get(), &Wishlist::found, this, &TfraSearch::WishFound);
+    connect(m_wishlist.get(), &Wishlist::requeriesChanged, this, [this](bool on) { m_host.SetRequeries(on); });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -80,12 +85,16 @@ void TfraSearch::connectCommands()
     connect(m_list, &ResultsList::showHiddenToggled, this, &TfraSearch::SetShowHidden);
     connect(m_list, &ResultsList::downloadAlbumRequested, this, &TfraSearch::DownloadAlbum);
     connect(m_list, &ResultsList::findMissingRequested, this, &TfraSearch::FindMissingTracks);
+    connect(m_list, &ResultsList::keepSearchingAlbumRequested, this, &TfraSearch::KeepSearchingAlbum);
+    connect(m_entry, &SearchEntryPanel::keepSearchingClicked, this, &TfraSearch::KeepSearching);
+    connect(m_entry, &SearchEntryPanel::wishlistClicked, this, [this] { ShowWishlist(); });
 }
 
 void TfraSearch::Initialize()
 {
     m_session.forget();
     m_gate->loadSpamList(dataFolder() + QStringLiteral("/spam.dat"));
+    m_wishlist->load(dataFolder(), qint64(m_options.WishResendSeconds) * 1000);
     ReloadHistory();
 }
 
@@ -258,6 +267,7 @@ void TfraSearch::NewSearch()
 
 void TfraSearch::NetworkConnected()
 {
+    m_wishlist->setConnected(true);
     m_entry->setSearchEnabled(true);
     if (m_session.id() >= 0)
         m_entry->setSearchMoreEnabled(true);
@@ -265,6 +275,7 @@ void TfraSearch::NetworkConnected()
 
 void TfraSearch::NetworkDisconnected()
 {
+    m_wishlist->setConnected(false);
     m_entry->setSearchEnabled(false);
     m_entry->setSearchMoreEnabled(false);
 }
@@ -287,11 +298,16 @@ std::pair<QString, QString> TfraSearch::SplitArtistTitle(const QString& name)
 void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QString& fileName, int32_t fileSize,
                                 int32_t hosts, const ResultExtras& extras)
 {
-    // The searches for an album's missing tracks run on after the user's search stopped.
-    if (!m_session.running() && !m_missingTracks->owns(searchId))
+    // The searches for an album's missing tracks, and the wishlist's, run on after the user's
+    // search stopped.
+    const bool wished = m_wishlist->owns(searchId);
+    if (!wished && !m_session.running() && !m_missingTracks->owns(searchId))
         return;
     if (fileName.size() > kMaxNameLength || fileSize < kMinSize ||
         MediaTypeOf(fileName) != QStringLiteral("Audio"))
+        return;
+    m_wishlist->resultReceived(searchId, resultId, fileName, fileSize, hosts, extras);
+    if (wished)
         return;
     QString name = fileName;
     name.replace(QLatin1Char('_'), QLatin1Char(' '));
@@ -399,6 +415,55 @@ void TfraSearch::FindMissingTracks()
 void TfraSearch::DownloadCompleted(int32_t downloadId)
 {
     albums().downloadCompleted(downloadId);
+    m_wishlist->downloadCompleted(downloadId);
+}
+
+void TfraSearch::KeepSearching()
+{
+    std::optional<Wish> wish = m_entry->wishOfEntry();
+    if (!wish) {
+        Dialogs::instance().information(this, tr("Information"), tr("Please enter your search keys."));
+        return;
+    }
+    // The search running for these keys counts as the wish's first run.
+    if (m_session.running() && m_session.query() == wish->query())
+        wish->lastRun = QDateTime::currentDateTimeUtc();
+    ShowWishlist(m_wishlist->add(*wish));
+}
+
+void TfraSearch::KeepSearchingAlbum()
+{
+    int row = -1;
+    for (int album : m_list->albumTree().albumsOfSelection()) {
+        const Album& chosen = albums().albums().at(album);
+        Wish wish;
+        wish.mode = Wish::Album;
+        wish.text = chosen.artist;
+        wish.second = chosen.album;
+        wish.exact = true;
+        wish.download = true;
+        for (const AlbumTrack& track : chosen.tracks)
+            wish.noteTrack(track.title);
+        if (m_session.running())
+            wish.lastRun = QDateTime::currentDateTimeUtc();
+        row = m_wishlist->add(std::move(wish));
+    }
+    if (row >= 0)
+        ShowWishlist(row);
+}
+
+void TfraSearch::ShowWishlist(int row)
+{
+    if (!m_wishlistPanel)
+        m_wishlistPanel = new WishlistPanel(*m_wishlist, this);
+    m_wishlistPanel->show();
+    m_wishlistPanel->raise();
+    m_wishlistPanel->showRow(row);
+}
+
+void TfraSearch::LibraryChanged()
+{
+    m_wishlist->libraryChanged();
 }
 
 void TfraSearch::CopyMagnetLinks()
@@ -443,7 +508,13 @@ int TfraSearch::HiddenCount() const
 
 void TfraSearch::SetLibraryLookup(LibraryLookup lookup)
 {
+    m_wishlist->setLibraryLookup(lookup);
     m_gate->setLibraryLookup(std::move(lookup));
+}
+
+void TfraSearch::SetDownloadingLookup(std::function<bool(const QString& fileName, int32_t size)> lookup)
+{
+    m_wishlist->setDownloadingLookup(std::move(lookup));
 }
 
 void TfraSearch::ApplyHideInLibrary()

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -21,6 +22,8 @@ class ResultsList;
 class SearchEntryPanel;
 class SearchHost;
 class TOptions;
+class Wishlist;
+class WishlistPanel;
 
 // The Search view: the entry panel with its four modes and histories, and the results list (in
 // an Album search, the albums with their tracks).
@@ -82,9 +85,21 @@ public:
     void SaveHistory();
     void AddToHistory(QComboBox* box, const QString& text);
 
+    // Keep Searching: the entry's search, or the selected albums, join the wishlist, which then
+    // shows.
+    void KeepSearching();
+    void KeepSearchingAlbum();
+    // Opens the wishlist beside the window, the wish at row selected (-1 for none).
+    void ShowWishlist(int row = -1);
+    Wishlist& wishlist() { return *m_wishlist; }
+    // The music library changed: wishes it now fulfils end.
+    void LibraryChanged();
+
     // Whether a file is in the music library already; given by the main window.
     using LibraryLookup = ResultGate::LibraryLookup;
     void SetLibraryLookup(LibraryLookup lookup);
+    // Whether a file (by its name and size) is downloading already; given by the main window.
+    void SetDownloadingLookup(std::function<bool(const QString& fileName, int32_t size)> lookup);
     // Takes the results already in the library out of the list, or puts them back, as the
     // option to hide them now says.
     void ApplyHideInLibrary();
@@ -106,6 +121,10 @@ public:
     ResultsModel& results();
     // The albums of an Album search.
     AlbumResultsModel& albums();
+
+signals:
+    // The wishlist found something the user should hear of.
+    void WishFound(const QString& summary, const QString& body);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -133,5 +152,7 @@ private:
     std::unique_ptr<ResultGate> m_gate;
     std::unique_ptr<AlbumDownloads> m_albumDownloads;
     std::unique_ptr<MissingTrackFinder> m_missingTracks;
+    std::unique_ptr<Wishlist> m_wishlist;
+    WishlistPanel* m_wishlistPanel = nullptr;
     QElapsedTimer m_sinceEvents;
 };

@@ -45,6 +45,7 @@ ResultsList::ResultsList(std::function<bool()> searchOpen, QWidget* parent)
     connect(tvwAlbums, &AlbumResultsTree::downloadRequested, this, &ResultsList::downloadRequested);
     connect(tvwAlbums, &AlbumResultsTree::downloadAlbumRequested, this, &ResultsList::downloadAlbumRequested);
     connect(tvwAlbums, &AlbumResultsTree::findMissingRequested, this, &ResultsList::findMissingRequested);
+    connect(tvwAlbums, &AlbumResultsTree::keepSearchingRequested, this, &ResultsList::keepSearchingAlbumRequested);
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(lvwResults);
     m_pages->addWidget(tvwAlbums);

@@ -50,6 +50,7 @@ signals:
     void showHiddenToggled(bool show);
     void downloadAlbumRequested();
     void findMissingRequested();
+    void keepSearchingAlbumRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

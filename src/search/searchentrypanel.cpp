@@ -63,6 +63,10 @@ SearchEntryPanel::SearchEntryPanel(QWidget* parent) : QWidget(parent)
     chkMatchAlbum = named(new QCheckBox(tr("Exact match"), this), "chkMatchAlbum");
     cmdSearch = named(new QPushButton(tr("Search"), this), "cmdSearch");
     cmdSearchMore = named(new QPushButton(tr("Search More"), this), "cmdSearchMore");
+    cmdKeepSearching = named(new QPushButton(tr("Keep Searching"), this), "cmdKeepSearching");
+    cmdKeepSearching->setToolTip(tr("Adds this search to the wishlist, which searches again now and then "
+                                    "for what is not online today"));
+    cmdWishlist = named(new QPushButton(tr("Wishlist..."), this), "cmdWishlist");
     cmdSearch->setEnabled(false);
     cmdSearchMore->setEnabled(false);
     radSearchKeywords->setChecked(true);
@@ -77,6 +81,8 @@ SearchEntryPanel::SearchEntryPanel(QWidget* parent) : QWidget(parent)
     connect(modes, &QButtonGroup::idClicked, this, &SearchEntryPanel::setMode);
     connect(cmdSearch, &QPushButton::clicked, this, &SearchEntryPanel::searchClicked);
     connect(cmdSearchMore, &QPushButton::clicked, this, &SearchEntryPanel::searchMoreClicked);
+    connect(cmdKeepSearching, &QPushButton::clicked, this, &SearchEntryPanel::keepSearchingClicked);
+    connect(cmdWishlist, &QPushButton::clicked, this, &SearchEntryPanel::wishlistClicked);
     // An editable combo box takes the focus and the keys for its line edit, so both are watched,
     // and so is the list of its history while it is offered (it takes the keys then).
     for (QComboBox* box : historyBoxes()) {
@@ -133,6 +139,9 @@ void SearchEntryPanel::layOut()
     layout->addStretch();
     layout->addWidget(cmdSearch);
     layout->addWidget(cmdSearchMore);
+    layout->addSpacing(8);
+    layout->addWidget(cmdKeepSearching);
+    layout->addWidget(cmdWishlist);
 }
 
 void SearchEntryPanel::setMode(int mode)
@@ -166,33 +175,65 @@ QString SearchEntryPanel::entered(const QString& text, const QString& prompt)
     return trimmed == prompt ? QString() : trimmed;
 }
 
-QString SearchEntryPanel::takeQuery()
+SearchEntryPanel::Entry SearchEntryPanel::readEntry() const
 {
-    m_artistFilter.clear();
-    m_titleFilter.clear();
-    m_albumFilter.clear();
+    Entry entry;
     if (m_mode == Album) {
-        m_artistFilter = entered(cmbAlbumArtists->currentText(), kArtistPrompt);
-        m_albumFilter = entered(cmbAlbums->currentText(), kAlbumPrompt);
-        if (m_artistFilter.isEmpty() || m_albumFilter.isEmpty())
-            return {};
-        return m_artistFilter + QLatin1Char(' ') + m_albumFilter;
+        entry.artist = entered(cmbAlbumArtists->currentText(), kArtistPrompt);
+        entry.album = entered(cmbAlbums->currentText(), kAlbumPrompt);
+        if (!entry.artist.isEmpty() && !entry.album.isEmpty())
+            entry.query = entry.artist + QLatin1Char(' ') + entry.album;
+        return entry;
     }
     if (m_mode == Keywords) {
-        const QString query = TStringUtils::TrimControls(cmbKeywords->currentText());
-        return query == kKeywordsPrompt ? QString() : query;
+        entry.query = entered(cmbKeywords->currentText(), kKeywordsPrompt);
+        return entry;
     }
     const QComboBox* box = m_mode == Artist ? cmbArtists : cmbSongArtists;
-    QString query = TStringUtils::TrimControls(box->currentText());
-    if (query == kArtistPrompt)
-        query.clear();
-    m_artistFilter = query;
+    entry.query = entered(box->currentText(), kArtistPrompt);
+    entry.artist = entry.query;
     if (m_mode != Artist) {
-        m_titleFilter = TStringUtils::TrimControls(txtSongTitle->text());
-        if (m_titleFilter.isEmpty() || m_titleFilter == kTitlePrompt)
-            query.clear();
+        entry.title = TStringUtils::TrimControls(txtSongTitle->text());
+        if (entry.title.isEmpty() || entry.title == kTitlePrompt)
+            entry.query.clear();
     }
-    return query;
+    return entry;
+}
+
+QString SearchEntryPanel::takeQuery()
+{
+    const Entry entry = readEntry();
+    m_artistFilter = entry.artist;
+    m_titleFilter = entry.title;
+    m_albumFilter = entry.album;
+    return entry.query;
+}
+
+std::optional<Wish> SearchEntryPanel::wishOfEntry() const
+{
+    const Entry entry = readEntry();
+    if (entry.query.isEmpty())
+        return std::nullopt;
+    Wish wish;
+    wish.mode = m_mode;
+    switch (m_mode) {
+    case Keywords: wish.text = entry.query; break;
+    case Artist: wish.text = entry.artist; wish.exact = chkMatchArtist->isChecked(); break;
+    case Song:
+        wish.text = entry.artist;
+        wish.second = entry.title;
+        wish.exact = chkMatchSong->isChecked();
+        break;
+    default:
+        wish.text = entry.artist;
+        wish.second = entry.album;
+        wish.exact = chkMatchAlbum->isChecked();
+        break;
+    }
+    // A song or an album is what the user wants to have; an artist's or keywords' finds may be
+    // many, so they are only announced until the user says otherwise.
+    wish.download = m_mode == Song || m_mode == Album;
+    return wish;
 }
 
 bool SearchEntryPanel::accepts(const QString& artist, const QString& title) const

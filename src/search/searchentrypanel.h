@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "search/wish.h"
+
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -30,6 +33,9 @@ public:
     QString artistFilter() const { return m_artistFilter; }
     QString titleFilter() const { return m_titleFilter; }
     QString albumFilter() const { return m_albumFilter; }
+    // What the entry of the current mode asks for, as a wish to keep searching; nothing when the
+    // user entered no search keys. Reads the boxes only: the current search's filters stay.
+    std::optional<Wish> wishOfEntry() const;
     // Whether a result of this artist and title fits the search, in the keyword, artist or song
     // mode chosen now.
     bool accepts(const QString& artist, const QString& title) const;
@@ -58,11 +64,22 @@ signals:
     // Enter in an entry box while Search is available.
     void searchRequested();
     void searchMoreClicked();
+    void keepSearchingClicked();
+    void wishlistClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The texts of the current mode's boxes: the query (empty when the keys are missing) and the
+    // artist, title and album the results must fit.
+    struct Entry {
+        QString query;
+        QString artist;
+        QString title;
+        QString album;
+    };
+    Entry readEntry() const;
     QComboBox* historyBox(const QString& name);
     // The history boxes, and the entry box of the current mode.
     QList<QComboBox*> historyBoxes() const;
@@ -88,6 +105,8 @@ private:
     QCheckBox* chkMatchAlbum;
     QPushButton* cmdSearch;
     QPushButton* cmdSearchMore;
+    QPushButton* cmdKeepSearching;
+    QPushButton* cmdWishlist;
     std::unique_ptr<SearchHistory> m_history;
     int m_mode = Keywords;
     QString m_artistFilter;

@@ -9,12 +9,14 @@ void SearchSession::start(const QString& query)
 {
     m_id = m_host.SearchStart(query);
     m_running = true;
+    m_query = query;
 }
 
 void SearchSession::browse(const QString& address)
 {
     m_id = m_host.SearchBrowse(address);
     m_running = true;
+    m_query.clear();
 }
 
 void SearchSession::stop()

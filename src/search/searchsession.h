@@ -16,6 +16,8 @@ public:
     int32_t id() const { return m_id; }
     // Started and not stopped: its results are taken.
     bool running() const { return m_running; }
+    // The text the current search sent (empty for a browse).
+    QString query() const { return m_query; }
 
     void forget() { m_id = -1; }
     void start(const QString& query);
@@ -30,4 +32,5 @@ private:
     SearchHost& m_host;
     int32_t m_id = -1;
     bool m_running = false;
+    QString m_query;
 };

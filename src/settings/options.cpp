@@ -4,6 +4,7 @@
 #include "settings/settingsfile.h"
 
 #include <QVariant>
+#include <algorithm>
 #include <optional>
 #include <limits>
 
@@ -77,6 +78,8 @@ void TOptions::Load(const QString& productKey)
     loadNumber(store, name("MaxUploads"), MaxUploads, 4);
     loadFlag(store, name("HideInLibrary"), HideInLibrary, false);
     loadFlag(store, name("IncludeSubfolders"), IncludeSubfolders, true);
+    loadNumber(store, name("WishResendSeconds"), WishResendSeconds, 3600);
+    WishResendSeconds = std::clamp(WishResendSeconds, 1, 7 * 24 * 3600);
 }
 
 void TOptions::Save(const QString& productKey) const
@@ -103,6 +106,7 @@ void TOptions::Save(const QString& productKey) const
     settings->setValue(QStringLiteral("MaxUploads"), MaxUploads);
     settings->setValue(QStringLiteral("HideInLibrary"), HideInLibrary ? 1 : 0);
     settings->setValue(QStringLiteral("IncludeSubfolders"), IncludeSubfolders ? 1 : 0);
+    settings->setValue(QStringLiteral("WishResendSeconds"), WishResendSeconds);
     settings->endGroup();
     settings->sync();
     if (settings->status() == QSettings::AccessError)

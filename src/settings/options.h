@@ -31,6 +31,9 @@ public:
     bool NowPlayingNotifications = false;
     // Search results already in the music library are left out of the list.
     bool HideInLibrary = false;
+    // Keep Searching sends each wish again at most once in this many seconds (an hour; tests
+    // shorten it), and the whole wishlist at most one search in a twelfth of it.
+    int32_t WishResendSeconds = 3600;
 
     // productKey names the store, as "Software\Tavrin"; the values lie in its "Options" group.
     void Load(const QString& productKey);

@@ -6,6 +6,7 @@
 #include "automation/enginecontract.h"
 #include "library/framedia.h"
 #include "platform/mediasession.h"
+#include "search/frasearch.h"
 #include "settings/frmoptions.h"
 #include "support/childnamed.h"
 #include "support/mainwindowfixture.h"
@@ -204,6 +205,24 @@ TEST_F(NotificationTest, TheControlPanelCheckBoxTurnsThemOff)
     completeDownload(5, "loud.mp3");
     waitUntil([&] { return !server.shown.isEmpty(); });
     EXPECT_EQ(summaries(), QStringList{"Download Complete: loud.mp3"});
+}
+
+TEST_F(NotificationTest, AWishlistFindReachesTheDesktopOrElseTheWindow)
+{
+    serve();
+    integrate(bus.connect(QStringLiteral("tavrin")));
+    const auto* notice = childNamed<QFrame>(window.get(), QStringLiteral("windowNotice"));
+    const auto* text = childNamed<QLabel>(notice, QStringLiteral("lblNotice"));
+    emit window->searchView().WishFound(QStringLiteral("Keep Searching: found"), QStringLiteral("Band - Song.mp3"));
+    waitUntil([&] { return !server.shown.isEmpty(); });
+    EXPECT_EQ(summaries(), QStringList{"Keep Searching: found: Band - Song.mp3"});
+    EXPECT_FALSE(notice->isVisibleTo(window.get()));
+    // With desktop notifications off, a find is still not missed: the window shows it.
+    options->DesktopNotifications = false;
+    emit window->searchView().WishFound(QStringLiteral("Keep Searching: found"), QStringLiteral("Other.mp3"));
+    ASSERT_TRUE(notice->isVisibleTo(window.get()));
+    EXPECT_EQ(text->text(), QStringLiteral("Keep Searching: found: Other.mp3"));
+    EXPECT_EQ(server.shown.size(), 1);
 }
 
 QByteArray jpeg()

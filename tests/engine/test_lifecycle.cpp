@@ -47,7 +47,7 @@ TEST_F(LifecycleTest, StartHandsOverIdentityPreferencesAndCachesThenConnects)
                    "Cache#3(" + quoted("webcache.net") + ")",
                    "Prefs#33=\"" + appFolder.path() + "/My Music\"",
                    "Prefs#62=\"" + appFolder.path() + "/Partials\"", "Prefs#45=30", "Prefs#49=48",
-                   "Download#16", "Download#1", "Core#8", "Core#3"});
+                   "Download#16", "Download#1", "Prefs#114=false", "Core#8", "Core#3"});
     EXPECT_EQ(engine.Network->adviseCount(), 1);
     EXPECT_EQ(engine.Search->adviseCount(), 1);
     EXPECT_EQ(engine.Download->adviseCount(), 1);
@@ -55,6 +55,18 @@ TEST_F(LifecycleTest, StartHandsOverIdentityPreferencesAndCachesThenConnects)
     EXPECT_FALSE(menuItem("mnuFileConnect")->isEnabled());
     EXPECT_TRUE(QFile::exists(appFolder.file(QStringLiteral("Data/webcache.net"))));
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(LifecycleTest, WishesLeftActiveLastTimeMakeTheNodeSayItRequeriesBeforeItConnects)
+{
+    // A song wish still searching, as the last session left the wishlist.
+    appFolder.write(QStringLiteral("Data/wishlist.dat"),
+                    "wish\t2\t0\tGlass%20Arcade\tLow%20Tide\t0\t0\t1\t0\t0\t0\t\t\t\n");
+    window.reset();
+    window = std::make_unique<TfrmMain>(appFolder.path(), *options, ProductKey, engine.factory(),
+                                        std::make_unique<RecorderPlayer>());
+    window->tmrInitGnucDNATimer();
+    expectInOrder({"Prefs#114=true", "Core#3"});
 }
 
 TEST_F(LifecycleTest, WithoutAutoConnectTheMenuItemBecomesUsable)

@@ -7,8 +7,9 @@
 // DIR/instance the requests a second start sends to the running program, DIR/magnet magnet
 // links, DIR/albumnames album file names as hits name them, DIR/texts titles, artists and
 // file names as a library file may hold them, DIR/tracks track and disc numbers as tags write
-// them, DIR/firstbytes what a new connection to the listening port opens with, and DIR/pictures
-// covers, and pictures whose headers declare far more than their bytes hold.
+// them, DIR/wishlist wishlist files, DIR/firstbytes what a new connection to the listening port
+// opens with, and DIR/pictures covers, and pictures whose headers declare far more than their
+// bytes hold.
 
 #include "gnutella/protocol/base32.h"
 #include "gnutella/protocol/connectback.h"
@@ -237,6 +238,15 @@ void writeGnutellaSeeds(const QDir& root)
     put(albumNames, "folders", "music\\Glass Arcade - Harbour Lights\\CD2\\03 - Pier.mp3");
     put(albumNames, "disc", "Band-Album-Disc 1-000000000009-Song_x.mp3");
     put(albumNames, "range", "Band - 250 - 12 Song - CD99 - \xF0\x9F\x8E\xB5.mp3");
+
+    // Wishlist files: wishes of each mode, a damaged line between them, and a cut last line.
+    const QDir wishlist(root.filePath(QStringLiteral("wishlist")));
+    QDir().mkpath(wishlist.path());
+    const QByteArray songWish = "wish\t2\t1\tGlass%20Arcade\tLow%20Tide\t192\t9000000\t1\t0\t1700000000\t2\t"
+                                "Glass%20Arcade%20-%20Low%20Tide.mp3\turn%3Asha1%3Aabc,a.mp3%7C1234\t";
+    const QByteArray albumWish = "wish\t3\t0\tGlass%20Arcade\tHarbour\t0\t0\t0\t1\t0\t0\t\t\tTide,Pier";
+    put(wishlist, "modes", songWish + "\n" + albumWish + "\r\nwish\t0\t0\tlive%201999\t\t0\t0\t0\t2\t0\t0\t\t\t\n");
+    put(wishlist, "damaged", songWish + "\n\x01\xFFjunk\twish\n" + albumWish.left(20));
 }
 
 void writeStateSeeds(const QDir& root)

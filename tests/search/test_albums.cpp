@@ -6,6 +6,8 @@
 #include "search/albumdownloads.h"
 #include "search/albumresultsmodel.h"
 #include "search/frasearch.h"
+#include "search/wishlist.h"
+#include "search/wishlistmodel.h"
 #include "support/childnamed.h"
 #include "support/mainwindowfixture.h"
 #include "support/selectrows.h"
@@ -281,6 +283,33 @@ TEST_F(AlbumsTest, FindMissingTracksBrowsesTheAlbumsHostsAndSearchesItsWantedTit
     EXPECT_TRUE(engine.calls.contains(QStringLiteral("Search#2(20)")));
     EXPECT_TRUE(engine.calls.contains(QStringLiteral("Search#2(21)")));
     EXPECT_EQ(albums().rowCount(), 0);
+}
+
+TEST_F(AlbumsTest, KeepSearchingOnAnAlbumRowWishesForTheWholeAlbum)
+{
+    albumSearch(kArtist, kAlbum);
+    feed(QStringLiteral("Glass Arcade - Harbour Lights - 01 - Tide.mp3"));
+    feed(QStringLiteral("Glass Arcade - Harbour Lights - 02 - Pier.mp3"));
+    SelectRows(tvwAlbums, {0});
+    view->KeepSearchingAlbum();
+    const WishlistModel& wishes = view->wishlist().model();
+    ASSERT_EQ(wishes.rowCount(), 1);
+    const Wish& wish = wishes.at(0);
+    EXPECT_EQ(wish.mode, Wish::Album);
+    EXPECT_EQ(wish.text, kArtist);
+    EXPECT_EQ(wish.second, kAlbum);
+    EXPECT_TRUE(wish.exact);
+    EXPECT_TRUE(wish.download);
+    EXPECT_EQ(wish.tracks, (QStringList{"Tide", "Pier"})) << "it ends when the library holds these";
+    EXPECT_TRUE(wish.lastRun.isValid()) << "the running search was its first run";
+    EXPECT_TRUE(childNamed<QWidget>(view, QStringLiteral("frmWishlist"))->isVisible());
+    EXPECT_TRUE(TFileUtils::LoadFileText(data(QStringLiteral("wishlist.dat"))).contains("Harbour%20Lights"));
+
+    // From the entry, the keys must be there, as for a search.
+    childNamed<QComboBox>(view, QStringLiteral("cmbAlbums"))->setEditText(QString());
+    view->KeepSearching();
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("information|Information|Please enter your search keys."));
+    EXPECT_EQ(wishes.rowCount(), 1);
 }
 
 TEST_F(AlbumsTest, AHostWhoseHitDidNotTellTheAlbumIsBrowsedOnceAndItsListFillsTheAlbumIn)

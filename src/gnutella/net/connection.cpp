@@ -89,7 +89,7 @@ HandshakeBlock Connection::ownHeaders(const QByteArray& startLine) const
     // Ultrapeers of today refuse leaves, and leaves ultrapeers, that do not announce these.
     block.headers["X-Degree"] = QByteArray::number(m_settings.degree);
     block.headers["X-Dynamic-Querying"] = "0.1";
-    block.headers["X-Requeries"] = "false";
+    block.headers["X-Requeries"] = m_settings.requeries ? "true" : "false";
     // Route tables flow from leaves to ultrapeers and both ways between ultrapeers that both
     // announce this; leaves of today refuse an ultrapeer that does not.
     block.headers["X-Ultrapeer-Query-Routing"] = "0.1";

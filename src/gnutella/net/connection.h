@@ -37,6 +37,8 @@ public:
         // The number of ultrapeer connections (X-Degree), said by leaves too: peers of today
         // refuse an ultrapeer that announces fewer than 16, and some a leaf that says none.
         int degree = 32;
+        // Whether we send searches again by ourselves, told as X-Requeries.
+        bool requeries = false;
         // A firewalled leaf's push proxies, told as X-Push-Proxy.
         QList<HostAddress> pushProxies;
         // Further headers our first two groups say, by name.

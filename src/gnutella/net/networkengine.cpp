@@ -206,6 +206,7 @@ Connection::Settings NetworkEngine::connectionSettings() const
     s.ultrapeer = settings.ultrapeer;
     s.userAgent = settings.userAgent;
     s.degree = settings.maxUltrapeers;
+    s.requeries = settings.requeries;
     m_features.addHeaders(s);
     return s;
 }

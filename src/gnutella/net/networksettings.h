@@ -71,6 +71,10 @@ struct NetworkSettings {
     // How an ultrapeer sends its leaves' queries on, one connection at a time (off: to
     // every ultrapeer at once, as older ultrapeers did).
     bool dynamicQuerying = true;
+    // The node sends searches again by itself (the client's wishlist): said as X-Requeries in
+    // the handshakes of connections made while it holds. Some ultrapeers take only two leaves
+    // that say so, so it holds only while there is something to search again.
+    bool requeries = false;
     DynamicQuery::Settings dynamicQuery;
     // Ask the home router to forward the listening port; never done for a loopback address.
     bool mapPort = true;

@@ -497,6 +497,24 @@ TEST(NetworkEngine, ALeafAnnouncesWhatUltrapeersOfTodayRequire)
     EXPECT_EQ(connect.header("X-Requeries"), QByteArray("false"));
 }
 
+TEST(NetworkEngine, ALeafThatRequeriesSaysSoToTheConnectionsItMakesFromThenOn)
+{
+    // A wishlist with active wishes sends searches again by itself: the handshakes made while
+    // it has them say so; those made before said what was true then.
+    Node leaf(false, {});
+    FakeUltrapeer before({});
+    leaf.engine.connectTo(before.address());
+    waitUntil([&] { return before.connection && before.connection->isEstablished(); });
+    ASSERT_TRUE(before.connection && before.connection->isEstablished());
+    leaf.engine.settings.requeries = true;
+    FakeUltrapeer after({});
+    leaf.engine.connectTo(after.address());
+    waitUntil([&] { return after.connection && after.connection->isEstablished(); });
+    ASSERT_TRUE(after.connection && after.connection->isEstablished());
+    EXPECT_EQ(before.connection->peerHeaders().header("X-Requeries"), QByteArray("false"));
+    EXPECT_EQ(after.connection->peerHeaders().header("X-Requeries"), QByteArray("true"));
+}
+
 TEST(NetworkEngine, ConnectionsOutComeFromTheListeningAddress)
 {
     // A node that listens on one loopback address of several dials from it, not from the
