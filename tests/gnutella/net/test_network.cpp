@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "fakeultrapeer.h"
 #include "gnutella/net/networkengine.h"
 #include "gnutella/net/pushproxyserver.h"
 #include "gnutella/protocol/pong.h"
@@ -174,43 +175,6 @@ TEST(NetworkEngine, LearnedHostsAreWrittenToTheCacheFile)
     ASSERT_TRUE(messy.load(HostCache::Hosts, folder.file(QStringLiteral("messy.net"))));
     EXPECT_EQ(messy.hosts(HostCache::Hosts).size(), 2) << "malformed lines are skipped";
 }
-
-// A bare ultrapeer on 127.0.0.1 that accepts one peer, offers it the given hosts and keeps
-// every message it receives.
-struct FakeUltrapeer {
-    QTcpServer server;
-    std::unique_ptr<Connection> connection;
-    QList<Message> received;
-
-    explicit FakeUltrapeer(QList<HostAddress> offered)
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, [this, offered] {
-            Connection::Settings s;
-            s.ultrapeer = true;
-            s.tryHosts = [offered] { return offered; };
-            connection = std::make_unique<Connection>(server.nextPendingConnection(), Connection::Role::Acceptor, s);
-            QObject::connect(connection.get(), &Connection::messageReceived,
-                             [this](const Message& m) { received << m; });
-        });
-    }
-    HostAddress address() const { return local(server.serverPort()); }
-    // Asks the node for text and waits for its hit.
-    std::optional<QueryHitPayload> hitFor(const QString& text)
-    {
-        std::optional<QueryHitPayload> hit;
-        const auto taking = QObject::connect(connection.get(), &Connection::messageReceived, [&](const Message& m) {
-            if (m.header.type == QueryHit)
-                hit = QueryHitPayload::decode(m.payload);
-        });
-        QueryPayload query;
-        query.text = text;
-        connection->send(Message{{NewGuid(), Query, 1, 1, 0}, query.encode()});
-        waitUntil([&] { return hit.has_value(); });
-        QObject::disconnect(taking);
-        return hit;
-    }
-};
 
 TEST(NetworkEngine, AnUltrapeerNeverConnectsToItself)
 {
