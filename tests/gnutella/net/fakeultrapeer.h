@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gnutella/net/connection.h"
+#include "gnutella/net/networkengine.h"
 #include "gnutella/protocol/query.h"
 #include "gnutella/protocol/queryhit.h"
 #include "localnode.h"
@@ -34,6 +35,16 @@ struct FakeUltrapeer {
         });
     }
     HostAddress address() const { return local(server.serverPort()); }
+    // Has the leaf connect here and waits until both ends hold the link; false when they do not.
+    bool linkedFrom(NetworkEngine& leaf)
+    {
+        leaf.connectTo(address());
+        const auto linked = [&] {
+            return connection && connection->isEstablished() && leaf.nodeCount() == 1;
+        };
+        waitUntil(linked);
+        return linked();
+    }
     // Asks the node for text and waits for its hit.
     std::optional<QueryHitPayload> hitFor(const QString& text)
     {

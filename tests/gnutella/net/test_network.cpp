@@ -248,9 +248,7 @@ TEST(NetworkEngine, APushIsAnsweredWithAGivEvenForIndexZero)
 {
     Node leaf(false, {"Some - Song.mp3", "Other - Tune.mp3"});
     FakeUltrapeer up({});
-    leaf.engine.connectTo(up.address());
-    waitUntil([&] { return up.connection && up.connection->isEstablished() && leaf.engine.nodeCount() == 1; });
-    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    ASSERT_TRUE(up.linkedFrom(leaf.engine));
     // The leaf's hit gives its servent GUID, the file's index and its URN.
     const std::optional<QueryHitPayload> hit = up.hitFor(QStringLiteral("some song"));
     ASSERT_TRUE(hit && hit->results.size() == 1);
@@ -292,10 +290,7 @@ TEST(NetworkEngine, PushesCountAgainstTheLimitsOnlyWhenTheirConnectionsGoUnused)
 {
     Node leaf(false, {"Some - Song.mp3"});
     FakeUltrapeer up({});
-    leaf.engine.connectTo(up.address());
-    waitUntil(
-        [&] { return up.connection && up.connection->isEstablished() && leaf.engine.nodeCount() == 1; });
-    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    ASSERT_TRUE(up.linkedFrom(leaf.engine));
     const std::optional<QueryHitPayload> hit = up.hitFor(QStringLiteral("some song"));
     ASSERT_TRUE(hit && hit->results.size() == 1);
     const auto pushTo = [&](quint16 port) {
@@ -479,9 +474,7 @@ TEST(NetworkEngine, ALeafAnswersQueryStatusRequestsWithTheResultsKept)
 {
     Node leaf(false, {});
     FakeUltrapeer up({});
-    leaf.engine.connectTo(up.address());
-    waitUntil([&] { return up.connection && up.connection->isEstablished() && leaf.engine.nodeCount() == 1; });
-    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    ASSERT_TRUE(up.linkedFrom(leaf.engine));
     const auto received = [&](uint8_t type) {
         QList<Message> found;
         for (const Message& m : up.received)

@@ -224,10 +224,7 @@ TEST(TlsTransfers, APushIsAnsweredOverTlsWhenThePusherTakesItAndInPlainWhenItTur
     for (const bool pusherTakesTls : {true, false}) {
         Node leaf(false, {kSong});
         FakeUltrapeer up({});
-        leaf.engine.connectTo(up.address());
-        waitUntil(
-            [&] { return up.connection && up.connection->isEstablished() && leaf.engine.nodeCount() == 1; });
-        ASSERT_TRUE(up.connection && up.connection->isEstablished());
+        ASSERT_TRUE(up.linkedFrom(leaf.engine));
         const std::optional<QueryHitPayload> hit = up.hitFor(QStringLiteral("band song"));
         ASSERT_TRUE(hit && hit->results.size() == 1);
 

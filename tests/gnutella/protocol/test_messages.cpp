@@ -230,15 +230,22 @@ TEST(Protocol, QueryHitHashes)
     }
 }
 
-TEST(Protocol, QueryHitsCarryPushProxiesInTheirTrailer)
+// A hit of one song from 10.0.0.1:6346, with a trailer.
+QueryHitPayload hitOfOneSong()
 {
     QueryHitPayload hit;
     hit.ip = 0x0A000001;
     hit.port = 6346;
     hit.results = {{7, 1000, QStringLiteral("Song.mp3"), {}}};
     hit.vendor = "TVRN";
-    hit.needsPush = true;
     hit.serventGuid = QByteArray(16, '\x42');
+    return hit;
+}
+
+TEST(Protocol, QueryHitsCarryPushProxiesInTheirTrailer)
+{
+    QueryHitPayload hit = hitOfOneSong();
+    hit.needsPush = true;
     // Ports and addresses with zero bytes in them, and more proxies than a hit carries.
     hit.pushProxies = {
         {0xC0000201, 6346}, {0x64400100, 256}, {0x01020304, 1}, {0x05060708, 2}, {0x090A0B0C, 3}};
@@ -303,12 +310,7 @@ TEST(Protocol, HitsAndPushesSayWhetherTheirHostTakesTls)
 
     // Written and read back, with and without.
     for (const bool tls : {false, true}) {
-        QueryHitPayload hit;
-        hit.ip = 0x0A000001;
-        hit.port = 6346;
-        hit.results = {{7, 1000, QStringLiteral("Song.mp3"), {}}};
-        hit.vendor = "TVRN";
-        hit.serventGuid = guid;
+        QueryHitPayload hit = hitOfOneSong();
         hit.tls = tls;
         hit.pushProxies = {{0xC0000201, 6346}};
         const auto back = QueryHitPayload::decode(hit.encode());
