@@ -38,7 +38,7 @@ public:
 
     // Whether a host takes TLS on its listening port. Its word (a handshake header, a pong, a
     // hit) counts until a TLS handshake with it fails; a TLS link made with it counts always.
-    // Kept for at most MaxEntries hosts, those heard of longest ago making room.
+    // Kept for at most MaxEntries hosts, those first heard of longest ago making room.
     bool takesTls(const HostAddress& host) const { return m_tls.value(tlsKey(host), false); }
     void heardTls(const HostAddress& host);
     void madeTls(const HostAddress& host) { markTls(host, true); }
