@@ -5,6 +5,9 @@
 
 #include "automation/enginecontract.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 Cache::Cache(std::shared_ptr<EngineState> state) : m_state(std::move(state))
 {
     for (int list = 0; list < 3; ++list) {
@@ -19,16 +22,34 @@ Cache::Cache(std::shared_ptr<EngineState> state) : m_state(std::move(state))
     }
 }
 
+namespace {
+// Beside the hosts' file, the hosts known to take TLS, kept with it.
+constexpr char kTlsHostsFile[] = "tlscache.net";
+
+QString tlsHostsBeside(const QString& hostsFile)
+{
+    return QFileInfo(hostsFile).dir().filePath(QLatin1String(kTlsHostsFile));
+}
+} // namespace
+
 void Cache::load(int list, const QString& path)
 {
-    m_state->network->wait([&](gnutella::NetworkEngine&, gnutella::HostCache& cache) { cache.load(list, path); });
+    m_state->network->wait([&](gnutella::NetworkEngine&, gnutella::HostCache& cache) {
+        cache.load(list, path);
+        if (list == gnutella::HostCache::Hosts)
+            cache.loadTls(tlsHostsBeside(path));
+    });
 }
 
 void Cache::save(int list, const QString& path) const
 {
     bool saved = false;
-    m_state->network->wait(
-        [&](gnutella::NetworkEngine&, gnutella::HostCache& cache) { saved = cache.save(list, path); });
+    // A TLS list that cannot be written costs a plain first dial next time, nothing worse.
+    m_state->network->wait([&](gnutella::NetworkEngine&, gnutella::HostCache& cache) {
+        saved = cache.save(list, path);
+        if (list == gnutella::HostCache::Hosts)
+            cache.saveTls(tlsHostsBeside(path));
+    });
     if (!saved)
         throw EngineFailure{QStringLiteral("Cannot write %1").arg(path)};
 }

@@ -7,7 +7,8 @@
 
 class EngineState;
 
-// Loads and saves the three host-cache files: hosts, ultrapeers and web caches.
+// Loads and saves the three host-cache files: hosts, ultrapeers and web caches; with the hosts'
+// file, the file beside it of the hosts known to take TLS.
 class Cache final : public AutomationObject {
 public:
     explicit Cache(std::shared_ptr<EngineState> state);

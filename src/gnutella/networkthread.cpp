@@ -21,6 +21,10 @@ NetworkThread::NetworkThread()
     m_downloads->requestPush = [this](const QByteArray& serventGuid, uint32_t index) {
         return m_engine->sendPush(serventGuid, index);
     };
+    // Sources that take TLS are fetched from over TLS; one that breaks the TLS handshake is
+    // fetched from in plain.
+    m_downloads->dial = [this](const gnutella::HostAddress& host) { return m_engine->dial(host); };
+    m_downloads->tlsRefused = [this](const gnutella::HostAddress& host) { m_cache.failedTls(host); };
     m_engine->givHandler = [this](const gnutella::GivLine& giv, QTcpSocket* socket) {
         if (m_downloads)
             m_downloads->takeGiv(giv, socket);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Host-cache files (host, ultrapeer and web-cache lists), the start-up merge of a cache file with
-// its default list, and what web caches and UDP host caches answer.
+// Host-cache files (host, ultrapeer and web-cache lists, the hosts that take TLS), the start-up merge of a
+// cache file with its default list, and what web caches and UDP host caches answer.
 #include "engine/hostcachefile.h"
 #include "fuzz/fuzzfile.h"
 #include "gnutella/net/bootstrap.h"
@@ -15,6 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HostCache cache;
     for (int list = 0; list < 3; ++list)
         cache.load(list, path);
+    cache.loadTls(path);
+    // What is loaded is saved as it was read.
+    static const QString saved = path + QStringLiteral(".tls");
+    HostCache again;
+    if (cache.saveTls(saved) && again.loadTls(saved))
+        for (const HostAddress& host : cache.hosts(HostCache::Hosts))
+            if (cache.takesTls(host) != again.takesTls(host))
+                __builtin_trap();
+    QFile::remove(saved);
     Bootstrap::ReadWebCacheAnswer(bytes, cache);
     Bootstrap::ReadUdpPong(bytes, cache);
     for (const HostCache::List list : {HostCache::Hosts, HostCache::Ultrapeers})

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a downloader sends to an upload connection: request lines with their paths
-// (/get/N/name, /uri-res/N2R?urn), headers and ranges, one request after another, served by an
-// upload session over a connection on 127.0.0.1.
+// (/get/N/name, /uri-res/N2R?urn), headers and ranges, proposals to go on in TLS, one request
+// after another, served by an upload session over a connection on 127.0.0.1.
 #include "gnutella/net/sharedindex.h"
 #include "gnutella/transfer/uploadsession.h"
 
@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         UploadSession::Settings settings;
         settings.idleMilliseconds = 50;
         settings.uploadSlots = uploadSlots;
+        // Asked whenever a request proposes TLS; this node speaks none.
+        settings.upgradeToTls = [](QTcpSocket&, const QByteArray&) { return false; };
         auto* session = new UploadSession(node->nextPendingConnection(), *shares, settings);
         QObject::connect(session, &UploadSession::finished, session, [session] {
             finished = true;

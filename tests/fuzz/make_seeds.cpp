@@ -182,6 +182,7 @@ void writeGnutellaSeeds(const QDir& root)
                                "HEAD /uri-res/N2R?urn:sha1:3I42H3S6NNFQ2MSVX7XZKYAYSCX5QBYJ HTTP/1.1\r\n\r\n"
                                "GET /get/1/x HTTP/1.0\r\nRange: bytes=-10\r\nConnection: keep-alive\r\n\r\n");
     put(requests, "queued", "GET /get/1/a HTTP/1.1\r\nX-Queue: 0.1\r\nRange: bytes=2990-\r\n\r\n");
+    put(requests, "tls_upgrade", "GET /get/1/a HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: TLS/1.0\r\n\r\n");
     put(requests, "odd", "GET /get/4294967296/../../etc HTTP/1.1\r\nRange: bytes=5-1\r\n\r\nHEAD / HTTP/2\r\n\r\n");
 
     const QDir instance(root.filePath(QStringLiteral("instance")));

@@ -100,6 +100,23 @@ TEST_F(ComponentTest, HostCachesLoadAndSave)
                  AutomationError);
 }
 
+TEST_F(ComponentTest, TheHostsKnownToTakeTlsAreKeptBesideTheHostsFile)
+{
+    TestFolder before;
+    TestFolder after;
+    before.write(QStringLiteral("tlscache.net"), "10.0.0.7:6346\r\njunk\r\n10.0.0.8:6348\r\n");
+    const auto cache = object(CoreMember::CacheObject);
+    cache->call(CacheMember::LoadHosts, {before.write(QStringLiteral("cache.net"), "10.0.0.1:6346\r\n")});
+    cache->call(CacheMember::SaveHosts, {after.file(QStringLiteral("cache.net"))});
+    QFile kept(after.file(QStringLiteral("tlscache.net")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("10.0.0.7:6346\r\n10.0.0.8:6348\r\n"));
+    // The other lists keep to their own files.
+    TestFolder other;
+    cache->call(CacheMember::SaveUltrapeers, {other.file(QStringLiteral("ultracache.net"))});
+    EXPECT_FALSE(QFile::exists(other.file(QStringLiteral("tlscache.net"))));
+}
+
 TEST_F(ComponentTest, SearchesAndDownloadsKeepTheirState)
 {
     const auto search = object(CoreMember::SearchObject);

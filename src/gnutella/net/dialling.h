@@ -18,4 +18,8 @@ protected:
     ~Dialling() = default;
 };
 
+// Whether a socket Dialling gave is over TLS and its TLS handshake has not finished: a host that
+// breaks the connection now, once it stands, does not take TLS.
+bool InTlsHandshake(const QTcpSocket& socket);
+
 } // namespace gnutella

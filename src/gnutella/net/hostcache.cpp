@@ -110,8 +110,37 @@ void HostCache::heardTls(const HostAddress& host)
 
 void HostCache::markTls(const HostAddress& host, bool takes)
 {
-    if (m_tls.size() < MaxEntries || m_tls.contains(tlsKey(host)))
-        m_tls.insert(tlsKey(host), takes);
+    const quint64 key = tlsKey(host);
+    if (!m_tls.contains(key)) {
+        if (m_tls.size() >= MaxEntries)
+            m_tls.remove(m_tlsOrder.takeFirst());
+        m_tlsOrder.append(key);
+    }
+    m_tls.insert(key, takes);
+}
+
+bool HostCache::loadTls(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    int lines = 0;
+    while (!file.atEnd() && lines++ < MaxEntries * 2)
+        if (const auto host = ParseHostAddress(file.readLine(kMaxLineBytes).trimmed().split(' ').value(0));
+            host && host->ip != 0 && host->port != 0)
+            madeTls(*host);
+    return true;
+}
+
+bool HostCache::saveTls(const QString& path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (const quint64 key : m_tlsOrder)
+        if (m_tls.value(key))
+            file.write(HostAddress{uint32_t(key >> 16), uint16_t(key & 0xffff)}.text().toLatin1() + "\r\n");
+    return file.commit();
 }
 
 } // namespace gnutella

@@ -36,13 +36,17 @@ public:
     // The network came up: failures while it was down say nothing about the hosts.
     void forgetFailures() { m_backoff.clear(); }
 
-    // Whether a host takes TLS on its listening port. Its word (a handshake header, a pong)
-    // counts until a TLS handshake with it fails; a TLS link made with it counts always.
-    // Kept for this run only, for at most MaxEntries hosts.
+    // Whether a host takes TLS on its listening port. Its word (a handshake header, a pong, a
+    // hit) counts until a TLS handshake with it fails; a TLS link made with it counts always.
+    // Kept for at most MaxEntries hosts, those first heard of longest ago making room.
     bool takesTls(const HostAddress& host) const { return m_tls.value(tlsKey(host), false); }
     void heardTls(const HostAddress& host);
     void madeTls(const HostAddress& host) { markTls(host, true); }
     void failedTls(const HostAddress& host) { markTls(host, false); }
+    // The hosts that take TLS, kept across runs in a file of their own, one "a.b.c.d:port" a
+    // line as in a host file; those loaded count as a link made with them.
+    bool loadTls(const QString& path);
+    bool saveTls(const QString& path) const;
 
 private:
     QList<HostAddress> m_hosts[2];
@@ -55,6 +59,7 @@ private:
     static quint64 tlsKey(const HostAddress& host) { return (quint64(host.ip) << 16) | host.port; }
     void markTls(const HostAddress& host, bool takes);
     QHash<quint64, bool> m_tls; // false: a TLS handshake failed
+    QList<quint64> m_tlsOrder;  // the keys of m_tls, first heard of first
 };
 
 } // namespace gnutella

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnutella/net/networkengine.h"
 
+#include "gnutella/net/dialling.h"
+
 #include "gnutella/net/hostbrowsing.h"
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerlist.h"
@@ -157,6 +159,11 @@ quint64 NetworkEngine::queriesReceived() const
 quint64 NetworkEngine::queriesSent() const
 {
     return m_features.get<QueryRouting>().queriesSent();
+}
+
+QTcpSocket* NetworkEngine::dial(const HostAddress& host)
+{
+    return m_context.use<Dialling>().dial(host);
 }
 
 bool NetworkEngine::sendPush(const QByteArray& serventGuid, uint32_t index)

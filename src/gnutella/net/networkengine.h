@@ -93,6 +93,8 @@ public:
     // push proxies its hits named (or, without any, every ultrapeer). Listens first when not
     // listening yet. False when nothing can carry it.
     bool sendPush(const QByteArray& serventGuid, uint32_t index);
+    // A socket connecting to a host for a download: over TLS where the host takes it.
+    QTcpSocket* dial(const HostAddress& host);
     // As a firewalled leaf, the ultrapeers that agreed to be our push proxies.
     QList<HostAddress> pushProxies() const;
     // Pushes that a push proxy accepted for us; read from any thread.

@@ -3,7 +3,9 @@
 
 #include "gnutella/net/addresspolicy.h"
 #include "gnutella/net/clock.h"
+#include "gnutella/net/dialling.h"
 #include "gnutella/net/externaladdress.h"
+#include "gnutella/net/hostdial.h"
 #include "gnutella/net/listening.h"
 #include "gnutella/net/networkcontext.h"
 #include "gnutella/net/ownaddress.h"
@@ -114,6 +116,7 @@ bool PushService::sendPush(const QByteArray& serventGuid, uint32_t index)
     push.index = index;
     push.ip = own.ip;
     push.port = own.port;
+    push.tls = m_context.use<Dialling>().acceptsTls();
     const Message message{{NewGuid(), Push, uint8_t(NetworkContext::MaxTtlPlusHops), 0, 0}, push.encode()};
     for (Connection* route : routes)
         route->send(message);
@@ -302,24 +305,17 @@ void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
     const auto counted = m_pushLimits.take(push.ip, now());
     if (!counted)
         return;
-    auto* socket = new QTcpSocket(this);
-    auto* timeout = new QTimer(socket);
-    timeout->setSingleShot(true);
-    const auto giveUp = [this, socket, timeout, counted = *counted] {
-        m_pushLimits.failed(counted);
-        timeout->stop();
-        socket->disconnect();
-        socket->deleteLater();
-    };
-    connect(timeout, &QTimer::timeout, socket, giveUp);
-    connect(socket, &QTcpSocket::errorOccurred, socket, giveUp);
-    connect(socket, &QTcpSocket::connected, this,
-            [this, socket, timeout, counted = *counted,
-             line = GivLine{push.index, m_context.serventGuid, file ? file->name : QString()}.encode()] {
+    const HostAddress requester{push.ip, push.port};
+    // A requester that says its port takes TLS is answered over TLS, as long as it does.
+    if (push.tls)
+        m_context.cache.heardTls(requester);
+    auto* dial = new HostDial(m_context, requester, kConnectTimeoutMs, this);
+    connect(dial, &HostDial::failed, this, [this, counted = *counted] { m_pushLimits.failed(counted); });
+    connect(dial, &HostDial::ready, this,
+            [this, counted = *counted,
+             line = GivLine{push.index, m_context.serventGuid, file ? file->name : QString()}.encode()](
+                QTcpSocket* socket) {
                 m_pushLimits.connected(counted);
-                timeout->stop();
-                timeout->deleteLater();
-                socket->disconnect();
                 socket->write(line);
                 UploadSession* upload = m_context.use<Uploads>().serveUploads(socket);
                 connect(upload, &UploadSession::served, this,
@@ -327,9 +323,6 @@ void PushService::answerPush(const PushPayload& push, uint32_t ownAddress)
                 connect(upload, &UploadSession::finished, this,
                         [this, counted] { m_pushLimits.closed(counted); });
             });
-    timeout->start(kConnectTimeoutMs);
-    m_context.use<Listening>().bindToListenAddress(*socket);
-    socket->connectToHost(QHostAddress(push.ip), push.port);
 }
 
 } // namespace gnutella

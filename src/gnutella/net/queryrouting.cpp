@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnutella/net/queryrouting.h"
 
+#include "gnutella/net/dialling.h"
 #include "gnutella/net/networkcontext.h"
 #include "gnutella/net/ownaddress.h"
 #include "gnutella/net/pushproxies.h"
@@ -185,6 +186,7 @@ void QueryRouting::answerQuery(Peer& from, const Message& message,
         const QList<HostAddress> proxies = m_context.use<PushProxies>().pushProxies();
         hit.pushProxies.assign(proxies.begin(), proxies.end());
     }
+    hit.tls = m_context.use<Dialling>().acceptsTls();
     hit.speed = 1000;
     hit.vendor = m_context.settings.vendor;
     hit.serventGuid = m_context.serventGuid;
@@ -206,6 +208,9 @@ void QueryRouting::handleHit(Connection* from, const Message& message)
     if (const auto own = m_ownQueries.find(guid); own != m_ownQueries.end()) {
         if (const auto hit = QueryHitPayload::decode(message.payload)) {
             own->arrived += int(hit->results.size());
+            // A download from the responder goes over TLS when its hit says its port takes it.
+            if (hit->tls && !hit->needsPush)
+                m_context.cache.heardTls(HostAddress{hit->ip, hit->port});
             // The proxies a hit names are kept before anyone hears of the hit, who may push at once.
             m_context.use<PushProxies>().learnProxies(*hit, from->socket()->localAddress().toIPv4Address());
             emit hitArrived(guid, *hit);

@@ -2,11 +2,13 @@
 #include "gnutella/net/reachability.h"
 
 #include "gnutella/net/clock.h"
+#include "gnutella/net/hostdial.h"
 #include "gnutella/net/networkcontext.h"
 #include "gnutella/protocol/connectback.h"
 
 #include <QNetworkInterface>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace gnutella {
 
@@ -208,20 +210,19 @@ void Reachability::answerConnectBack(Peer& peer, const ConnectBackRequest& reque
     if (!m_connectedBack.take(peer.address.ip, now(), 1))
         return;
     ++m_connectBacks;
-    auto* socket = new QTcpSocket(this);
-    auto* timeout = new QTimer(socket);
-    timeout->setSingleShot(true);
-    connect(timeout, &QTimer::timeout, socket, &QTcpSocket::abort);
-    connect(socket, &QTcpSocket::connected, socket, [socket] {
+    // Over TLS where the peer's port takes it, as a connect-back shows the port as peers reach it.
+    auto* dial = new HostDial(
+        m_context, HostAddress{peer.connection->socket()->peerAddress().toIPv4Address(), request.port},
+        kConnectBackMs, this);
+    connect(dial, &QObject::destroyed, this, [this] { --m_connectBacks; });
+    connect(dial, &HostDial::ready, this, [](QTcpSocket* socket) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::errorOccurred, socket, &QObject::deleteLater);
+        // However the peer takes it, the greeting is the connection's last word.
+        QTimer::singleShot(kConnectBackMs, socket, &QObject::deleteLater);
         socket->write(ConnectBackGreeting, 2);
         socket->disconnectFromHost();
     });
-    connect(socket, &QObject::destroyed, this, [this] { --m_connectBacks; });
-    connect(socket, &QTcpSocket::disconnected, socket, &QTcpSocket::deleteLater);
-    connect(socket, &QTcpSocket::errorOccurred, socket, &QTcpSocket::deleteLater);
-    timeout->start(kConnectBackMs);
-    port().bindToListenAddress(*socket);
-    socket->connectToHost(peer.connection->socket()->peerAddress(), request.port);
 }
 
 } // namespace gnutella

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnutella/net/sharing.h"
 
+#include "gnutella/net/dialling.h"
 #include "gnutella/net/networkcontext.h"
 #include "gnutella/net/ownaddress.h"
+#include "gnutella/net/tlsupgrade.h"
 #include "gnutella/protocol/qrp.h"
 #include "gnutella/protocol/queryhit.h"
 #include "gnutella/transfer/uploadsession.h"
@@ -75,12 +77,16 @@ UploadSession* Sharing::serveUploads(QTcpSocket* socket)
             int(std::min<qint64>(s.rateFloorBytesPerSecond,
                                  settings.uploadBytesPerSecond / (2 * std::max(settings.uploadSlots, 1))));
     s.rateWindowMilliseconds = settings.uploadRateWindowMilliseconds;
+    s.upgradeToTls = [this](QTcpSocket& connection, const QByteArray& agreement) {
+        return m_context.use<TlsUpgrade>().upgrade(connection, agreement);
+    };
     s.browse = [this, socket](uint32_t ip, bool deflate) {
         QueryHitPayload self;
         const HostAddress own = m_context.use<OwnAddress>().ownNodeOn(*socket);
         self.ip = own.ip;
         self.port = own.port;
         self.needsPush = m_context.use<OwnAddress>().needsPush(own);
+        self.tls = m_context.use<Dialling>().acceptsTls();
         self.speed = 1000;
         self.vendor = m_context.settings.vendor;
         self.serventGuid = m_context.serventGuid;

@@ -16,13 +16,22 @@ constexpr char kRecordHandshake = 0x16;
 constexpr char kMajorVersion = 0x03;
 constexpr char kHighestMinorVersion = 0x04; // TLS 1.3 (3.0 is SSL 3, 3.1 TLS 1.0)
 constexpr qint64 kAnsweredWindowMs = 60 * 1000;
+// Set on a socket we dial over TLS until it is encrypted; kept by hand, since what a TLS socket
+// says of itself once its connection broke is no longer what it was.
+constexpr const char* kTlsHandshakeProperty = "tlsHandshake";
 } // namespace
+
+bool InTlsHandshake(const QTcpSocket& socket)
+{
+    return socket.property(kTlsHandshakeProperty).toBool();
+}
 
 TlsLinks::TlsLinks(NetworkContext& context, QObject* parent)
     : PeerFeature(parent), m_context(context), m_answeredFrom(kAnsweredWindowMs),
       m_answered(kAnsweredWindowMs)
 {
     context.offer<Dialling>(*this);
+    context.offer<TlsUpgrade>(*this);
 }
 
 TlsLinks::~TlsLinks() = default;
@@ -82,22 +91,41 @@ bool TlsLinks::usable()
     return !m_configuration->isNull();
 }
 
-void TlsLinks::startServerHandshake(QTcpSocket* socket)
+QSslSocket* TlsLinks::mayTurnTls(QTcpSocket* socket)
 {
     auto* tls = qobject_cast<QSslSocket*>(socket);
-    // A hello inside a TLS link is no link of ours.
+    // TLS inside a TLS link is no link of ours.
     if (!tls || tls->mode() != QSslSocket::UnencryptedMode || !usable() ||
-        !answers(tls->peerAddress().toIPv4Address())) {
+        !answers(tls->peerAddress().toIPv4Address()))
+        return nullptr;
+    tls->setSslConfiguration(*m_configuration);
+    return tls;
+}
+
+void TlsLinks::startServerHandshake(QTcpSocket* socket)
+{
+    QSslSocket* tls = mayTurnTls(socket);
+    if (!tls) {
         socket->abort();
         socket->deleteLater();
         return;
     }
-    tls->setSslConfiguration(*m_configuration);
     // Until the peer says what it wants inside, the connection counts as one yet to say it, with
     // the same time to do so; a broken handshake ends it at once.
     m_context.use<Listening>().recogniseLater(tls);
     connect(tls, &QSslSocket::errorOccurred, tls, &QObject::deleteLater);
     tls->startServerEncryption();
+}
+
+bool TlsLinks::upgrade(QTcpSocket& socket, const QByteArray& agreement)
+{
+    QSslSocket* tls = m_accepting ? mayTurnTls(&socket) : nullptr;
+    if (!tls)
+        return false;
+    // Written plain, as the socket is not yet encrypting; the peer's hello follows it.
+    tls->write(agreement);
+    tls->startServerEncryption();
+    return true;
 }
 
 bool TlsLinks::answers(uint32_t ip)
@@ -119,10 +147,12 @@ QTcpSocket* TlsLinks::dial(const HostAddress& host)
     }
     auto* socket = new QSslSocket;
     socket->setSslConfiguration(*m_configuration);
+    socket->setProperty(kTlsHandshakeProperty, true);
     m_context.use<Listening>().bindToListenAddress(*socket);
     // The connection writes its handshake once connected; the socket holds it until encrypted.
     connect(socket, &QSslSocket::connected, this, [this, socket] { m_handshaking.insert(socket); });
     connect(socket, &QSslSocket::encrypted, this, [this, socket, host] {
+        socket->setProperty(kTlsHandshakeProperty, false);
         m_handshaking.remove(socket);
         m_context.cache.madeTls(host);
     });

@@ -6,6 +6,7 @@
 #include "gnutella/net/incomingconnections.h"
 #include "gnutella/net/peerfeature.h"
 #include "gnutella/net/timewindow.h"
+#include "gnutella/net/tlsupgrade.h"
 
 #include <QSet>
 #include <QSslConfiguration>
@@ -19,10 +20,11 @@ class NetworkContext;
 // handshake, and what it says inside is recognised as on a plain connection. Hosts that took TLS
 // before, or say they take it (the TLS handshake header, the TLS extension of their pongs), are
 // dialled over TLS; when the TLS handshake fails there, the host is marked plain and dialled
-// again in plain. No certificate is checked, ours is self-signed (TlsIdentity). A hello is
-// answered a few times a minute for one address and for all, since each answer costs a key
-// exchange; past that the connection is closed.
-class TlsLinks final : public PeerFeature, public Dialling {
+// again in plain. An HTTP request that proposes to go on in TLS is answered so (TlsUpgrade). No
+// certificate is checked, ours is self-signed (TlsIdentity). A hello or an upgrade is answered a
+// few times a minute for one address and for all, since each costs a key exchange; past that a
+// hello's connection is closed and an upgrade's goes on in plain.
+class TlsLinks final : public PeerFeature, public Dialling, public TlsUpgrade {
     Q_OBJECT
 public:
     TlsLinks(NetworkContext& context, QObject* parent);
@@ -34,6 +36,7 @@ public:
     bool acceptsTls() const override { return m_accepting; }
     // A socket connecting to host: over TLS when the host is known to take it.
     QTcpSocket* dial(const HostAddress& host) override;
+    bool upgrade(QTcpSocket& socket, const QByteArray& agreement) override;
 
     void attach(IncomingConnections& incoming) override;
     void addHeaders(Connection::Settings& ours) const override;
@@ -52,6 +55,8 @@ private:
     // TLS is on and can be spoken; false (and TLS not spoken) when the library is missing.
     bool usable();
     void startServerHandshake(QTcpSocket* socket);
+    // The connection, still plain, may turn to TLS now: a TLS socket, TLS spoken, within the limits.
+    QSslSocket* mayTurnTls(QTcpSocket* socket);
     // Whether a hello from this address is answered now, and counts it.
     bool answers(uint32_t ip);
 

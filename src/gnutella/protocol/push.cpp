@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gnutella/protocol/push.h"
 
+#include "gnutella/protocol/ggep.h"
 #include "gnutella/protocol/wire.h"
 
 #include <QUrl>
+#include <algorithm>
 
 namespace gnutella {
+
+namespace {
+constexpr qsizetype kFixedBytes = 26;
+} // namespace
 
 QByteArray PushPayload::encode() const
 {
@@ -13,12 +19,14 @@ QByteArray PushPayload::encode() const
     putLittle32(out, index);
     putBig32(out, ip);
     putLittle16(out, port);
+    if (tls)
+        out += EncodeGgep({{"TLS", {}}});
     return out;
 }
 
 std::optional<PushPayload> PushPayload::decode(const QByteArray& payload)
 {
-    if (payload.size() < 26)
+    if (payload.size() < kFixedBytes)
         return std::nullopt;
     const char* b = payload.constData();
     PushPayload push;
@@ -26,6 +34,9 @@ std::optional<PushPayload> PushPayload::decode(const QByteArray& payload)
     push.index = little32(b + 16);
     push.ip = big32(b + 20);
     push.port = little16(b + 24);
+    if (const auto block = ParseGgep(b + kFixedBytes, payload.size() - kFixedBytes))
+        push.tls =
+            std::any_of(block->begin(), block->end(), [](const GgepExtension& e) { return e.id == "TLS"; });
     return push;
 }
 

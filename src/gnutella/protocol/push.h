@@ -15,9 +15,11 @@ struct PushPayload {
     uint32_t index = 0;
     uint32_t ip = 0;
     uint16_t port = 0;
+    // The requester's listening port takes TLS (GGEP "TLS" after the fixed fields).
+    bool tls = false;
 
     QByteArray encode() const;
-    // Nothing when shorter than 26 bytes; an extension block after them is ignored.
+    // Nothing when shorter than 26 bytes; of a GGEP block after them only "TLS" is read.
     static std::optional<PushPayload> decode(const QByteArray& payload);
 };
 

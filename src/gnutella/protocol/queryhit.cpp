@@ -55,23 +55,23 @@ bool readTextUrn(const QByteArray& part, HitResult& result)
 constexpr qsizetype kProxyBytes = 6; // IPv4, then the port (little-endian)
 constexpr char kFlagGgep = 0x20;
 
-// The "PUSH" extension of the trailer's GGEP block: the responder's push proxies.
-std::vector<HostAddress> readPushProxies(const char* bytes, qsizetype size)
+// The trailer's GGEP block: the responder's push proxies ("PUSH") and whether it takes TLS.
+void readTrailerGgep(const char* bytes, qsizetype size, QueryHitPayload& hit)
 {
-    std::vector<HostAddress> proxies;
     const auto block = ParseGgep(bytes, size);
     if (!block)
-        return proxies;
+        return;
     for (const GgepExtension& e : *block) {
+        if (e.id == "TLS")
+            hit.tls = true;
         if (e.id != "PUSH")
             continue;
         for (qsizetype at = 0; at + kProxyBytes <= e.data.size(); at += kProxyBytes) {
             const HostAddress proxy{big32(e.data.constData() + at), little16(e.data.constData() + at + 4)};
-            if (proxy.ip != 0 && proxy.port != 0 && proxies.size() < QueryHitPayload::MaxPushProxies)
-                proxies.push_back(proxy);
+            if (proxy.ip != 0 && proxy.port != 0 && hit.pushProxies.size() < QueryHitPayload::MaxPushProxies)
+                hit.pushProxies.push_back(proxy);
         }
     }
-    return proxies;
 }
 
 // Takes what one hash part found: the first SHA-1 names the file; a Tiger root counts when it
@@ -173,7 +173,7 @@ std::optional<QueryHitPayload> QueryHitPayload::decode(const QByteArray& payload
                         hit.results[size_t(index)].audio = info;
         }
         if (privateArea < end - xmlSize && static_cast<unsigned char>(b[privateArea]) == 0xC3)
-            hit.pushProxies = readPushProxies(b + privateArea, end - xmlSize - privateArea);
+            readTrailerGgep(b + privateArea, end - xmlSize - privateArea, hit);
     }
     hit.serventGuid = payload.right(kGuid);
     return hit;
@@ -223,14 +223,19 @@ QByteArray QueryHitPayload::encode() const
             putBig32(proxies, pushProxies[i].ip);
             putLittle16(proxies, pushProxies[i].port);
         }
-        const char ggep = proxies.isEmpty() ? 0 : kFlagGgep;
+        std::vector<GgepExtension> extensions;
+        if (!proxies.isEmpty())
+            extensions.push_back({"PUSH", proxies});
+        if (tls)
+            extensions.push_back({"TLS", {}});
+        const char ggep = extensions.empty() ? 0 : kFlagGgep;
         // Every flag is meaningful: push in byte A, busy and the GGEP block in byte B.
         out.append(char(0x3C | (needsPush ? 0x01 : 0)));
         out.append(char(0x01 | (busy ? 0x04 : 0) | ggep));
         if (!xml.isEmpty())
             putLittle16(out, uint16_t(xml.size()));
         if (ggep)
-            out.append(EncodeGgep({{"PUSH", proxies}}));
+            out.append(EncodeGgep(extensions));
         out.append(xml);
     }
     out.append(serventGuid.leftJustified(kGuid, '\0', true));

@@ -36,6 +36,8 @@ struct QueryHitPayload {
     // The push proxies of a firewalled responder (GGEP "PUSH" in the trailer's private area):
     // ultrapeers that push it on a downloader's HTTP request.
     std::vector<HostAddress> pushProxies;
+    // The responder's listening port takes TLS (GGEP "TLS" in the trailer's private area).
+    bool tls = false;
     // For a query that says it reads GGEP "H": each SHA-1 goes only there, not also as text.
     bool binaryHashesOnly = false;
 

@@ -405,6 +405,8 @@ void DownloadManager::workerFinished(KeptDownload& d, SourceWorker* worker, Sour
         failOnDisk(d, d.partial.error());
         return;
     }
+    if (outcome == SourceWorker::Outcome::PlainAgain && tlsRefused)
+        tlsRefused(source.address);
     SourcePolicy::workerEnded(source, outcome, retryMs);
     // A source that sent another file takes with it the bytes it left in chunks not yet whole or
     // not yet judged: they may be that file's too.

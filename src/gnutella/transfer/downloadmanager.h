@@ -52,6 +52,11 @@ public:
 
     // Sends a push to a firewalled source; false when it cannot go out now.
     std::function<bool(const QByteArray& serventGuid, uint32_t index)> requestPush;
+    // A socket connecting to a source, over TLS where the host takes it; none: plain.
+    std::function<QTcpSocket*(const HostAddress& host)> dial;
+    // A source dialled over TLS broke the connection inside the TLS handshake: it does not take
+    // TLS, and is dialled in plain from now on.
+    std::function<void(const HostAddress& host)> tlsRefused;
     // A connection a pushed source opened to us: it serves the download that pushed it, else
     // another that wants a file from that host, or is closed.
     void takeGiv(const GivLine& giv, QTcpSocket* socket);

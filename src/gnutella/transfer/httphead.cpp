@@ -141,4 +141,17 @@ QList<QByteArray> ParseSha1Urns(const QByteArray& value)
     return urns;
 }
 
+bool AsksTlsUpgrade(const HttpHead& request)
+{
+    const auto names = [&request](const char* header, const auto& matches) {
+        const QList<QByteArray> items = request.header(header).split(',');
+        return std::any_of(items.begin(), items.end(),
+                           [&matches](const QByteArray& item) { return matches(item.trimmed().toLower()); });
+    };
+    return names(
+               "Upgrade",
+               [](const QByteArray& protocol) { return protocol == "tls" || protocol.startsWith("tls/"); }) &&
+           names("Connection", [](const QByteArray& option) { return option == "upgrade"; });
+}
+
 } // namespace gnutella

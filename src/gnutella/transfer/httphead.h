@@ -69,4 +69,8 @@ QByteArray ParseThexUri(const QByteArray& value, const QByteArray& knownRoot);
 // urns, and items that do not read as one, are passed over.
 QList<QByteArray> ParseSha1Urns(const QByteArray& value);
 
+// Whether a request proposes to go on in TLS on its connection: its "Upgrade" names TLS ("TLS/1.0",
+// any version) and its "Connection" names "Upgrade", as HTTP/1.1 asks of an upgrade.
+bool AsksTlsUpgrade(const HttpHead& request);
+
 } // namespace gnutella

@@ -35,6 +35,8 @@ void SourcePolicy::workerEnded(TransferSource& source, SourceWorker::Outcome out
     case SourceWorker::Outcome::UnknownUrn:
         source.byName = true;
         break;
+    case SourceWorker::Outcome::PlainAgain:
+        break; // no fault of the source's: dialled again at once
     case SourceWorker::Outcome::Unreachable:
         // A host known by its servent GUID may still be pushed.
         if (source.serventGuid.size() == 16 && !source.push) {

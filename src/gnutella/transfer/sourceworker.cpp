@@ -2,6 +2,7 @@
 #include "gnutella/transfer/sourceworker.h"
 
 #include "gnutella/net/addresspolicy.h"
+#include "gnutella/net/dialling.h"
 #include "gnutella/protocol/thextree.h"
 #include "gnutella/transfer/sourceanswer.h"
 
@@ -40,19 +41,25 @@ constexpr qint64 kDroppedWaitMs = 30000;
 
 SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray userAgent, int deadlineMs,
                            Callbacks callbacks, QTcpSocket* connected, QObject* parent)
-    : QObject(parent), m_socket(connected ? connected : new QTcpSocket(this)), m_source(source), m_urn(transfer.urn),
-      m_tigerRoot(transfer.tigerRoot),
-      m_index(transfer.sources[size_t(source)].index), m_name(transfer.sources[size_t(source)].name),
+    : QObject(parent), m_socket(connected), m_source(source), m_urn(transfer.urn),
+      m_tigerRoot(transfer.tigerRoot), m_index(transfer.sources[size_t(source)].index),
+      m_name(transfer.sources[size_t(source)].name),
       m_byName(transfer.urn.isEmpty() || transfer.sources[size_t(source)].byName),
       m_userAgent(std::move(userAgent)), m_callbacks(std::move(callbacks)), m_size(transfer.size),
       m_deadlineMs(deadlineMs), m_blocks(kReadBlocks, kReadBuffer)
 {
+    const TransferSource& named = transfer.sources[size_t(source)];
+    const bool dialled = !connected && MayConnectToSource(named.address);
+    if (dialled && m_callbacks.dial)
+        m_socket = m_callbacks.dial(named.address);
+    else if (!connected)
+        m_socket = new QTcpSocket;
     m_socket->setParent(this);
     // A bounded read buffer lets the bandwidth limit slow the sender down.
     m_socket->setReadBufferSize(kReadBuffer);
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this,
-            [this] { finish(m_connected ? Outcome::Failed : Outcome::Unreachable, kDeadlineWaitMs); });
+            [this] { broke(m_connected ? Outcome::Failed : Outcome::Unreachable, kDeadlineWaitMs); });
     m_poll.setSingleShot(true);
     connect(&m_poll, &QTimer::timeout, this, [this] {
         m_queued = false;
@@ -68,13 +75,13 @@ SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray user
     });
     connect(m_socket, &QTcpSocket::readyRead, this, &SourceWorker::readBytes);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
-        if (m_socket->error() == QAbstractSocket::RemoteHostClosedError) {
+        if (m_socket->error() == QAbstractSocket::RemoteHostClosedError && !InTlsHandshake(*m_socket)) {
             // What arrived before the close is still read, at the pace the limit allows.
             m_closing = true;
             readBytes();
             return;
         }
-        finish(m_connected ? Outcome::Failed : Outcome::Unreachable, kDroppedWaitMs);
+        broke(m_connected ? Outcome::Failed : Outcome::Unreachable, kDroppedWaitMs);
     });
     m_timeout.start(m_deadlineMs);
     if (connected) {
@@ -84,14 +91,22 @@ SourceWorker::SourceWorker(const Transfer& transfer, int source, QByteArray user
         QTimer::singleShot(0, this, &SourceWorker::requestNext);
         return;
     }
-    const TransferSource& named = transfer.sources[size_t(source)];
-    if (!MayConnectToSource(named.address)) {
+    if (!dialled) {
         // Never dialled: a host known by its servent GUID may still be pushed, any other is gone.
         const Outcome outcome = named.serventGuid.size() == 16 ? Outcome::Unreachable : Outcome::Gone;
         QTimer::singleShot(0, this, [this, outcome] { finish(outcome, 0); });
         return;
     }
-    m_socket->connectToHost(QHostAddress(named.address.ip), named.address.port);
+    if (!m_callbacks.dial)
+        m_socket->connectToHost(QHostAddress(named.address.ip), named.address.port);
+}
+
+void SourceWorker::broke(Outcome outcome, qint64 retryAfterMs)
+{
+    if (m_connected && InTlsHandshake(*m_socket))
+        finish(Outcome::PlainAgain);
+    else
+        finish(outcome, retryAfterMs);
 }
 
 SourceWorker::~SourceWorker() = default;

@@ -26,10 +26,14 @@ class SourceWorker final : public QObject {
 public:
     // Unreachable: no connection could be made at all. UnknownUrn: the source does not know the
     // file by its urn, and may by its index and name. BadData: a chunk it sent proved wrong.
-    // WrongFile: its answer named another file's SHA-1.
-    enum class Outcome { Done, Busy, Gone, Failed, Unreachable, UnknownUrn, BadData, WrongFile };
+    // WrongFile: its answer named another file's SHA-1. PlainAgain: dialled over TLS, the source
+    // broke the connection inside the TLS handshake, so it does not take TLS: it is dialled again
+    // in plain.
+    enum class Outcome { Done, Busy, Gone, Failed, Unreachable, UnknownUrn, BadData, WrongFile, PlainAgain };
 
     struct Callbacks {
+        // A socket connecting to the source (over TLS where the host takes it); none: plain.
+        std::function<QTcpSocket*(const HostAddress& host)> dial;
         // Claims the next run of at most `most` neighbouring chunks: its first chunk (-1 when
         // nothing is left) and its length.
         std::function<std::pair<int, int>(int most)> nextRun;
@@ -127,6 +131,9 @@ private:
     void giveBackRun();
     // The source put us in its queue: ask again on this connection when it says.
     void waitInQueue(const QueuePlace& place);
+    // The connection broke or stalled: how the worker ends. A TLS handshake that did not finish
+    // ends it for a plain dial at once.
+    void broke(Outcome outcome, qint64 retryAfterMs);
 
     QTcpSocket* m_socket; // null once handed over
     int m_source;

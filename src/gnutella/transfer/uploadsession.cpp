@@ -3,9 +3,10 @@
 
 #include "gnutella/protocol/base32.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
-#include <algorithm>
 #include <QUrl>
+#include <algorithm>
 
 namespace gnutella {
 
@@ -148,7 +149,7 @@ void UploadSession::readRequests()
     }
 }
 
-void UploadSession::reply(int status, const char* text, const QByteArray& headers)
+QByteArray UploadSession::head(int status, const char* text, const QByteArray& headers) const
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + text + "\r\n";
     head += "Server: " + m_settings.server + "\r\n" + headers;
@@ -156,7 +157,33 @@ void UploadSession::reply(int status, const char* text, const QByteArray& header
         head += "Content-Length: 0\r\n";
     if (!m_keepAlive)
         head += "Connection: close\r\n";
-    m_socket->write(head + "\r\n");
+    return head + "\r\n";
+}
+
+void UploadSession::reply(int status, const char* text, const QByteArray& headers)
+{
+    m_socket->write(head(status, text, headers));
+}
+
+bool UploadSession::turnTls(const HttpHead& request)
+{
+    // Bytes already read past the request would be the TLS handshake's, which only the socket
+    // may read.
+    if (!m_settings.upgradeToTls || !m_keepAlive || !AsksTlsUpgrade(request) || !m_pending.isEmpty() ||
+        m_socket->bytesAvailable() > 0 ||
+        !m_settings.upgradeToTls(*m_socket, head(101, "Switching Protocols",
+                                                 "Upgrade: TLS/1.0, HTTP/1.1\r\nConnection: Upgrade\r\n")))
+        return false;
+    auto* tls = qobject_cast<QSslSocket*>(m_socket);
+    const auto broken = connect(tls, &QSslSocket::errorOccurred, this, [this] {
+        m_socket->abort();
+        end();
+    });
+    connect(tls, &QSslSocket::encrypted, this, [this, broken, request] {
+        disconnect(broken);
+        answer(request);
+    });
+    return true;
 }
 
 bool UploadSession::queue(const QByteArray& headers)
@@ -211,6 +238,8 @@ void UploadSession::answer(const HttpHead& request)
         end();
         return;
     }
+    if (turnTls(request))
+        return;
     const QByteArray target = words[1];
     if (target == "/" && m_settings.browse &&
         request.header("Accept").toLower().contains("application/x-gnutella-packets")) {

@@ -23,7 +23,10 @@ namespace gnutella {
 // in X-Thex-URI. While no upload slot is free it answers 503: with its place in the line
 // ("X-Queue") to a downloader that said it can wait and keeps the connection, with Retry-After
 // to others. Requests that arrive while answers are still unsent wait unread, so a downloader
-// that never reads cannot pile answers up, and what is waiting to be sent stays bounded.
+// that never reads cannot pile answers up, and what is waiting to be sent stays bounded. A request
+// that proposes to go on in TLS ("Upgrade: TLS/1.0") is answered "101 Switching Protocols" where
+// TLS may be spoken: the downloader's TLS handshake follows, and the request is answered inside
+// TLS, as is all that follows on the connection.
 class UploadSession final : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +49,9 @@ public:
         // The answer to a browse request of a host at this address: query-hit messages of
         // every shared file (deflated when asked), or nothing when that host may not browse now.
         std::function<std::optional<QByteArray>(uint32_t ip, bool deflate)> browse = {};
+        // Writes the agreement to go on in TLS and starts the server's TLS handshake on the
+        // connection; false, and nothing written, when TLS is not spoken there now. None: never.
+        std::function<bool(QTcpSocket& socket, const QByteArray& agreement)> upgradeToTls = {};
     };
 
     UploadSession(QTcpSocket* socket, const SharedIndex& shares, Settings settings,
@@ -66,6 +72,10 @@ private:
     void serveTree(bool head, const SharedIndex::File* file);
     // Answers a browse request ("GET /" asking for query-hit packets).
     void serveBrowse(bool head, const HttpHead& request);
+    // Turns the connection to TLS where the request proposes it and TLS is spoken; the request
+    // is answered once the TLS handshake is done. False: it is answered at once, in plain.
+    bool turnTls(const HttpHead& request);
+    QByteArray head(int status, const char* text, const QByteArray& headers = {}) const;
     void reply(int status, const char* text, const QByteArray& headers = {});
     // Keeps the downloader's place in line and tells it; false when the line is full.
     bool queue(const QByteArray& headers);

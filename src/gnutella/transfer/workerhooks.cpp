@@ -22,6 +22,7 @@ SourceWorker::Callbacks WorkerHooks::make(DownloadManager& manager, int32_t id, 
         return found == m->m_downloads.end() ? nullptr : found->second.get();
     };
     SourceWorker::Callbacks callbacks;
+    callbacks.dial = m->dial;
     callbacks.nextRun = [kept, source](int most) -> std::pair<int, int> {
         KeptDownload* d = kept();
         // A source banned meanwhile (its bytes proved wrong) is asked for nothing more.

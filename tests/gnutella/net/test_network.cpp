@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "fakeultrapeer.h"
 #include "gnutella/net/networkengine.h"
 #include "gnutella/net/pushproxyserver.h"
 #include "gnutella/protocol/pong.h"
@@ -175,43 +176,6 @@ TEST(NetworkEngine, LearnedHostsAreWrittenToTheCacheFile)
     EXPECT_EQ(messy.hosts(HostCache::Hosts).size(), 2) << "malformed lines are skipped";
 }
 
-// A bare ultrapeer on 127.0.0.1 that accepts one peer, offers it the given hosts and keeps
-// every message it receives.
-struct FakeUltrapeer {
-    QTcpServer server;
-    std::unique_ptr<Connection> connection;
-    QList<Message> received;
-
-    explicit FakeUltrapeer(QList<HostAddress> offered)
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, [this, offered] {
-            Connection::Settings s;
-            s.ultrapeer = true;
-            s.tryHosts = [offered] { return offered; };
-            connection = std::make_unique<Connection>(server.nextPendingConnection(), Connection::Role::Acceptor, s);
-            QObject::connect(connection.get(), &Connection::messageReceived,
-                             [this](const Message& m) { received << m; });
-        });
-    }
-    HostAddress address() const { return local(server.serverPort()); }
-    // Asks the node for text and waits for its hit.
-    std::optional<QueryHitPayload> hitFor(const QString& text)
-    {
-        std::optional<QueryHitPayload> hit;
-        const auto taking = QObject::connect(connection.get(), &Connection::messageReceived, [&](const Message& m) {
-            if (m.header.type == QueryHit)
-                hit = QueryHitPayload::decode(m.payload);
-        });
-        QueryPayload query;
-        query.text = text;
-        connection->send(Message{{NewGuid(), Query, 1, 1, 0}, query.encode()});
-        waitUntil([&] { return hit.has_value(); });
-        QObject::disconnect(taking);
-        return hit;
-    }
-};
-
 TEST(NetworkEngine, AnUltrapeerNeverConnectsToItself)
 {
     Node up(true, {});
@@ -284,9 +248,7 @@ TEST(NetworkEngine, APushIsAnsweredWithAGivEvenForIndexZero)
 {
     Node leaf(false, {"Some - Song.mp3", "Other - Tune.mp3"});
     FakeUltrapeer up({});
-    leaf.engine.connectTo(up.address());
-    waitUntil([&] { return up.connection && up.connection->isEstablished() && leaf.engine.nodeCount() == 1; });
-    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    ASSERT_TRUE(up.linkedFrom(leaf.engine));
     // The leaf's hit gives its servent GUID, the file's index and its URN.
     const std::optional<QueryHitPayload> hit = up.hitFor(QStringLiteral("some song"));
     ASSERT_TRUE(hit && hit->results.size() == 1);
@@ -328,10 +290,7 @@ TEST(NetworkEngine, PushesCountAgainstTheLimitsOnlyWhenTheirConnectionsGoUnused)
 {
     Node leaf(false, {"Some - Song.mp3"});
     FakeUltrapeer up({});
-    leaf.engine.connectTo(up.address());
-    waitUntil(
-        [&] { return up.connection && up.connection->isEstablished() && leaf.engine.nodeCount() == 1; });
-    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    ASSERT_TRUE(up.linkedFrom(leaf.engine));
     const std::optional<QueryHitPayload> hit = up.hitFor(QStringLiteral("some song"));
     ASSERT_TRUE(hit && hit->results.size() == 1);
     const auto pushTo = [&](quint16 port) {
@@ -533,9 +492,7 @@ TEST(NetworkEngine, ALeafAnswersQueryStatusRequestsWithTheResultsKept)
 {
     Node leaf(false, {});
     FakeUltrapeer up({});
-    leaf.engine.connectTo(up.address());
-    waitUntil([&] { return up.connection && up.connection->isEstablished() && leaf.engine.nodeCount() == 1; });
-    ASSERT_TRUE(up.connection && up.connection->isEstablished());
+    ASSERT_TRUE(up.linkedFrom(leaf.engine));
     const auto received = [&](uint8_t type) {
         QList<Message> found;
         for (const Message& m : up.received)

@@ -230,15 +230,22 @@ TEST(Protocol, QueryHitHashes)
     }
 }
 
-TEST(Protocol, QueryHitsCarryPushProxiesInTheirTrailer)
+// A hit of one song from 10.0.0.1:6346, with a trailer.
+QueryHitPayload hitOfOneSong()
 {
     QueryHitPayload hit;
     hit.ip = 0x0A000001;
     hit.port = 6346;
     hit.results = {{7, 1000, QStringLiteral("Song.mp3"), {}}};
     hit.vendor = "TVRN";
-    hit.needsPush = true;
     hit.serventGuid = QByteArray(16, '\x42');
+    return hit;
+}
+
+TEST(Protocol, QueryHitsCarryPushProxiesInTheirTrailer)
+{
+    QueryHitPayload hit = hitOfOneSong();
+    hit.needsPush = true;
     // Ports and addresses with zero bytes in them, and more proxies than a hit carries.
     hit.pushProxies = {
         {0xC0000201, 6346}, {0x64400100, 256}, {0x01020304, 1}, {0x05060708, 2}, {0x090A0B0C, 3}};
@@ -272,6 +279,49 @@ TEST(Protocol, QueryHitsCarryPushProxiesInTheirTrailer)
     const auto none = QueryHitPayload::decode(hit.encode());
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->pushProxies.empty());
+}
+
+TEST(Protocol, HitsAndPushesSayWhetherTheirHostTakesTls)
+{
+    // By hand: a trailer whose GGEP block holds "TLS" beside "PUSH", and a push whose fixed
+    // fields are followed by a block holding it.
+    const QByteArray record = hex("07 00 00 00 e8 03 00 00") + "Song.mp3" + QByteArray(2, '\0');
+    const QByteArray head = hex("01 aa 18 0a 00 00 01 00 00 00 00") + record;
+    const QByteArray guid(16, '\x01');
+    const QByteArray pushWire = hex("0123456789abcdef0123456789abcdef 2a000000 c0000207 ca18");
+    struct Case {
+        const char* what;
+        bool tls; // what the hit and the push with this GGEP block say
+        QByteArray ggep;
+    };
+    for (const Case& c :
+         {Case{"TLS alone", true, EncodeGgep({{"TLS", {}}})},
+          Case{"TLS after PUSH", true, EncodeGgep({{"PUSH", hex("c0 00 02 01 ca 18")}, {"TLS", {}}})},
+          Case{"another key", false, EncodeGgep({{"TLSX", {}}})},
+          Case{"a broken block", false, hex("c3 ff")}}) {
+        const auto hit = QueryHitPayload::decode(head + "ABCD" + hex("02 3c 21") + c.ggep + guid);
+        ASSERT_TRUE(hit) << c.what;
+        EXPECT_EQ(hit->tls, c.tls) << c.what;
+        const auto push = PushPayload::decode(pushWire + c.ggep);
+        ASSERT_TRUE(push) << c.what;
+        EXPECT_EQ(push->tls, c.tls) << c.what;
+        EXPECT_EQ(push->port, 6346) << c.what;
+    }
+
+    // Written and read back, with and without.
+    for (const bool tls : {false, true}) {
+        QueryHitPayload hit = hitOfOneSong();
+        hit.tls = tls;
+        hit.pushProxies = {{0xC0000201, 6346}};
+        const auto back = QueryHitPayload::decode(hit.encode());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->tls, tls);
+        EXPECT_EQ(back->pushProxies, hit.pushProxies);
+        PushPayload push = *PushPayload::decode(pushWire);
+        push.tls = tls;
+        EXPECT_EQ(push.encode(), tls ? pushWire + EncodeGgep({{"TLS", {}}}) : pushWire);
+        EXPECT_EQ(PushPayload::decode(push.encode())->tls, tls);
+    }
 }
 
 TEST(Protocol, PushAndGiv)
