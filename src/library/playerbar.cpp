@@ -14,11 +14,17 @@ TPlayerBar::TPlayerBar(AudioPlayer& player, QWidget* parent) : QWidget(parent), 
 {
     m_playPause = new QToolButton(this);
     m_playPause->setToolTip(QStringLiteral("Play / Pause"));
+    m_playPause->setAccessibleName(tr("Play / Pause"));
+    m_playPause->setAccessibleDescription(tr("Plays the selected songs, or pauses and goes on"));
     m_stop = new QToolButton(this);
     m_stop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
     m_stop->setToolTip(QStringLiteral("Stop"));
+    m_stop->setAccessibleName(tr("Stop"));
+    m_stop->setAccessibleDescription(tr("Stops the song playing"));
     m_position = new QSlider(Qt::Horizontal, this);
     m_position->setRange(0, 0);
+    m_position->setAccessibleName(tr("Position"));
+    m_position->setAccessibleDescription(tr("Where the song playing is; moving it goes there"));
     m_time = new QLabel(QStringLiteral("00:00:00 / 00:00:00"), this);
     auto* volumeIcon = new QLabel(this);
     volumeIcon->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(16, 16));
@@ -27,6 +33,8 @@ TPlayerBar::TPlayerBar(AudioPlayer& player, QWidget* parent) : QWidget(parent), 
     m_volume->setValue(50);
     m_volume->setFixedWidth(90);
     m_volume->setToolTip(QStringLiteral("Volume"));
+    m_volume->setAccessibleName(tr("Volume"));
+    m_volume->setAccessibleDescription(tr("How loud the music plays"));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);

@@ -77,6 +77,7 @@ void TOptions::Load(const QString& productKey)
     loadNumber(store, name("MaxUploads"), MaxUploads, 4);
     loadFlag(store, name("HideInLibrary"), HideInLibrary, false);
     loadFlag(store, name("IncludeSubfolders"), IncludeSubfolders, true);
+    loadFlag(store, name("UseWebCaches"), UseWebCaches, true);
 }
 
 void TOptions::Save(const QString& productKey) const
@@ -103,6 +104,7 @@ void TOptions::Save(const QString& productKey) const
     settings->setValue(QStringLiteral("MaxUploads"), MaxUploads);
     settings->setValue(QStringLiteral("HideInLibrary"), HideInLibrary ? 1 : 0);
     settings->setValue(QStringLiteral("IncludeSubfolders"), IncludeSubfolders ? 1 : 0);
+    settings->setValue(QStringLiteral("UseWebCaches"), UseWebCaches ? 1 : 0);
     settings->endGroup();
     settings->sync();
     if (settings->status() == QSettings::AccessError)
