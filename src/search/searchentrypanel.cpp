@@ -3,6 +3,7 @@
 
 #include "common/stringutils.h"
 #include "common/textcompare.h"
+#include "platform/controltexts.h"
 #include "search/searchhistory.h"
 
 #include <QAbstractItemView>
@@ -114,11 +115,7 @@ void SearchEntryPanel::describe()
 {
     // Names where a control has no caption of its own, or shares it with others; what each does
     // for tool tips and screen readers.
-    const struct {
-        QWidget* control;
-        QString name;
-        QString description;
-    } controls[] = {
+    DescribeControls({
         {radSearchKeywords, {}, tr("Search for files whose names hold the words you type")},
         {cmbKeywords, tr("Keywords"), tr("The words to search for; earlier searches drop down")},
         {radSearchArtist, {}, tr("Search for the songs of one artist")},
@@ -134,12 +131,7 @@ void SearchEntryPanel::describe()
         {chkMatchAlbum, tr("Exact album match"), tr("Only songs whose album is exactly the one typed")},
         {cmdSearch, {}, tr("Starts the search; while one runs, stops it")},
         {cmdSearchMore, {}, tr("Asks the network again for more results of this search")},
-    };
-    for (const auto& c : controls) {
-        if (!c.name.isEmpty())
-            c.control->setAccessibleName(c.name);
-        c.control->setAccessibleDescription(c.description);
-    }
+    });
 }
 
 void SearchEntryPanel::layOut()

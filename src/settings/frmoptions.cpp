@@ -2,6 +2,7 @@
 #include "settings/frmoptions.h"
 
 #include "common/fileutils.h"
+#include "platform/controltexts.h"
 #include "platform/dialogs.h"
 #include "settings/options.h"
 #include "settings/stepspinbox.h"
@@ -150,11 +151,7 @@ QLabel* TfrmOptions::labelFor(QWidget* control, const QString& text)
 
 void TfrmOptions::describe()
 {
-    const struct {
-        QWidget* control;
-        QString name;
-        QString description;
-    } controls[] = {
+    DescribeControls({
         {txtDownloadsPath, tr("Downloads folder"),
          tr("Where downloads land and the music library is read from; type a full path or choose one")},
         {cmdBrowseDirectory, tr("Choose the downloads folder"), tr("Opens a folder chooser")},
@@ -172,12 +169,7 @@ void TfrmOptions::describe()
         {chkHideInLibrary, {}, tr("Search results you already have are left out of the list")},
         {cmdOK, {}, tr("Keeps the changes")},
         {cmdCancel, {}, tr("Leaves everything as it was")},
-    };
-    for (const auto& c : controls) {
-        if (!c.name.isEmpty())
-            c.control->setAccessibleName(c.name);
-        c.control->setAccessibleDescription(c.description);
-    }
+    });
 }
 
 void TfrmOptions::LoadOptions(TOptions& options)
