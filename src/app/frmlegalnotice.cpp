@@ -51,9 +51,11 @@ TfrmLegalNotice::TfrmLegalNotice(QWidget* owner, TOptions& options)
 
     chkDontRemind = new QCheckBox(QStringLiteral("Don't remind me in the future"), this);
     chkDontRemind->setObjectName(QStringLiteral("chkDontRemind"));
+    chkDontRemind->setAccessibleDescription(tr("This notice is not shown again before a download"));
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
+    cmdOK->setAccessibleDescription(tr("Closes this notice"));
     connect(cmdOK, &QPushButton::clicked, this, &TfrmLegalNotice::cmdOKClick);
 
     auto* bottom = new QHBoxLayout;

@@ -2,6 +2,7 @@
 #include "app/frmmain.h"
 
 #include "app/bootstraplists.h"
+#include "app/connecthostdialog.h"
 #include "app/connectionstatus.h"
 #include "app/enginecontrol.h"
 #include "app/engineevents.h"
@@ -48,7 +49,7 @@ TfrmMain::TfrmMain(QString appPath, TOptions& options, QString productKey, Engin
 
     pnlToolButtons = new ToolButtonBar(this);
     m_panels = new StatusPanels(*statusBar());
-    m_connection = new ConnectionStatus(*m_network, *m_panels, this);
+    m_connection = new ConnectionStatus(*m_network, *m_panels, m_options, this);
     m_services = std::make_unique<ViewServices>(m_appPath, m_engine->Engine(), *this, *m_panels,
                                                 *pnlToolButtons, [this] { ShowLegalNoticeDialog(); });
     createViews(std::move(player));
@@ -153,6 +154,7 @@ void TfrmMain::createViews(std::unique_ptr<AudioPlayer> player)
 void TfrmMain::connectMenus()
 {
     connect(m_menus, &MainMenus::ConnectChosen, this, &TfrmMain::mnuFileConnectClick);
+    connect(m_menus, &MainMenus::ConnectHostChosen, this, &TfrmMain::mnuFileConnectHostClick);
     connect(m_menus, &MainMenus::MinimizeChosen, this, &TfrmMain::mnuFileMinimizeClick);
     connect(m_menus, &MainMenus::ExitChosen, this, &TfrmMain::mnuFileExitClick);
     connect(m_menus, &MainMenus::ViewChosen, this, &TfrmMain::mnuViewClick);
@@ -395,6 +397,7 @@ void TfrmMain::tmrInitGnucDNATimer()
     m_services->ListEngineDownloads();
     m_services->PutRequeries();
     m_magnets->StartPending();
+    m_menus->EngineStarted();
     if (m_options.AutoConnect)
         ConnectNetwork();
     else
@@ -414,6 +417,20 @@ void TfrmMain::mnuFileConnectClick()
         ConnectNetwork();
     else
         DisconnectNetwork();
+}
+
+void TfrmMain::mnuFileConnectHostClick()
+{
+    ConnectHostDialog dialog(this);
+    if (Dialogs::instance().runModal(dialog) != QDialog::Accepted)
+        return;
+    m_network->AddHosts(dialog.Hosts());
+    // While a disconnect is under way the hosts are only kept; a later connect tries them first.
+    if (m_network->Disconnecting())
+        return;
+    if (m_menus->ConnectItemConnects())
+        m_menus->DisableConnectItem();
+    ConnectNetwork();
 }
 
 void TfrmMain::ConnectNetwork()

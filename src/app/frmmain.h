@@ -58,6 +58,8 @@ public:
 
     // Commands.
     void mnuFileConnectClick();
+    // File > Connect to Host...: the hosts named are kept in the host cache and connected to.
+    void mnuFileConnectHostClick();
     void mnuFileMinimizeClick();
     void mnuFileExitClick();
     void mnuViewClick(int tag);

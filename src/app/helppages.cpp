@@ -53,6 +53,12 @@ void HelpPages::OpenHelp()
 
 void HelpPages::ShowAbout()
 {
-    Dialogs::instance().information(&m_window, tr("About Tavrin"),
-                                    tr("Version %1").arg(QStringLiteral(TAVRIN_VERSION)));
+    // The licence and where to read more make the box wide enough for its caption, too.
+    QString text = tr("Version %1").arg(QStringLiteral(TAVRIN_VERSION)) + QStringLiteral("\n\n") +
+                   tr("Tavrin is free software: you may share and change it under the terms of the GNU "
+                      "General Public License, version 3 or later.");
+    const QString more = Address(ProductSite, QStringLiteral("/index.htm"), m_programFolder);
+    if (!more.isEmpty())
+        text += QStringLiteral("\n\n") + tr("Read more in %1").arg(QUrl(more).toDisplayString(QUrl::PreferLocalFile));
+    Dialogs::instance().information(&m_window, tr("About Tavrin"), text);
 }

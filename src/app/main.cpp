@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/applicationcontext.h"
+#include "app/commandline.h"
 #include "app/connectionlimit.h"
 #include "app/desktopintegration.h"
 #include "app/frmmain.h"
@@ -11,13 +12,18 @@
 #include "engine/engineloader.h"
 #include "library/mpvplayer.h"
 #include "platform/dialogs.h"
+#include "platform/focusframestyle.h"
 
 #include <QStandardPaths>
 #include <memory>
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> answered = CommandLine::AnswerWithoutWindow(argc, argv))
+        return *answered;
     TavrinApplication application(argc, argv);
+    // The keyboard's focus shows clearly in light and dark themes.
+    QApplication::setStyle(new FocusFrameStyle);
     // The window hides to the tray instead of closing; the program ends when it really closes.
     application.setQuitOnLastWindowClosed(false);
 

@@ -26,6 +26,12 @@ bool NetworkConnection::Disconnect()
     return true;
 }
 
+void NetworkConnection::AddHosts(const QStringList& hosts)
+{
+    for (const QString& host : hosts)
+        m_engine.Network->call(NetworkMember::AddHost, {host});
+}
+
 bool NetworkConnection::DisconnectFinished()
 {
     if (m_engine.ReadConnected())

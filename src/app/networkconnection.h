@@ -20,6 +20,9 @@ public:
     // False when there was nothing to do: already connected, or not connected.
     bool Connect();
     bool Disconnect();
+    // Hosts ("a.b.c.d:port") the user named: the engine keeps them in its host cache and, while
+    // connected, dials them at once.
+    void AddHosts(const QStringList& hosts);
     bool Disconnecting() const { return m_disconnectPoll.isActive(); }
     void StopWaiting() { m_disconnectPoll.stop(); }
     // True once the engine has ended its disconnect; the network is down then.

@@ -84,6 +84,8 @@ TSpeedButton* ToolButtonBar::addToolButton(MainView view, int command, const QSt
     auto* button = new TSpeedButton(int(view) * kViewTagStep + command, this);
     button->setObjectName(name);
     button->setToolTip(hint);
+    // A picture alone: its hint is what a screen reader says.
+    button->setAccessibleName(hint);
     button->setIcon(Artwork::glyph(Glyph(glyph)));
     button->setIconSize(QSize(32, 32));
     button->setGeometry(m_commandLeft + command * kCommandStep, kButtonTop, kButtonSize, kButtonSize);

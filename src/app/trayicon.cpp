@@ -34,7 +34,9 @@ void TrayIcon::HideWindow(QWidget& window)
 
 void TrayIcon::RestoreWindow(QWidget& window)
 {
-    window.showNormal();
+    // Back as it was: a maximised window stays maximised, only the minimising is undone.
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
     window.raise();
     window.activateWindow();
 }

@@ -15,6 +15,8 @@ WindowNotice::WindowNotice(QWidget* parent) : QFrame(parent), lblNotice(new QLab
     close->setObjectName(QStringLiteral("cmdCloseNotice"));
     close->setText(tr("Close"));
     close->setAutoRaise(true);
+    close->setAccessibleDescription(tr("Hides this message"));
+    lblNotice->setAccessibleName(tr("Message"));
     connect(close, &QToolButton::clicked, this, &QWidget::hide);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 2, 2, 2);

@@ -90,6 +90,9 @@ inline constexpr int32_t ProxiedPushes = 103;
 // asked again (-1 when no round is ahead). A change of either raises a change event.
 inline constexpr int32_t Status = 104;
 inline constexpr int32_t SecondsToNextRound = 105;
+// A host ("a.b.c.d:port") the user named: kept in the host cache, first among the ultrapeers and
+// cleared of earlier failures, and dialled at once while the network is connected.
+inline constexpr int32_t AddHost = 106;
 } // namespace NetworkMember
 
 // The host caches; each takes the full path of its file.
@@ -211,13 +214,15 @@ inline constexpr int32_t OnUpdate = 1;
 
 // What NetworkMember::Status answers. NoNetwork: the last round of host caches reached none,
 // as no name resolved or no route led to them (or the system says it is offline); CachesSilent:
-// caches were reached but none answered with hosts.
+// caches were reached but none answered with hosts; NoHostsKnown: the host cache is empty and
+// the web caches are not asked (the Bootstrap preference is off).
 enum class NetworkStatus : int32_t {
     NotConnecting = 0,
     LookingForHosts = 1,
     NoNetwork = 2,
     CachesSilent = 3,
-    Connected = 4
+    Connected = 4,
+    NoHostsKnown = 5
 };
 
 // What DownloadMember::State answers. Queued waits for a slot or a source; DiskFull and

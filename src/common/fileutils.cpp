@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 QByteArray TFileUtils::LoadFileText(const QString& path)
 {
@@ -26,4 +27,12 @@ bool TFileUtils::SaveFileText(const QString& path, const QByteArray& text)
         return false;
     }
     return file.commit();
+}
+
+QString TFileUtils::FolderWriteProblem(const QString& folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral("/.tavrin-write-XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    return {};
 }

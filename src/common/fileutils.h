@@ -17,4 +17,8 @@ public:
     // same folder, which then replaces the old file, so a failed write leaves the old content
     // in place. True when the file was written completely.
     static bool SaveFileText(const QString& path, const QByteArray& text);
+
+    // Why no file can be made in the folder (the system's reason), or an empty string when one
+    // can: a file is made and removed again, which also catches read-only disks.
+    static QString FolderWriteProblem(const QString& folder);
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "downloads/downloadsmodel.h"
 
+#include "common/columnheading.h"
 #include "common/formatting.h"
 #include "common/textcompare.h"
 #include "platform/artwork.h"
@@ -98,6 +99,30 @@ QString DownloadsModel::StatusText(DownloadStatus status)
     return {};
 }
 
+QString DownloadsModel::StatusTip(DownloadStatus status)
+{
+    switch (status) {
+    case DownloadStatus::Pending:
+        return tr("Waiting for a host to send the file");
+    case DownloadStatus::Receiving:
+        return tr("The file is arriving");
+    case DownloadStatus::Paused:
+        return tr("Paused: resume it to go on where it stopped");
+    case DownloadStatus::Complete:
+        return tr("The file is in your music folder");
+    case DownloadStatus::Cancelled:
+        return tr("Cancelled: what had arrived was removed");
+    case DownloadStatus::Queued:
+        return tr("Waiting for a free place: in a host's queue, or for one of your download slots");
+    case DownloadStatus::DiskFull:
+        return tr("The disk is full: make room, then resume the download");
+    case DownloadStatus::NotWritable:
+        return tr("Tavrin cannot write to the downloads folder: choose another one in the Control Panel, "
+                  "then resume the download");
+    }
+    return {};
+}
+
 QString DownloadsModel::SpeedText(int32_t rate)
 {
     if (rate < 1024)
@@ -117,8 +142,9 @@ QVariant DownloadsModel::data(const QModelIndex& index, int role) const
         return m_arrow;
     if (role == Qt::UserRole && index.column() == ProgressColumn)
         return row.progress;
+    // Where the row is in a host's queue when known, else what its state means.
     if (role == Qt::ToolTipRole)
-        return row.details.isEmpty() ? QVariant() : QVariant(row.details);
+        return row.details.isEmpty() ? StatusTip(row.status) : row.details;
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -139,11 +165,21 @@ QVariant DownloadsModel::data(const QModelIndex& index, int role) const
 
 QVariant DownloadsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return {};
+    // What each column holds, for its tool tip and for screen readers.
+    static const char* const descriptions[ColumnCount] = {
+        QT_TR_NOOP("The file being downloaded"),
+        QT_TR_NOOP("The file's whole size"),
+        QT_TR_NOOP("How much of the file has arrived"),
+        QT_TR_NOOP("What the download is doing; its tool tip says more"),
+        QT_TR_NOOP("The time left at the present speed"),
+        QT_TR_NOOP("How fast the file arrives"),
+        QT_TR_NOOP("Hosts sending the file, of the hosts known to have it"),
+        QT_TR_NOOP("How much of the file has arrived, as a bar")};
     static const char* const captions[ColumnCount] = {"File Name", "Size",  "Received", "Status",
                                                       "ETA",       "Speed", "Hosts",    "Progress"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
+    return ColumnHeading(role, QString::fromLatin1(captions[section]), tr(descriptions[section]));
 }
 
 int DownloadsModel::find(int32_t downloadId) const

@@ -49,6 +49,8 @@ public:
     static bool isFailed(DownloadStatus status);
     // What the Status column says.
     static QString StatusText(DownloadStatus status);
+    // What a state means and what to do about it, for the row's tool tip.
+    static QString StatusTip(DownloadStatus status);
     // The rate in bytes a second: "1023 B/s", or KB/s rounded with halves to even: "2 KB/s"
     // for 2560.
     static QString SpeedText(int32_t rate);

@@ -39,6 +39,9 @@ TfraDownloads::TfraDownloads(DownloadsHost& host, TOptions& options, QWidget* pa
     m_model = new DownloadsModel(this);
     lvwDownloads = new QTableView(this);
     lvwDownloads->setObjectName(QStringLiteral("lvwDownloads"));
+    lvwDownloads->setAccessibleName(tr("Downloads"));
+    lvwDownloads->setAccessibleDescription(
+        tr("The files being downloaded; the context menu previews, pauses, resumes and cancels them"));
     lvwDownloads->setModel(m_model);
     lvwDownloads->setItemDelegateForColumn(DownloadsModel::ProgressColumn,
                                            new ProgressDelegate(ListHasFocus, lvwDownloads));

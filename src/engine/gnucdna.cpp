@@ -89,6 +89,7 @@ void TGnucDNA::PushPreferences(const TP2POptions& options)
     Prefs->put(PrefsMember::ListenWhenConnected, options.ShareMusicFolder);
     Prefs->put(PrefsMember::ShareSubfolders, options.IncludeSubfolders);
     Prefs->put(PrefsMember::SharedFolder, options.ShareMusicFolder ? options.DownloadsPath : QString());
+    Prefs->put(PrefsMember::Bootstrap, options.UseWebCaches);
 }
 
 void TGnucDNA::LoadHostCaches(const QString& dataFolder)

@@ -40,7 +40,7 @@ public:
     void ReleaseEngine();
 
     // The download folders and limits, then sharing: the music folder (or none), the upload
-    // limits, and listening once connected while sharing.
+    // limits, and listening once connected while sharing; then whether web caches are asked.
     void PushPreferences(const TP2POptions& options);
     // dataFolder holds the host-cache files and their default lists.
     void LoadHostCaches(const QString& dataFolder);

@@ -23,6 +23,13 @@ Network::Network(std::shared_ptr<EngineState> state)
            [this](const Args&) { return Variant(int32_t(m_state->network->status())); });
     method(NetworkMember::SecondsToNextRound, 0,
            [this](const Args&) { return Variant(int32_t(m_state->network->secondsToNextRound())); });
+    method(NetworkMember::AddHost, 1, [this](const Args& a) {
+        const auto host = gnutella::ParseHostAddress(a[0].toString().trimmed().toLatin1());
+        if (!host)
+            throw EngineFailure{QStringLiteral("Not a host address: %1").arg(a[0].toString())};
+        m_state->network->post([host = *host](gnutella::NetworkEngine& e, gnutella::HostCache&) { e.addHost(host); });
+        return Variant();
+    });
 }
 
 void Network::init()

@@ -25,11 +25,15 @@ DetailsPanel::DetailsPanel(const AlbumArtFiles& files, QWidget* parent)
     imgCover = new QLabel(this);
     imgCover->setObjectName(QStringLiteral("imgCover"));
     imgCover->setFixedSize(200, 200);
+    imgCover->setAccessibleName(tr("Cover"));
+    imgCover->setAccessibleDescription(tr("The cover of the selected song's album"));
     imgCover->setScaledContents(true);
     ShowDefaultCover();
     memLyric = new QTextEdit(this);
     memLyric->setObjectName(QStringLiteral("memLyric"));
     memLyric->setReadOnly(true);
+    memLyric->setAccessibleName(tr("Lyrics"));
+    memLyric->setAccessibleDescription(tr("The lyrics of the selected song, where Tavrin has them"));
     memLyric->setAlignment(Qt::AlignCenter);
     QFont bold = memLyric->font();
     bold.setBold(true);

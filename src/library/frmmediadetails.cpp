@@ -56,6 +56,16 @@ TfrmMediaDetails::TfrmMediaDetails(QWidget* owner)
     form->addRow(tr("Genre"), cmbGenres);
     form->addRow(tr("Year"), txtYear);
     form->addRow(tr("Track"), txtTrack);
+    // What each field writes, for screen readers.
+    const std::pair<QWidget*, QString> descriptions[] = {
+        {txtTitle, tr("The song's title, written to its tag")},
+        {cmbArtists, tr("The artist; artists of your library drop down")},
+        {cmbAlbums, tr("The album; albums of your library drop down")},
+        {cmbGenres, tr("The genre")},
+        {txtYear, tr("The year, four digits")},
+        {txtTrack, tr("The track number, as 7, or 7/12 with the album's number of tracks")}};
+    for (const auto& [field, description] : descriptions)
+        field->setAccessibleDescription(description);
 
     cmdOK = new QPushButton(tr("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -64,6 +74,8 @@ TfrmMediaDetails::TfrmMediaDetails(QWidget* owner)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     for (QPushButton* button : {cmdOK, cmdCancel})
         button->setMinimumSize(75, 25);
+    cmdOK->setAccessibleDescription(tr("Writes the details into the file's tag"));
+    cmdCancel->setAccessibleDescription(tr("Leaves the file as it was"));
     connect(cmdOK, &QPushButton::clicked, this, &TfrmMediaDetails::cmdOKClick);
     connect(cmdCancel, &QPushButton::clicked, this, &TfrmMediaDetails::cmdCancelClick);
 

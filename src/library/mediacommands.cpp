@@ -95,8 +95,9 @@ bool MediaCommands::ConfirmDelete(const QList<int>& rows)
 {
     const QString question =
         rows.size() == 1
-            ? tr("Do you really want to delete\n%1 ?").arg(ShownFileName(m_model.at(rows.front()).fileName))
-            : tr("Do you really want to delete the selected files ?");
+            ? tr("Do you really want to delete\n%1 ?\nIt goes to the trash.")
+                  .arg(ShownFileName(m_model.at(rows.front()).fileName))
+            : tr("Do you really want to delete the selected files ?\nThey go to the trash.");
     return Dialogs::instance().confirm(&m_view, tr("Confirm Action"), question);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/medialistmodel.h"
 
+#include "common/columnheading.h"
 #include "common/formatting.h"
 #include "common/localnames.h"
 #include "platform/themecolours.h"
@@ -117,14 +118,26 @@ QString MediaListModel::shownFolder(size_t row) const
 
 QVariant MediaListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return {};
+    // What each column holds, for its tool tip and for screen readers.
+    static const char* const descriptions[ColumnCount] = {
+        QT_TR_NOOP("The kind of file"),
+        QT_TR_NOOP("The song's title, from its tag or file name"),
+        QT_TR_NOOP("The artist"),
+        QT_TR_NOOP("The album"),
+        QT_TR_NOOP("The genre"),
+        QT_TR_NOOP("The year"),
+        QT_TR_NOOP("The bit rate, in kilobits a second"),
+        QT_TR_NOOP("The playing time"),
+        QT_TR_NOOP("The file's size"),
+        QT_TR_NOOP("The file's name"),
+        QT_TR_NOOP("The track number on its album"),
+        QT_TR_NOOP("The folder beneath the music folder that holds the file")};
     static const char* const captions[] = {"",     "Title",   "Artist",   "Album", "Genre",     "Year",
                                            "Quality", "Duration", "Size",  "File Name", "Track"};
-    if (section == FolderColumn)
-        return tr("Folder");
-    return section >= 0 && section < int(std::size(captions)) ? QString::fromLatin1(captions[section])
-                                                              : QVariant();
+    const QString caption = section == FolderColumn ? tr("Folder") : QString::fromLatin1(captions[section]);
+    return ColumnHeading(role, caption, tr(descriptions[section]), tr("File Type"));
 }
 
 QVariant MediaListModel::StripeAt(int position)

@@ -17,9 +17,14 @@ MediaListPanel::MediaListPanel(MediaFilterModel& filter, QWidget* parent) : QWid
     txtFilter->setObjectName(QStringLiteral("txtFilter"));
     txtFilter->setPlaceholderText(tr("Filter by title, artist or album"));
     txtFilter->setClearButtonEnabled(true);
+    txtFilter->setAccessibleName(tr("Filter"));
+    txtFilter->setAccessibleDescription(tr("Shows only the songs whose title, artist or album holds the text typed"));
     connect(txtFilter, &QLineEdit::textChanged, &filter, &MediaFilterModel::setFilterText);
     lvwMedia = new QTableView(this);
     lvwMedia->setObjectName(QStringLiteral("lvwMedia"));
+    lvwMedia->setAccessibleName(tr("Music Files"));
+    lvwMedia->setAccessibleDescription(
+        tr("The songs of your music folder; Enter plays the selected ones, the context menu offers more"));
     lvwMedia->setModel(&filter);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -35,23 +35,31 @@ TPlayerBar::TPlayerBar(AudioPlayer& player, MusicPlayback& playback, QWidget* pa
     : QWidget(parent), m_player(player), m_playback(playback)
 {
     m_previous = addButton(QStringLiteral("btnPrevious"), style()->standardIcon(QStyle::SP_MediaSkipBackward),
-                           tr("Previous"));
-    m_playPause = addButton(QStringLiteral("btnPlayPause"), {}, tr("Play / Pause"));
-    m_stop = addButton(QStringLiteral("btnStop"), style()->standardIcon(QStyle::SP_MediaStop), tr("Stop"));
-    m_next = addButton(QStringLiteral("btnNext"), style()->standardIcon(QStyle::SP_MediaSkipForward), tr("Next"));
+                           tr("Previous"),
+                           tr("Goes back to the song before"));
+    m_playPause = addButton(QStringLiteral("btnPlayPause"), {}, tr("Play / Pause"),
+                            tr("Plays the selected songs, or pauses and goes on"));
+    m_stop = addButton(QStringLiteral("btnStop"), style()->standardIcon(QStyle::SP_MediaStop), tr("Stop"),
+                       tr("Stops the song playing"));
+    m_next = addButton(QStringLiteral("btnNext"), style()->standardIcon(QStyle::SP_MediaSkipForward), tr("Next"),
+                       tr("Goes on to the next song"));
     m_position = new QSlider(Qt::Horizontal, this);
     m_position->setRange(0, 0);
     m_position->setAccessibleName(tr("Position"));
+    m_position->setAccessibleDescription(tr("Where the song playing is; moving it goes there"));
     m_time = new QLabel(QStringLiteral("00:00:00 / 00:00:00"), this);
     m_shuffle = addButton(QStringLiteral("btnShuffle"), QIcon::fromTheme(QStringLiteral("media-playlist-shuffle")),
-                          tr("Shuffle"));
+                          tr("Shuffle"), tr("Plays the songs in a random order"));
     m_shuffle->setCheckable(true);
-    m_repeat = addButton(QStringLiteral("btnRepeat"), {}, tr("Repeat"));
+    m_repeat = addButton(QStringLiteral("btnRepeat"), {}, tr("Repeat"),
+                         tr("Repeats nothing, the whole list or the one song"));
     m_repeat->setCheckable(true);
     m_queue = addButton(QStringLiteral("btnQueue"), QIcon::fromTheme(QStringLiteral("view-media-playlist")),
-                        tr("Queue"));
+                        tr("Queue"),
+                        tr("Shows the songs still to play"));
     m_queue->setCheckable(true);
-    m_replayGain = addButton(QStringLiteral("btnReplayGain"), {}, tr("ReplayGain"));
+    m_replayGain = addButton(QStringLiteral("btnReplayGain"), {}, tr("ReplayGain"),
+                             tr("Evens out loudness by the songs' tags: by track, by album, or off"));
     m_replayGain->setPopupMode(QToolButton::InstantPopup);
     buildReplayGainMenu();
     auto* volumeIcon = new QLabel(this);
@@ -62,6 +70,7 @@ TPlayerBar::TPlayerBar(AudioPlayer& player, MusicPlayback& playback, QWidget* pa
     m_volume->setFixedWidth(90);
     m_volume->setToolTip(tr("Volume"));
     m_volume->setAccessibleName(tr("Volume"));
+    m_volume->setAccessibleDescription(tr("How loud the music plays"));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
@@ -95,7 +104,8 @@ TPlayerBar::TPlayerBar(AudioPlayer& player, MusicPlayback& playback, QWidget* pa
     refresh();
 }
 
-QToolButton* TPlayerBar::addButton(const QString& name, const QIcon& icon, const QString& text)
+QToolButton* TPlayerBar::addButton(const QString& name, const QIcon& icon, const QString& text,
+                                   const QString& description)
 {
     auto* button = new QToolButton(this);
     button->setObjectName(name);
@@ -103,6 +113,7 @@ QToolButton* TPlayerBar::addButton(const QString& name, const QIcon& icon, const
     button->setText(text);
     button->setToolTip(text);
     button->setAccessibleName(text);
+    button->setAccessibleDescription(description);
     // A button whose theme has no picture for it shows its text.
     button->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
     return button;

@@ -24,7 +24,7 @@ public:
     void SetStarter(std::function<void()> start) { m_start = std::move(start); }
 
 private:
-    QToolButton* addButton(const QString& name, const QIcon& icon, const QString& text);
+    QToolButton* addButton(const QString& name, const QIcon& icon, const QString& text, const QString& description);
     void buildReplayGainMenu();
     void refresh();
     // Shows the shuffle, repeat, queue, ReplayGain and volume settings as they are.

@@ -219,14 +219,17 @@ QPixmap Artwork::defaultCover(int side)
     return pixmap;
 }
 
-QPixmap Artwork::stars(int stars)
+QPixmap Artwork::stars(int stars, bool hollow)
 {
     QPixmap pixmap(65, 17);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0xb0, 0x7c, 0x0a), 0.8));
-    p.setBrush(QColor(0xf5, 0xc0, 0x1a));
+    p.setPen(QPen(QColor(0xb0, 0x7c, 0x0a), hollow ? 1.4 : 0.8));
+    if (hollow)
+        p.setBrush(Qt::NoBrush);
+    else
+        p.setBrush(QColor(0xf5, 0xc0, 0x1a));
     for (int i = 0; i < std::clamp(stars, 0, 5); ++i) {
         QPolygonF star;
         const QPointF centre(6.5 + i * 13, 8.5);

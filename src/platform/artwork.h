@@ -24,5 +24,6 @@ public:
     // The cover shown when a file has none: a record sleeve with a note.
     static QPixmap defaultCover(int side);
     // Availability: 65 x 17 pixels, stars (1 to 5) gold stars from the left, transparent.
-    static QPixmap stars(int stars);
+    // hollow draws the stars as outlines only: the one star of a single host.
+    static QPixmap stars(int stars, bool hollow = false);
 };

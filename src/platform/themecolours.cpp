@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/themecolours.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QColor kStripe(238, 250, 255);
@@ -38,6 +41,29 @@ QColor SearchStrip(const QPalette& palette)
 QColor SearchPanel(const QPalette& palette)
 {
     return IsDark(palette) ? blend(palette.color(QPalette::AlternateBase), kStrip, 0.12) : kPanel;
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a) + 0.05, y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
+QColor FocusFrame(const QPalette& palette)
+{
+    constexpr double kVisible = 3.0;
+    const QColor window = palette.color(QPalette::Window);
+    const QColor base = palette.color(QPalette::Base);
+    const QColor away = IsDark(palette) ? QColor(Qt::white) : QColor(Qt::black);
+    QColor frame = palette.color(QPalette::Highlight);
+    // Towards white or black in small steps, so the theme's hue stays as long as it can.
+    for (int step = 0; step < 10 && std::min(Contrast(frame, window), Contrast(frame, base)) < kVisible; ++step)
+        frame = blend(frame, away, 0.2);
+    return frame;
 }
 
 } // namespace ThemeColours

@@ -16,5 +16,10 @@ QColor ListStripe(const QPalette& palette);
 // The search view's coloured strip and the entry panel inside it.
 QColor SearchStrip(const QPalette& palette);
 QColor SearchPanel(const QPalette& palette);
+// The frame around the control that has the keyboard's focus: the theme's highlight, made lighter
+// (dark themes) or darker (light ones) until it stands out at 3:1 from windows and lists.
+QColor FocusFrame(const QPalette& palette);
+// The contrast of two colours as readability guidelines measure it, from 1 to 21.
+double Contrast(const QColor& a, const QColor& b);
 
 } // namespace ThemeColours

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/albumresultsmodel.h"
 
+#include "common/columnheading.h"
+
 #include <algorithm>
 
 namespace {
@@ -124,12 +126,22 @@ QVariant AlbumResultsModel::trackData(const Album& album, const AlbumTrack& trac
 
 QVariant AlbumResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return {};
+    // What each column holds, for its tool tip and for screen readers.
+    static const char* const descriptions[ColumnCount] = {
+        QT_TR_NOOP("The album, and beneath it its songs"),
+        QT_TR_NOOP("The album's artist"),
+        QT_TR_NOOP("The year the hosts tell"),
+        QT_TR_NOOP("How many of the album's songs were found, of how many it has"),
+        QT_TR_NOOP("How many hosts offer songs of the album"),
+        QT_TR_NOOP("The bit rate most of its songs have, in kilobits a second"),
+        QT_TR_NOOP("How many of its songs are in your library already"),
+        QT_TR_NOOP("What is being done with the album")};
     static const char* const captions[ColumnCount] = {
         QT_TR_NOOP("Album"), QT_TR_NOOP("Artist"),   QT_TR_NOOP("Year"),       QT_TR_NOOP("Tracks"),
         QT_TR_NOOP("Hosts"), QT_TR_NOOP("Bit Rate"), QT_TR_NOOP("In Library"), QT_TR_NOOP("Status")};
-    return section >= 0 && section < ColumnCount ? tr(captions[section]) : QVariant();
+    return ColumnHeading(role, tr(captions[section]), tr(descriptions[section]));
 }
 
 bool AlbumResultsModel::add(const AlbumHit& hit)

@@ -19,6 +19,8 @@ constexpr int kPaintPauseMilliseconds = 50;
 AlbumResultsTree::AlbumResultsTree(QWidget* parent) : QTreeView(parent), m_model(new AlbumResultsModel(this))
 {
     setObjectName(QStringLiteral("tvwAlbums"));
+    setAccessibleName(tr("Albums Found"));
+    setAccessibleDescription(tr("The albums found, each with its songs; Enter downloads the selected ones"));
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

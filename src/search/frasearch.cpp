@@ -211,6 +211,7 @@ void TfraSearch::clearResults()
 {
     m_missingTracks->endAll();
     m_gate->clear();
+    m_list->setTitle(QString());
     albums().clear();
 }
 
@@ -235,7 +236,8 @@ void TfraSearch::BrowseHost()
     m_list->setAlbumMode(false);
     results().setSortState(0);
     m_session.browse(host);
-    m_gate->searchStarted(m_session.id(), QString());
+    m_gate->browseStarted(m_session.id());
+    m_list->setTitle(tr("Files of %1").arg(host));
     m_entry->setRunning(true);
     // A host's list comes whole: there is no more to ask for.
     m_entry->setSearchMoreEnabled(false);

@@ -38,8 +38,16 @@ void ResultGate::searchStarted(int32_t searchId, const QString& query)
     m_spamRules.searchStarted(searchId, query);
 }
 
+void ResultGate::browseStarted(int32_t searchId)
+{
+    m_spamRules.searchStarted(searchId, QString());
+    m_browsing = true;
+    showResultCount();
+}
+
 void ResultGate::clear()
 {
+    m_browsing = false;
     m_results.clear();
     m_hidden.clear();
     m_hiddenInLibrary.clear();
@@ -173,7 +181,9 @@ int ResultGate::hiddenCount() const
 void ResultGate::showResultCount()
 {
     const int hidden = hiddenCount();
-    const QString shown = tr(" Search Results: %1").arg(m_results.rowCount() - (m_showHidden ? hidden : 0));
+    // A host's list counts its files; a search its results.
+    const int count = m_results.rowCount() - (m_showHidden ? hidden : 0);
+    const QString shown = m_browsing ? tr(" Files: %1").arg(count) : tr(" Search Results: %1").arg(count);
     m_host.SetStatusText(1, hidden == 0 ? shown : shown + tr(" (%1 hidden)").arg(hidden));
 }
 

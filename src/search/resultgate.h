@@ -33,6 +33,8 @@ public:
     // every change).
     void loadSpamList(const QString& path);
     void searchStarted(int32_t searchId, const QString& query);
+    // A host's files listed as a search: the status counts "Files" until the next clear.
+    void browseStarted(int32_t searchId);
     // Empties the list and forgets the results kept out of it.
     void clear();
     // What became of an admitted result: listed, in the library (listed or kept out), or hidden
@@ -88,6 +90,7 @@ private:
     // so that a result coming in does not walk the whole list for the status bar's count.
     int m_hiddenListed = 0;
     bool m_showHidden = false;
+    bool m_browsing = false;
     // Files marked as spam in this session that name no SHA-1 (so are not kept in spam.dat), and
     // files the user said are not spam; by SHA-1, or by name and size.
     QSet<QString> m_markedHere;

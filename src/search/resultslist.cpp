@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
@@ -28,6 +29,8 @@ ResultsList::ResultsList(std::function<bool()> searchOpen, QWidget* parent)
     m_model = new ResultsModel([](int index) { return QVariant(SystemIcons::shared().icon(index)); }, this);
     lvwResults = new QTableView(this);
     lvwResults->setObjectName(QStringLiteral("lvwResults"));
+    lvwResults->setAccessibleDescription(
+        tr("The files found; Enter downloads the selected ones, the context menu offers more"));
     lvwResults->setModel(m_model);
     lvwResults->setItemDelegateForColumn(ResultsModel::AvailabilityColumn, new StarDelegate(lvwResults));
     ConfigureReportList(lvwResults, {20, 150, 100, 65, 50, 75, 75, 70, 60});
@@ -53,13 +56,26 @@ ResultsList::ResultsList(std::function<bool()> searchOpen, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    lblTitle = new QLabel(this);
+    lblTitle->setObjectName(QStringLiteral("lblResultsTitle"));
+    lblTitle->setContentsMargins(4, 2, 4, 2);
+    lblTitle->hide();
+    layout->addWidget(lblTitle);
     layout->addWidget(m_pages, 1);
+    setTitle(QString());
     // Under the list, above the count of results in the status bar.
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(4, 2, 4, 2);
     footer->addWidget(chkShowHidden);
     footer->addStretch();
     layout->addLayout(footer);
+}
+
+void ResultsList::setTitle(const QString& title)
+{
+    lblTitle->setText(title);
+    lblTitle->setVisible(!title.isEmpty());
+    lvwResults->setAccessibleName(title.isEmpty() ? tr("Search Results") : title);
 }
 
 void ResultsList::setAlbumMode(bool albums)

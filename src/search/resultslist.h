@@ -8,6 +8,7 @@
 class AlbumResultsTree;
 class QAction;
 class QCheckBox;
+class QLabel;
 class QMenu;
 class QStackedWidget;
 class QTableView;
@@ -38,6 +39,9 @@ public:
     // clipboard.
     void copyMagnetLinks() const;
     void setShowHidden(bool show);
+    // A line above the list that says whose files it holds ("Files of HOST"); empty hides it
+    // again, for a search's results.
+    void setTitle(const QString& title);
 
 signals:
     // Double click, Enter, or the menu's Download.
@@ -66,6 +70,7 @@ private:
     AlbumResultsTree* tvwAlbums;
     QStackedWidget* m_pages;
     QCheckBox* chkShowHidden;
+    QLabel* lblTitle;
     QMenu* popResults;
     QAction* mnuPopResultsDownload;
     QAction* mnuPopResultsCopyMagnet;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/resultsmodel.h"
 
+#include "common/columnheading.h"
 #include "common/formatting.h"
 #include "common/textcompare.h"
 #include "platform/themecolours.h"
@@ -12,6 +13,9 @@
 
 int ResultsModel::availabilityPicture(int32_t hosts)
 {
+    // One host alone shows a hollow star, so it is told from two to four.
+    if (hosts <= 1)
+        return OneHostPicture;
     if (hosts >= 50)
         return 4;
     if (hosts >= 20)
@@ -21,6 +25,15 @@ int ResultsModel::availabilityPicture(int32_t hosts)
     if (hosts >= 5)
         return 1;
     return 0;
+}
+
+QString ResultsModel::statusTip(const QString& status)
+{
+    if (status == QLatin1String("In Library"))
+        return tr("This song is already in your music library");
+    if (status == QLatin1String("Downloading"))
+        return tr("This file is among your downloads");
+    return {};
 }
 
 ResultsModel::ResultsModel(std::function<QVariant(int)> icons, QObject* parent)
@@ -45,10 +58,16 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
         return m_icons ? m_icons(row.icon) : QVariant();
     if (role == Qt::UserRole && index.column() == AvailabilityColumn)
         return availabilityPicture(row.hosts);
+    // The stars' cell has no text of its own: its tool tip and screen readers tell the count.
+    if ((role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) && index.column() == AvailabilityColumn &&
+        row.hiddenAs.isEmpty())
+        return tr("%n host(s)", nullptr, int(row.hosts));
     if (role == Qt::ForegroundRole && !row.hiddenAs.isEmpty())
         return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
     if (role == Qt::ToolTipRole && !row.hiddenAs.isEmpty())
         return row.hiddenAs;
+    if (role == Qt::ToolTipRole && index.column() == StatusColumn)
+        return statusTip(row.status);
     if (role != Qt::DisplayRole)
         return {};
     if (index.column() == StatusColumn && !row.hiddenAs.isEmpty())
@@ -67,11 +86,22 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return {};
+    // What each column holds, for its tool tip and for screen readers.
+    static const char* const descriptions[ColumnCount] = {
+        QT_TR_NOOP("The kind of file"),
+        QT_TR_NOOP("The song's title, from its file name"),
+        QT_TR_NOOP("The artist, from the file name"),
+        QT_TR_NOOP("How easily the file can be had: more stars, more hosts offer it; a hollow star, one host"),
+        QT_TR_NOOP("How many hosts offer the file"),
+        QT_TR_NOOP("The file's size"),
+        QT_TR_NOOP("Whether the file is in your library, among your downloads, or hidden as spam"),
+        QT_TR_NOOP("The bit rate the host tells, in kilobits a second"),
+        QT_TR_NOOP("The playing time the host tells")};
     static const char* const captions[ColumnCount] = {"", "Title", "Artist", "Availability",
                                                       "Hosts", "Size", "Status", "Bit Rate", "Length"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
+    return ColumnHeading(role, QString::fromLatin1(captions[section]), tr(descriptions[section]), tr("File Type"));
 }
 
 int ResultsModel::find(int32_t searchId, int32_t resultId) const

@@ -50,8 +50,11 @@ class ResultsModel final : public RowTableModel<ResultRow> {
 public:
     enum Column { IconColumn, TitleColumn, ArtistColumn, AvailabilityColumn, HostsColumn,
                   SizeColumn, StatusColumn, BitRateColumn, LengthColumn, ColumnCount };
-    // The picture (0 to 4) for a host count.
+    // The picture (0 to 4) for a host count; a single host has a picture of its own.
+    static constexpr int OneHostPicture = -1;
     static int availabilityPicture(int32_t hosts);
+    // What a row's status means, for its tool tip.
+    static QString statusTip(const QString& status);
 
     explicit ResultsModel(std::function<QVariant(int)> icons, QObject* parent = nullptr);
 

@@ -3,6 +3,7 @@
 
 #include "common/stringutils.h"
 #include "common/textcompare.h"
+#include "platform/controltexts.h"
 #include "search/searchhistory.h"
 
 #include <QAbstractItemView>
@@ -70,6 +71,7 @@ SearchEntryPanel::SearchEntryPanel(QWidget* parent) : QWidget(parent)
     cmdSearch->setEnabled(false);
     cmdSearchMore->setEnabled(false);
     radSearchKeywords->setChecked(true);
+    describe();
     m_history = std::make_unique<SearchHistory>(
         SearchHistory::Boxes{cmbKeywords, cmbArtists, cmbSongArtists, cmbAlbumArtists, cmbAlbums});
 
@@ -113,6 +115,29 @@ QComboBox* SearchEntryPanel::historyBox(const QString& name)
     completer->setMaxVisibleItems(SearchHistory::Limit);
     box->setCompleter(completer);
     return box;
+}
+
+void SearchEntryPanel::describe()
+{
+    // Names where a control has no caption of its own, or shares it with others; what each does
+    // for tool tips and screen readers.
+    DescribeControls({
+        {radSearchKeywords, {}, tr("Search for files whose names hold the words you type")},
+        {cmbKeywords, tr("Keywords"), tr("The words to search for; earlier searches drop down")},
+        {radSearchArtist, {}, tr("Search for the songs of one artist")},
+        {cmbArtists, tr("Artist"), tr("The artist whose songs to search for")},
+        {chkMatchArtist, tr("Exact artist match"), tr("Only songs whose artist is exactly the one typed")},
+        {radSearchSong, {}, tr("Search for one song by its artist and title")},
+        {cmbSongArtists, tr("Song artist"), tr("The artist of the song to search for")},
+        {txtSongTitle, tr("Song title"), tr("The title of the song to search for")},
+        {chkMatchSong, tr("Exact song match"), tr("Only songs whose artist and title are exactly the ones typed")},
+        {radSearchAlbum, {}, tr("Search for the songs of one album")},
+        {cmbAlbumArtists, tr("Album artist"), tr("The artist of the album to search for")},
+        {cmbAlbums, tr("Album"), tr("The name of the album to search for")},
+        {chkMatchAlbum, tr("Exact album match"), tr("Only songs whose album is exactly the one typed")},
+        {cmdSearch, {}, tr("Starts the search; while one runs, stops it")},
+        {cmdSearchMore, {}, tr("Asks the network again for more results of this search")},
+    });
 }
 
 void SearchEntryPanel::layOut()

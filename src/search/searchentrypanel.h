@@ -86,6 +86,8 @@ private:
     QComboBox* modeBox() const;
     // The text of a box, without the prompt it may still show.
     static QString entered(const QString& text, const QString& prompt);
+    // Accessible names and descriptions of the controls.
+    void describe();
     void layOut();
     // Enter while a box's history is offered searches what the box shows.
     bool takeOfferedEntry(QObject* watched);

@@ -2,6 +2,7 @@
 #include "search/stardelegate.h"
 
 #include "platform/artwork.h"
+#include "search/resultsmodel.h"
 
 #include <QPainter>
 
@@ -9,6 +10,7 @@ StarDelegate::StarDelegate(QObject* parent) : QStyledItemDelegate(parent)
 {
     for (int i = 0; i < 5; ++i)
         m_pictures[i] = Artwork::stars(i + 1);
+    m_oneHost = Artwork::stars(1, true);
 }
 
 void StarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -22,10 +24,12 @@ void StarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->fillRect(option.rect, background.value<QColor>());
     else if (selected)
         painter->fillRect(option.rect, option.palette.highlight());
-    const int picture = std::clamp(index.data(Qt::UserRole).toInt(), 0, 4);
+    const int picture = index.data(Qt::UserRole).toInt();
     painter->save();
     if (selected)
         painter->setOpacity(0.75);
-    painter->drawPixmap(option.rect.topLeft(), m_pictures[picture]);
+    painter->drawPixmap(option.rect.topLeft(), picture == ResultsModel::OneHostPicture
+                                                   ? m_oneHost
+                                                   : m_pictures[std::clamp(picture, 0, 4)]);
     painter->restore();
 }

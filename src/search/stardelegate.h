@@ -4,8 +4,8 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
-// Draws the Availability cell as one to five gold stars, blended with the selection colour on
-// selected rows; the cell's text is not drawn.
+// Draws the Availability cell as one to five gold stars (a hollow one for a single host),
+// blended with the selection colour on selected rows; the cell's text is not drawn.
 class StarDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -15,4 +15,5 @@ public:
 
 private:
     QPixmap m_pictures[5];
+    QPixmap m_oneHost;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/frmoptions.h"
 
+#include "common/fileutils.h"
+#include "platform/controltexts.h"
 #include "platform/dialogs.h"
 #include "settings/options.h"
 #include "settings/stepspinbox.h"
@@ -54,6 +56,11 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     gbxHeader03->setObjectName(QStringLiteral("gbxHeader03"));
     chkAutoConnect = new QCheckBox(QStringLiteral("Connect on startup"), gbxHeader03);
     chkAutoConnect->setObjectName(QStringLiteral("chkAutoConnect"));
+    chkUseWebCaches = new QCheckBox(tr("Ask web caches for hosts"), gbxHeader03);
+    chkUseWebCaches->setObjectName(QStringLiteral("chkUseWebCaches"));
+    chkUseWebCaches->setToolTip(tr("When Tavrin knows no host to connect to, it asks web caches on the "
+                                   "Internet for some; off, only the hosts you add with File > "
+                                   "Connect to Host... are tried"));
     chkClearCompleted = new QCheckBox(QStringLiteral("Clear downloads when complete"), gbxHeader03);
     chkClearCompleted->setObjectName(QStringLiteral("chkClearCompleted"));
     auto* line = new QFrame(gbxHeader03);
@@ -67,13 +74,14 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     updDownloadsKb->setMinimumWidth(90);
     auto* network = new QGridLayout(gbxHeader03);
     network->addWidget(chkAutoConnect, 0, 0, 1, 3);
-    network->addWidget(chkClearCompleted, 1, 0, 1, 3);
-    network->addWidget(line, 2, 0, 1, 3);
-    network->addWidget(new QLabel(QStringLiteral("Maximum simultaneous downloads:"), gbxHeader03), 3, 0);
-    network->addWidget(updMaxDownloads, 3, 1);
-    network->addWidget(new QLabel(QStringLiteral("Available bandwidth for downloads:"), gbxHeader03), 4, 0);
-    network->addWidget(updDownloadsKb, 4, 1);
-    network->addWidget(new QLabel(QStringLiteral("KB"), gbxHeader03), 4, 2);
+    network->addWidget(chkUseWebCaches, 1, 0, 1, 3);
+    network->addWidget(chkClearCompleted, 2, 0, 1, 3);
+    network->addWidget(line, 3, 0, 1, 3);
+    network->addWidget(labelFor(updMaxDownloads, QStringLiteral("Maximum simultaneous downloads:")), 4, 0);
+    network->addWidget(updMaxDownloads, 4, 1);
+    network->addWidget(labelFor(updDownloadsKb, QStringLiteral("Available bandwidth for downloads:")), 5, 0);
+    network->addWidget(updDownloadsKb, 5, 1);
+    network->addWidget(new QLabel(QStringLiteral("KB"), gbxHeader03), 5, 2);
     network->setColumnStretch(0, 1);
 
     chkDesktopNotifications = new QCheckBox(QStringLiteral("Show desktop notifications"), this);
@@ -97,9 +105,9 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     updMaxUploads->setMinimumWidth(90);
     auto* sharing = new QGridLayout(gbxSharing);
     sharing->addWidget(chkShareMusicFolder, 0, 0, 1, 2);
-    sharing->addWidget(new QLabel(QStringLiteral("Upload limit (KB/s, 0 = none):"), gbxSharing), 1, 0);
+    sharing->addWidget(labelFor(updUploadsKb, QStringLiteral("Upload limit (KB/s, 0 = none):")), 1, 0);
     sharing->addWidget(updUploadsKb, 1, 1);
-    sharing->addWidget(new QLabel(QStringLiteral("Maximum simultaneous uploads:"), gbxSharing), 2, 0);
+    sharing->addWidget(labelFor(updMaxUploads, QStringLiteral("Maximum simultaneous uploads:")), 2, 0);
     sharing->addWidget(updMaxUploads, 2, 1);
     sharing->setColumnStretch(0, 1);
 
@@ -124,12 +132,44 @@ TfrmOptions::TfrmOptions(QWidget* owner, QString appPath)
     layout->addStretch();
     layout->addLayout(buttons);
     setMinimumSize(341, 334);
+    describe();
 
     connect(cmdBrowseDirectory, &QPushButton::clicked, this, &TfrmOptions::cmdBrowseDirectoryClick);
     connect(cmdClearSearchHistory, &QPushButton::clicked, this,
             &TfrmOptions::cmdClearSearchHistoryClick);
     connect(cmdOK, &QPushButton::clicked, this, &TfrmOptions::cmdOKClick);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QLabel* TfrmOptions::labelFor(QWidget* control, const QString& text)
+{
+    // The label names its box for screen readers.
+    auto* label = new QLabel(text, control->parentWidget());
+    label->setBuddy(control);
+    return label;
+}
+
+void TfrmOptions::describe()
+{
+    DescribeControls({
+        {txtDownloadsPath, tr("Downloads folder"),
+         tr("Where downloads land and the music library is read from; type a full path or choose one")},
+        {cmdBrowseDirectory, tr("Choose the downloads folder"), tr("Opens a folder chooser")},
+        {chkUseSearchHistory, {}, tr("Earlier searches are remembered and offered in the search boxes")},
+        {cmdClearSearchHistory, {}, tr("Forgets the earlier searches at once")},
+        {chkAutoConnect, {}, tr("Tavrin connects to the network when it starts")},
+        {chkClearCompleted, {}, tr("Finished downloads leave the downloads list by themselves")},
+        {updMaxDownloads, {}, tr("How many files are downloaded at once")},
+        {updDownloadsKb, {}, tr("The most bandwidth downloads use, in kilobytes a second")},
+        {chkDesktopNotifications, {}, tr("Finished downloads and the network's state are told on the desktop")},
+        {chkNowPlayingNotifications, {}, tr("The desktop shows each song as it starts, with its cover")},
+        {chkShareMusicFolder, {}, tr("Other hosts may find and download the files of your music folder")},
+        {updUploadsKb, {}, tr("The most bandwidth uploads use, in kilobytes a second; 0 for no limit")},
+        {updMaxUploads, {}, tr("How many hosts may download from you at once")},
+        {chkHideInLibrary, {}, tr("Search results you already have are left out of the list")},
+        {cmdOK, {}, tr("Keeps the changes")},
+        {cmdCancel, {}, tr("Leaves everything as it was")},
+    });
 }
 
 void TfrmOptions::LoadOptions(TOptions& options)
@@ -139,6 +179,7 @@ void TfrmOptions::LoadOptions(TOptions& options)
     chkIncludeSubfolders->setChecked(options.IncludeSubfolders);
     chkUseSearchHistory->setChecked(options.UseSearchHistory);
     chkAutoConnect->setChecked(options.AutoConnect);
+    chkUseWebCaches->setChecked(options.UseWebCaches);
     chkClearCompleted->setChecked(options.ClearCompleted);
     chkDesktopNotifications->setChecked(options.DesktopNotifications);
     chkNowPlayingNotifications->setChecked(options.NowPlayingNotifications);
@@ -164,6 +205,7 @@ void TfrmOptions::StoreOptions()
     m_options->IncludeSubfolders = chkIncludeSubfolders->isChecked();
     m_options->UseSearchHistory = chkUseSearchHistory->isChecked();
     m_options->AutoConnect = chkAutoConnect->isChecked();
+    m_options->UseWebCaches = chkUseWebCaches->isChecked();
     m_options->ClearCompleted = chkClearCompleted->isChecked();
     m_options->DesktopNotifications = chkDesktopNotifications->isChecked();
     m_options->NowPlayingNotifications = chkNowPlayingNotifications->isChecked();
@@ -196,7 +238,7 @@ bool TfrmOptions::makeFolder(const QString& folder)
         return false;
     }
     if (found.exists())
-        return true;
+        return writable(folder);
     if (!dialogs.confirm(
             this, QStringLiteral("Confirm Action"),
             QStringLiteral("The folder\n%1\ndoes not exist. Do you want to create it?").arg(folder)))
@@ -206,7 +248,21 @@ bool TfrmOptions::makeFolder(const QString& folder)
                             QStringLiteral("The folder could not be created."));
         return false;
     }
-    return true;
+    return writable(folder);
+}
+
+bool TfrmOptions::writable(const QString& folder)
+{
+    // Downloads land here: a folder nothing can be written to is refused now, not at the first
+    // download.
+    const QString problem = TFileUtils::FolderWriteProblem(folder);
+    if (problem.isEmpty())
+        return true;
+    Dialogs::instance().information(
+        this, tr("Information"),
+        tr("Tavrin cannot write to the folder\n%1\n(%2).\nPlease choose a folder you may write to.")
+            .arg(folder, problem));
+    return false;
 }
 
 bool TfrmOptions::checkTypedFolder()

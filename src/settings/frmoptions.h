@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class TOptions;
@@ -34,9 +35,14 @@ public:
     static constexpr int MaxUploadsLow = 1, MaxUploadsHigh = 20;
 
 private:
+    static QLabel* labelFor(QWidget* control, const QString& text);
+    // Accessible names and descriptions of the controls.
+    void describe();
     void deleteHistoryFiles() const;
     // Asks before creating a folder that does not exist; false when there is none to use.
     bool makeFolder(const QString& folder);
+    // True when files can be made in the folder; otherwise the user is told why.
+    bool writable(const QString& folder);
     // The folder in the box, when typed: a full path ("~/" counts as the home folder) to an
     // existing or newly made folder, else the user is told why and it stays to be corrected.
     bool checkTypedFolder();
@@ -50,6 +56,7 @@ private:
     QPushButton* cmdClearSearchHistory;
     QGroupBox* gbxHeader03;
     QCheckBox* chkAutoConnect;
+    QCheckBox* chkUseWebCaches;
     QCheckBox* chkClearCompleted;
     StepSpinBox* updMaxDownloads;
     StepSpinBox* updDownloadsKb;

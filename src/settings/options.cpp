@@ -80,6 +80,7 @@ void TOptions::Load(const QString& productKey)
     loadFlag(store, name("IncludeSubfolders"), IncludeSubfolders, true);
     loadNumber(store, name("WishResendSeconds"), WishResendSeconds, 3600);
     WishResendSeconds = std::clamp(WishResendSeconds, 1, 7 * 24 * 3600);
+    loadFlag(store, name("UseWebCaches"), UseWebCaches, true);
 }
 
 void TOptions::Save(const QString& productKey) const
@@ -107,6 +108,7 @@ void TOptions::Save(const QString& productKey) const
     settings->setValue(QStringLiteral("HideInLibrary"), HideInLibrary ? 1 : 0);
     settings->setValue(QStringLiteral("IncludeSubfolders"), IncludeSubfolders ? 1 : 0);
     settings->setValue(QStringLiteral("WishResendSeconds"), WishResendSeconds);
+    settings->setValue(QStringLiteral("UseWebCaches"), UseWebCaches ? 1 : 0);
     settings->endGroup();
     settings->sync();
     if (settings->status() == QSettings::AccessError)

@@ -20,4 +20,7 @@ public:
     // The library reads, and sharing shares, the folders beneath the music folder too, not
     // only its own files.
     bool IncludeSubfolders = false;
+    // An empty host cache is refilled from web caches; off, only the hosts the user adds or the
+    // network tells of are tried.
+    bool UseWebCaches = false;
 };

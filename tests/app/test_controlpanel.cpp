@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST_F(ControlPanelTest, OkWithoutHistoryDeletesTheFilesAndSavesEverything)
     });
     EXPECT_FALSE(QFile::exists(data(QStringLiteral("keywords.dat"))));
     EXPECT_FALSE(stored().UseSearchHistory);
-    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Prefs#")).size(), 9) << "preferences pushed";
+    EXPECT_EQ(engine.callsStartingWith(QStringLiteral("Prefs#")).size(), 10) << "preferences pushed";
 
     engine.calls.clear();
     controlPanel(
@@ -93,7 +94,7 @@ TEST_F(ControlPanelTest, OkWithoutHistoryDeletesTheFilesAndSavesEverything)
               (QStringList{"Prefs#33=\"" + appFolder.path() + "/My Music\"",
                            "Prefs#62=\"" + appFolder.path() + "/Partials\"", "Prefs#45=30", "Prefs#49=1024",
                            "Prefs#106=0", "Prefs#107=4", "Prefs#108=true", "Prefs#113=true",
-                           "Prefs#102=\"" + appFolder.path() + "/My Music\""}));
+                           "Prefs#102=\"" + appFolder.path() + "/My Music\"", "Prefs#103=true"}));
 }
 
 TEST_F(ControlPanelTest, SharingControlsSitBelowTheOthersAndReachTheEngine)
@@ -152,7 +153,7 @@ TEST_F(ControlPanelTest, SharingControlsSitBelowTheOthersAndReachTheEngine)
                   (QStringList{QStringLiteral("Prefs#106=%1").arg(c.wantKbps),
                                QStringLiteral("Prefs#107=%1").arg(c.wantUploads),
                                c.share ? QStringLiteral("Prefs#108=true") : QStringLiteral("Prefs#108=false"),
-                               "Prefs#102=\"" + folder + "\""}));
+                               "Prefs#102=\"" + folder + "\"", "Prefs#103=true"}));
     }
 }
 
@@ -223,6 +224,47 @@ TEST_F(ControlPanelTest, NewDownloadsFolderIsCreatedAfterAskingAndScanned)
     EXPECT_TRUE(QDir(folder).exists());
     EXPECT_EQ(options->DownloadsPath, folder);
     EXPECT_EQ(window->mediaView().MusicFolder(), folder);
+}
+
+// A folder nothing can be written to is refused, chosen or typed, with the system's reason; the
+// dialog stays open and the folder stays as it was. (/proc takes no new files, even from root; a
+// folder without write permission counts only where the test does not run as root.)
+TEST_F(ControlPanelTest, AFolderThatCannotBeWrittenIsRefusedWithTheReason)
+{
+    QStringList unwritable{QStringLiteral("/proc")};
+    const QString locked = appFolder.file(QStringLiteral("Locked"));
+    QDir().mkpath(locked);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    if (geteuid() != 0)
+        unwritable << locked;
+    const QString before = options->DownloadsPath;
+    for (const QString& folder : unwritable)
+        for (const bool typed : {false, true}) {
+            dialogs.shown.clear();
+            if (!typed)
+                dialogs.textReplies << folder;
+            bool accepted = true;
+            controlPanel([&](TfrmOptions& dialog) {
+                auto* path = childNamed<QLineEdit>(&dialog, QStringLiteral("txtDownloadsPath"));
+                if (typed)
+                    path->setText(folder);
+                else
+                    childNamed<QPushButton>(&dialog, QStringLiteral("cmdBrowseDirectory"))->click();
+                EXPECT_EQ(path->text(), typed ? folder : before);
+                childNamed<QPushButton>(&dialog, QStringLiteral("cmdOK"))->click();
+                accepted = dialog.result() == QDialog::Accepted;
+            });
+            const QString refusal = QStringLiteral("information|Information|Tavrin cannot write to the folder\n") +
+                                    folder + QStringLiteral("\n(");
+            ASSERT_FALSE(dialogs.shown.filter(QStringLiteral("information")).isEmpty()) << folder.toStdString();
+            EXPECT_TRUE(dialogs.shown.filter(QStringLiteral("information")).front().startsWith(refusal))
+                << dialogs.shown.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(dialogs.shown.filter(QStringLiteral("information")).front().endsWith(
+                QStringLiteral(").\nPlease choose a folder you may write to.")));
+            EXPECT_EQ(accepted, !typed) << "a chosen folder is refused at once; the dialog's OK takes the rest";
+            EXPECT_EQ(options->DownloadsPath, before);
+        }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // The subfolders option sits with the music folder, on at first; turned off, the library lists the

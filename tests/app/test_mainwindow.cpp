@@ -34,13 +34,15 @@ struct MainWindowTest : MainWindowFixture {
         window->show();
     }
 
+    // The captions as shown, without the marks of their letters.
     QStringList menuTexts(int index)
     {
+        const auto shown = [](const QAction* action) { return QString(action->text()).remove(QLatin1Char('&')); };
         QStringList texts;
         const QAction* menu = window->menuBar()->actions().at(index);
-        texts << menu->text();
+        texts << shown(menu);
         for (const QAction* item : menu->menu()->actions())
-            texts << (item->isSeparator() ? QStringLiteral("-") : item->text());
+            texts << (item->isSeparator() ? QStringLiteral("-") : shown(item));
         return texts;
     }
 };
@@ -53,15 +55,16 @@ TEST_F(MainWindowTest, StartsWithItsControls)
     EXPECT_EQ(window->StatusText(1), QStringLiteral(" No Search in Progress"));
     EXPECT_EQ(window->StatusText(2), QStringLiteral(" Downloads: 0"));
     EXPECT_EQ(window->StatusText(3), QStringLiteral(" Music Files: 0"));
-    EXPECT_EQ(menuTexts(0), (QStringList{"File", "Connect", "-", "Minimize To Tray", "-", "Exit"}));
+    EXPECT_EQ(menuTexts(0),
+              (QStringList{"File", "Connect", "Connect to Host...", "-", "Minimize To Tray", "-", "Exit"}));
     EXPECT_EQ(menuTexts(1), (QStringList{"View", "Music", "Search", "Downloads"}));
     EXPECT_EQ(menuTexts(2), (QStringList{"Extra", "Legal Notice...", "-", "Control Panel..."}));
     EXPECT_EQ(menuTexts(3),
               (QStringList{"Help", "Home...", "-", "Help...", "-", "About..."}));
     EXPECT_FALSE(menuItem("mnuFileConnect")->isEnabled());
     EXPECT_TRUE(menuItem("mnuViewMedia")->isChecked());
-    EXPECT_EQ(menuItem("mnuPopMainShow")->text(), QStringLiteral("Show Tavrin"));
-    EXPECT_EQ(menuItem("mnuPopMainExit")->text(), QStringLiteral("Exit Tavrin"));
+    EXPECT_EQ(menuItem("mnuPopMainShow")->text(), QStringLiteral("&Show Tavrin"));
+    EXPECT_EQ(menuItem("mnuPopMainExit")->text(), QStringLiteral("E&xit Tavrin"));
     EXPECT_TRUE(button("spdViewMedia")->isChecked());
     EXPECT_EQ(button("spdViewTransfers")->text(), QStringLiteral("Downloads"));
     EXPECT_EQ(button("spdViewTransfers")->toolTip(), QStringLiteral("Monitor your Downloads"));
@@ -203,7 +206,8 @@ TEST_F(MainWindowTest, MenusShowTheirShortcuts)
     const std::pair<QAction*, const char*> cases[] = {{menuItem("mnuViewMedia"), "Ctrl+1"},
                                                       {menuItem("mnuViewSearch"), "Ctrl+2"},
                                                       {menuItem("mnuViewDownloads"), "Ctrl+3"},
-                                                      {menuItem("mnuFileExit"), "Ctrl+Q"}};
+                                                      {menuItem("mnuFileExit"), "Ctrl+Q"},
+                                                      {menuItem("mnuHelpHelp"), "F1"}};
     for (const auto& [item, keys] : cases)
         EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(keys))) << keys;
 }
@@ -416,11 +420,37 @@ TEST_F(MainWindowTest, HelpSaysWhenItCannotOpen)
               QStringList{QStringLiteral("information|Information|The help file README.md was not found.")});
 }
 
-// About names the program's one version: the project's, which the package carries too.
+// About names the program's one version (the project's, which the package carries too), its
+// licence, and where to read more.
 TEST_F(MainWindowTest, AboutBox)
 {
+    TestFolder prefix;
+    QDir(prefix.path()).mkpath(QStringLiteral("bin"));
+    const QString readme = prefix.write(QStringLiteral("share/doc/tavrin/README.md"), "# Tavrin\n");
+    window->SetProgramFolder(prefix.file(QStringLiteral("bin")));
     window->mnuHelpAboutClick();
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("information|About Tavrin|Version " TAVRIN_VERSION)});
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral("information|About Tavrin|Version " TAVRIN_VERSION "\n\nTavrin is free "
+                                         "software: you may share and change it under the terms of the GNU General "
+                                         "Public License, version 3 or later.\n\nRead more in ") +
+                          readme});
+}
+
+// Shown again from the tray or by a second start, the window comes back as it was: maximised
+// stays maximised, and only a minimising is undone.
+TEST_F(MainWindowTest, RestoringKeepsAMaximisedWindowMaximised)
+{
+    window->showMaximized();
+    for (const char* how : {"hidden", "minimised"}) {
+        if (qstrcmp(how, "hidden") == 0)
+            window->hide();
+        else
+            window->setWindowState(window->windowState() | Qt::WindowMinimized);
+        window->RestoreFromTray();
+        EXPECT_TRUE(window->isVisible()) << how;
+        EXPECT_TRUE(window->windowState() & Qt::WindowMaximized) << how;
+        EXPECT_FALSE(window->windowState() & Qt::WindowMinimized) << how;
+    }
 }
 
 } // namespace

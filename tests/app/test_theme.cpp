@@ -1,31 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "downloads/downloadsmodel.h"
 #include "library/medialistmodel.h"
+#include "platform/focusframestyle.h"
+#include "platform/themecolours.h"
 #include "search/frasearch.h"
 #include "search/resultsmodel.h"
 #include "support/mainwindowfixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPalette>
 #include <QStyle>
-#include <cmath>
+#include <QTest>
 #include <memory>
 
 namespace {
 
-// The contrast ratio of two colours as readability guidelines measure it (1 to 21).
 double contrast(const QColor& a, const QColor& b)
 {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double x = luminance(a) + 0.05, y = luminance(b) + 0.05;
-    return std::max(x, y) / std::min(x, y);
+    return ThemeColours::Contrast(a, b);
 }
 
 QPalette darkPalette()
@@ -118,6 +112,42 @@ TEST_F(ThemeTest, SearchPanelFollowsTheTheme)
                                label->palette().color(QPalette::WindowText)),
                       4.5)
                 << qPrintable(label->objectName());
+}
+
+// The focus frame stands out from windows and lists in light and dark themes, also where the
+// theme's own highlight is too faint for it; and the style draws it around a focused box.
+TEST_F(ThemeTest, FocusIsClearlyVisibleInLightAndDarkThemes)
+{
+    QPalette faintDark = darkPalette();
+    faintDark.setColor(QPalette::Highlight, QColor(38, 52, 78));
+    QPalette faintLight = QApplication::style()->standardPalette();
+    faintLight.setColor(QPalette::Highlight, QColor(220, 232, 250));
+    for (const QPalette& palette : {QApplication::style()->standardPalette(), darkPalette(), faintDark, faintLight}) {
+        const QColor frame = ThemeColours::FocusFrame(palette);
+        EXPECT_GE(contrast(frame, palette.color(QPalette::Window)), 3.0) << qPrintable(frame.name());
+        EXPECT_GE(contrast(frame, palette.color(QPalette::Base)), 3.0) << qPrintable(frame.name());
+    }
+
+    QApplication::setPalette(faintDark);
+    FocusFrameStyle style;
+    QLineEdit box;
+    box.setStyle(&style);
+    box.resize(120, 26);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    box.setFocus();
+    const auto framePixels = [&box] {
+        const QImage picture = box.grab().toImage();
+        const QRgb frame = ThemeColours::FocusFrame(box.palette()).rgb();
+        int count = 0;
+        for (int x = 0; x < picture.width(); ++x)
+            count += (picture.pixel(x, 1) & 0xffffff) == (frame & 0xffffff);
+        return count;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.hasFocus(); }));
+    EXPECT_GT(framePixels(), box.width() / 2);
+    box.clearFocus();
+    EXPECT_LT(framePixels(), box.width() / 2) << "no frame without the focus";
 }
 
 } // namespace

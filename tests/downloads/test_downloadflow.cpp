@@ -173,7 +173,8 @@ TEST_F(DownloadFlowTest, AQueuedRowTellsItsPlaceTheHostAndTheNextTry)
     waitUntil(
         [&] {
             for (int row = 0; row < list().rowCount(); ++row)
-                if (list().at(row).status == DownloadStatus::Queued && !tooltip(row).isEmpty())
+                if (list().at(row).status == DownloadStatus::Queued &&
+                    tooltip(row).startsWith(QStringLiteral("Place ")))
                     queued = row;
             return queued >= 0;
         },
@@ -188,7 +189,8 @@ TEST_F(DownloadFlowTest, AQueuedRowTellsItsPlaceTheHostAndTheNextTry)
     const int inSeconds = (QTime::currentTime().secsTo(at) + 86400) % 86400;
     EXPECT_LE(inSeconds, 10 * 60) << "the next try is the one the node asked for, minutes away at most";
     const int other = 1 - queued;
-    EXPECT_TRUE(tooltip(other).isEmpty()) << "the row being served says nothing of a queue";
+    EXPECT_EQ(tooltip(other), DownloadsModel::StatusTip(list().at(other).status))
+        << "the row being served says what its state means, nothing of a queue";
 }
 
 TEST_F(DownloadFlowTest, SixteenDownloadsAtOnceAllCompleteIntoTheMusicView)

@@ -173,13 +173,19 @@ TEST_F(DownloadListTest, QueuedAndFailedDownloadsSaySoAndFailedOnesResume)
         int32_t id;
         DownloadState state;
         const char* status;
-    } cases[] = {{1, DownloadState::Queued, "Queued"},
-                 {2, DownloadState::DiskFull, "Disk full"},
-                 {3, DownloadState::NotWritable, "Can't write"}};
+        const char* tip; // what the row's tool tip says, in part
+    } cases[] = {{1, DownloadState::Queued, "Queued", "Waiting for a free place"},
+                 {2, DownloadState::DiskFull, "Disk full", "make room, then resume"},
+                 {3, DownloadState::NotWritable, "Can't write", "choose another one in the Control Panel"}};
     for (const auto& c : cases) {
         engine.replies[QStringLiteral("Download#2(%1)").arg(c.id)] = int32_t(c.state);
         engine.Download->raise(DownloadEvent::OnUpdate, {c.id});
         EXPECT_EQ(shown(c.id - 1, DownloadsModel::StatusColumn), QString::fromLatin1(c.status));
+        EXPECT_TRUE(view->downloads()
+                        .data(view->downloads().index(c.id - 1, DownloadsModel::StatusColumn), Qt::ToolTipRole)
+                        .toString()
+                        .contains(QLatin1String(c.tip)))
+            << c.status;
         for (int column :
              {DownloadsModel::EtaColumn, DownloadsModel::SpeedColumn, DownloadsModel::HostsColumn})
             EXPECT_TRUE(shown(c.id - 1, column).isEmpty()) << column;
@@ -199,6 +205,18 @@ TEST_F(DownloadListTest, QueuedAndFailedDownloadsSaySoAndFailedOnesResume)
 }
 
 // The engine pauses every download at exit; only those the user paused come back paused.
+// Every state explains itself in the row's tool tip.
+TEST(DownloadStates, EachStateHasATip)
+{
+    QStringList tips;
+    for (int state = int(DownloadStatus::Pending); state <= int(DownloadStatus::NotWritable); ++state) {
+        const QString tip = DownloadsModel::StatusTip(DownloadStatus(state));
+        EXPECT_FALSE(tip.isEmpty()) << state;
+        EXPECT_FALSE(tips.contains(tip)) << state;
+        tips << tip;
+    }
+}
+
 TEST_F(DownloadListTest, DownloadsTheUserPausedStayPausedAfterARestart)
 {
     view->AddDownload(7, QStringLiteral("a.mp3"), 1000, 10);

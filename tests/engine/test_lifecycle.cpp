@@ -74,7 +74,7 @@ TEST_F(LifecycleTest, WithoutAutoConnectTheMenuItemBecomesUsable)
     options->AutoConnect = false;
     window->tmrInitGnucDNATimer();
     EXPECT_TRUE(menuItem("mnuFileConnect")->isEnabled());
-    EXPECT_EQ(menuItem("mnuFileConnect")->text(), QStringLiteral("Connect"));
+    EXPECT_EQ(menuItem("mnuFileConnect")->text(), QStringLiteral("&Connect"));
     EXPECT_EQ(window->StatusText(0), QStringLiteral(" Not Connected"));
     EXPECT_FALSE(engine.calls.contains(QStringLiteral("Core#3")));
 
@@ -136,7 +136,7 @@ TEST_F(LifecycleTest, NodeReportsSetTheConnectionState)
         EXPECT_EQ(window->StatusText(0), QString::fromLatin1(text)) << nodes;
     }
     EXPECT_TRUE(window->NetworkUp());
-    EXPECT_EQ(menuItem("mnuFileConnect")->text(), QStringLiteral("Disconnect"));
+    EXPECT_EQ(menuItem("mnuFileConnect")->text(), QStringLiteral("&Disconnect"));
     EXPECT_TRUE(menuItem("mnuFileConnect")->isEnabled());
 }
 
@@ -190,7 +190,7 @@ TEST_F(LifecycleTest, DisconnectWaitsForTheEngine)
     EXPECT_FALSE(window->Disconnecting());
     EXPECT_FALSE(window->NetworkUp());
     EXPECT_EQ(window->StatusText(0), QStringLiteral(" Not Connected"));
-    EXPECT_EQ(menuItem("mnuFileConnect")->text(), QStringLiteral("Connect"));
+    EXPECT_EQ(menuItem("mnuFileConnect")->text(), QStringLiteral("&Connect"));
     EXPECT_TRUE(menuItem("mnuFileConnect")->isEnabled());
 }
 

@@ -83,14 +83,14 @@ TEST_F(CommandsTest, DeleteAsksThenRemovesFileRowAndRecord)
     dialogs.confirmReplies = {false};
     view->ToolCommand(commandNumber(MediaCommand::Delete));
     EXPECT_EQ(dialogs.shown.last(),
-              QStringLiteral("confirm|Confirm Action|Do you really want to delete\nb song.mp3 ?"));
+              QStringLiteral("confirm|Confirm Action|Do you really want to delete\nb song.mp3 ?\nIt goes to the trash."));
     EXPECT_EQ(files().size(), 3);
 
     select({0, 1, 2});
     dialogs.confirmReplies = {true};
     view->ToolCommand(commandNumber(MediaCommand::Delete));
     EXPECT_EQ(dialogs.shown.last(),
-              QStringLiteral("confirm|Confirm Action|Do you really want to delete the selected files ?"));
+              QStringLiteral("confirm|Confirm Action|Do you really want to delete the selected files ?\nThey go to the trash."));
     EXPECT_TRUE(files().isEmpty());
     EXPECT_EQ(view->model().rowCount(), 0);
     EXPECT_TRUE(view->database().SelectAllMedia().empty());

@@ -169,7 +169,7 @@ TEST_F(StrayNamesTest, DeleteTrashesOnlyItsOwnFileAndTheTrashKnowsItsName)
     dialogs.confirmReplies = {true};
     view->ToolCommand(commandNumber(MediaCommand::Delete));
     EXPECT_EQ(dialogs.shown.last(),
-              QStringLiteral("confirm|Confirm Action|Do you really want to delete\nc-\uFFFD\uFFFD.mp3 ?"));
+              QStringLiteral("confirm|Confirm Action|Do you really want to delete\nc-\uFFFD\uFFFD.mp3 ?\nIt goes to the trash."));
     EXPECT_TRUE(readBytes(pathBytes("c-\xC0\x80.mp3")).isNull());
     for (const auto& file : kFiles)
         if (QByteArray(file.name) != "c-\xC0\x80.mp3") {

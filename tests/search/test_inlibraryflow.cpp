@@ -27,6 +27,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -148,9 +149,19 @@ TEST_F(InLibraryFlowTest, AHostsListStartsWithoutTheResultsTheSearchBeforeHid)
     waitUntil([&] { return results().rowCount() == 1; }, 15000);
     waitUntil([] { return false; }, 1000);
     ASSERT_EQ(results().rowCount(), 1);
+    // The list says whose files it holds, and the status counts files, not search results.
+    const QLabel* title = childNamed<QLabel>(view, QStringLiteral("lblResultsTitle"));
+    EXPECT_TRUE(title->isVisibleTo(view));
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("Files of 127.0.0.1:"))) << title->text().toStdString();
+    EXPECT_EQ(window->StatusText(1), QStringLiteral(" Files: 1"));
     hideInLibrary(false);
     EXPECT_EQ(results().rowCount(), 3) << "the search's hidden results stayed behind";
     EXPECT_EQ(statuses().size(), 3);
+    EXPECT_EQ(window->StatusText(1), QStringLiteral(" Files: 3"));
+    // A search again lists search results, untitled.
+    ASSERT_NO_FATAL_FAILURE(search(3));
+    EXPECT_FALSE(title->isVisibleTo(view));
+    EXPECT_TRUE(window->StatusText(1).startsWith(QStringLiteral(" Search Results: ")));
 }
 
 TEST_F(InLibraryFlowTest, CopyMagnetLinkOfAResultAndOfALibraryFile)

@@ -129,7 +129,8 @@ TEST_F(ResultsTest, UpdatesStarsSortingAndStoppedSearches)
     view->ResultUpdated(3, first, 5);
     EXPECT_EQ(view->results().at(0).hosts, 5);
     EXPECT_EQ(view->results().data(view->results().index(0, ResultsModel::AvailabilityColumn), Qt::UserRole), 1);
-    const std::pair<int, int> pictures[] = {{4, 0}, {5, 1}, {9, 1}, {10, 2}, {19, 2}, {20, 3}, {49, 3}, {50, 4}};
+    // One host has a (hollow) star of its own, so it is told from two.
+    const std::pair<int, int> pictures[] = {{1, ResultsModel::OneHostPicture}, {2, 0}, {4, 0}, {5, 1}, {9, 1}, {10, 2}, {19, 2}, {20, 3}, {49, 3}, {50, 4}};
     for (const auto& [hosts, picture] : pictures)
         EXPECT_EQ(ResultsModel::availabilityPicture(hosts), picture) << hosts;
 

@@ -258,6 +258,7 @@ TEST_F(OptionsTest, LaterFlagsAreOnUntilTurnedOff)
         {"DesktopNotifications", &TOptions::DesktopNotifications},
         {"NowPlayingNotifications", &TOptions::NowPlayingNotifications},
         {"IncludeSubfolders", &TOptions::IncludeSubfolders},
+        {"UseWebCaches", &TOptions::UseWebCaches},
     };
     for (const auto& [name, flag] : flags) {
         SCOPED_TRACE(name);

@@ -29,6 +29,8 @@ inline std::unique_ptr<TOptions> OptionsOnLocalNetwork(const TestFolder& setting
     options->Load(productKey);
     options->AutoConnect = false;
     options->UpdateCaches = false;
+    // The public web caches are never asked in tests.
+    options->UseWebCaches = false;
     options->ShowLegalNotice = false;
     return options;
 }

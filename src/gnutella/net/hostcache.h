@@ -28,6 +28,8 @@ public:
     void addWebCache(const QString& url);
     QList<HostAddress> hosts(List list) const { return m_hosts[list]; }
     QStringList webCaches() const { return m_webCaches; }
+    // Whether any host or ultrapeer is known, waiting out a failure or not.
+    bool knowsHosts() const { return !m_hosts[Hosts].isEmpty() || !m_hosts[Ultrapeers].isEmpty(); }
 
     // A host to try now, ultrapeers first, none that is waiting out a failure or is excluded.
     std::optional<HostAddress> next(qint64 nowMs, const QList<HostAddress>& exclude) const;

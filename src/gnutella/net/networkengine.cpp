@@ -105,6 +105,11 @@ void NetworkEngine::connectTo(const HostAddress& host)
     m_features.get<PeerList>().connectTo(host);
 }
 
+void NetworkEngine::addHost(const HostAddress& host)
+{
+    m_features.get<PeerList>().addHost(host);
+}
+
 void NetworkEngine::disconnectNetwork()
 {
     m_features.get<PeerList>().disconnectNetwork();

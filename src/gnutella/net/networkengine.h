@@ -62,6 +62,9 @@ public:
     // Starts keeping connections up from the host cache; connectTo adds one peer by hand.
     void connectNetwork();
     void connectTo(const HostAddress& host);
+    // A host the user named: kept in the host cache, tried first, and dialled at once while
+    // connected.
+    void addHost(const HostAddress& host);
     // Says goodbye to every peer; disconnected() follows once all are closed.
     void disconnectNetwork();
     bool running() const;

@@ -121,6 +121,17 @@ void PeerList::connectTo(const HostAddress& host)
                                       host, true);
 }
 
+void PeerList::addHost(const HostAddress& host)
+{
+    m_context.cache.succeeded(host);
+    m_context.cache.add(HostCache::Ultrapeers, host);
+    const bool known = std::ranges::any_of(m_context.peers, [&host](const auto& peer) {
+        return peer->address == host || peer->listenAddress == host;
+    });
+    if (m_running && !m_disconnecting && !known)
+        connectTo(host);
+}
+
 void PeerList::disconnectNetwork()
 {
     m_maintenance.stop();
@@ -222,6 +233,8 @@ void PeerList::updateStatus(int ultrapeers, int attempts)
                  return peer->connection->isEstablished();
              }))
         status = NetworkStatus::Connected;
+    else if (attempts == 0 && !m_context.settings.bootstrap && !m_context.cache.knowsHosts())
+        status = NetworkStatus::NoHostsKnown;
     else if (attempts == 0 && m_bootstrap && !m_bootstrap->running()) {
         if (m_bootstrap->offline() || m_bootstrap->lastOutcome() == RoundSchedule::Outcome::NoNetwork)
             status = NetworkStatus::NoNetwork;

@@ -28,6 +28,9 @@ public:
 
     void connectNetwork();
     void connectTo(const HostAddress& host) override;
+    // A host the user named: kept first among the ultrapeers, its earlier failures forgotten, and
+    // dialled at once while the network is kept up (unless it is a peer already).
+    void addHost(const HostAddress& host);
     // Says goodbye to every peer; disconnected() follows once all are closed.
     void disconnectNetwork();
     bool running() const { return m_running; }
