@@ -89,6 +89,17 @@ int main(int argc, char** argv)
                    : QStringLiteral("Warm Up %1 - Song.mp3").arg(i),
             4000000, i % 60);
     QApplication::processEvents();
+    // An Album search keeps its results in the albums only.
+    const auto kept = [&] {
+        if (!albums)
+            return view.results().rowCount();
+        int results = 0;
+        for (const Album& album : view.albums().albums().albums())
+            for (const AlbumTrack& track : album.tracks)
+                results += int(track.results.size());
+        return results;
+    };
+    const int keptBefore = kept();
 
     // The names are made before the clock starts.
     QStringList names;
@@ -133,7 +144,7 @@ int main(int argc, char** argv)
     const double cpuSeconds = (threadMs() - cpuBefore) / 1e3;
     turns.stop();
     QApplication::processEvents();
-    const int added = view.results().rowCount() - 1000;
+    const int added = kept() - keptBefore;
     const double memoryAdded = residentMegabytes() - memoryBefore;
 
     QElapsedTimer sort;

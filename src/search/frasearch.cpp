@@ -329,10 +329,11 @@ void TfraSearch::albumResultReceived(int32_t searchId, int32_t resultId, const Q
         m_missingTracks->browseAnswering(extras.sources);
     if (!m_entry->acceptsAlbum(hit.artist, hit.album))
         return;
+    // The album shows the result: the gate judges and counts it without listing it.
     const ResultGate::Verdict verdict =
-        m_gate->admit({name, hit.title, hit.artist, hosts, fileSize, QString(), searchId, resultId,
-                       SystemIcons::shared().IconIndexForName(name), extras.sha1Urn, extras.sources,
-                       extras.bitRate, extras.seconds, QString()});
+        m_gate->admit({name, hit.title, hit.artist, hosts, fileSize, QString(), searchId, resultId, -1,
+                       extras.sha1Urn, extras.sources, extras.bitRate, extras.seconds, QString()},
+                      ResultGate::Listing::CountOnly);
     if (verdict == ResultGate::Verdict::Spam)
         return;
     hit.inLibrary = verdict == ResultGate::Verdict::InLibrary;
