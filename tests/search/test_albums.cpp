@@ -122,8 +122,10 @@ TEST_F(AlbumsTest, ResultsFitWhenArtistAndAlbumMatchAsTheArtistModeMatches)
         albumSearch(QStringLiteral("glass arcade"), QStringLiteral("harbour lights"), c.exact);
         feed(QString::fromLatin1(c.name), QString::fromLatin1(c.album), 1);
         EXPECT_EQ(albums().rowCount(), c.fits ? 1 : 0) << c.name << " / " << c.album;
-        EXPECT_EQ(window->StatusText(1), c.fits ? QStringLiteral(" Search Results: 1") : QStringLiteral(" Search Results: 0"));
-        EXPECT_EQ(view->results().rowCount(), 0) << "the albums show the results, the list does not hold them";
+        EXPECT_EQ(window->StatusText(1),
+                  c.fits ? QStringLiteral(" Search Results: 1") : QStringLiteral(" Search Results: 0"));
+        EXPECT_EQ(view->results().rowCount(), 0)
+            << "the albums show the results, the list does not hold them";
     }
 }
 
@@ -274,7 +276,8 @@ TEST_F(AlbumsTest, FindMissingTracksBrowsesTheAlbumsHostsAndSearchesItsWantedTit
     ASSERT_EQ(albums().rowCount(), 1);
     EXPECT_EQ(trackNames(0), (QStringList{"01. Kept", "02. Pier", "03. Found"}));
     EXPECT_EQ(text(0, AlbumResultsModel::HostsColumn), QStringLiteral("3"));
-    EXPECT_EQ(window->StatusText(1), QStringLiteral(" Search Results: 2")) << "they are the album's, not the search's";
+    EXPECT_EQ(window->StatusText(1), QStringLiteral(" Search Results: 2"))
+        << "they are the album's, not the search's";
 
     // A new search ends them.
     engine.calls.clear();
