@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kMaxNameLength = 128;
 constexpr int32_t kMinSize = 102400;
-constexpr int kEventsEveryMilliseconds = 15;
+constexpr int kEventsEveryMilliseconds = 5;
 
 void paint(QWidget* widget, const QColor& colour)
 {
@@ -305,7 +305,8 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
                            extras.bitRate, extras.seconds, QString()});
     }
     // A flood of results must not freeze the window, nor repaint it for every single result:
-    // pending events run at most every few milliseconds.
+    // pending events run every few milliseconds, so that a turn that also paints (the albums'
+    // tree takes up to about 10 ms) still ends within a frame.
     if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= kEventsEveryMilliseconds) {
         QCoreApplication::processEvents();
         m_sinceEvents.start();
