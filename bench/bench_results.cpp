@@ -5,7 +5,9 @@
 // the rows add, and the time to sort them by Hosts and by Title. With "albums", an Album search
 // takes them instead: named "Artist - Album - 07 - Title", they gather into album rows of
 // twelve tracks shown in the albums' tree. BENCH_HIDDEN=1 keeps the view unshown, which parts
-// the cost of taking the results from the cost of painting them.
+// the cost of taking the results from the cost of painting them. Beside the wall clock, each
+// figure is given in the window thread's processor time: on a shared, busy machine the wall
+// clock also counts the time other programs held the cores.
 
 #include "platform/searchhost.h"
 #include "search/albumresultsmodel.h"
@@ -20,6 +22,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +51,13 @@ double residentMegabytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024) : 0;
+}
+
+double threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -80,6 +90,17 @@ int main(int argc, char** argv)
                    : QStringLiteral("Warm Up %1 - Song.mp3").arg(i),
             4000000, i % 60);
     QApplication::processEvents();
+    // An Album search keeps its results in the albums only.
+    const auto kept = [&] {
+        if (!albums)
+            return view.results().rowCount();
+        int results = 0;
+        for (const Album& album : view.albums().albums().albums())
+            for (const AlbumTrack& track : album.tracks)
+                results += int(track.results.size());
+        return results;
+    };
+    const int keptBefore = kept();
 
     // The names are made before the clock starts.
     QStringList names;
@@ -97,17 +118,23 @@ int main(int argc, char** argv)
     // A zero timer runs whenever the event loop gets a turn: the longest gap between two of its
     // runs is the longest the window waited.
     double longestStall = 0;
+    double longestStallCpu = 0;
     QElapsedTimer sinceTurn;
     sinceTurn.start();
+    double turnCpu = threadMs();
     QTimer turns;
     turns.setInterval(0);
     QObject::connect(&turns, &QTimer::timeout, [&] {
         longestStall = std::max(longestStall, sinceTurn.nsecsElapsed() / 1e6);
         sinceTurn.start();
+        const double now = threadMs();
+        longestStallCpu = std::max(longestStallCpu, now - turnCpu);
+        turnCpu = now;
     });
     turns.start();
     QElapsedTimer total;
     total.start();
+    const double cpuBefore = threadMs();
     QElapsedTimer one;
     for (int i = 0; i < count; ++i) {
         one.start();
@@ -115,9 +142,10 @@ int main(int argc, char** argv)
         longest = std::max(longest, one.nsecsElapsed() / 1e6);
     }
     const double seconds = total.nsecsElapsed() / 1e9;
+    const double cpuSeconds = (threadMs() - cpuBefore) / 1e3;
     turns.stop();
     QApplication::processEvents();
-    const int added = view.results().rowCount() - 1000;
+    const int added = kept() - keptBefore;
     const double memoryAdded = residentMegabytes() - memoryBefore;
 
     QElapsedTimer sort;
@@ -128,9 +156,11 @@ int main(int argc, char** argv)
     view.results().columnClicked(ResultsModel::TitleColumn);
     const double titleSort = sort.nsecsElapsed() / 1e6;
 
-    std::printf("results fed: %d (%d kept), %.0f results/s\n", count, added, count / seconds);
-    std::printf("longest single result: %.1f ms; longest the event loop waited: %.1f ms\n",
-                longest, longestStall);
+    std::printf("results fed: %d (%d kept), %.0f results/s (processor time: %.0f results/s)\n", count, added,
+                count / seconds, count / cpuSeconds);
+    std::printf("longest single result: %.1f ms; longest the event loop waited: %.1f ms (processor time: "
+                "%.1f ms)\n",
+                longest, longestStall, longestStallCpu);
     std::printf("memory added: %.1f MB for %d rows (%.1f MB per 100,000)\n", memoryAdded, added,
                 memoryAdded * 100000.0 / std::max(added, 1));
     if (albums)

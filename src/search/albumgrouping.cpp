@@ -2,6 +2,7 @@
 #include "search/albumgrouping.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -10,9 +11,23 @@ quint64 resultKey(int32_t searchId, int32_t resultId)
     return (quint64(quint32(searchId)) << 32) | quint32(resultId);
 }
 
-int numberKey(int disc, int track)
+// A text's hash in any letter case: equal for texts that QString::compare() with
+// Qt::CaseInsensitive finds equal, without making a lowered copy of the text.
+quint64 foldedHash(QStringView text, quint64 hash = 14695981039346656037ULL)
 {
-    return disc * 1000 + track;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        c = c < 0x80 ? (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) : QChar::toCaseFolded(c);
+        hash = (hash ^ c) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+bool sameText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // Tracks in album order: by disc, then number; those without a number last, by title.
@@ -53,40 +68,41 @@ int Album::rowOf(int track) const
     return it == order.end() ? -1 : int(it - order.begin());
 }
 
-QString AlbumGrouping::keyOf(const QString& artist, const QString& album)
+std::pair<quint64, int> AlbumGrouping::find(const QString& artist, const QString& name) const
 {
-    QString key = artist;
-    key += QChar(0x1F);
-    key += album;
-    return std::move(key).toLower();
+    quint64 key = foldedHash(name, foldedHash(artist) * 31 + 0x1F);
+    for (;; ++key) {
+        const auto it = m_byKey.constFind(key);
+        if (it == m_byKey.cend())
+            return {key, -1};
+        const Album& album = at(*it);
+        if (sameText(album.artist, artist) && sameText(album.album, name))
+            return {key, *it};
+    }
 }
 
-QString AlbumGrouping::titleKeyOf(const QString& title)
-{
-    return title.toLower();
-}
-
-int AlbumGrouping::trackOf(const Album& album, const AlbumHit& hit, const QString& titleKey) const
+int AlbumGrouping::trackOf(const Album& album, const AlbumHit& hit, size_t titleKey) const
 {
     if (hit.track > 0) {
-        const int numbered = album.byNumber.value(numberKey(hit.disc, hit.track), -1);
-        if (numbered >= 0)
-            return numbered;
+        for (size_t i = 0; i < album.tracks.size(); ++i)
+            if (album.tracks[i].track == hit.track && album.tracks[i].disc == hit.disc)
+                return int(i);
     }
     // A title already known without its number takes the number now; one known under another
-    // number is another track.
-    const int titled = album.byTitle.value(titleKey, -1);
-    if (titled >= 0 && (hit.track == 0 || album.tracks[size_t(titled)].track == 0))
-        return titled;
+    // number is another track. Of tracks alike in title, the latest counts.
+    for (size_t i = album.tracks.size(); i-- > 0;) {
+        const AlbumTrack& titled = album.tracks[i];
+        if (titled.titleKey == titleKey && sameText(titled.title, hit.title))
+            return hit.track == 0 || titled.track == 0 ? int(i) : -1;
+    }
     return -1;
 }
 
 AlbumGrouping::Placement AlbumGrouping::place(const AlbumHit& hit) const
 {
     Placement placement;
-    placement.albumKey = keyOf(hit.artist, hit.album);
-    placement.titleKey = titleKeyOf(hit.title);
-    placement.album = m_byKey.value(placement.albumKey, -1);
+    std::tie(placement.albumKey, placement.album) = find(hit.artist, hit.album);
+    placement.titleKey = size_t(foldedHash(hit.title));
     placement.newAlbum = placement.album < 0;
     if (placement.newAlbum) {
         placement.album = int(m_albums.size());
@@ -136,15 +152,14 @@ AlbumGrouping::Placement AlbumGrouping::add(const AlbumHit& hit, Placement place
     if (placement.newTrack) {
         AlbumTrack added;
         added.title = hit.title;
+        added.titleKey = placement.titleKey;
         album.tracks.push_back(std::move(added));
         album.order.insert(album.order.begin() + placement.row, track);
-        album.byTitle.insert(placement.titleKey, track);
     }
     AlbumTrack& into = album.tracks[size_t(track)];
     if (into.track == 0 && hit.track > 0) {
         into.track = hit.track;
         into.disc = hit.disc;
-        album.byNumber.insert(numberKey(hit.disc, hit.track), track);
         album.highestTrack = std::max(album.highestTrack, hit.track);
         album.toldTotal = std::max(album.toldTotal, hit.trackTotal);
         if (!placement.newTrack)

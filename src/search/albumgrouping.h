@@ -34,6 +34,7 @@ struct AlbumHit {
 struct AlbumTrack {
     enum class State { Wanted, Downloading, Complete };
     QString title;
+    size_t titleKey = 0; // the title's hash in any letter case
     int track = 0;
     int disc = 0;
     bool inLibrary = false;
@@ -47,11 +48,11 @@ struct Album {
     QString artist;
     QString album;
     QString year;
-    // In the order they came; `order` lists them by disc, track number and title.
+    // In the order they came; `order` lists them by disc, track number and title. An album
+    // holds few tracks: they are found by a walk, where tables of their own would cost every
+    // album more than its tracks do.
     std::vector<AlbumTrack> tracks;
     std::vector<int> order;
-    QHash<int, int> byNumber;    // disc * 1000 + track -> index in tracks
-    QHash<QString, int> byTitle; // lowered title -> index in tracks
     QSet<QString> hosts;
     int32_t mostHosts = 0;
     std::vector<std::pair<int32_t, int>> bitRates; // bit rate -> results; an album has few
@@ -71,7 +72,7 @@ struct Album {
     int rowOf(int track) const;
 };
 
-// Search results gathered into albums, each result found by a hash lookup so that the cost of
+// Search results gathered into albums, each album found by a hash lookup so that the cost of
 // a result does not grow with the list. Each album is keyed by its artist and name in any
 // letter case; its tracks by disc and number, or by title when the number is not known.
 class AlbumGrouping final {
@@ -87,8 +88,8 @@ public:
         bool newAlbum = false;
         bool newTrack = false;
         int row = -1;
-        QString albumKey;
-        QString titleKey;
+        quint64 albumKey = 0;
+        size_t titleKey = 0;
     };
 
     const std::vector<Album>& albums() const { return m_albums; }
@@ -107,16 +108,19 @@ public:
     Placement downloadCompleted(int32_t downloadId);
 
 private:
-    static QString keyOf(const QString& artist, const QString& album);
-    static QString titleKeyOf(const QString& title);
-    int trackOf(const Album& album, const AlbumHit& hit, const QString& titleKey) const;
+    // Where the album of this artist and name is, or would go: the key it is (or would be)
+    // filed under, and its index or -1.
+    std::pair<quint64, int> find(const QString& artist, const QString& name) const;
+    int trackOf(const Album& album, const AlbumHit& hit, size_t titleKey) const;
     void addSources(Album& album, const QStringList& sources, int32_t hosts);
     void placeInOrder(Album& album, int track);
     // The album's usual bit rate is the one most of its results have.
     static void countBitRate(Album& album, int32_t bitRate);
 
     std::vector<Album> m_albums;
-    QHash<QString, int> m_byKey;
+    // The hash of an album's artist and name in any letter case -> its index; two albums whose
+    // hashes meet take the next free key.
+    QHash<quint64, int> m_byKey;
     // (searchId, resultId) -> (album, track index)
     QHash<quint64, std::pair<int, int>> m_results;
     QHash<int32_t, std::pair<int, int>> m_downloads;

@@ -37,6 +37,10 @@ int readNumber(QStringView text, qsizetype& at, int most)
 // "CD1", "cd 2", "Disc 3", "Disk04": the disc's number, or 0.
 int discOf(QStringView field)
 {
+    // Most fields start with neither word: one look at the first letter tells.
+    const char16_t first = field.isEmpty() ? 0 : field.front().toLower().unicode();
+    if (first != u'c' && first != u'd')
+        return 0;
     qsizetype at = 0;
     if (field.startsWith(u"cd", Qt::CaseInsensitive))
         at = 2;
@@ -78,18 +82,37 @@ int numberedTitle(QStringView field, bool alone, QString& title)
 }
 
 // Fields of a name split at its dashes: at " - " when it has one, so that "Jay-Z - Album" keeps
-// its artist whole; empty fields are dropped.
-QStringList fieldsOf(const QString& text)
+// its artist whole; empty fields are dropped. They are views into the text, trimmed: only the
+// parts a name turns out to have are copied.
+using Fields = QList<QStringView>;
+
+Fields fieldsOf(QStringView text)
 {
     const QStringView dash = text.contains(kJoin) ? QStringView(kJoin) : QStringView(u"-");
-    QStringList fields;
-    // Each field is copied once, trimmed.
-    for (const QStringView field : QStringView(text).tokenize(dash)) {
+    Fields fields;
+    for (const QStringView field : text.tokenize(dash)) {
         const QStringView trimmed = TStringUtils::TrimControls(field);
         if (!trimmed.isEmpty())
-            fields << trimmed.toString();
+            fields << trimmed;
     }
     return fields;
+}
+
+// The fields from `from` to before `to`, joined as a name joins them.
+QString joined(const Fields& fields, qsizetype from, qsizetype to)
+{
+    // Made at its length: an album keeps its tracks' titles.
+    qsizetype length = 0;
+    for (qsizetype i = from; i < to; ++i)
+        length += (i > from ? kJoin.size() : 0) + fields[i].size();
+    QString text;
+    text.reserve(length);
+    for (qsizetype i = from; i < to; ++i) {
+        if (i > from)
+            text += kJoin;
+        text += fields[i];
+    }
+    return text;
 }
 
 // The folders above the file, a name from the network separating them by '/' or '\'.
@@ -118,15 +141,18 @@ void readFolders(QStringList folders, AlbumNameShape::Parts& parts)
     }
     if (folders.isEmpty())
         return;
-    const QStringList album = fieldsOf(folders.takeLast());
+    const QString last = folders.takeLast();
+    const Fields album = fieldsOf(last);
     if (album.size() >= 2 && parts.artist.isEmpty()) {
-        parts.artist = album.first();
-        parts.album = album.mid(1).join(kJoin);
+        parts.artist = album.first().toString();
+        parts.album = joined(album, 1, album.size());
         return;
     }
-    parts.album = album.join(kJoin);
-    if (parts.artist.isEmpty() && !folders.isEmpty())
-        parts.artist = fieldsOf(folders.last()).join(kJoin);
+    parts.album = joined(album, 0, album.size());
+    if (parts.artist.isEmpty() && !folders.isEmpty()) {
+        const Fields artist = fieldsOf(folders.last());
+        parts.artist = joined(artist, 0, artist.size());
+    }
 }
 
 } // namespace
@@ -138,7 +164,8 @@ AlbumNameShape::Parts AlbumNameShape::read(const QString& name)
     // Most names carry no number at all: they fit no shape.
     if (!std::any_of(clean.cbegin(), clean.cend(), isDigit))
         return {};
-    QStringList fields = fieldsOf(FileTitle(clean));
+    const QString fileTitle = FileTitle(clean);
+    Fields fields = fieldsOf(fileTitle);
 
     Parts parts;
     for (qsizetype i = 0; i < fields.size();) {
@@ -157,10 +184,10 @@ AlbumNameShape::Parts AlbumNameShape::read(const QString& name)
         const int led = alone > 0 ? 0 : numberedTitle(fields[i], fields.size() == 1, title);
         if (alone > 0) {
             parts.track = alone;
-            parts.title = fields.mid(i + 1).join(kJoin);
+            parts.title = joined(fields, i + 1, fields.size());
         } else if (led > 0) {
             parts.track = led;
-            parts.title = (QStringList{title} + fields.mid(i + 1)).join(kJoin);
+            parts.title = i + 1 < fields.size() ? title + kJoin + joined(fields, i + 1, fields.size()) : title;
         } else {
             continue;
         }
@@ -169,9 +196,9 @@ AlbumNameShape::Parts AlbumNameShape::read(const QString& name)
     if (at < 0)
         return {};
     if (at >= 1)
-        parts.artist = fields.first();
+        parts.artist = fields.first().toString();
     if (at >= 2)
-        parts.album = fields.mid(1, at - 1).join(kJoin);
+        parts.album = joined(fields, 1, at);
     if (parts.album.isEmpty())
         readFolders(foldersOf(clean), parts);
     return parts;

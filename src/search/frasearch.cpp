@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kMaxNameLength = 128;
 constexpr int32_t kMinSize = 102400;
-constexpr int kEventsEveryMilliseconds = 15;
+constexpr int kEventsEveryMilliseconds = 5;
 
 void paint(QWidget* widget, const QColor& colour)
 {
@@ -323,7 +323,8 @@ void TfraSearch::ResultReceived(int32_t searchId, int32_t resultId, const QStrin
                            extras.bitRate, extras.seconds, QString()});
     }
     // A flood of results must not freeze the window, nor repaint it for every single result:
-    // pending events run at most every few milliseconds.
+    // pending events run every few milliseconds, so that a turn that also paints (the albums'
+    // tree takes up to about 10 ms) still ends within a frame.
     if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= kEventsEveryMilliseconds) {
         QCoreApplication::processEvents();
         m_sinceEvents.start();
@@ -347,10 +348,11 @@ void TfraSearch::albumResultReceived(int32_t searchId, int32_t resultId, const Q
         m_missingTracks->browseAnswering(extras.sources);
     if (!m_entry->acceptsAlbum(hit.artist, hit.album))
         return;
+    // The album shows the result: the gate judges and counts it without listing it.
     const ResultGate::Verdict verdict =
-        m_gate->admit({name, hit.title, hit.artist, hosts, fileSize, QString(), searchId, resultId,
-                       SystemIcons::shared().IconIndexForName(name), extras.sha1Urn, extras.sources,
-                       extras.bitRate, extras.seconds, QString()});
+        m_gate->admit({name, hit.title, hit.artist, hosts, fileSize, QString(), searchId, resultId, -1,
+                       extras.sha1Urn, extras.sources, extras.bitRate, extras.seconds, QString()},
+                      ResultGate::Listing::CountOnly);
     if (verdict == ResultGate::Verdict::Spam)
         return;
     hit.inLibrary = verdict == ResultGate::Verdict::InLibrary;

@@ -52,30 +52,35 @@ void ResultGate::clear()
     m_hidden.clear();
     m_hiddenInLibrary.clear();
     m_hiddenListed = 0;
+    m_countedShown = 0;
+    m_countedHidden = 0;
     m_host.SetStatusText(1, tr(" Search Results: 0"));
 }
 
-ResultGate::Verdict ResultGate::admit(ResultRow row)
+ResultGate::Verdict ResultGate::admit(ResultRow row, Listing listing)
 {
     if (inLibrary(row.sha1Urn, row.artist, row.title))
         row.status = InLibraryStatus;
     const bool inLibrary = row.status == InLibraryStatus;
     // Kept out as already in the library: not counted, so the count shown stays.
     if (inLibrary && m_options.HideInLibrary) {
-        m_hiddenInLibrary.push_back(std::move(row));
+        if (listing == Listing::List)
+            m_hiddenInLibrary.push_back(std::move(row));
         return Verdict::InLibrary;
     }
-    if (!admitUnlessSpam(std::move(row)))
+    if (!admitUnlessSpam(std::move(row), listing))
         return Verdict::Spam;
     return inLibrary ? Verdict::InLibrary : Verdict::Listed;
 }
 
-bool ResultGate::admitUnlessSpam(ResultRow row)
+bool ResultGate::admitUnlessSpam(ResultRow row, Listing listing)
 {
     const bool caught = m_spamRules.observe(hitOf(row));
     row.hiddenAs = spamReason(row);
     const bool clean = row.hiddenAs.isEmpty();
-    if (clean || m_showHidden) {
+    if (listing == Listing::CountOnly) {
+        ++(clean ? m_countedShown : m_countedHidden);
+    } else if (clean || m_showHidden) {
         m_hiddenListed += clean ? 0 : 1;
         m_results.append(std::move(row));
     } else
@@ -175,14 +180,14 @@ void ResultGate::rejudge()
 
 int ResultGate::hiddenCount() const
 {
-    return int(m_hidden.size()) + m_hiddenListed;
+    return int(m_hidden.size()) + m_hiddenListed + m_countedHidden;
 }
 
 void ResultGate::showResultCount()
 {
     const int hidden = hiddenCount();
     // A host's list counts its files; a search its results.
-    const int count = m_results.rowCount() - (m_showHidden ? hidden : 0);
+    const int count = m_results.rowCount() - (m_showHidden ? m_hiddenListed : 0) + m_countedShown;
     const QString shown = m_browsing ? tr(" Files: %1").arg(count) : tr(" Search Results: %1").arg(count);
     m_host.SetStatusText(1, hidden == 0 ? shown : shown + tr(" (%1 hidden)").arg(hidden));
 }

@@ -45,8 +45,11 @@ public:
     {
         return m_inLibrary && m_inLibrary(sha1Urn, artist, title);
     }
-    // Lists an accepted result, or keeps it out of the list.
-    Verdict admit(ResultRow row);
+    // Lists an accepted result, or keeps it out of the list. A result that another view shows
+    // (an album's track) is judged and counted alike but not listed: a list nobody sees would
+    // hold a copy of every result.
+    enum class Listing { List, CountOnly };
+    Verdict admit(ResultRow row, Listing listing = Listing::List);
     // More hosts offer a result, wherever it is kept.
     void update(int32_t searchId, int32_t resultId, int32_t hosts, const QStringList& sources);
 
@@ -70,7 +73,7 @@ private:
     // spam comes back.
     void rejudge();
     // False when the result is hidden as spam.
-    bool admitUnlessSpam(ResultRow row);
+    bool admitUnlessSpam(ResultRow row, Listing listing);
     // Writes the marks and judges the results again by them.
     void saveAndRejudge();
     void showResultCount();
@@ -89,6 +92,9 @@ private:
     // Listed results hidden as spam (greyed while hidden ones are shown), counted as they change
     // so that a result coming in does not walk the whole list for the status bar's count.
     int m_hiddenListed = 0;
+    // Results counted but not listed (Listing::CountOnly): shown elsewhere, and hidden as spam.
+    int m_countedShown = 0;
+    int m_countedHidden = 0;
     bool m_showHidden = false;
     bool m_browsing = false;
     // Files marked as spam in this session that name no SHA-1 (so are not kept in spam.dat), and

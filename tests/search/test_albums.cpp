@@ -15,6 +15,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QRadioButton>
 #include <QTreeView>
 
@@ -124,7 +125,10 @@ TEST_F(AlbumsTest, ResultsFitWhenArtistAndAlbumMatchAsTheArtistModeMatches)
         albumSearch(QStringLiteral("glass arcade"), QStringLiteral("harbour lights"), c.exact);
         feed(QString::fromLatin1(c.name), QString::fromLatin1(c.album), 1);
         EXPECT_EQ(albums().rowCount(), c.fits ? 1 : 0) << c.name << " / " << c.album;
-        EXPECT_EQ(view->results().rowCount(), c.fits ? 1 : 0);
+        EXPECT_EQ(window->StatusText(1),
+                  c.fits ? QStringLiteral(" Search Results: 1") : QStringLiteral(" Search Results: 0"));
+        EXPECT_EQ(view->results().rowCount(), 0)
+            << "the albums show the results, the list does not hold them";
     }
 }
 
@@ -164,6 +168,23 @@ TEST_F(AlbumsTest, AnAlbumRowCountsItsTracksHostsBitRateAndLibrary)
     // More hosts for a result show on its album.
     view->ResultUpdated(3, 1, 7, {host1, host2, QStringLiteral("127.0.0.4:6346")});
     EXPECT_EQ(text(0, AlbumResultsModel::HostsColumn), QStringLiteral("7"));
+}
+
+TEST_F(AlbumsTest, AResultOfAMarkedHostStaysOutOfTheAlbumsAndIsCountedHidden)
+{
+    const QString marked = QStringLiteral("127.0.0.9:6346");
+    QFile spam(data(QStringLiteral("spam.dat")));
+    ASSERT_TRUE(spam.open(QIODevice::WriteOnly));
+    spam.write("host " + marked.toLatin1() + "\n");
+    spam.close();
+    view->Initialize();
+    albumSearch(kArtist, kAlbum);
+    const QString name = QStringLiteral("Glass Arcade - Harbour Lights - %1 - %2.mp3");
+    feed(name.arg("01", "Low Tide"), {}, 0, 192, {QStringLiteral("127.0.0.2:6346")});
+    feed(name.arg("02", "Pier"), {}, 0, 192, {marked});
+    ASSERT_EQ(albums().rowCount(), 1);
+    EXPECT_EQ(trackNames(0), QStringList{"01. Low Tide"});
+    EXPECT_EQ(window->StatusText(1), QStringLiteral(" Search Results: 1 (1 hidden)"));
 }
 
 TEST_F(AlbumsTest, DownloadAlbumTakesTheUsualBitRateTheMostHostsAndTheHostsHoldingMost)
@@ -275,7 +296,8 @@ TEST_F(AlbumsTest, FindMissingTracksBrowsesTheAlbumsHostsAndSearchesItsWantedTit
     ASSERT_EQ(albums().rowCount(), 1);
     EXPECT_EQ(trackNames(0), (QStringList{"01. Kept", "02. Pier", "03. Found"}));
     EXPECT_EQ(text(0, AlbumResultsModel::HostsColumn), QStringLiteral("3"));
-    EXPECT_EQ(view->results().rowCount(), 2) << "they are the album's, not the list's";
+    EXPECT_EQ(window->StatusText(1), QStringLiteral(" Search Results: 2"))
+        << "they are the album's, not the search's";
 
     // A new search ends them.
     engine.calls.clear();
