@@ -10,7 +10,6 @@
 #include "support/testalbum.h"
 #include "support/testfolder.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,11 +27,6 @@ const QString kFirewalled = QStringLiteral("192.168.77.13");
 const QString kLeaf = QStringLiteral("192.168.77.14");
 // Far more than the search and the downloads take, even under the sanitizers.
 constexpr int kDeadlineMs = 120000;
-
-QByteArray sha1Of(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-}
 
 TEST(AlbumOnNetwork, ResultsCarryAlbumAndTrackFromEveryHostAndTheAlbumLandsInItsFolder)
 {
@@ -58,11 +52,7 @@ TEST(AlbumOnNetwork, ResultsCarryAlbumAndTrackFromEveryHostAndTheAlbumLandsInIts
     }();
     for (const auto& host : hosts)
         ASSERT_TRUE(host->ready()) << "a sharing node did not come up";
-    // The track of each file any copy has, by its SHA-1.
-    std::map<QByteArray, int> trackOf;
-    for (int copy = 0; copy < 3; ++copy)
-        for (int t = 1; t <= TestAlbum::Tracks; ++t)
-            trackOf[sha1Of(album.track(t, copy))] = t;
+    const std::map<QByteArray, int> trackOf = album.tracksBySha1(3);
 
     TestFolder downloads;
     const QString folder = album.artist() + QLatin1Char('/') + album.album();
@@ -116,7 +106,7 @@ TEST(AlbumOnNetwork, ResultsCarryAlbumAndTrackFromEveryHostAndTheAlbumLandsInIts
     for (const QFileInfo& file : landed.entryInfoList(QDir::Files)) {
         QFile f(file.absoluteFilePath());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const auto known = trackOf.find(sha1Of(f.readAll()));
+        const auto known = trackOf.find(TestAlbum::sha1(f.readAll()));
         ASSERT_NE(known, trackOf.end()) << file.fileName().toStdString() << " is no copy of a track";
         verified.insert(known->second);
     }

@@ -22,7 +22,6 @@
 #include "support/windowonlocalnetwork.h"
 
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>
@@ -41,11 +40,6 @@ const QString kFirewalled = QStringLiteral("192.168.79.13");
 const QString kProgram = QStringLiteral("192.168.79.14");
 // Far more than the search and the downloads take on a busy machine, or under the sanitizers.
 constexpr int kDeadlineMs = 180000;
-
-QByteArray sha1Of(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-}
 
 // The tracks first to last of one copy of the album, named as given.
 QMap<QString, QByteArray> tracks(const TestAlbum& album, int first, int last, TestAlbum::Naming naming,
@@ -143,16 +137,13 @@ TEST_F(AlbumAcrossHostsTest, OneAlbumRowOfTwelveAndDownloadAlbumLandsThemInTrack
     ASSERT_EQ(tracksText(), QStringLiteral("12 of 12 complete"));
 
     // Each file is whole: one copy of its track, whichever host it came from.
-    std::map<QByteArray, int> trackOf;
-    for (int copy = 0; copy < 2; ++copy)
-        for (int t = 1; t <= TestAlbum::Tracks; ++t)
-            trackOf[sha1Of(album.track(t, copy))] = t;
+    const std::map<QByteArray, int> trackOf = album.tracksBySha1(2);
     const QDir folder(app.file(QStringLiteral("My Music/%1/%2").arg(album.artist(), album.album())));
     std::set<int> landed;
     for (const QFileInfo& file : folder.entryInfoList(QDir::Files)) {
         QFile f(file.absoluteFilePath());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const auto known = trackOf.find(sha1Of(f.readAll()));
+        const auto known = trackOf.find(TestAlbum::sha1(f.readAll()));
         ASSERT_NE(known, trackOf.end()) << file.fileName().toStdString() << " is no copy of a track";
         landed.insert(known->second);
     }
