@@ -44,6 +44,8 @@ void EngineEvents::RouteResult(int32_t searchId, int32_t resultId)
     extras.track = result.track;
     extras.year = result.year;
     extras.trackTotal = result.trackTotal;
+    extras.artist = result.artist;
+    extras.title = result.title;
     fraSearch1->ResultReceived(searchId, resultId, result.fileName, result.fileSize, result.hosts, extras);
 }
 

@@ -139,6 +139,10 @@ inline constexpr int32_t Genre = 108;
 inline constexpr int32_t DownloadInto = 109;
 // Of a result: the album's track count when a hit told it ("7/12"), 0 when unknown.
 inline constexpr int32_t TrackTotal = 110;
+// Of a result, the song's artist and title as the hits' metadata told them ("" when none did):
+// a file named "track03.mp3" still belongs to its album.
+inline constexpr int32_t Artist = 111;
+inline constexpr int32_t Title = 112;
 } // namespace SearchMember
 
 // Downloads.

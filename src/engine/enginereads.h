@@ -23,6 +23,8 @@ struct SearchResultInfo {
     QString year;
     QString genre;
     int32_t trackTotal = 0; // the album's track count, 0 when unknown
+    QString artist;         // as the hits' metadata told them, "" when unknown
+    QString title;
 };
 
 // What changes of a result as more hosts offer it.

@@ -43,9 +43,10 @@ SearchResultInfo TGnucDNA::ReadResult(int32_t searchId, int32_t resultId) const
     return {read(SearchMember::FileName).toString(), read(SearchMember::FileSize).toInt(),
             read(SearchMember::Hosts).toInt(),       read(SearchMember::Sha1Urn).toString(),
             lines(read(SearchMember::HostList)),     read(SearchMember::BitRate).toInt(),
-            read(SearchMember::Seconds).toInt(),   read(SearchMember::Album).toString(),
-            read(SearchMember::Track).toInt(),     read(SearchMember::Year).toString(),
-            read(SearchMember::Genre).toString(),  read(SearchMember::TrackTotal).toInt()};
+            read(SearchMember::Seconds).toInt(),     read(SearchMember::Album).toString(),
+            read(SearchMember::Track).toInt(),       read(SearchMember::Year).toString(),
+            read(SearchMember::Genre).toString(),    read(SearchMember::TrackTotal).toInt(),
+            read(SearchMember::Artist).toString(),   read(SearchMember::Title).toString()};
 }
 
 ResultHostsInfo TGnucDNA::ReadResultHosts(int32_t searchId, int32_t resultId) const

@@ -51,7 +51,10 @@ public:
         QByteArray tigerRoot; // 24 bytes, from the first hit that gave it
         int32_t bitRate = 0;  // kbit/s, 0 when no hit told it
         int32_t seconds = 0;  // the song's length, 0 when no hit told it
-        QString album;        // from the first hit that told it, as are track, year and genre
+        // The song's details, each from the first hit that told it.
+        QString artist;
+        QString title;
+        QString album;
         int32_t track = 0;
         int32_t trackTotal = 0;
         QString year;

@@ -46,6 +46,10 @@ gnutella::TransferSource offerOf(const gnutella::QueryHitPayload& hit, const gnu
 // A host's word on a song, each detail kept from the first host that gave it.
 void takeAudio(const gnutella::AudioInfo& audio, EngineState::ResultRecord& result)
 {
+    if (result.artist.isEmpty())
+        result.artist = audio.artist;
+    if (result.title.isEmpty())
+        result.title = audio.title;
     if (result.album.isEmpty())
         result.album = audio.album;
     if (!result.track && audio.track <= gnutella::AudioXml::MaxTrack) {
@@ -145,6 +149,10 @@ Search::Search(std::shared_ptr<EngineState> state, std::shared_ptr<Download> dow
            [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).bitRate); });
     method(SearchMember::Seconds, 2,
            [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).seconds); });
+    method(SearchMember::Artist, 2,
+           [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).artist); });
+    method(SearchMember::Title, 2,
+           [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).title); });
     method(SearchMember::Album, 2,
            [this](const Args& a) { return Variant(result(a[0].toInt(), a[1].toInt()).album); });
     method(SearchMember::Track, 2,

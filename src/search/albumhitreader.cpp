@@ -17,6 +17,11 @@ AlbumHit AlbumHitReader::read(const QString& name, int32_t searchId, int32_t res
     } else {
         std::tie(hit.artist, hit.title) = TfraSearch::SplitArtistTitle(name);
     }
+    // What the song's own tags told outweighs what its name seems to say.
+    if (!extras.artist.isEmpty())
+        hit.artist = extras.artist;
+    if (!extras.title.isEmpty())
+        hit.title = extras.title;
     hit.album = extras.album.isEmpty() ? shape.album : extras.album;
     hit.track = extras.track > 0 ? extras.track : shape.track;
     hit.trackTotal = extras.track > 0 ? extras.trackTotal : 0;

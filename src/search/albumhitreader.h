@@ -5,7 +5,7 @@
 #include "search/resultsmodel.h"
 
 // What a result tells of its album: the hit's metadata where the engine has it, else the shape
-// of its file name; the artist and title from the name.
+// of its file name; the artist and title likewise, the metadata first.
 class AlbumHitReader final {
 public:
     AlbumHitReader() = delete;

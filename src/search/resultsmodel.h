@@ -19,6 +19,8 @@ struct ResultExtras {
     int32_t track = 0; // from the hit's metadata
     QString year;
     int32_t trackTotal = 0; // the album's track count, when a hit's track said "7/12"
+    QString artist;         // from the hit's metadata
+    QString title;          // from the hit's metadata
 };
 
 // One accepted search result.

@@ -5,11 +5,11 @@
 // on the engine library that searches for the album and downloads one copy of each track into
 // Artist/Album under its downloads folder.
 
+#include "support/namespacepeer.h"
 #include "support/networknamespaces.h"
 #include "support/testalbum.h"
 #include "support/testfolder.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,39 +28,6 @@ const QString kLeaf = QStringLiteral("192.168.77.14");
 // Far more than the search and the downloads take, even under the sanitizers.
 constexpr int kDeadlineMs = 120000;
 
-QByteArray sha1Of(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-}
-
-// A tavrin-peer in the lab, sharing one copy of the album; stopped when the object goes.
-class AlbumHost final {
-public:
-    AlbumHost(const NetworkNamespaces& lab, const QString& address, const QMap<QString, QByteArray>& files,
-              const QStringList& options)
-    {
-        for (auto it = files.cbegin(); it != files.cend(); ++it)
-            m_shares.write(it.key(), it.value());
-        m_process.start(QStringLiteral("ip"),
-                        lab.inside(address, QStringLiteral(TAVRIN_PEER_PROGRAM),
-                                   options + QStringList{QStringLiteral("--share"), m_shares.path()}));
-        // Ready once its shares are hashed.
-        ready = m_process.waitForStarted(5000) && m_process.waitForReadyRead(60000);
-    }
-    ~AlbumHost()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(1000);
-    }
-    bool ready = false;
-
-private:
-    TestFolder m_shares;
-    QProcess m_process;
-};
-
 TEST(AlbumOnNetwork, ResultsCarryAlbumAndTrackFromEveryHostAndTheAlbumLandsInItsFolder)
 {
     NetworkNamespaces lab;
@@ -69,24 +36,23 @@ TEST(AlbumOnNetwork, ResultsCarryAlbumAndTrackFromEveryHostAndTheAlbumLandsInIts
         GTEST_SKIP() << "An album between network namespaces skipped: " << why.toStdString();
     const TestAlbum album(QStringLiteral("Quillon Fenwright"), QStringLiteral("Marrowby Sessions"));
     const QString first = kFirst + QStringLiteral(":6346");
-    const std::vector<std::unique_ptr<AlbumHost>> hosts = [&] {
-        std::vector<std::unique_ptr<AlbumHost>> made;
-        made.push_back(std::make_unique<AlbumHost>(lab, kFirst, album.files(TestAlbum::Naming::Described, 0),
-                                                   QStringList{"--ultrapeer", "--listen", first}));
-        made.push_back(std::make_unique<AlbumHost>(
-            lab, kSecond, album.files(TestAlbum::Naming::Plain, 1),
+    const QString peer = QStringLiteral(TAVRIN_PEER_PROGRAM);
+    const std::vector<std::unique_ptr<NamespacePeer>> hosts = [&] {
+        std::vector<std::unique_ptr<NamespacePeer>> made;
+        made.push_back(std::make_unique<NamespacePeer>(lab, kFirst, peer,
+                                                       album.files(TestAlbum::Naming::Described, 0),
+                                                       QStringList{"--ultrapeer", "--listen", first}));
+        made.push_back(std::make_unique<NamespacePeer>(
+            lab, kSecond, peer, album.files(TestAlbum::Naming::Plain, 1),
             QStringList{"--ultrapeer", "--listen", kSecond + QStringLiteral(":6346"), "--connect", first}));
-        made.push_back(std::make_unique<AlbumHost>(
-            lab, kFirewalled, album.files(TestAlbum::Naming::Described, 2), QStringList{"--connect", first}));
+        made.push_back(std::make_unique<NamespacePeer>(lab, kFirewalled, peer,
+                                                       album.files(TestAlbum::Naming::Described, 2),
+                                                       QStringList{"--connect", first}));
         return made;
     }();
     for (const auto& host : hosts)
-        ASSERT_TRUE(host->ready) << "a sharing node did not come up";
-    // The track of each file any copy has, by its SHA-1.
-    std::map<QByteArray, int> trackOf;
-    for (int copy = 0; copy < 3; ++copy)
-        for (int t = 1; t <= TestAlbum::Tracks; ++t)
-            trackOf[sha1Of(album.track(t, copy))] = t;
+        ASSERT_TRUE(host->ready()) << "a sharing node did not come up";
+    const std::map<QByteArray, int> trackOf = album.tracksBySha1(3);
 
     TestFolder downloads;
     const QString folder = album.artist() + QLatin1Char('/') + album.album();
@@ -140,7 +106,7 @@ TEST(AlbumOnNetwork, ResultsCarryAlbumAndTrackFromEveryHostAndTheAlbumLandsInIts
     for (const QFileInfo& file : landed.entryInfoList(QDir::Files)) {
         QFile f(file.absoluteFilePath());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const auto known = trackOf.find(sha1Of(f.readAll()));
+        const auto known = trackOf.find(TestAlbum::sha1(f.readAll()));
         ASSERT_NE(known, trackOf.end()) << file.fileName().toStdString() << " is no copy of a track";
         verified.insert(known->second);
     }

@@ -4,6 +4,10 @@
 #include "support/commandrunner.h"
 
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +29,7 @@ NetworkNamespaces::NetworkNamespaces() : m_prefix(QStringLiteral("tvn%1").arg(ge
 
 NetworkNamespaces::~NetworkNamespaces()
 {
+    leave();
     // Deleting a namespace takes its end of the link, and so the whole link, with it.
     for (int host = 0; host < m_made; ++host)
         ip({QStringLiteral("netns"), QStringLiteral("del"), name(host)});
@@ -70,10 +75,59 @@ QString NetworkNamespaces::build(const QStringList& addresses)
     return {};
 }
 
+QString NetworkNamespaces::nameOf(const QString& address) const
+{
+    return name(int(m_addresses.indexOf(address)));
+}
+
 QStringList NetworkNamespaces::inside(const QString& address, const QString& program,
                                       const QStringList& arguments) const
 {
-    return QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
-                       name(int(m_addresses.indexOf(address))), program} +
-           arguments;
+    return QStringList{QStringLiteral("netns"), QStringLiteral("exec"), nameOf(address), program} + arguments;
+}
+
+QString NetworkNamespaces::firewall(const QString& address)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("nft"), {"/usr/sbin", "/sbin", "/usr/bin", "/bin"})
+            .isEmpty())
+        return QStringLiteral("the nft tool (nftables) is not installed");
+    // What is new and comes in is dropped; what belongs to a connection the host made passes.
+    const QStringList rules{
+        QStringLiteral("add table inet firewall"),
+        QStringLiteral(
+            "add chain inet firewall incoming { type filter hook input priority 0 ; policy accept ; }"),
+        QStringLiteral("add rule inet firewall incoming iifname != \"lo\" ct state new drop")};
+    for (const QString& rule : rules)
+        if (const QString why = ip(inside(address, QStringLiteral("nft"), {rule})); !why.isEmpty())
+            return QStringLiteral("cannot put up a firewall (%1)").arg(why);
+    return {};
+}
+
+QString NetworkNamespaces::enter(const QString& address)
+{
+    leave();
+    const QByteArray host = QStringLiteral("/run/netns/%1").arg(nameOf(address)).toLocal8Bit();
+    m_home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int there = open(host.constData(), O_RDONLY | O_CLOEXEC);
+    const bool entered = m_home >= 0 && there >= 0 && setns(there, CLONE_NEWNET) == 0;
+    const QString why =
+        entered ? QString()
+                : QStringLiteral("cannot enter %1: %2")
+                      .arg(QString::fromLocal8Bit(host), QString::fromLocal8Bit(std::strerror(errno)));
+    if (there >= 0)
+        close(there);
+    if (!entered && m_home >= 0) {
+        close(m_home);
+        m_home = -1;
+    }
+    return why;
+}
+
+void NetworkNamespaces::leave()
+{
+    if (m_home < 0)
+        return;
+    setns(m_home, CLONE_NEWNET);
+    close(m_home);
+    m_home = -1;
 }

@@ -19,11 +19,22 @@ public:
     QString build(const QStringList& addresses);
     // A command line that runs program with arguments inside the host with this address.
     QStringList inside(const QString& address, const QString& program, const QStringList& arguments) const;
+    // Puts the host with this address behind a firewall that drops every connection from outside
+    // unanswered, while its own connections out, and what answers them, pass. Empty when it
+    // stands, else why not (no nft tool, a step refused).
+    QString firewall(const QString& address);
+    // Moves the calling thread into the host with this address: the sockets it opens, and the
+    // threads it starts from then on, are that host's. Empty when it is there, else why not.
+    QString enter(const QString& address);
+    // Takes the thread back to where it was before enter(); the object going does it too.
+    void leave();
 
 private:
     QString name(int host) const;
+    QString nameOf(const QString& address) const;
 
     QString m_prefix;
     QStringList m_addresses;
-    int m_made = 0; // namespaces made so far
+    int m_made = 0;  // namespaces made so far
+    int m_home = -1; // while inside a host, the thread's own namespace
 };

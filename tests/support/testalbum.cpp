@@ -3,6 +3,7 @@
 
 #include "support/mp3builder.h"
 
+#include <QCryptographicHash>
 #include <utility>
 
 TestAlbum::TestAlbum(QString artist, QString album, int trackBytes)
@@ -54,4 +55,18 @@ QMap<QString, QByteArray> TestAlbum::files(Naming naming, int copy) const
     for (int t = 1; t <= Tracks; ++t)
         files.insert(fileName(t, naming), track(t, copy));
     return files;
+}
+
+std::map<QByteArray, int> TestAlbum::tracksBySha1(int copies) const
+{
+    std::map<QByteArray, int> tracks;
+    for (int copy = 0; copy < copies; ++copy)
+        for (int t = 1; t <= Tracks; ++t)
+            tracks[sha1(track(t, copy))] = t;
+    return tracks;
+}
+
+QByteArray TestAlbum::sha1(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <map>
 
 // An album of Tracks songs made in code, for tests and benchmarks of albums on the network.
 // Each song is an MPEG stream under an ID3v2.3 tag (title, artist, album, year, genre and
@@ -29,6 +30,9 @@ public:
     QByteArray track(int track, int copy = 0) const;
     // Every file of a copy: name -> bytes.
     QMap<QString, QByteArray> files(Naming naming, int copy = 0) const;
+    // The track of each file of copies 0 to copies - 1, by the SHA-1 of its bytes.
+    std::map<QByteArray, int> tracksBySha1(int copies) const;
+    static QByteArray sha1(const QByteArray& bytes);
     // The bytes of every track of a copy.
     qint64 bytes() const { return qint64(Tracks) * m_trackBytes; }
 

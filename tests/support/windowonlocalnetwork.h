@@ -28,7 +28,12 @@ struct WindowOnLocalNetwork : ::testing::Test {
     // Options under productKey whose host cache names the node.
     void readyOptions(int node, const QString& productKey)
     {
-        options = OptionsOnLocalNetwork(settings, app, network.address(node), productKey);
+        readyOptions(network.address(node), productKey);
+    }
+    // The same for a node elsewhere, at a.b.c.d:port.
+    void readyOptions(const QString& nodeAddress, const QString& productKey)
+    {
+        options = OptionsOnLocalNetwork(settings, app, nodeAddress, productKey);
     }
 
     // Opens and shows the window on the real engine, not yet started.
