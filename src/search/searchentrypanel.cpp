@@ -65,8 +65,6 @@ SearchEntryPanel::SearchEntryPanel(QWidget* parent) : QWidget(parent)
     cmdSearch = named(new QPushButton(tr("Search"), this), "cmdSearch");
     cmdSearchMore = named(new QPushButton(tr("Search More"), this), "cmdSearchMore");
     cmdKeepSearching = named(new QPushButton(tr("Keep Searching"), this), "cmdKeepSearching");
-    cmdKeepSearching->setToolTip(tr("Adds this search to the wishlist, which searches again now and then "
-                                    "for what is not online today"));
     cmdWishlist = named(new QPushButton(tr("Wishlist..."), this), "cmdWishlist");
     cmdSearch->setEnabled(false);
     cmdSearchMore->setEnabled(false);
@@ -137,6 +135,9 @@ void SearchEntryPanel::describe()
         {chkMatchAlbum, tr("Exact album match"), tr("Only songs whose album is exactly the one typed")},
         {cmdSearch, {}, tr("Starts the search; while one runs, stops it")},
         {cmdSearchMore, {}, tr("Asks the network again for more results of this search")},
+        {cmdKeepSearching, {},
+         tr("Adds this search to the wishlist, which searches again now and then for what is not online today")},
+        {cmdWishlist, {}, tr("Shows the wishlist: the searches kept going, what they found, and their state")},
     });
 }
 

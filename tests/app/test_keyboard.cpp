@@ -211,8 +211,9 @@ TEST_F(KeyboardTest, TabFollowsTheControlsAsTheyAreSeen)
               (QStringList{"txtFilter", "lvwMedia", "memLyric"}));
     window->mnuViewClick(1);
     window->searchView().SetSearchMode(SearchEntryPanel::Keywords);
-    EXPECT_EQ(chain(childNamed<QWidget>(window.get(), QStringLiteral("radSearchKeywords")), 4),
-              (QStringList{"radSearchKeywords", "cmbKeywords", "lvwResults", "chkShowHidden"}));
+    EXPECT_EQ(chain(childNamed<QWidget>(window.get(), QStringLiteral("radSearchKeywords")), 6),
+              (QStringList{"radSearchKeywords", "cmbKeywords", "cmdKeepSearching", "cmdWishlist", "lvwResults",
+                           "chkShowHidden"}));
 }
 
 } // namespace

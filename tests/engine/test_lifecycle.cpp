@@ -239,7 +239,8 @@ TEST_F(LifecycleTest, EventsAreReadInTheirOrder)
               (QStringList{"Search#10(5,9)", "Search#11(5,9)", "Search#13(5,9)", "Search#100(5,9)",
                            "Search#101(5,9)", "Search#102(5,9)", "Search#103(5,9)", "Search#105(5,9)",
                            "Search#106(5,9)", "Search#107(5,9)", "Search#108(5,9)",
-                           "Search#110(5,9)", "Search#13(5,9)", "Search#101(5,9)",
+                           "Search#110(5,9)", "Search#111(5,9)", "Search#112(5,9)", "Search#13(5,9)",
+                           "Search#101(5,9)",
                            "Download#2(4)", "Download#5(4)", "Download#14(4)", "Download#13(4)",
                            "Download#7(4)", "Download#11(4)", "Download#2(4)", "Download#4(4)",
                            "Download#6(4)", "Download#105(4)", "Download#16"}));

@@ -139,7 +139,7 @@ TEST_F(Choosing, BrowseHostListsTheFilesOfAResultsHost)
         names << search->results().at(row).fileName;
     names.sort();
     EXPECT_EQ(names, (QStringList{"Other Band - Far Song.mp3", kSong}));
-    EXPECT_EQ(window->StatusText(1), QStringLiteral(" Search Results: 2"));
+    EXPECT_EQ(window->StatusText(1), QStringLiteral(" Files: 2"));
 }
 
 } // namespace
