@@ -37,6 +37,7 @@ struct WishlistFlowTest : WindowOnLocalNetwork {
 
     void SetUp() override
     {
+        network.logQueries();
         // The one host at first shares something else.
         hub = network.addUltrapeer({{QStringLiteral("Other Band - Other Song.mp3"),
                                      LocalNetwork::musicFile(QStringLiteral("Other Band"),
@@ -76,6 +77,8 @@ struct WishlistFlowTest : WindowOnLocalNetwork {
 
 TEST_F(WishlistFlowTest, AWishMadeWhileNoHostHasTheSongFetchesItOnceAHostSharingItJoins)
 {
+    QElapsedTimer sinceFirstQuery;
+    sinceFirstQuery.start();
     ASSERT_NO_FATAL_FAILURE(keepSearchingForTheSong());
     QSignalSpy sent(&wishlist(), &Wishlist::searchSent);
     QSignalSpy found(&wishlist(), &Wishlist::found);
@@ -99,6 +102,11 @@ TEST_F(WishlistFlowTest, AWishMadeWhileNoHostHasTheSongFetchesItOnceAHostSharing
     const double intervals = double(clock.elapsed()) / (kIntervalSeconds * 1000);
     EXPECT_LE(sent.size(), int(intervals) + 1);
     EXPECT_GE(sent.size(), 1);
+    // On the wire: the queries for the song the hub took from us, the user's own search first (a
+    // song search asks the network for its artist and keeps the title's results).
+    const int onTheWire = network.queriesFromLeaves(hub, kArtist);
+    EXPECT_GE(onTheWire, 1);
+    EXPECT_LE(onTheWire, int(double(sinceFirstQuery.elapsed()) / (kIntervalSeconds * 1000)) + 1);
     EXPECT_EQ(wishlist().model().at(0).found, 1);
     // Done, it is not sent again.
     const qsizetype before = sent.size();

@@ -75,6 +75,13 @@ int LocalNetwork::start(const QMap<QString, QByteArray>& files, QStringList argu
     arguments << QStringLiteral("--share") << node->shares.path() << QStringLiteral("--commands");
     node->process = std::make_unique<QProcess>();
     node->process->setProcessChannelMode(QProcess::SeparateChannels);
+    if (m_logQueries) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QString rules = environment.value(QStringLiteral("QT_LOGGING_RULES"));
+        rules += (rules.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("tavrin.queries.debug=true");
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+        node->process->setProcessEnvironment(environment);
+    }
     node->process->start(m_program, arguments);
     // A node is ready once its shared files are hashed (SHA-1 and Tiger tree), which takes a
     // while for a large folder in the sanitizer build.
@@ -86,6 +93,19 @@ int LocalNetwork::start(const QMap<QString, QByteArray>& files, QStringList argu
         return -1;
     m_nodes.push_back(std::move(node));
     return int(m_nodes.size()) - 1;
+}
+
+int LocalNetwork::queriesFromLeaves(int node, const QString& text)
+{
+    Node& taken = *m_nodes[size_t(node)];
+    taken.log += taken.process->readAllStandardError();
+    int count = 0;
+    for (const QByteArray& line : taken.log.split('\n')) {
+        const QString said = QString::fromUtf8(line);
+        if (said.contains(QStringLiteral("query from a leaf:")) && said.contains(text, Qt::CaseInsensitive))
+            ++count;
+    }
+    return count;
 }
 
 qint64 LocalNetwork::bytesWritten(int node) const

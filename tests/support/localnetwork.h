@@ -39,6 +39,11 @@ public:
     // /proc/PID/io), or -1 when unknown: how much a node uploaded shows in it.
     qint64 bytesWritten(int node) const;
 
+    // Nodes started from now on log the queries they take from their leaves; queriesFromLeaves
+    // counts those holding text (in any letter case): what the leaves sent on the wire.
+    void logQueries() { m_logQueries = true; }
+    int queriesFromLeaves(int node, const QString& text);
+
     // Runs a leaf that connects to a node, searches and returns its JSON result lines.
     QList<QByteArray> search(int node, const QString& text, int waitSeconds = 2) const;
 
@@ -52,7 +57,9 @@ private:
         std::unique_ptr<QProcess> process;
         TestFolder shares;
         quint16 port = 0;
+        QByteArray log; // what the node has written to its standard error so far
     };
     QString m_program;
+    bool m_logQueries = false;
     std::vector<std::unique_ptr<Node>> m_nodes;
 };

@@ -2,3 +2,4 @@
 #include "gnutella/net/networklog.h"
 
 Q_LOGGING_CATEGORY(lcNetwork, "tavrin.network", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcQueries, "tavrin.queries", QtInfoMsg)

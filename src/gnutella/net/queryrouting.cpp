@@ -3,6 +3,7 @@
 
 #include "gnutella/net/dialling.h"
 #include "gnutella/net/networkcontext.h"
+#include "gnutella/net/networklog.h"
 #include "gnutella/net/ownaddress.h"
 #include "gnutella/net/pushproxies.h"
 #include "gnutella/protocol/vendormessage.h"
@@ -138,6 +139,8 @@ void QueryRouting::handleQuery(Peer& from, const Message& message)
         return;
     m_routes.remember(message.header.guid, from.connection);
     ++m_queriesReceived;
+    if (!from.ultrapeer)
+        qCDebug(lcQueries).noquote() << "query from a leaf:" << query->text;
 
     const auto matches = m_context.shares.match(query->text, query->urns, m_context.settings.maxHitsPerQuery);
     if (!matches.empty())
